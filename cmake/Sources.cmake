@@ -1,0 +1,12 @@
+# Core sources: everything under src/ except windows (*/ui/), the renderer and the mains.
+function(tavernix_collect_core_sources out)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+  set(result "")
+  foreach(f IN LISTS all)
+    if(f MATCHES "/ui/" OR f MATCHES "/src/reports/render/" OR f MATCHES "/src/app/")
+      continue()
+    endif()
+    list(APPEND result ${f})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,48 @@
+// tavernix-cli: the program's operations without windows, for scripts, tests and benchmarks.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/cli_register.h"
+#include "shell/CliCommands.h"
+#include "shell/Identity.h"
+#include "shell/UserError.h"
+
+using namespace tavernix;
+
+int main(int argc, char** argv) {
+    CLI::App app{"Gestão de Pessoal Tavernix — linha de comandos", "tavernix-cli"};
+    app.require_subcommand(1);
+    app.fallthrough();
+
+    CliContext ctx;
+    std::error_code ec;
+    ctx.executable = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) ctx.executable = std::filesystem::absolute(argv[0]);
+    app.add_option("--home", ctx.homeOption, "Pasta do programa (também TAVERNIX_HOME)");
+
+    std::unique_ptr<TID> id;
+    ctx.identity = [&]() -> TID& {
+        if (!id) id = std::make_unique<TID>(TID::ResolveProgramFolder(ctx.homeOption, ctx.executable));
+        return *id;
+    };
+
+    for (auto reg : CliRegistrations()) reg(app, ctx);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    } catch (const UserError& e) {
+        std::fprintf(stderr, "Erro: %s\n", e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Erro inesperado: %s\n", e.what());
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Each cli_<subsystem>.cpp registers its commands through one function declared here.
+// A command reports failure by throwing (UserError for what the user must read), which
+// main turns into a message on standard error and a non-zero exit code.
+
+#include <vector>
+
+#include "shell/CliCommands.h"
+
+namespace tavernix {
+
+using CliRegistration = void (*)(CLI::App&, CliContext&);
+
+void RegisterShellCommands(CLI::App&, CliContext&);      // cli_shell.cpp: init, status, maintenance
+void RegisterMasterdataCommands(CLI::App&, CliContext&); // cli_masterdata.cpp: company, employee, item
+void RegisterPayrollCommands(CLI::App&, CliContext&);    // cli_payroll.cpp: process, runs, lines, withholding, layoff, demo
+void RegisterStatutoryCommands(CLI::App&, CliContext&);  // cli_statutory.cpp: declare, accum
+void RegisterReportCommands(CLI::App&, CliContext&);     // cli_reports.cpp: payslips
+
+inline std::vector<CliRegistration> CliRegistrations() {
+    return {RegisterShellCommands, RegisterMasterdataCommands, RegisterPayrollCommands, RegisterStatutoryCommands,
+            RegisterReportCommands};
+}
+
+} // namespace tavernix

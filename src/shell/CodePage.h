@@ -1,0 +1,15 @@
+#pragma once
+// Windows-1252 at the edges that require it (the settings file, the fixed-width statutory
+// files); UTF-8 everywhere inside the program.
+
+#include <string>
+#include <string_view>
+
+namespace tavernix {
+
+// Characters without a Windows-1252 form become '?'; ToCp1252Checked reports them instead.
+std::string Utf8ToCp1252(std::string_view utf8);
+bool ToCp1252Checked(std::string_view utf8, std::string& out);
+std::string Cp1252ToUtf8(std::string_view cp1252);
+
+} // namespace tavernix

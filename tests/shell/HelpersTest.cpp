@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "shell/CodePage.h"
+#include "shell/Currency.h"
+#include "shell/Dialogs.h"
+#include "shell/Helpers.h"
+
+using namespace tavernix;
+
+TEST(RoundToDecimals, FollowsTheDoubleAsComputed) {
+    struct Case {
+        int n;
+        double x, expected;
+    } cases[] = {
+        {2, 1.005, 1.00},  // 100.49999999999999 as a double
+        {2, 2.675, 2.68},  // exactly 267.5
+        {2, 0.125, 0.13},  {2, -1.239, -1.23}, {0, 87.5, 88.0}, {0, -2.7, -2.0}, {0, 2.5, 3.0},
+        {2, 0.285, 0.28},  // 28.499999999999996
+        {4, 1.23456, 1.2346}, {7, 2.5, 3.0}, // outside 1..4 rounds to a whole number
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(RoundToDecimals(c.n, c.x), c.expected) << c.n << " " << c.x;
+}
+
+TEST(FixedText, PadsCutsAndRepeats) {
+    EXPECT_EQ(FixedWidth("ABC", 5), "ABC  ");
+    EXPECT_EQ(FixedWidth("ABCDEFG", 5), "ABCDE");
+    EXPECT_EQ(FixedWidth("João", 3), "Joã"); // characters, not bytes
+    EXPECT_EQ(FixedWidth("x", 0), "");
+    EXPECT_EQ(RepeatText("0", 9), "000000000");
+    EXPECT_EQ(RepeatText("ab", 0), "");
+    EXPECT_EQ(RepeatText("ab", -3), "");
+    EXPECT_FALSE(IsAllDigits(""));
+    EXPECT_TRUE(IsAllDigits("0123456789"));
+    EXPECT_FALSE(IsAllDigits("12a"));
+}
+
+TEST(IsValidNif, ChecksPortugueseNumbersOnly) {
+    EXPECT_TRUE(IsValidNif("123456789", "PT"));
+    EXPECT_FALSE(IsValidNif("123456788", "PT"));
+    EXPECT_TRUE(IsValidNif("PT 123 456 789", "pt"));
+    EXPECT_FALSE(IsValidNif("PT 123 456 788", "PT"));
+    EXPECT_TRUE(IsValidNif("501.964.843", "PT"));
+    EXPECT_FALSE(IsValidNif("12345678", "PT"));
+    EXPECT_TRUE(IsValidNif("whatever", "ES"));
+    EXPECT_TRUE(IsValidNif("100000010", "PT")); // s mod 11 = 1 gives check digit 0
+}
+
+TEST(MonthBounds, HandleLeapYears) {
+    EXPECT_EQ(FirstDayOfMonth(Date(2024, 2, 17)), Date(2024, 2, 1));
+    EXPECT_EQ(LastDayOfMonth(Date(2024, 2, 17)), Date(2024, 2, 29));
+    EXPECT_EQ(LastDayOfMonth(Date(2023, 2, 1)), Date(2023, 2, 28));
+    EXPECT_EQ(LastDayOfMonth(Date(2023, 12, 31)), Date(2023, 12, 31));
+    EXPECT_TRUE(IsNullOrZero(std::nullopt));
+    EXPECT_TRUE(IsNullOrZero(0.0));
+    EXPECT_FALSE(IsNullOrZero(0.01));
+}
+
+TEST(DateText, ParsesBothFormsAndRefusesImpossibleDates) {
+    EXPECT_EQ(Date::parse("2023-07-31"), Date(2023, 7, 31));
+    EXPECT_EQ(Date::parse("31-07-2023"), Date(2023, 7, 31));
+    EXPECT_FALSE(Date::parse("2023-02-29"));
+    EXPECT_FALSE(Date::parse("31-04-2023"));
+    EXPECT_FALSE(Date::parse("2023/07/31x"));
+    EXPECT_EQ(Date(2023, 7, 1).toDisplay(), "01-07-2023");
+    EXPECT_EQ(Date(2023, 1, 31).addMonths(1), Date(2023, 2, 28));
+}
+
+TEST(Currency, KeepsExactSumsAndRoundsHalvesAway) {
+    Currency sum;
+    for (int i = 0; i < 10; ++i) sum += Currency::fromDouble(0.1);
+    EXPECT_EQ(sum, Currency::fromCents(100));
+    EXPECT_EQ(Currency::fromUnits(12345).toString(2), "1.23");
+    EXPECT_EQ(Currency::fromUnits(12350).toString(2), "1.24");
+    EXPECT_EQ(Currency::fromUnits(-12350).toString(2), "-1.24");
+    EXPECT_EQ(Currency::fromUnits(-12350).roundedCents(), -124);
+    EXPECT_EQ(Currency::fromDouble(1234567.89).toString(4), "1234567.8900");
+}
+
+TEST(CodePage, RoundTripsPortugueseText) {
+    const std::string text = "Gestão de Pessoal — ç € Ú";
+    const std::string cp = Utf8ToCp1252(text);
+    EXPECT_EQ(cp.size(), Utf8Length(text));
+    EXPECT_EQ(static_cast<unsigned char>(cp[4]), 0xE3); // ã
+    EXPECT_EQ(Cp1252ToUtf8(cp), text);
+    std::string out;
+    EXPECT_FALSE(ToCp1252Checked("日本", out));
+    EXPECT_EQ(ToUpperPt("ação é"), "AÇÃO É");
+}
+
+TEST(Dialogs, BeepByKindAndAnswerFromTheScript) {
+    ScriptedDialogService dialogs;
+    dialogs.answer(No);
+    EXPECT_EQ(ShowDialog("Apagar?", DialogKind::Confirmation, Yes | No, std::string(" Título")), No);
+    EXPECT_EQ(ShowDialog("Falhou", DialogKind::Error, Ok), Ok); // no answer left: default button
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].title, std::string(" Título"));
+    EXPECT_EQ(dialogs.unexpected, 1);
+    EXPECT_EQ(dialogs.beeps, (std::vector<BeepKind>{BeepKind::Warning, BeepKind::Error}));
+}
