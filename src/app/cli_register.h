@@ -13,12 +13,13 @@ using CliRegistration = void (*)(CLI::App&, CliContext&);
 
 void RegisterShellCommands(CLI::App&, CliContext&);      // cli_shell.cpp: init, status, maintenance
 void RegisterMasterdataCommands(CLI::App&, CliContext&); // cli_masterdata.cpp: company, employee, item
-void RegisterPayrollCommands(CLI::App&, CliContext&);    // cli_payroll.cpp: process, runs, lines, withholding, layoff, demo
+void RegisterPayrollCommands(CLI::App&, CliContext&);    // cli_payroll.cpp: process, runs, lines, demo
+void RegisterTaxCommands(CLI::App&, CliContext&);        // cli_tax.cpp: withholding, layoff, tax tables
 void RegisterStatutoryCommands(CLI::App&, CliContext&);  // cli_statutory.cpp: declare, accum
 void RegisterReportCommands(CLI::App&, CliContext&);     // cli_reports.cpp: payslips
 
 inline std::vector<CliRegistration> CliRegistrations() {
-    return {RegisterShellCommands, RegisterMasterdataCommands, RegisterPayrollCommands, RegisterStatutoryCommands,
+    return {RegisterShellCommands, RegisterMasterdataCommands, RegisterPayrollCommands, RegisterTaxCommands, RegisterStatutoryCommands,
             RegisterReportCommands};
 }
 
