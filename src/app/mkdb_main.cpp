@@ -48,7 +48,8 @@ void HashEmptyKeys(Database& db) {
     std::vector<std::string> names;
     {
         SQLite::Statement q(db.sql(), "SELECT UserName FROM Utilizadores WHERE UserPass IS NULL");
-        while (q.executeStep()) names.push_back(q.getColumn(0).getString());
+        while (q.executeStep())
+            names.push_back(q.getColumn(0).getString());
     }
     for (const std::string& name : names) {
         char hash[crypto_pwhash_STRBYTES];

@@ -50,14 +50,30 @@ struct Col {
     operator Column() const { return c; }
 };
 
-Col text(std::string n, int size, std::string label = {}) { return Col(std::move(n), T::Text, size, std::move(label)); }
-Col small(std::string n, std::string label = {}) { return Col(std::move(n), T::SmallInt, 0, std::move(label)); }
-Col integer(std::string n, std::string label = {}) { return Col(std::move(n), T::Integer, 0, std::move(label)); }
-Col real(std::string n, std::string label = {}) { return Col(std::move(n), T::Float, 0, std::move(label)); }
-Col date(std::string n, std::string label = {}) { return Col(std::move(n), T::Date, 0, std::move(label)); }
-Col logical(std::string n, std::string label = {}) { return Col(std::move(n), T::Logical, 0, std::move(label)); }
-Col memo(std::string n, std::string label = {}) { return Col(std::move(n), T::Memo, 0, std::move(label)); }
-Col money(std::string n, std::string label = {}) { return Col(std::move(n), T::Currency, 0, std::move(label)); }
+Col text(std::string n, int size, std::string label = {}) {
+    return Col(std::move(n), T::Text, size, std::move(label));
+}
+Col small(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::SmallInt, 0, std::move(label));
+}
+Col integer(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Integer, 0, std::move(label));
+}
+Col real(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Float, 0, std::move(label));
+}
+Col date(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Date, 0, std::move(label));
+}
+Col logical(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Logical, 0, std::move(label));
+}
+Col memo(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Memo, 0, std::move(label));
+}
+Col money(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Currency, 0, std::move(label));
+}
 
 Index key(std::string name, std::vector<std::string> cols, bool unique = false, bool nocase = false) {
     return Index{std::move(name), std::move(cols), unique, nocase};
@@ -229,12 +245,14 @@ std::vector<Table> MakeCommon() {
 
     t.push_back(Table{"irs",
                       {
-                          small("CODI", "Tabela").req().choices({{"1", "Não Casado"},
-                                                                 {"2", "Casado - 1 Titular"},
-                                                                 {"3", "Casado - 2 Titulares"},
-                                                                 {"4", "Não Casado - Deficiente"},
-                                                                 {"5", "Casado - 1 Titular - Deficiente"},
-                                                                 {"6", "Casado - 2 Titulares - Deficiente"}}),
+                          small("CODI", "Tabela")
+                              .req()
+                              .choices({{"1", "Não Casado"},
+                                        {"2", "Casado - 1 Titular"},
+                                        {"3", "Casado - 2 Titulares"},
+                                        {"4", "Não Casado - Deficiente"},
+                                        {"5", "Casado - 1 Titular - Deficiente"},
+                                        {"6", "Casado - 2 Titulares - Deficiente"}}),
                           real("ATE", "Até"),
                           real("DEPE0", "Sem dependentes"),
                           real("DEPE1", "1 dependente"),
@@ -258,15 +276,16 @@ std::vector<Table> MakeCommon() {
                       },
                       {key("KEY_1", {"CODI"}, true)}});
 
-    t.push_back(Table{"prof",
-                      {
-                          small("CODI", "Código").req().range(1, 99),
-                          text("DESC", 30, "Descrição"),
-                          text("CodigoQP", 6).def("000000"),
-                          integer("CodigoProf", "Código Profissão").atMost(99999).def("0"),
-                          logical("LOCK"),
-                      },
-                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true), key("KEY_3", {"CodigoProf"})}});
+    t.push_back(
+        Table{"prof",
+              {
+                  small("CODI", "Código").req().range(1, 99),
+                  text("DESC", 30, "Descrição"),
+                  text("CodigoQP", 6).def("000000"),
+                  integer("CodigoProf", "Código Profissão").atMost(99999).def("0"),
+                  logical("LOCK"),
+              },
+              {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true), key("KEY_3", {"CodigoProf"})}});
 
     t.push_back(Table{"sind",
                       {
@@ -296,7 +315,8 @@ std::vector<Table> MakeCommon() {
                       {key("KEY_UName", {"UserName"}, true, true)}});
 
     // Kept because older files have it; the program never reads it.
-    t.push_back(Table{"parm", {small("CODI", "Código"), text("DESC", 60, "Descrição"), memo("VALO", "Valor")},
+    t.push_back(Table{"parm",
+                      {small("CODI", "Código"), text("DESC", 60, "Descrição"), memo("VALO", "Valor")},
                       {key("KEY_1", {"CODI"})}});
 
     t.push_back(ControlTable());
