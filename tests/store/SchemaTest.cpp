@@ -168,3 +168,15 @@ TEST(Schema, LabelsAndValueListsForTheWindows) {
     EXPECT_EQ(FindTable("Proc"), FindTable("proc"));
     EXPECT_EQ(FindTable("nope"), nullptr);
 }
+
+TEST(Schema, DisplayHintsForMoneyRatesAndQuantities) {
+    const Table& irs = *FindTable("IRS_2023-V2");
+    EXPECT_TRUE(irs.column("Abate_valor")->money);
+    EXPECT_EQ(irs.column("Taxa_marginal")->suffix, " %");
+    EXPECT_EQ(irs.column("Taxa_marginal")->decimals, 2);
+    EXPECT_EQ(irs.column("Abate_fator1")->suffix, " x");
+    EXPECT_EQ(irs.column("Abate_fator2")->band, "Parcela a abater|Formula");
+    EXPECT_EQ(FindTable("func")->column("HORS")->decimals, 1);
+    EXPECT_FALSE(FindTable("cs99pa")->column("MQUAN")->money);
+    EXPECT_TRUE(FindTable("cs99pa")->column("MTOTA")->money);
+}

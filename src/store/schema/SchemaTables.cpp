@@ -43,6 +43,17 @@ struct Col {
         c.editWidth = width;
         return *this;
     }
+    // Euros with two decimals, as the windows and reports show money.
+    Col& euros() {
+        c.money = true;
+        c.decimals = 2;
+        return *this;
+    }
+    Col& shown(int decimals, std::string suffix = {}) {
+        c.decimals = decimals;
+        c.suffix = std::move(suffix);
+        return *this;
+    }
     Col& choices(std::vector<Choice> list) {
         c.choices = std::move(list);
         return *this;
@@ -117,12 +128,12 @@ Table Irs2023Table(std::string name) {
     return Table{std::move(name),
                  {
                      small("CODI", "Código").req().range(1, 10).choices(Irs2023Codes()),
-                     real("ATE", "Até"),
-                     real("Taxa_marginal", "Taxa Marginal"),
-                     real("Abate_valor", "Valor").band("Parcela a abater"),
-                     real("Abate_fator1", "Fator").band("Parcela a abater|Formula"),
-                     real("Abate_fator2", "Valor Base").band("Parcela a abater|Formula"),
-                     real("Abate_dependentes", "Valor por dependente").band("Parcela a abater"),
+                     real("ATE", "Até").euros(),
+                     real("Taxa_marginal", "Taxa Marginal").shown(2, " %"),
+                     real("Abate_valor", "Valor").band("Parcela a abater").euros(),
+                     real("Abate_fator1", "Fator").band("Parcela a abater|Formula").shown(-1, " x"),
+                     real("Abate_fator2", "Valor Base").band("Parcela a abater|Formula").euros(),
+                     real("Abate_dependentes", "Valor por dependente").band("Parcela a abater").euros(),
                  },
                  {key("KEY_1", {"CODI", "ATE"}, true)}};
 }
@@ -153,7 +164,7 @@ std::vector<Table> MakeCommon() {
                           text("NFISCAL", 15, "Nº Pessoa Colectiva").edit(9),
                           small("ANOC", "Ano de Constituição"),
                           real("NPES", "Nº de Pessoas ao Serviço"),
-                          real("CAPI", "Capital Social"),
+                          real("CAPI", "Capital Social").euros(),
                           real("CAPI_N", "Capital Nacional"),
                           real("CAPI_E", "Capital Estrangeiro"),
                           real("CAPI_P", "Capital Privado"),
@@ -162,7 +173,7 @@ std::vector<Table> MakeCommon() {
                           real("DIA_ALIM", "Dias de Alimentação"),
                           date("DAT_PROC", "Ultimo Processamento"),
                           real("TAX_SEGU", "Seguro do Patronato"),
-                          real("VAL_DIUT", "Valor de uma diuturnidade"),
+                          real("VAL_DIUT", "Valor de uma diuturnidade").euros(),
                           small("DIA_ANTE", "Cessão de contratos"),
                           real("CT_RECIB", "Próximo Recibo"),
                           text("DPOCG", 8, "POC Gerentes Débito"),
@@ -211,7 +222,7 @@ std::vector<Table> MakeCommon() {
                           logical("SIND", "Sindicato"),
                           logical("SEGU", "Seguro"),
                           small("COLU", "Coluna"),
-                          real("ISEN", "Isento Até Valor"),
+                          real("ISEN", "Isento Até Valor").euros(),
                           small("C_COMP", "C_COMP ??????????"),
                           text("DPOCG", 8),
                           text("CPOCG", 8),
@@ -253,7 +264,7 @@ std::vector<Table> MakeCommon() {
                                         {"4", "Não Casado - Deficiente"},
                                         {"5", "Casado - 1 Titular - Deficiente"},
                                         {"6", "Casado - 2 Titulares - Deficiente"}}),
-                          real("ATE", "Até"),
+                          real("ATE", "Até").euros(),
                           real("DEPE0", "Sem dependentes"),
                           real("DEPE1", "1 dependente"),
                           real("DEPE2", "2 dependentes"),
@@ -359,11 +370,11 @@ std::vector<Table> MakeCompany() {
                           real("IRS", "Taxa fixa de IRS"),
                           real("SIND", "Sindicato %"),
                           real("SEGU", "Seguro %"),
-                          real("VENC", "Vencimento Mensal").req(),
-                          real("VMED", "Vencimento Medio"),
-                          real("SUBA", "Subsidio de Alimentação"),
-                          real("HORS", "Horas por Semana").req(),
-                          real("HORA", "Salário Hora"),
+                          real("VENC", "Vencimento Mensal").req().euros(),
+                          real("VMED", "Vencimento Medio").euros(),
+                          real("SUBA", "Subsidio de Alimentação").euros(),
+                          real("HORS", "Horas por Semana").req().shown(1),
+                          real("HORA", "Salário Hora").euros(),
                           text("NFiscal", 15, "Nº Contribuinte").edit(9),
                           text("NSEGSOC", 11, "Nº Seg. Social"),
                           text("Bi", 15, "Nº B. I."),
@@ -381,8 +392,8 @@ std::vector<Table> MakeCompany() {
                       {
                           small("C_FUNC", "Funcionário"),
                           small("C_ABON", "Tipo de Abono").req(),
-                          real("QUAN", "Quantidade"),
-                          real("VALO", "Valor Unitário"),
+                          real("QUAN", "Quantidade").shown(2),
+                          real("VALO", "Valor Unitário").euros(),
                       },
                       {key("KEY_1", {"C_FUNC", "C_ABON"})}});
 
@@ -404,8 +415,8 @@ std::vector<Table> MakeCompany() {
                           small("C_ABON", "Código"),
                           real("QUAN", "Quantidade"),
                           real("VALO", "Valor Unitário"),
-                          real("TOTA", "Valor Total"),
-                          real("VSUJ", "Valor Sujeito"),
+                          real("TOTA", "Valor Total").euros(),
+                          real("VSUJ", "Valor Sujeito").euros(),
                           date("MREF", "Mês de Referência"),
                           small("covid").def("0"),
                       },
@@ -417,8 +428,8 @@ std::vector<Table> MakeCompany() {
                           small("ANO", "Ano"),
                           small("REPO"),
                           small("C_REND", "Tipo de Rendimento"),
-                          real("VRET", "Valor Retido"),
-                          real("VSUJ", "Valor Sujeito"),
+                          real("VRET", "Valor Retido").euros(),
+                          real("VSUJ", "Valor Sujeito").euros(),
                           small("ALTE", "Alterações"),
                           real("Descontos").def("0"),
                           real("Sindicato").def("0"),
@@ -530,13 +541,13 @@ std::vector<Column> WorkingLineColumns(bool withSpecialRate, const char* classCo
         integer("MC_REND"),
         integer("MC_GRUP"),
         text("MC_TIPO", 1),
-        real("MQUAN", "Quantidade"),
-        money("MVALO", "Valor Unitário"),
-        money("MTOTA", "Valor Total"),
-        money("MVSUJ"),
+        real("MQUAN", "Quantidade").shown(2),
+        money("MVALO", "Valor Unitário").euros(),
+        money("MTOTA", "Valor Total").euros(),
+        money("MVSUJ").euros(),
         date("MMREF", "Mês de Referência"),
     };
-    if (withSpecialRate) cols.push_back(money("Natal2011", "Taxa Especial"));
+    if (withSpecialRate) cols.push_back(money("Natal2011", "Taxa Especial").euros());
     cols.push_back(small(classColumn));
     return cols;
 }
