@@ -151,9 +151,13 @@ std::string BuildStaffTablesXml(const QpInput& in) {
 }
 
 char WorkerSituation(const QpWorker& w) {
+    // Amounts are compared as the record writes them, in cents: a seniority payment of 0.50
+    // is a payment, and a worker who got one is not "without pay".
+    auto cents = [](double v) { return std::round(v * 100); };
+    const bool noPay = cents(w.vBase) < 1 && cents(w.vDiut) < 1 && cents(w.vExtr) < 1 && cents(w.vIrre) < 1;
     if (w.vBase > 0 && w.hNorm > 0 && w.hFalt > 0) return '1';
-    if (w.vBase < 1 && w.vDiut < 1 && w.vExtr < 1 && w.vIrre < 1 && w.hNorm < 1 && w.hExtr < 1) return '2';
-    if (w.vBase < 1 && w.hNorm < 1 && (w.vDiut > 0 || w.vExtr > 0 || w.vIrre > 0)) return '3';
+    if (noPay && w.hNorm < 1 && w.hExtr < 1) return '2';
+    if (cents(w.vBase) < 1 && w.hNorm < 1 && (w.vDiut > 0 || w.vExtr > 0 || w.vIrre > 0)) return '3';
     return '0';
 }
 
@@ -161,7 +165,7 @@ std::string BuildStaffTablesText(const QpInput& in) {
     const auto& f = in.company;
     std::string out;
     out.reserve(160 * (in.workers.size() + 8));
-    out += "00" + Padded(f.contacto, 100) + Padded(f.telf, 9) + "000000000" + "000000000" + Padded(f.email, 60) + kCrLf;
+    out += "00" + Padded(f.contacto, 100) + Cut(f.telf, 9) + "000000000" + "000000000" + Padded(f.email, 60) + kCrLf;
     out += "10" + Padded(f.nfiscal, 9) + Counter(in.year, 4, "ano") + Padded(f.mora, 40) + Padded(f.loca, 20) + Postal7(f.codp) +
            PostalPlace(f.codp) + Cut(f.telf, 9) + "000000000" + Padded(f.email, 60) + Padded(f.codDisConFre, 6) + "000000000" +
            Counter(f.anoc, 4, "ano de constituição") + RoundedDigits(f.capi * 100, 12, "capital social") +
