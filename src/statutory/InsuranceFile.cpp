@@ -38,11 +38,13 @@ std::string BuildInsuranceFile(const InsuranceInput& in) {
     out.reserve(130 * (in.lines.size() + 8));
     out += fmt::format("R0FOLHAF  01{:04}{:02}", in.periodEnd.year(), in.periodEnd.month()) + p20 + s4 + Blanks(82) + kCrLf;
     for (const auto& g : in.groups) {
+        CheckDelivered(g);
         const std::string c4 = NumberPart2(g.numCont2);
         out += "R1" + g.numCont1 + c4 + Padded(in.companyNif, 9) + Padded(g.razSoc, 66) + g.datRem + p20 + s4 + Blanks(2) + kCrLf;
         long long count = 0;
         for (const auto& l : in.lines) {
             if (!LineOfGroup(l, g)) continue;
+            CheckDelivered(l);
             out += "R2" + g.numCont1 + c4 + Padded(l.numBen, 11) + Padded(l.nomBen, 60) + Padded(l.datNasc, 8) + l.mRefRem +
                    PatternDigits(l.diasTrb, 2, 1, "RDIASTRB (dias de trabalho)") + l.sinDia + l.natRem +
                    PatternDigits(l.valRem, 7, 2, "RVALREM (remuneração)") + l.sinRem + Counter(l.profissao, 5, "Profissao (código da profissão)") +

@@ -76,6 +76,7 @@ struct ExportOutcome {
     std::vector<std::string> warnings; // shown one by one while the file was written
     std::string title;                 // title of the final message box
     std::string message;               // "Exportação terminada." or the error text
+    std::string detail;                // why it failed, for the user to correct
 };
 
 } // namespace tavernix::statutory

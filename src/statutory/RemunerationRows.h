@@ -41,6 +41,11 @@ struct RemunerationLine {
 // "12" -> "0012": right-trimmed, prefixed with zeros, last four characters.
 std::string NumberPart2(const std::string& numCont2);
 
+// The fields written as delivered must have the widths of the layout (an employer without its
+// Social Security number, or a broken SQL text, must not give a file with shifted columns).
+void CheckDelivered(const RemunerationGroup& group);
+void CheckDelivered(const RemunerationLine& line);
+
 // True when the line belongs to the group and its amount, rounded to cents, is above 0.
 bool LineOfGroup(const RemunerationLine& line, const RemunerationGroup& group);
 
