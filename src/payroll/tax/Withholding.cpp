@@ -1,6 +1,7 @@
 #include "payroll/tax/Withholding.h"
 
 #include <array>
+#include <cmath>
 #include <fmt/format.h>
 #include <string_view>
 
@@ -43,7 +44,7 @@ constexpr std::array<SituationGroup, 6> kPercentageGroups{{
 }};
 
 // The key is looked for as a plain substring of each list and the last list holding it
-// wins: an odd key (say a lower-case letter or an empty field) simply matches nothing.
+// wins; a key in no list (a lower-case letter, an unmarried holder of two) gives code 0.
 template <std::size_t N>
 int codeOf(const std::array<SituationGroup, N>& groups, const std::string& key) {
     int code = 0;
