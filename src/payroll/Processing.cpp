@@ -61,9 +61,9 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
         }
     }
 
-    std::map<int, std::vector<RunLine>> earlier;
+    std::map<int, std::vector<StoredRunLine>> earlier;
     for (auto& s : store::LoadLines(db.company, FirstDayOfMonth(date), LastDayOfMonth(date), std::nullopt, date))
-        earlier[s.C_FUNC].push_back(std::move(s.line));
+        earlier[s.C_FUNC].push_back(std::move(s));
 
     const PayContext ctx{items, regimes, company, tax.step};
     ProcessingResult result;
@@ -76,13 +76,13 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
         SQLite::Transaction tx(db.company.sql());
         store::RunWriter writer(db.company);
         RunLines lines;
-        static const std::vector<RunLine> kNone;
+        static const std::vector<StoredRunLine> kNone;
         for (auto& e : employees) {
             lines.clear();
             buildLines(e, company, lines);
             if (tax.summary) {
                 auto it = earlier.find(e.CODI);
-                lines.push_back(tax.summary(it == earlier.end() ? kNone : it->second, e));
+                lines.push_back(tax.summary(it == earlier.end() ? kNone : it->second, e, date));
             }
             if (PayCalculation(lines, e, ctx)) writer.saveEmployeeNote(e);
             writer.replaceEmployee(e.CODI, date, lines);

@@ -17,9 +17,10 @@ class Database;
 
 namespace tavernix::payroll {
 
-// The summary line of earlier runs of the month from the employee's stored lines of that
-// month other than the run being made.
-using MonthSummaryFn = std::function<RunLine(const std::vector<RunLine>& earlierLines, const EmployeePay&)>;
+// The summary line ("X") of earlier runs of the month from the employee's stored lines of
+// that month other than those of the run date.
+using MonthSummaryFn =
+    std::function<RunLine(const std::vector<StoredRunLine>& earlierLines, const EmployeePay&, const Date& runDate)>;
 
 // The withholding the runs use: the month summary and the IRS step of the pay calculation.
 struct WithholdingHooks {

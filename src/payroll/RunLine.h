@@ -48,6 +48,13 @@ struct RunLine {
 
 using RunLines = std::vector<RunLine>;
 
+// A line as stored in `proc`: the employee and run date with the line (line.mref is MREF).
+struct StoredRunLine {
+    int C_FUNC = 0;
+    Date DATA;
+    RunLine line;
+};
+
 // True for the types a run stores ("A" to "D"); the summary line stays in memory.
 inline bool IsStoredType(char tipo) { return tipo == 'A' || tipo == 'B' || tipo == 'C' || tipo == 'D'; }
 

@@ -36,11 +36,7 @@ struct AutoItem {
 // The automatic items of every employee, each list in item-code order.
 std::map<int, std::vector<AutoItem>> LoadAutoItems(Database& company);
 
-struct StoredLine {
-    int C_FUNC = 0;
-    Date DATA;
-    payroll::RunLine line; // line.mref is MREF
-};
+using StoredLine = payroll::StoredRunLine;
 // Lines of employees dated from..to (inclusive), in employee, date and insertion order;
 // lines dated `except` are left out.
 std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Date& to, std::optional<int> employee = {},

@@ -34,7 +34,7 @@ struct Fixture {
         return PayContext{items, regimes, company, [this](const IrsSums& s, EmployeePay& e) {
                               irsCalls.push_back(s);
                               e.OBSS = "10.00 %";
-                              return IrsOutcome{10, s.base + s.subsidies - s.summaryBase,
+                              return IrsOutcome{10, s.base + s.subsidies,
                                                 double(long((s.base + s.subsidies) / 10)) - s.summaryWithheld};
                           }};
     }
