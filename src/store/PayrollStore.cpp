@@ -107,6 +107,13 @@ payroll::ItemTable LoadItems(Database& common) {
     return items;
 }
 
+std::map<int, std::string> LoadGroupNames(Database& common) {
+    std::map<int, std::string> out;
+    SQLite::Statement q(common.sql(), "SELECT CODI, \"DESC\" FROM grup");
+    while (q.executeStep()) out[Int(q.getColumn(0))] = Text(q.getColumn(1));
+    return out;
+}
+
 payroll::RegimeTable LoadRegimes(Database& company) {
     payroll::RegimeTable regimes;
     SQLite::Statement q(company.sql(), "SELECT CODI, \"DESC\", FUNC, EMPR FROM regi ORDER BY CODI");

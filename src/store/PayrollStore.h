@@ -23,6 +23,8 @@ void SaveCompanyProcessing(Database& common, const std::string& code, const Date
                            std::optional<double> mealDays);
 
 payroll::ItemTable LoadItems(Database& common);
+// Descriptions of the item groups (`grup`), by code.
+std::map<int, std::string> LoadGroupNames(Database& common);
 payroll::RegimeTable LoadRegimes(Database& company);
 // All employees in number order.
 std::vector<payroll::EmployeePay> LoadEmployees(Database& company);
