@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Transaction.h>
 
+#include "masterdata/ReferenceTables.h"
 #include "masterdata/TableAccess.h"
 #include "shell/Helpers.h"
 #include "shell/UserError.h"
@@ -215,12 +216,7 @@ void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quant
     if (!abon) throw UserError("O abono " + std::to_string(item) + " não existe na tabela de abonos.");
     if (RowExists(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}}))
         throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(item) + ".");
-    Record a;
-    a.set("C_FUNC", static_cast<long long>(employee));
-    a.set("C_ABON", static_cast<long long>(item));
-    a.set("QUAN", abon->integer("Q_FORM").value_or(1) > 1 ? 0.0 : quantity);
-    a.set("VALO", abon->integer("V_FORM").value_or(1) > 1 ? 0.0 : unitValue);
-    InsertRow(dbs.company, "auto", a);
+    InsertRow(dbs.company, "auto", AutomaticItemForSave(*abon, employee, item, quantity, unitValue));
 }
 
 void DeleteEmployee(store::Database& company, int number) {
