@@ -142,6 +142,11 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
         if (batch.lookups.count(employee)) continue;
         PayslipLookups l;
         l.func = Lookup(company, "func", std::to_string(employee));
+        {
+            SQLite::Statement q(company.sql(), "SELECT VENC FROM func WHERE CODI = ? LIMIT 1");
+            q.bind(1, employee);
+            if (q.executeStep() && !q.getColumn(0).isNull()) l.salary = q.getColumn(0).getDouble();
+        }
         l.cate = Lookup(company, "cate", Field(l.func, "C_CATE"));
         l.segu = Lookup(company, "segu", Field(l.func, "C_SEGU"));
         l.paga = Lookup(company, "paga", Field(l.func, "C_PAGA"));
@@ -244,6 +249,9 @@ kainjow::mustache::data PayslipContext(const PayslipBatch& batch, const PayslipS
         }
     mu::data rec{mu::data::type::object};
     rec.set("recRecN", std::to_string(sheet.number));
+    const Date& date = batch.request.processingDate;
+    rec.set("Periodo", MonthName(date.month()) + " de " + std::to_string(date.year()));
+    rec.set("VencimentoBase", FormatAmount(l.salary));
     rec.set("recFunc", std::to_string(sheet.employee));
     rec.set("recNome", head->recNome);
     rec.set("recPROC", head->recPROC.toDisplay());

@@ -36,6 +36,7 @@ struct PayslipRequest {
 struct PayslipLookups {
     Record func, cate, segu, paga, esta, acum;
     std::string observation;
+    double salary = 0; // func.VENC
 };
 
 // One sheet of one employee's payslip (the first copy's rows); every copy prints it again.
