@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "shell/UserError.h"
+#include "shell/ui/RowTableModel.h"
 #include "shell/ui/SplashWindow.h"
 #include "shell/ui/TForm1.h"
 #include "shell/ui/TFormConfigurar.h"
@@ -46,7 +47,9 @@ int TakeScreenshots(TForm1& form, const QString& outFolder) {
 
     const int before = TForm1::CompanyOpenWaitMs;
     TForm1::CompanyOpenWaitMs = 0;
-    form.SelectCompany();
+    // The company selected last, or the default company database when the list is empty.
+    if (form.model(1)->rowCount() > 0) form.SelectCompany();
+    else form.OpenCompany(form.data()->currentCompanyCode());
     TForm1::CompanyOpenWaitMs = before;
     for (int page = 2; page <= 21; ++page) {
         form.ShowPage(page);

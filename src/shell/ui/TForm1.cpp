@@ -356,7 +356,9 @@ TForm1::ListPage& TForm1::makeListPage(int page, const std::vector<QString>& but
     lp->grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lp->grid->setAlternatingRowColors(true);
     lp->grid->verticalHeader()->hide();
+    lp->grid->verticalHeader()->setDefaultSectionSize(22);
     lp->grid->horizontalHeader()->setStretchLastSection(true);
+    lp->grid->horizontalHeader()->setDefaultSectionSize(140);
     lp->grid->horizontalHeader()->setSectionsClickable(true);
     lp->grid->setContextMenuPolicy(Qt::CustomContextMenu);
     lp->grid->installEventFilter(this);
@@ -606,7 +608,8 @@ void TForm1::RefreshPage() {
         ShowDialog(e.what(), DialogKind::Error, Ok);
     }
     lp.footer->setText(q(shell::FooterText(page, lp.model->rowCount())));
-    lp.grid->resizeColumnsToContents();
+    if (lp.model->rowCount() > 0) lp.grid->resizeColumnsToContents();
+    else lp.grid->horizontalHeader()->resizeSections(QHeaderView::Interactive);
     lp.grid->horizontalHeader()->setStretchLastSection(true);
     int select = 0;
     const std::string want = page == 1 && keep.empty() ? (data_ ? data_->currentCompanyCode() : "") : keep;
@@ -933,7 +936,10 @@ void TForm1::SelectCompany() {
         QApplication::beep();
         return;
     }
-    const std::string code = row->key;
+    OpenCompany(row->key);
+}
+
+bool TForm1::OpenCompany(const std::string& code) {
     ResetListIndex();
     if (splash_) {
         splash_->showWith(400, q(id_.DisplayName), "A abrir a firma ...");
@@ -960,6 +966,7 @@ void TForm1::SelectCompany() {
         lists_[1]->grid->setFocus();
     }
     if (splash_) splash_->close();
+    return ok;
 }
 
 void TForm1::pageButtonClicked(int page, const QString& caption) {

@@ -95,6 +95,8 @@ public:
     void BtnLoginClick();
     // The company list.
     void SelectCompany();
+    // Opens a company as selecting it in the list does; false when it could not be opened.
+    bool OpenCompany(const std::string& code);
     QCheckBox* onlyActiveBox() const { return onlyActive_; }
 
     QTableView* grid(int page) const;
