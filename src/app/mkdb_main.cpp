@@ -9,8 +9,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include <sodium.h>
 
 #include "store/Database.h"
+#include "store/ScriptRunner.h"
 #include "store/schema/Schema.h"
 
 namespace fs = std::filesystem;
@@ -26,17 +25,11 @@ namespace schema = tavernix::store::schema;
 
 namespace {
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
+// Through the program's own script runner, so that the templates prove the texts run
+// the way the upgrades and the income-tax loader will run them.
 void RunScript(Database& db, const fs::path& file) {
     try {
-        db.exec(ReadText(file));
+        tavernix::store::ScriptRunner::RunFile(db, file, {}, true);
     } catch (const std::exception& e) {
         throw std::runtime_error(file.string() + ": " + e.what());
     }

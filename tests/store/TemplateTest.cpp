@@ -7,6 +7,7 @@
 #include <sodium.h>
 
 #include "store/Database.h"
+#include "store/ScriptRunner.h"
 #include "store/schema/Schema.h"
 #include "support/TestSupport.h"
 
@@ -130,14 +131,14 @@ TEST(Template, MainlandIncomeTaxTableMatchesTheOfficialDataCellForCell) {
     EXPECT_EQ(t.one("SELECT COUNT(*) FROM \"IRS_A_2023-V2\"").getInt(), 0);
 }
 
-TEST(Template, IncomeTaxScriptsRunAgainThroughOneMultiStatementCall) {
+TEST(Template, IncomeTaxScriptsRunAgainThroughTheScriptRunner) {
     // The upgrade runs these scripts on databases made before the 2023 tables existed, and
     // a user may load them again: neither may duplicate or lose rows.
     test::TempDir dir;
     Database db(dir.path() / "DbFirmas.abs", Database::Mode::CreateIfMissing);
     for (int pass = 0; pass < 2; ++pass)
         for (const char* name : {"IRS_2023-V2.sql", "IRS_ACORES_2023-V2.sql"})
-            db.exec(test::ReadFile(SourceSystemDir() / "SQL IRS" / name));
+            ScriptRunner::RunFile(db, SourceSystemDir() / "SQL IRS" / name, {}, true);
     ExpectDictionaryLayout(db, {*FindTable("IRS_2023-V2"), *FindTable("IRS_A_2023-V2")});
     SQLite::Statement q(db.sql(), "SELECT COUNT(*) FROM \"IRS_2023-V2\"");
     ASSERT_TRUE(q.executeStep());
