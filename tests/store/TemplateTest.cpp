@@ -6,9 +6,11 @@
 #include <SQLiteCpp/Statement.h>
 #include <sodium.h>
 
+#include "shell/UserError.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
 #include "store/schema/Schema.h"
+#include "store/schema/Templates.h"
 #include "support/TestSupport.h"
 
 using namespace tavernix;
@@ -212,4 +214,27 @@ TEST(Template, CompanyTemplatesHoldTheRowsANewEmployeePointsTo) {
     EXPECT_EQ(common.one("SELECT LOCK FROM sind WHERE CODI = 1").getInt(), 1);
     for (const char* table : {"irt", "situ", "prof", "habi"})
         EXPECT_EQ(common.one(std::string("SELECT COUNT(*) FROM ") + table + " WHERE CODI = 1").getInt(), 1) << table;
+}
+
+TEST(Template, AFaultySeedIsRefusedAndLeavesTheExistingTemplatesAlone) {
+    // A copy of the System sources with one seed row breaking a rule of the dictionary.
+    test::TempDir dir;
+    const fs::path source = dir.path() / "System", out = dir.path() / "Data";
+    fs::create_directories(source);
+    fs::copy(SourceSystemDir() / "Data", source / "Data", fs::copy_options::recursive);
+    fs::copy(SourceSystemDir() / "SQL IRS", source / "SQL IRS", fs::copy_options::recursive);
+    MakeTemplateDatabases(source, out);
+    const std::string before = test::ReadFile(out / "Std_DbFirmas.abs");
+
+    std::string seed = test::ReadFile(source / "Data" / "seed_comum.sql");
+    seed += "\nINSERT INTO situ (CODI, DESC) VALUES (100, 'Reformado');\n";
+    test::WriteFile(source / "Data" / "seed_comum.sql", seed);
+    try {
+        MakeTemplateDatabases(source, out);
+        FAIL() << "a code outside 1..99 reached the template";
+    } catch (const UserError& e) {
+        EXPECT_STREQ(e.what(), "Std_DbFirmas.abs, tabela situ: O valor do campo \"Código\" tem de estar entre 1 e 99.");
+    }
+    EXPECT_EQ(test::ReadFile(out / "Std_DbFirmas.abs"), before);
+    EXPECT_FALSE(fs::exists(out / "Std_DbFirmas.abs.tmp"));
 }
