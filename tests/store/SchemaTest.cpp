@@ -179,4 +179,7 @@ TEST(Schema, DisplayHintsForMoneyRatesAndQuantities) {
     EXPECT_EQ(FindTable("func")->column("HORS")->decimals, 1);
     EXPECT_FALSE(FindTable("cs99pa")->column("MQUAN")->money);
     EXPECT_TRUE(FindTable("cs99pa")->column("MTOTA")->money);
+    // Working lines blank a zero amount but always show the subject value.
+    EXPECT_TRUE(FindTable("cs98p")->column("MTOTA")->blankZero);
+    EXPECT_FALSE(FindTable("cs98p")->column("MVSUJ")->blankZero);
 }

@@ -56,6 +56,7 @@ struct Column {
     bool money = false;
     int decimals = -1;
     std::string suffix;
+    bool blankZero = false; // zero shown as an empty cell
     // Values offered for the column, in the order the pick list shows them.
     std::vector<Choice> choices;
 

@@ -54,6 +54,10 @@ struct Col {
         c.suffix = std::move(suffix);
         return *this;
     }
+    Col& blankZero() {
+        c.blankZero = true;
+        return *this;
+    }
     Col& choices(std::vector<Choice> list) {
         c.choices = std::move(list);
         return *this;
@@ -130,10 +134,10 @@ Table Irs2023Table(std::string name) {
                      small("CODI", "Código").req().range(1, 10).choices(Irs2023Codes()),
                      real("ATE", "Até").euros(),
                      real("Taxa_marginal", "Taxa Marginal").shown(2, " %"),
-                     real("Abate_valor", "Valor").band("Parcela a abater").euros(),
-                     real("Abate_fator1", "Fator").band("Parcela a abater|Formula").shown(-1, " x"),
-                     real("Abate_fator2", "Valor Base").band("Parcela a abater|Formula").euros(),
-                     real("Abate_dependentes", "Valor por dependente").band("Parcela a abater").euros(),
+                     real("Abate_valor", "Valor").band("Parcela a abater").euros().blankZero(),
+                     real("Abate_fator1", "Fator").band("Parcela a abater|Formula").shown(-1, " x").blankZero(),
+                     real("Abate_fator2", "Valor Base").band("Parcela a abater|Formula").euros().blankZero(),
+                     real("Abate_dependentes", "Valor por dependente").band("Parcela a abater").euros().blankZero(),
                  },
                  {key("KEY_1", {"CODI", "ATE"}, true)}};
 }
@@ -542,12 +546,12 @@ std::vector<Column> WorkingLineColumns(bool withSpecialRate, const char* classCo
         integer("MC_GRUP"),
         text("MC_TIPO", 1),
         real("MQUAN", "Quantidade").shown(2),
-        money("MVALO", "Valor Unitário").euros(),
-        money("MTOTA", "Valor Total").euros(),
+        money("MVALO", "Valor Unitário").euros().blankZero(),
+        money("MTOTA", "Valor Total").euros().blankZero(),
         money("MVSUJ").euros(),
         date("MMREF", "Mês de Referência"),
     };
-    if (withSpecialRate) cols.push_back(money("Natal2011", "Taxa Especial").euros());
+    if (withSpecialRate) cols.push_back(money("Natal2011", "Taxa Especial").euros().blankZero());
     cols.push_back(small(classColumn));
     return cols;
 }
