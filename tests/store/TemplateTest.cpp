@@ -182,7 +182,11 @@ TEST(Template, ItemsAndGroupsFollowTheCalculationRules) {
     const Item salary = item("CODI = 1");
     EXPECT_EQ((std::vector<int>{salary.group, salary.qRule, salary.vRule, salary.segs, salary.irs, salary.nature}),
               (std::vector<int>{1, 3, 2, 1, 1, 1}));
-    EXPECT_EQ(item("C_GRUP = 2 AND I_FORM = 2").nature, 14); // meal allowance in money, 6,00 €
+    // The new-employee dialog adds items 1 and 3 by code: 3 must be the meal allowance paid
+    // in money per meal day at the employee's daily value.
+    const Item meal = item("CODI = 3");
+    EXPECT_EQ((std::vector<int>{meal.group, meal.qRule, meal.vRule, meal.iRule, meal.nature}),
+              (std::vector<int>{2, 4, 3, 2, 14}));
     EXPECT_EQ(item("C_GRUP = 2 AND I_FORM = 5").nature, 14); // in card, 9,60 €
     EXPECT_EQ(item("C_GRUP = 4").nature, 5);                 // holiday subsidy
     EXPECT_EQ(item("C_GRUP = 5").nature, 4);                 // Christmas subsidy
