@@ -80,6 +80,16 @@ bool ensureFromTemplate(const fs::path& file, const fs::path& templ) {
     return true;
 }
 
+// Reads the CONTROL row, turning a damaged file into a message that names it.
+ControlRow readControlOf(Database& db) {
+    try {
+        return ReadControl(db);
+    } catch (const std::exception& e) {
+        throw UserError("O ficheiro " + db.file().filename().string() + " não é uma base de dados válida ou está danificado.\r\n\r\n" +
+                        e.what() + "\r\n\r\nFicheiro: " + db.file().string());
+    }
+}
+
 std::string doubleAmpersands(const std::string& s) {
     std::string out;
     for (char c : s) {
@@ -146,7 +156,7 @@ void TDM::OpenCommonDatabase() {
     const fs::path file = CommonDatabasePath();
     comum_ = std::make_unique<Database>(file);
     try {
-        const ControlRow control = ReadControl(*comum_);
+        const ControlRow control = readControlOf(*comum_);
         if (UpgradeNeeded(control.build, kCommonTargetBuild)) {
             if (onStatus) onStatus("A actualizar os ficheiros comuns ...");
             const UpgradeReport r = UpgradeCommonDatabase(*comum_, systemFolder_);
@@ -177,7 +187,7 @@ void TDM::resetCompanyCursors() {
 void TDM::openCompanyFile(const fs::path& file) {
     firma_ = std::make_unique<Database>(file);
     try {
-        const ControlRow control = ReadControl(*firma_);
+        const ControlRow control = readControlOf(*firma_);
         if (UpgradeNeeded(control.build, kCompanyTargetBuild)) {
             if (onStatus) onStatus("A actualizar os ficheiros da firma ...");
             const UpgradeReport r = UpgradeCompanyDatabase(*firma_);

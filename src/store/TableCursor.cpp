@@ -152,7 +152,7 @@ std::optional<Row> TableCursor::previous(const Row& row) const {
     }
     lhs += "rowid)";
     rhs += "?)";
-    binds.push_back(Value{row.rowId});
+    binds.push_back(IntValue(row.rowId));
     where += (where.empty() ? " WHERE " : " AND ") + lhs + " < " + rhs;
     auto r = select(where, binds, orderClause(true), 1);
     if (r.empty()) return std::nullopt;
@@ -189,7 +189,7 @@ std::optional<Row> TableCursor::locate(const std::string& column, const Value& v
 }
 
 std::optional<Row> TableCursor::reread(const Row& row) const {
-    auto r = select(" WHERE rowid = ?", {Value{row.rowId}}, "", 1);
+    auto r = select(" WHERE rowid = ?", {IntValue(row.rowId)}, "", 1);
     if (r.empty()) return std::nullopt;
     return r.front();
 }
@@ -277,7 +277,7 @@ WriteResult TableCursor::update(const Row& original, Row& edited) {
     }
     if (original.rowId != 0) {
         where = " WHERE rowid = ?";
-        binds.push_back(Value{original.rowId});
+        binds.push_back(IntValue(original.rowId));
     }
     for (const auto& [name, value] : original.fields()) {
         where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(name) + " IS ?";
@@ -323,7 +323,7 @@ WriteResult TableCursor::remove(const Row& row) {
     std::vector<Value> binds;
     if (row.rowId != 0) {
         where = " WHERE rowid = ?";
-        binds.push_back(Value{row.rowId});
+        binds.push_back(IntValue(row.rowId));
     }
     for (const auto& [name, value] : row.fields()) {
         where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(name) + " IS ?";
