@@ -6,14 +6,10 @@
 #include "shell/UserError.h"
 #include "store/Database.h"
 #include "store/SqlValues.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::store {
 namespace {
-
-RowValidator& validator() {
-    static RowValidator v;
-    return v;
-}
 
 std::vector<std::string> splitOrder(const std::string& order) {
     std::vector<std::string> out;
@@ -71,8 +67,6 @@ std::string QuoteIdentifier(const std::string& name) {
     }
     return out + "\"";
 }
-
-void SetRowValidator(RowValidator v) { validator() = std::move(v); }
 
 TableCursor::TableCursor(Database& db, std::string table, std::string order)
     : db_(&db), table_(std::move(table)), order_(splitOrder(order)) {}
@@ -220,8 +214,11 @@ void TableCursor::cancel() {
 }
 
 SaveError TableCursor::validate(const Row& row) const {
-    if (!validator()) return {};
-    const auto messages = validator()(table_, row);
+    const schema::Table* def = schema::FindTable(table_);
+    if (!def) return {};
+    schema::RowValues values;
+    for (const auto& [name, value] : row.fields()) values[name] = value;
+    const auto messages = schema::ValidateRow(*def, values);
     if (messages.empty()) return {};
     std::string text;
     for (const auto& m : messages) text += (text.empty() ? "" : "\r\n") + m;
@@ -260,7 +257,10 @@ WriteResult TableCursor::insert(Row& row) {
 WriteResult TableCursor::update(const Row& original, Row& edited) {
     TableBeforePost();
     WriteResult res;
-    if (auto v = validate(edited); v.kind != SaveErrorKind::None) {
+    // The row as it will be stored: what is there now with the edited columns over it.
+    Row whole = original.rowId != 0 ? reread(original).value_or(original) : original;
+    for (const auto& [name, value] : edited.fields()) whole.set(name, value);
+    if (auto v = validate(whole); v.kind != SaveErrorKind::None) {
         res.error = v;
         TablePostError(v);
         return res;

@@ -209,29 +209,50 @@ TEST(DataModule, SaveTableRowResults) {
     TDM dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
     TableCursor& abon = dm.table("abon");
+    const auto countBefore = abon.count();
 
     EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Done); // browsing: nothing to save
     EXPECT_TRUE(dialogs.shown.empty());
 
-    abon.append().setInt("CODI", 0).setText("DESC", "Sem código");
+    abon.append().setInt("CODI", 0).setInt("C_GRUP", 1).setText("C_TIPO", "A").setText("DESC", "Prémio de assiduidade");
     EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::EmptyCode);
     ASSERT_EQ(dialogs.beeps.size(), 1u);
     EXPECT_EQ(dialogs.beeps[0], BeepKind::Warning);
+    EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(abon.state(), CursorState::Insert);
 
+    // Rules of the dictionary: the missing required fields are named by their labels.
     abon.buffer().setInt("CODI", 32);
-    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Duplicate);
-    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::DuplicateKey);
+    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Failed);
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].title.value_or(""), " Erro: Código repetido");
-    EXPECT_EQ(dialogs.shown[0].text, "Já existe um registo com esse código. Por favor \r\nintroduza um código válido e tente novamente.");
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_NE(dialogs.shown[0].text.find("Quantidade"), std::string::npos) << dialogs.shown[0].text;
+    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::None);
+
+    abon.buffer().setInt("Q_FORM", 1).setInt("V_FORM", 1).setInt("I_FORM", 1);
+    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Duplicate); // 32 is "Falta (dias vencimento)"
+    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::DuplicateKey);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].title.value_or(""), " Erro: Código repetido");
+    EXPECT_EQ(dialogs.shown[1].text, "Já existe um registo com esse código. Por favor \r\nintroduza um código válido e tente novamente.");
     EXPECT_EQ(abon.state(), CursorState::Insert); // the edit stays pending
 
-    abon.buffer().setInt("CODI", 33);
+    abon.buffer().setInt("CODI", 88);
     EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Done);
     EXPECT_EQ(dm.LastPostError(), SaveErrorKind::None);
-    EXPECT_EQ(abon.findKey({IntValue(33)})->text("DESC"), "Sem código");
-    EXPECT_EQ(abon.findKey({IntValue(33)})->real("PERC"), 100.0); // stored default
+    EXPECT_EQ(abon.state(), CursorState::Browse);
+    EXPECT_EQ(abon.count(), countBefore + 1);
+    const Row saved = *abon.findKey({IntValue(88)});
+    EXPECT_EQ(saved.text("DESC"), "Prémio de assiduidade");
+    EXPECT_EQ(saved.real("perc"), 100.0); // stored default
+
+    // Editing a saved row: only a real change is written, and checked as a whole row.
+    abon.edit(saved).setText("DESC", std::string(26, 'x'));
+    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Failed);
+    EXPECT_NE(dialogs.shown.back().text.find("Descrição"), std::string::npos) << dialogs.shown.back().text;
+    abon.buffer().setText("DESC", "Prémio de produtividade");
+    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Done);
+    EXPECT_EQ(abon.findKey({IntValue(88)})->text("DESC"), "Prémio de produtividade");
 }
 
 TEST(DataModule, LinkToMasterFollowsTheMasterRow) {
@@ -239,14 +260,14 @@ TEST(DataModule, LinkToMasterFollowsTheMasterRow) {
     ScriptedDialogService dialogs;
     TDM dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
-    dm.dbFirma().exec("INSERT INTO proc (C_FUNC, DATA, C_ABON, MTOTA) VALUES (1, '2024-01-31', 1, 900), (2, '2024-01-31', 1, 800),"
+    dm.dbFirma().exec("INSERT INTO proc (C_FUNC, DATA, C_ABON, TOTA) VALUES (1, '2024-01-31', 1, 900), (2, '2024-01-31', 1, 800),"
                       " (1, '2024-02-29', 1, 910)");
     TableCursor& proc = dm.table("proc");
     TDM::LinkToMaster(proc, Row{{"CODI", IntValue(1)}}, "C_FUNC", "CODI");
     const auto rows = proc.rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].text("DATA"), "2024-01-31");
-    EXPECT_EQ(rows[1].real("MTOTA"), 910.0);
+    EXPECT_EQ(rows[1].real("TOTA"), 910.0);
     EXPECT_EQ(proc.append().integer("C_FUNC"), 1); // a new detail row belongs to the master
     TDM::LinkToMaster(proc, Row{}, "", "");
     EXPECT_EQ(proc.state(), CursorState::Browse);

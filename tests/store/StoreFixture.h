@@ -19,8 +19,8 @@ namespace tavernix::test {
 void MakeCommonDatabase(const std::filesystem::path& file, int build, bool withIrs2023Tables = true);
 void MakeCompanyDatabase(const std::filesystem::path& file, int build);
 
-// A program folder with System/Data/Std_*.abs templates (current layout, build 20230711),
-// the two 2023 IRS scripts under "System/SQL IRS" and an empty UserZurel.
+// A program folder with the installed System/Data templates and "System/SQL IRS" scripts
+// of the build, and an empty UserZurel.
 struct ProgramFolder {
     TempDir dir;
     ProgramFolder();
