@@ -24,11 +24,12 @@ struct NewColumn {
     const char* column;
 };
 
+// The column's name as the dictionary spells it, its type and its default.
 std::string declarationOf(const std::string& table, const std::string& column) {
     const schema::Table* t = schema::FindTable(table);
     const schema::Column* c = t ? t->column(column) : nullptr;
     if (!c) throw UserError("A coluna " + column + " da tabela " + table + " não consta do dicionário de dados.");
-    std::string decl = schema::SqlType(*c);
+    std::string decl = QuoteIdentifier(c->name) + " " + schema::SqlType(*c);
     if (c->defaultValue) {
         const bool textual = c->type == schema::ColumnType::Text || c->type == schema::ColumnType::Memo ||
                              c->type == schema::ColumnType::Date;
@@ -48,8 +49,7 @@ void addColumns(Database& db, std::initializer_list<NewColumn> columns) {
         if (!db.tableExists(c.table)) throw UserError(std::string("Falta a tabela ") + c.table + ".");
         if (db.columnExists(c.table, c.column)) continue;
         ScriptRunner::Run(db,
-                          "ALTER TABLE " + QuoteIdentifier(c.table) + " ADD COLUMN " + QuoteIdentifier(c.column) + " " +
-                              declarationOf(c.table, c.column) + ";",
+                          "ALTER TABLE " + QuoteIdentifier(c.table) + " ADD COLUMN " + declarationOf(c.table, c.column) + ";",
                           {}, "atualização");
     }
 }
