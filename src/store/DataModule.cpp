@@ -406,7 +406,12 @@ void TDM::RunMaintenance(bool repair, bool compact, const ProgressCallback& prog
         for (int i = 0; i < 2; ++i) progress(i, 0);
     run(repair, RepairDatabaseFile);
     run(compact, CompactDatabaseFile);
-    ReopenDatabases();
+    // Reopened in every case, with the upgrade check; whatever failed is told together.
+    try {
+        ReopenDatabases();
+    } catch (const UserError& e) {
+        errors += (errors.empty() ? "" : "\r\n\r\n") + std::string(e.what());
+    }
     if (!errors.empty()) throw UserError(errors);
 }
 
