@@ -389,23 +389,21 @@ void TDM::RunMaintenance(bool repair, bool compact, const ProgressCallback& prog
     const bool hadCompany = companyOpen();
     CloseDatabases();
     std::string errors;
-    auto run = [&](bool wanted, auto op) {
+    auto run = [&](bool wanted, MaintenanceOp which, void (*op)(const fs::path&, const std::function<void(int)>&)) {
         if (!wanted) return;
         for (int i = 0; i < 2; ++i) {
             if (i == 1 && !hadCompany) continue;
             try {
                 op(files[i], [&](int pct) {
-                    if (progress) progress(i, pct);
+                    if (progress) progress(which, i, pct);
                 });
             } catch (const UserError& e) {
                 errors += (errors.empty() ? "" : "\r\n\r\n") + std::string(e.what());
             }
         }
     };
-    if (progress)
-        for (int i = 0; i < 2; ++i) progress(i, 0);
-    run(repair, RepairDatabaseFile);
-    run(compact, CompactDatabaseFile);
+    run(repair, MaintenanceOp::Repair, RepairDatabaseFile);
+    run(compact, MaintenanceOp::Compact, CompactDatabaseFile);
     // Reopened in every case, with the upgrade check; whatever failed is told together.
     try {
         ReopenDatabases();

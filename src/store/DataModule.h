@@ -44,8 +44,9 @@ struct CompanyCaptions {
 // Results of SaveTableRow.
 enum class SaveResult { Done, Duplicate, EmptyCode, Failed };
 
-// Progress of maintenance: which database (0 common, 1 company) and a percentage.
-using ProgressCallback = std::function<void(int database, int percent)>;
+// Progress of maintenance: the operation, which database (0 common, 1 company) and a percentage.
+enum class MaintenanceOp { Repair, Compact };
+using ProgressCallback = std::function<void(MaintenanceOp op, int database, int percent)>;
 
 class TDM {
 public:

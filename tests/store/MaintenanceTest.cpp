@@ -44,8 +44,13 @@ TEST(Maintenance, CompactionShrinksTheCompanyFileAndKeepsItsRows) {
     const auto before = fs::file_size(file);
 
     std::vector<std::pair<int, int>> progress;
-    dm.RunMaintenance(/*repair=*/false, /*compact=*/true, [&](int db, int pct) { progress.emplace_back(db, pct); });
+    bool onlyCompaction = true;
+    dm.RunMaintenance(/*repair=*/false, /*compact=*/true, [&](MaintenanceOp op, int db, int pct) {
+        onlyCompaction &= op == MaintenanceOp::Compact;
+        progress.emplace_back(db, pct);
+    });
 
+    EXPECT_TRUE(onlyCompaction);
     EXPECT_LT(fs::file_size(file), before / 2);
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
     ASSERT_TRUE(dm.companyOpen());
