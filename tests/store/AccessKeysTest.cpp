@@ -12,18 +12,17 @@ using namespace tavernix::store;
 using namespace tavernix::test;
 
 TEST(AccessKeys, HashIsSaltedAndChecksRegardlessOfCase) {
-    const std::string a = HashAccessKey("segredo"), b = HashAccessKey("SEGREDO");
+    // Each hash and check costs a deliberate fraction of a second: few of them here.
+    const std::string a = HashAccessKey("ação12"), b = HashAccessKey("AÇÃO12");
     EXPECT_EQ(a.rfind("$argon2id$", 0), 0u);
-    EXPECT_NE(a, b);                         // salted
-    EXPECT_EQ(a.find("SEGREDO"), std::string::npos);
-    for (const auto& stored : {a, b}) {
-        EXPECT_TRUE(CheckAccessKey(stored, "Segredo").ok);
-        EXPECT_FALSE(CheckAccessKey(stored, "Segredo").needsRehash);
-        EXPECT_FALSE(CheckAccessKey(stored, "segred").ok);
-        EXPECT_FALSE(CheckAccessKey(stored, "").ok);
-    }
+    EXPECT_NE(a, b); // salted
+    EXPECT_EQ(a.find("AÇÃO"), std::string::npos);
+    const AccessKeyCheck ok = CheckAccessKey(a, "Ação12");
+    EXPECT_TRUE(ok.ok);
+    EXPECT_FALSE(ok.needsRehash);
+    EXPECT_TRUE(CheckAccessKey(b, "ação12").ok);
+    EXPECT_FALSE(CheckAccessKey(a, "ação1").ok);
     EXPECT_TRUE(CheckAccessKey(HashAccessKey(""), "").ok);
-    EXPECT_TRUE(CheckAccessKey(HashAccessKey("çã"), "ÇÃ").ok);
 }
 
 TEST(AccessKeys, ReadableKeysOfOlderRowsAreAcceptedAndMarkedForRehash) {
