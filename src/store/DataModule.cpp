@@ -11,7 +11,9 @@
 #include "shell/UserError.h"
 #include "store/Database.h"
 #include "store/Maintenance.h"
+#include "store/ScriptRunner.h"
 #include "store/Upgrades.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::store {
 namespace {
@@ -115,7 +117,7 @@ bool EnsureDefaultDatabaseFiles(const fs::path& programFolder, const fs::path& s
 }
 
 TDM::TDM(fs::path programFolder, fs::path systemFolder)
-    : programFolder_(std::move(programFolder)), systemFolder_(std::move(systemFolder)) {}
+    : programFolder_(std::move(programFolder)), systemFolder_(std::move(systemFolder)), memory_(MemoryDatabase::keepAlive()) {}
 
 TDM::TDM(const TID& id) : TDM(id.ProgramFolder, id.SystemFolder) {}
 
@@ -142,7 +144,10 @@ bool TDM::Start(const std::string& lastCompanyCode) {
     std::error_code ec;
     if (!fs::exists(CompanyDatabasePath(CurrentCompanyCode), ec)) CurrentCompanyCode = "999";
     try {
-        ReopenDatabases();
+        OpenCommonDatabase();
+        // The payroll engine's working tables, empty, in the memory database both files see.
+        schema::CreateMemoryTables(dbComum());
+        OpenCompanyDatabase(CurrentCompanyCode);
         return commonOpen() && companyOpen();
     } catch (const UserError& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, e.title().empty() ? std::nullopt : std::optional(e.title()));
@@ -275,6 +280,15 @@ CompanyCaptions TDM::ShowCompanyCaptions() const {
         c.pageTitle = "Processamentos - Data: " + ProcessingDate.toDisplay();
     }
     return c;
+}
+
+std::vector<Date> TDM::ProcessingRunDates() {
+    std::vector<Date> out;
+    const ResultSet r = ScriptRunner::Run(dbFirma(), "select distinct P1.\"DATA\"\n  from \"Proc\" P1\n order by P1.\"DATA\" asc;", {},
+                                          "sqlProcFeitos");
+    for (const auto& row : r.rows)
+        if (auto d = Date::fromIso(ValueText(row[0]))) out.push_back(*d);
+    return out;
 }
 
 TableCursor& TDM::table(const std::string& name) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/Date.h"
 #include "store/Row.h"
@@ -93,6 +94,8 @@ public:
     Date ProcessingDate;
 
     CompanyCaptions ShowCompanyCaptions() const;
+    // The dates of all processing runs of the current company, oldest first.
+    std::vector<Date> ProcessingRunDates();
     // What the company label and menu read after the user declined to create a file.
     static constexpr const char* kNoCompanyCaption = "Firma: nenhuma seleccionada";
 
@@ -137,6 +140,9 @@ private:
     std::unique_ptr<Database> comum_;
     std::unique_ptr<Database> firma_;
     std::map<std::string, std::unique_ptr<TableCursor>> cursors_;
+    // Keeps the in-memory database (and the working tables in it) alive while both files
+    // are closed, e.g. during maintenance or a company change.
+    std::shared_ptr<void> memory_;
 };
 
 } // namespace tavernix::store

@@ -272,4 +272,18 @@ TEST(DataModule, LinkToMasterFollowsTheMasterRow) {
     TDM::LinkToMaster(proc, Row{}, "", "");
     EXPECT_EQ(proc.state(), CursorState::Browse);
     EXPECT_EQ(proc.count(), 3);
+    EXPECT_EQ(dm.ProcessingRunDates(), (std::vector<Date>{Date(2024, 1, 31), Date(2024, 2, 29)}));
+}
+
+TEST(DataModule, WorkingTablesLiveInMemoryAcrossCompanyChanges) {
+    Installed pf;
+    ScriptedDialogService dialogs;
+    TDM dm(pf.home(), pf.system());
+    ASSERT_TRUE(dm.Start("001"));
+    EXPECT_TRUE(dm.dbFirma().tableExists("cs99pa", "MEMORY"));
+    EXPECT_TRUE(dm.dbComum().tableExists("cs98p", "MEMORY"));
+    dm.dbFirma().exec("INSERT INTO MEMORY.cs99pa DEFAULT VALUES");
+    ASSERT_TRUE(dm.OpenCompanyDatabase("002"));
+    dm.RunMaintenance(false, false);
+    EXPECT_EQ(TableCursor(dm.dbFirma(), "cs99pa").count(), 1);
 }
