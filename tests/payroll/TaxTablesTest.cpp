@@ -180,7 +180,9 @@ TEST(TaxTableChoice, SecondHalfOf2023NeedsNoQuestion) {
     ScriptedDialogService dialogs;
     f.store.writeInt(keys::SecConfig, keys::Irs2023T2, 0);
     f.settings.Irs2023T2 = 0;
+    EXPECT_TRUE(TaxTableRefreshDue(f.store));
     EXPECT_EQ(f.choose(2023, 0, 2).outcome, TaxTableOutcome::FormulaTables);
+    EXPECT_FALSE(TaxTableRefreshDue(f.store)) << "the sign-in would otherwise ask at every start";
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(f.stored(keys::Irs2023T2), 1);
     EXPECT_EQ(f.settings.Irs2023T2, 1);

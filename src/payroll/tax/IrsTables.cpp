@@ -122,6 +122,9 @@ TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, Mai
         store.writeInt(SecConfig, TabelaIrsZona, choice.zone);
         store.writeInt(SecConfig, TabelaIrsAno, choice.year);
         store.writeInt(SecConfig, keys::Irs2023T2, 1);
+        // The sign-in asks for this save once while the year is 2023 and the marker is missing;
+        // without the marker here it would ask again at every sign-in.
+        if (choice.year == 2023) store.writeInt(SecConfig, TabelaIrs2023v3, 1);
         settings.IrsZone = choice.zone;
         settings.Irs2023T2 = 1;
         result.outcome = TaxTableOutcome::FormulaTables;
@@ -173,6 +176,11 @@ TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, Mai
     settings.Irs2023T2 = 0;
     result.outcome = TaxTableOutcome::ScriptLoaded;
     return result;
+}
+
+bool TaxTableRefreshDue(Settings& store) {
+    return store.keyExists(keys::SecConfig, keys::TabelaIrsAno) && store.readInt(keys::SecConfig, keys::TabelaIrsAno, 0) == 2023 &&
+           !store.keyExists(keys::SecConfig, keys::TabelaIrs2023v3);
 }
 
 void RunTaxScript(store::Database& db, const std::filesystem::path& script) {
