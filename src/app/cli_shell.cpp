@@ -1,12 +1,105 @@
+// Commands of the installation itself: init, status and file maintenance.
+
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
 #include "app/cli_register.h"
+#include "shell/Identity.h"
+#include "shell/MainSettings.h"
+#include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
+#include "shell/UserError.h"
+#include "store/DataModule.h"
+#include "store/Database.h"
+#include "store/Upgrades.h"
 
 namespace tavernix {
+namespace {
+
+// Opens the data module as the program does at start: default files first, then both databases.
+void openDataModule(TID& id, store::TDM& dm) {
+    const MainSettings main = MainSettings::Load(id.settings());
+    if (!store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
+        throw UserError("Não foi possível criar as bases de dados iniciais em " + (id.UserDataPath()).string() + ".");
+    if (!dm.Start(main.CurrentCompanyCode)) throw UserError("Não foi possível abrir as bases de dados de " + id.UserDataPath().string() + ".");
+}
+
+void printDatabase(const char* label, store::Database& db) {
+    const store::ControlRow c = store::ReadControl(db);
+    std::printf("%s: %s (CONTROL: build %d, versão %s)\n", label, db.file().string().c_str(), c.build, c.version.c_str());
+}
+
+void runInit(CliContext& ctx) {
+    TID& id = ctx.identity();
+    store::TDM dm(id);
+    openDataModule(id, dm);
+    // The income-tax table choice as the first sign-in leaves it: the 2023 formula tables,
+    // second half, mainland, with the mark that the 2023 table has been loaded.
+    Settings& s = id.settings();
+    using namespace keys;
+    s.writeInt(SecConfig, TabelaIrsZona, s.readInt(SecConfig, TabelaIrsZona, 0));
+    s.writeInt(SecConfig, TabelaIrsAno, 2023);
+    s.writeInt(SecConfig, keys::Irs2023T2, 1);
+    s.writeInt(SecConfig, TabelaIrs2023v3, 1);
+    if (!s.lastError().empty()) throw UserError("Não foi possível gravar " + s.file().string() + ": " + s.lastError());
+    std::printf("Instalação pronta em %s\n", id.ProgramFolder.string().c_str());
+    printDatabase("Base de dados comum", dm.dbComum());
+    printDatabase("Base de dados da firma", dm.dbFirma());
+}
+
+void runStatus(CliContext& ctx) {
+    TID& id = ctx.identity();
+    std::printf("%s\n", id.DisplayName.c_str());
+    std::printf("Versão: %s\n", id.VersionText.c_str());
+    std::printf("Build: %d\n", id.BuildNumber);
+    std::printf("Publicação: %s\n", id.PublicationDate.c_str());
+    std::printf("Pasta do programa: %s\n", id.ProgramFolder.string().c_str());
+    std::printf("Pasta do sistema: %s\n", id.SystemFolder.string().c_str());
+    store::TDM dm(id);
+    openDataModule(id, dm);
+    printDatabase("Base de dados comum", dm.dbComum());
+    printDatabase("Base de dados da firma", dm.dbFirma());
+    std::printf("Firma corrente: %s %s\n", dm.CurrentCompanyCode.c_str(), dm.CurrentCompanyName.c_str());
+    const auto captions = dm.ShowCompanyCaptions();
+    std::printf("%s\n", captions.processingMenu.c_str());
+}
+
+void runMaintenance(CliContext& ctx, const std::string& operation) {
+    TID& id = ctx.identity();
+    store::TDM dm(id);
+    openDataModule(id, dm);
+    const bool repair = operation == "repair" || operation == "all";
+    const bool compact = operation == "compact" || operation == "all";
+    int last[2] = {-1, -1};
+    dm.RunMaintenance(repair, compact, [&](int database, int percent) {
+        if (percent == last[database]) return;
+        last[database] = percent;
+        std::printf("%s: %d%%\n", database == 0 ? "Ficheiros Comuns" : "Firma Corrente", percent);
+        std::fflush(stdout);
+    });
+    std::printf("Manutenção terminada.\n");
+    printDatabase("Base de dados comum", dm.dbComum());
+    printDatabase("Base de dados da firma", dm.dbFirma());
+}
+
+} // namespace
 
 void RegisterShellCommands(CLI::App& app, CliContext& ctx) {
-    (void)app;
-    (void)ctx;
+    auto* init = app.add_subcommand("init", "Cria uma instalação: ficheiro de configuração e bases de dados iniciais");
+    init->add_option("--home", ctx.homeOption, "Pasta do programa");
+    init->callback([&ctx] { runInit(ctx); });
+
+    auto* status = app.add_subcommand("status", "Mostra a identificação do programa, as bases de dados e a firma corrente");
+    status->add_option("--home", ctx.homeOption, "Pasta do programa");
+    status->callback([&ctx] { runStatus(ctx); });
+
+    auto* maintenance = app.add_subcommand("maintenance", "Verifica e repara ou comprime os ficheiros abertos");
+    maintenance->add_option("--home", ctx.homeOption, "Pasta do programa");
+    auto operation = std::make_shared<std::string>();
+    maintenance->add_option("operation", *operation, "repair, compact ou all")
+        ->required()
+        ->check(CLI::IsMember({"repair", "compact", "all"}));
+    maintenance->callback([&ctx, operation] { runMaintenance(ctx, *operation); });
 }
 
 } // namespace tavernix

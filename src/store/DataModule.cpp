@@ -1,0 +1,403 @@
+#include "store/DataModule.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "shell/AccessKeys.h"
+#include "shell/Dialogs.h"
+#include "shell/Helpers.h"
+#include "shell/Identity.h"
+#include "shell/UserError.h"
+#include "store/Database.h"
+#include "store/Maintenance.h"
+#include "store/Upgrades.h"
+
+namespace tavernix::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CursorDef {
+    const char* table;
+    const char* order;
+};
+
+// The tables the windows edit, with the order each is read in.
+constexpr CursorDef kCommonCursors[] = {
+    {"firm", "CODI"}, {"abon", "CODI"}, {"grup", "CODI"}, {"habi", "CODI"}, {"irs", "CODI;ATE"}, {"irt", "CODI"},
+    {"parm", "CODI"}, {"prof", "CODI"}, {"sind", "CODI"}, {"situ", "CODI"}, {"Utilizadores", "UserName"},
+    {"IRS_2023-V2", "CODI;ATE"}, {"IRS_A_2023-V2", "CODI;ATE"}, {"CONTROL", ""},
+};
+constexpr CursorDef kCompanyCursors[] = {
+    {"func", "CODI"}, {"auto", "C_FUNC;C_ABON"}, {"cate", "CODI"}, {"cont", "CODI"}, {"crss", "CODI"},
+    {"cust", "CODI"}, {"esta", "CODI"}, {"feri", "C_FUNC;DATI"}, {"obse", "C_FUNC;DATA"}, {"paga", "CODI"},
+    {"proc", "C_FUNC;DATA"}, {"regi", "CODI"}, {"rend", "C_FUNC;ANO;C_REND"}, {"segu", "CODI"},
+};
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const CursorDef* findDef(const std::string& name, const CursorDef* begin, const CursorDef* end) {
+    const std::string n = lower(name);
+    for (auto* d = begin; d != end; ++d)
+        if (lower(d->table) == n) return d;
+    return nullptr;
+}
+
+// Copies a template through a temporary file, so that an interrupted copy never leaves a
+// half-written database under the real name.
+void copyTemplate(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    const fs::path tmp = to.string() + ".tmp";
+    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(tmp, to, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        throw UserError("Não foi possível criar o ficheiro " + to.filename().string() + " a partir de " +
+                        from.filename().string() + ".\r\n\r\n" + ec.message());
+    }
+}
+
+void templateMissing(const std::string& name) {
+    ShowDialog("Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\nFicheiro não encontrado:  " +
+                   name,
+               DialogKind::Error, Ok, std::string("Erro de Acesso à Pasta do Sistema do Programa"));
+}
+
+// Makes a database file from its template when it does not exist; false when the template is missing.
+bool ensureFromTemplate(const fs::path& file, const fs::path& templ) {
+    std::error_code ec;
+    if (fs::exists(file, ec)) return true;
+    if (!fs::exists(templ, ec)) {
+        templateMissing(templ.filename().string());
+        return false;
+    }
+    copyTemplate(templ, file);
+    return true;
+}
+
+std::string doubleAmpersands(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
+
+} // namespace
+
+bool EnsureDefaultDatabaseFiles(const fs::path& programFolder, const fs::path& systemFolder) {
+    const fs::path data = programFolder / "UserZurel";
+    bool ok = true;
+    try {
+        ok &= ensureFromTemplate(data / "DbFirmas.abs", systemFolder / "Data" / "Std_DbFirmas.abs");
+        ok &= ensureFromTemplate(data / "Firma999.abs", systemFolder / "Data" / "Std_Firma999.abs");
+    } catch (const UserError& e) {
+        ShowDialog(e.what(), DialogKind::Error, Ok);
+        ok = false;
+    }
+    return ok;
+}
+
+TDM::TDM(fs::path programFolder, fs::path systemFolder)
+    : programFolder_(std::move(programFolder)), systemFolder_(std::move(systemFolder)) {}
+
+TDM::TDM(const TID& id) : TDM(id.ProgramFolder, id.SystemFolder) {}
+
+TDM::~TDM() { CloseDatabases(); }
+
+fs::path TDM::CommonDatabasePath() const { return programFolder_ / "UserZurel" / "DbFirmas.abs"; }
+fs::path TDM::CompanyDatabasePath(const std::string& code) const {
+    return programFolder_ / "UserZurel" / ("Firma" + code + ".abs");
+}
+
+Database& TDM::dbComum() {
+    if (!comum_) throw UserError("A base de dados comum não está aberta.");
+    return *comum_;
+}
+
+Database& TDM::dbFirma() {
+    if (!firma_) throw UserError("Não há nenhuma firma aberta.");
+    return *firma_;
+}
+
+bool TDM::Start(const std::string& lastCompanyCode) {
+    CloseDatabases();
+    CurrentCompanyCode = lastCompanyCode;
+    std::error_code ec;
+    if (!fs::exists(CompanyDatabasePath(CurrentCompanyCode), ec)) CurrentCompanyCode = "999";
+    try {
+        ReopenDatabases();
+        return commonOpen() && companyOpen();
+    } catch (const UserError& e) {
+        ShowDialog(e.what(), DialogKind::Error, Ok, e.title().empty() ? std::nullopt : std::optional(e.title()));
+        return false;
+    }
+}
+
+void TDM::OpenCommonDatabase() {
+    cursors_.clear();
+    comum_.reset();
+    const fs::path file = CommonDatabasePath();
+    comum_ = std::make_unique<Database>(file);
+    try {
+        const ControlRow control = ReadControl(*comum_);
+        if (UpgradeNeeded(control.build, kCommonTargetBuild)) {
+            if (onStatus) onStatus("A actualizar os ficheiros comuns ...");
+            const UpgradeReport r = UpgradeCommonDatabase(*comum_, systemFolder_);
+            if (!r.ok) {
+                std::fprintf(stderr, "%s: %s\n", file.filename().c_str(), r.error.c_str());
+                ShowDialog("Não foi possível actualizar a base de dados comum", DialogKind::Warning, Ok, std::string(" Informação"));
+            }
+            // Reconnecting drops the exclusive use taken for the upgrade.
+            comum_.reset();
+            comum_ = std::make_unique<Database>(file);
+        }
+    } catch (...) {
+        comum_.reset();
+        throw;
+    }
+}
+
+std::optional<Row> TDM::firmRow(const std::string& code) {
+    if (!comum_ || !comum_->tableExists("firm")) return std::nullopt;
+    return TableCursor(*comum_, "firm", "CODI").findKey({Value{code}});
+}
+
+void TDM::resetCompanyCursors() {
+    for (auto it = cursors_.begin(); it != cursors_.end();)
+        it = findDef(it->first, std::begin(kCompanyCursors), std::end(kCompanyCursors)) ? cursors_.erase(it) : std::next(it);
+}
+
+void TDM::openCompanyFile(const fs::path& file) {
+    firma_ = std::make_unique<Database>(file);
+    try {
+        const ControlRow control = ReadControl(*firma_);
+        if (UpgradeNeeded(control.build, kCompanyTargetBuild)) {
+            if (onStatus) onStatus("A actualizar os ficheiros da firma ...");
+            const UpgradeReport r = UpgradeCompanyDatabase(*firma_);
+            if (!r.ok) {
+                std::fprintf(stderr, "%s: %s\n", file.filename().c_str(), r.error.c_str());
+                ShowDialog("Não foi possível actualizar a base de dados da firma", DialogKind::Warning, Ok,
+                           std::string(" Informação"));
+            }
+            firma_.reset();
+            firma_ = std::make_unique<Database>(file);
+        }
+    } catch (...) {
+        firma_.reset();
+        throw;
+    }
+}
+
+bool TDM::OpenCompanyDatabase(const std::string& requested) {
+    std::string code = requested;
+    std::optional<Row> firm = firmRow(code);
+    if (!firm) {
+        code = "999";
+        firm = firmRow(code);
+    }
+    const fs::path file = CompanyDatabasePath(code);
+    resetCompanyCursors();
+    firma_.reset();
+
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        const std::string shown = ToUpperPt((fs::path("UserZurel") / file.filename()).string());
+        const auto answer = ShowDialog("A Firma Número " + code + " não existe.\r\n\r\nO ficheiro " + shown +
+                                           " não foi encontrado.\r\n\r\nDeseja criar o ficheiro automaticamente ?",
+                                       DialogKind::Error, Yes | No, " Erro de abertura da firma " + code, No);
+        if (answer != Yes) return false;
+        if (!CreateCompanyDatabase(code)) return false;
+    }
+
+    openCompanyFile(file);
+
+    CurrentCompanyCode = code;
+    CurrentCompanyName = firm ? firm->text("NOME") : std::string();
+    CurrentCompanyNif = firm ? firm->text("NFISCAL") : std::string();
+    ProcessingDate = firm ? firm->date("DAT_PROC") : Date();
+    return true;
+}
+
+bool TDM::CreateCompanyDatabase(const std::string& code) {
+    const fs::path file = CompanyDatabasePath(code);
+    try {
+        return ensureFromTemplate(file, systemFolder_ / "Data" / "Std_Firma000.abs");
+    } catch (const UserError& e) {
+        ShowDialog(e.what(), DialogKind::Error, Ok);
+        return false;
+    }
+}
+
+void TDM::CloseDatabases() {
+    cursors_.clear();
+    firma_.reset();
+    comum_.reset();
+}
+
+void TDM::ReopenDatabases() {
+    OpenCommonDatabase();
+    OpenCompanyDatabase(CurrentCompanyCode);
+}
+
+CompanyCaptions TDM::ShowCompanyCaptions() const {
+    CompanyCaptions c;
+    if (!firma_) {
+        c.companyMenu = kNoCompanyCaption;
+        c.companyLabel.clear();
+    } else {
+        c.companyMenu = "Firma " + CurrentCompanyCode;
+        c.companyLabel = doubleAmpersands(CurrentCompanyName);
+    }
+    // A date before day 100 of the calendar (which covers an empty date) is no real run date.
+    const bool real = !ProcessingDate.isNull() && ProcessingDate.isValid() && ProcessingDate.year() > 1900;
+    if (!real) {
+        c.processingMenu = "Processamento: (nenhum)";
+        c.pageTitle = "Processamentos - (nenhum seleccionado)";
+    } else {
+        c.processingMenu = "Processamento: " + ProcessingDate.toDisplay();
+        c.pageTitle = "Processamentos - Data: " + ProcessingDate.toDisplay();
+    }
+    return c;
+}
+
+TableCursor& TDM::table(const std::string& name) {
+    const std::string key = lower(name);
+    if (auto it = cursors_.find(key); it != cursors_.end()) return *it->second;
+    const CursorDef* def = findDef(name, std::begin(kCommonCursors), std::end(kCommonCursors));
+    Database* db = nullptr;
+    if (def) {
+        db = &dbComum();
+    } else if ((def = findDef(name, std::begin(kCompanyCursors), std::end(kCompanyCursors)))) {
+        db = &dbFirma();
+    } else if (comum_ && comum_->tableExists(name)) {
+        db = comum_.get();
+    } else {
+        db = &dbFirma();
+    }
+    auto cursor = std::make_unique<TableCursor>(*db, def ? def->table : name, def ? def->order : "");
+    return *cursors_.emplace(key, std::move(cursor)).first->second;
+}
+
+void TDM::LinkToMaster(TableCursor& table, const Row& masterRow, const std::string& detailColumns,
+                       const std::string& masterColumns) {
+    CancelIfEditing(table);
+    if (masterColumns.empty()) {
+        table.clearMasterLink();
+        return;
+    }
+    auto split = [](const std::string& s) {
+        std::vector<std::string> out;
+        std::string cur;
+        for (char c : s) {
+            if (c == ';') {
+                if (!cur.empty()) out.push_back(cur);
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        if (!cur.empty()) out.push_back(cur);
+        return out;
+    };
+    MasterLink link{split(detailColumns.empty() ? masterColumns : detailColumns), split(masterColumns), masterRow};
+    if (link.detailColumns.size() != link.masterColumns.size())
+        throw UserError("A ligação entre tabelas tem campos em número diferente: " + detailColumns + " / " + masterColumns);
+    table.setMasterLink(std::move(link));
+}
+
+std::int64_t TDM::NextCode(TableCursor& table, const std::string& codeField, std::int64_t reservedTopCode) {
+    std::int64_t c = 0;
+    if (auto last = table.last()) {
+        c = last->integer(codeField);
+        if (c >= reservedTopCode)
+            if (auto prev = table.previous(*last)) c = prev->integer(codeField);
+    }
+    table.append().setInt(codeField, c + 1);
+    return c + 1;
+}
+
+SaveResult TDM::SaveTableRow(TableCursor& table, const std::string& codeField) {
+    if (table.state() == CursorState::Browse) return SaveResult::Done;
+    if (table.state() == CursorState::Insert) {
+        const Value& code = table.buffer().get(codeField);
+        if (IsNull(code) || ValueText(code) == "0" || ValueText(code).empty()) {
+            BeepWarning();
+            return SaveResult::EmptyCode;
+        }
+    }
+    const WriteResult r = table.post();
+    if (r.ok) return SaveResult::Done;
+    return store::LastPostError() == SaveErrorKind::DuplicateKey ? SaveResult::Duplicate : SaveResult::Failed;
+}
+
+void TDM::CancelIfEditing(TableCursor& table) {
+    if (table.state() != CursorState::Browse) table.cancel();
+}
+
+TDM::SignInResult TDM::SignInCheck(const std::string& typedName, const std::string& key) {
+    SignInResult res;
+    const std::string name = Trim(typedName).empty() ? std::string("Normal") : Trim(typedName);
+    TableCursor users(dbComum(), "Utilizadores", "UserName");
+    const auto all = users.rows();
+    const std::string wanted = ToUpperPt(name);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (ToUpperPt(all[i].text("UserName")) != wanted) continue;
+        const Row& row = all[i];
+        res.userName = row.text("UserName");
+        res.recNo = int(i + 1);
+        res.isSupervisor = row.logical("IsSupervisor");
+        const AccessKeyCheck check = CheckAccessKey(row.text("UserPass"), key);
+        if (!check.ok) {
+            res.status = SignInResult::Status::WrongKey;
+            return res;
+        }
+        res.status = SignInResult::Status::Ok;
+        if (check.needsRehash) {
+            // A failed rewrite must not keep the user out: the old form still checks next time.
+            Row edited;
+            edited.setText("UserPass", HashAccessKey(key));
+            Row original;
+            original.rowId = row.rowId;
+            original.set("UserPass", row.get("UserPass"));
+            users.update(original, edited);
+        }
+        return res;
+    }
+    res.status = SignInResult::Status::UnknownUser;
+    return res;
+}
+
+void TDM::RunMaintenance(bool repair, bool compact, const ProgressCallback& progress) {
+    const fs::path files[2] = {CommonDatabasePath(), CompanyDatabasePath(CurrentCompanyCode)};
+    const bool hadCompany = companyOpen();
+    CloseDatabases();
+    std::string errors;
+    auto run = [&](bool wanted, auto op) {
+        if (!wanted) return;
+        for (int i = 0; i < 2; ++i) {
+            if (i == 1 && !hadCompany) continue;
+            try {
+                op(files[i], [&](int pct) {
+                    if (progress) progress(i, pct);
+                });
+            } catch (const UserError& e) {
+                errors += (errors.empty() ? "" : "\r\n\r\n") + std::string(e.what());
+            }
+        }
+    };
+    if (progress)
+        for (int i = 0; i < 2; ++i) progress(i, 0);
+    run(repair, RepairDatabaseFile);
+    run(compact, CompactDatabaseFile);
+    ReopenDatabases();
+    if (!errors.empty()) throw UserError(errors);
+}
+
+} // namespace tavernix::store

@@ -1,0 +1,141 @@
+#pragma once
+// The data module: owns the common database "UserZurel/DbFirmas.abs" and the database of
+// the current company "UserZurel/FirmaNNN.abs", one cursor per table the windows edit, and
+// the session's current company. Windows never open connections of their own; they take
+// the databases and cursors from here, and run SQL texts through the script runner on
+// dbComum() or dbFirma().
+//
+// Company cursors belong to the company database that is open: after OpenCompanyDatabase
+// (or ReopenDatabases) take them again from table().
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/Date.h"
+#include "store/Row.h"
+#include "store/SaveErrors.h"
+#include "store/TableCursor.h"
+
+namespace tavernix {
+class TID;
+}
+
+namespace tavernix::store {
+
+class Database;
+
+// Copies the missing default database files from the templates of the System folder
+// (done by the main window before the data module exists). A missing template is reported
+// with its error box; returns false when any file could not be made.
+bool EnsureDefaultDatabaseFiles(const std::filesystem::path& programFolder, const std::filesystem::path& systemFolder);
+
+// The captions the main window shows for the current company and processing date.
+struct CompanyCaptions {
+    std::string companyMenu;     // "Firma 001"
+    std::string companyLabel;    // the name, "&" doubled
+    std::string processingMenu;  // "Processamento: 31-01-2024" or "Processamento: (nenhum)"
+    std::string pageTitle;       // "Processamentos - Data: 31-01-2024" or "Processamentos - (nenhum seleccionado)"
+};
+
+// Results of SaveTableRow.
+enum class SaveResult { Done, Duplicate, EmptyCode, Failed };
+
+// Progress of maintenance: which database (0 common, 1 company) and a percentage.
+using ProgressCallback = std::function<void(int database, int percent)>;
+
+class TDM {
+public:
+    // programFolder holds UserZurel/; systemFolder the templates and SQL texts.
+    TDM(std::filesystem::path programFolder, std::filesystem::path systemFolder);
+    explicit TDM(const TID& id);
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // Creation of the data module: falls back to "999" when the last company's file is
+    // gone, then opens both databases. Errors are shown (error box naming the file) and
+    // the program goes on with what could be opened; returns false when something failed.
+    bool Start(const std::string& lastCompanyCode);
+
+    // Connects dbComum, upgrades it when its CONTROL row asks for it. Throws UserError
+    // (naming the file) when it cannot be opened.
+    void OpenCommonDatabase();
+    // Opens the company's database (or "999" when the code is not in firm). False when the
+    // user declines to create a missing file. Throws UserError when the file cannot be opened.
+    bool OpenCompanyDatabase(const std::string& code);
+    // Copies the new-company template to the company's file unless it exists. Returns false
+    // (after the error box) when the template is missing.
+    bool CreateCompanyDatabase(const std::string& code);
+    void CloseDatabases();
+    // OpenCommonDatabase, then OpenCompanyDatabase(CurrentCompanyCode).
+    void ReopenDatabases();
+
+    bool commonOpen() const { return comum_ != nullptr; }
+    bool companyOpen() const { return firma_ != nullptr; }
+    // Throw UserError when the database is not open.
+    Database& dbComum();
+    Database& dbFirma();
+
+    std::filesystem::path CommonDatabasePath() const;
+    std::filesystem::path CompanyDatabasePath(const std::string& code) const;
+    const std::filesystem::path& programFolder() const { return programFolder_; }
+    const std::filesystem::path& systemFolder() const { return systemFolder_; }
+
+    // The session's current company.
+    std::string CurrentCompanyName;
+    std::string CurrentCompanyCode = "999";
+    std::string CurrentCompanyNif;
+    Date ProcessingDate;
+
+    CompanyCaptions ShowCompanyCaptions() const;
+    // What the company label and menu read after the user declined to create a file.
+    static constexpr const char* kNoCompanyCaption = "Firma: nenhuma seleccionada";
+
+    // The cursor of a table, with its usual order ("func" -> CODI, "proc" -> C_FUNC;DATA...).
+    // The database is found from the table name (common or company).
+    TableCursor& table(const std::string& name);
+
+    // Master-detail filter for maps: when master columns are given the cursor follows the
+    // master row, otherwise the link is cleared.
+    static void LinkToMaster(TableCursor& table, const Row& masterRow, const std::string& detailColumns,
+                             const std::string& masterColumns);
+    // Appends a row with the next code (reserved top codes are skipped) and returns it.
+    static std::int64_t NextCode(TableCursor& table, const std::string& codeField, std::int64_t reservedTopCode);
+    static SaveResult SaveTableRow(TableCursor& table, const std::string& codeField);
+    static void CancelIfEditing(TableCursor& table);
+    SaveErrorKind LastPostError() const { return store::LastPostError(); }
+
+    // Sign-in: looks the user up regardless of case (an empty name is "Normal") and checks
+    // the typed key; a readable key of an older row is rewritten hashed on success.
+    struct SignInResult {
+        enum class Status { Ok, UnknownUser, WrongKey } status = Status::UnknownUser;
+        std::string userName;   // as stored
+        int recNo = 0;          // position of the user in name order, from 1
+        bool isSupervisor = false;
+    };
+    SignInResult SignInCheck(const std::string& userName, const std::string& key);
+
+    // Splash text while a database is upgraded ("A actualizar os ficheiros comuns ...").
+    std::function<void(const std::string&)> onStatus;
+
+    // File maintenance: closes both databases, repairs and/or compacts their files, reopens
+    // them in every case. Throws UserError (after reopening) when an operation failed.
+    void RunMaintenance(bool repair, bool compact, const ProgressCallback& progress = {});
+
+private:
+    std::optional<Row> firmRow(const std::string& code);
+    void openCompanyFile(const std::filesystem::path& file);
+    void resetCompanyCursors();
+
+    std::filesystem::path programFolder_;
+    std::filesystem::path systemFolder_;
+    std::unique_ptr<Database> comum_;
+    std::unique_ptr<Database> firma_;
+    std::map<std::string, std::unique_ptr<TableCursor>> cursors_;
+};
+
+} // namespace tavernix::store

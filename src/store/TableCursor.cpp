@@ -1,0 +1,350 @@
+#include "store/TableCursor.h"
+
+#include <sstream>
+
+#include "shell/Dialogs.h"
+#include "shell/UserError.h"
+#include "store/Database.h"
+#include "store/SqlValues.h"
+
+namespace tavernix::store {
+namespace {
+
+RowValidator& validator() {
+    static RowValidator v;
+    return v;
+}
+
+std::vector<std::string> splitOrder(const std::string& order) {
+    std::vector<std::string> out;
+    std::string part;
+    std::istringstream in(order);
+    while (std::getline(in, part, ';'))
+        if (!part.empty()) out.push_back(part);
+    return out;
+}
+
+const char* opText(Condition::Op op) {
+    switch (op) {
+    case Condition::Op::Eq: return " = ?";
+    case Condition::Op::Ne: return " <> ?";
+    case Condition::Op::Lt: return " < ?";
+    case Condition::Op::Le: return " <= ?";
+    case Condition::Op::Gt: return " > ?";
+    case Condition::Op::Ge: return " >= ?";
+    case Condition::Op::Like: return " LIKE ?";
+    case Condition::Op::IsNull: return " IS NULL";
+    case Condition::Op::NotNull: return " IS NOT NULL";
+    }
+    return " = ?";
+}
+
+[[noreturn]] void readFailed(const Database& db, const std::string& table, const std::string& message) {
+    throw UserError("Não foi possível ler a tabela " + table + " do ficheiro " + db.file().filename().string() + ".\r\n\r\n" +
+                    message);
+}
+
+// Runs a write statement; fills the error when it fails.
+bool runWrite(sqlite3* h, const std::string& sql, const std::vector<Value>& binds, SaveError& error) {
+    detail::Stmt st(h, sql);
+    if (st.prepareCode() != SQLITE_OK) {
+        error = {ClassifyEngineError(st.extendedCode()), st.error(), st.extendedCode()};
+        return false;
+    }
+    for (std::size_t i = 0; i < binds.size(); ++i) detail::BindValue(st.get(), int(i + 1), binds[i]);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_DONE) {
+        const int ext = sqlite3_extended_errcode(h);
+        error = {ClassifyEngineError(ext), sqlite3_errmsg(h), ext};
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string QuoteIdentifier(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void SetRowValidator(RowValidator v) { validator() = std::move(v); }
+
+TableCursor::TableCursor(Database& db, std::string table, std::string order)
+    : db_(&db), table_(std::move(table)), order_(splitOrder(order)) {}
+
+std::string TableCursor::whereClause(const std::vector<Condition>& extra, std::vector<Value>& binds) const {
+    std::string where;
+    auto add = [&](const std::string& column, Condition::Op op, const Value& v) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += QuoteIdentifier(column) + opText(op);
+        if (op != Condition::Op::IsNull && op != Condition::Op::NotNull) binds.push_back(v);
+    };
+    for (const auto& c : filter_) add(c.column, c.op, c.value);
+    for (const auto& c : extra) add(c.column, c.op, c.value);
+    if (link_.active())
+        for (std::size_t i = 0; i < link_.detailColumns.size(); ++i)
+            add(link_.detailColumns[i], Condition::Op::Eq, link_.masterRow.get(link_.masterColumns.at(i)));
+    return where;
+}
+
+std::string TableCursor::orderClause(bool descending) const {
+    std::string out = " ORDER BY ";
+    for (const auto& c : order_) out += QuoteIdentifier(c) + (descending ? " DESC, " : ", ");
+    return out + (descending ? "rowid DESC" : "rowid");
+}
+
+std::vector<Row> TableCursor::select(const std::string& where, const std::vector<Value>& binds, const std::string& order,
+                                     int limit) const {
+    std::string sql = "SELECT rowid AS \"__rowid\", * FROM " + QuoteIdentifier(table_) + where + order;
+    if (limit > 0) sql += " LIMIT " + std::to_string(limit);
+    detail::Stmt st(db_->handle(), sql);
+    if (st.prepareCode() != SQLITE_OK) readFailed(*db_, table_, st.error());
+    for (std::size_t i = 0; i < binds.size(); ++i) detail::BindValue(st.get(), int(i + 1), binds[i]);
+    std::vector<Row> out;
+    const int n = sqlite3_column_count(st.get());
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        Row r;
+        r.rowId = sqlite3_column_int64(st.get(), 0);
+        for (int i = 1; i < n; ++i) r.set(sqlite3_column_name(st.get(), i), detail::ColumnValue(st.get(), i));
+        out.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE) readFailed(*db_, table_, st.error());
+    return out;
+}
+
+std::vector<Row> TableCursor::rows(const std::vector<Condition>& extra) const {
+    std::vector<Value> binds;
+    const std::string where = whereClause(extra, binds);
+    return select(where, binds, orderClause(), 0);
+}
+
+std::optional<Row> TableCursor::first() const {
+    std::vector<Value> binds;
+    const std::string where = whereClause({}, binds);
+    auto r = select(where, binds, orderClause(), 1);
+    if (r.empty()) return std::nullopt;
+    return r.front();
+}
+
+std::optional<Row> TableCursor::last() const {
+    std::vector<Value> binds;
+    const std::string where = whereClause({}, binds);
+    auto r = select(where, binds, orderClause(true), 1);
+    if (r.empty()) return std::nullopt;
+    return r.front();
+}
+
+std::optional<Row> TableCursor::previous(const Row& row) const {
+    // Rows strictly before the given one in (key..., rowid) order.
+    std::vector<Value> binds;
+    std::string where = whereClause({}, binds);
+    std::string lhs = "(", rhs = "(";
+    for (const auto& c : order_) {
+        lhs += QuoteIdentifier(c) + ", ";
+        rhs += "?, ";
+        binds.push_back(row.get(c));
+    }
+    lhs += "rowid)";
+    rhs += "?)";
+    binds.push_back(Value{row.rowId});
+    where += (where.empty() ? " WHERE " : " AND ") + lhs + " < " + rhs;
+    auto r = select(where, binds, orderClause(true), 1);
+    if (r.empty()) return std::nullopt;
+    return r.front();
+}
+
+std::int64_t TableCursor::count() const {
+    std::vector<Value> binds;
+    const std::string sql = "SELECT count(*) FROM " + QuoteIdentifier(table_) + whereClause({}, binds);
+    detail::Stmt st(db_->handle(), sql);
+    if (st.prepareCode() != SQLITE_OK) readFailed(*db_, table_, st.error());
+    for (std::size_t i = 0; i < binds.size(); ++i) detail::BindValue(st.get(), int(i + 1), binds[i]);
+    if (sqlite3_step(st.get()) != SQLITE_ROW) readFailed(*db_, table_, st.error());
+    return sqlite3_column_int64(st.get(), 0);
+}
+
+std::optional<Row> TableCursor::findKey(const std::vector<Value>& keyValues) const {
+    std::vector<Condition> extra;
+    for (std::size_t i = 0; i < keyValues.size() && i < order_.size(); ++i)
+        extra.push_back({order_[i], Condition::Op::Eq, keyValues[i]});
+    std::vector<Value> binds;
+    const std::string where = whereClause(extra, binds);
+    auto r = select(where, binds, orderClause(), 1);
+    if (r.empty()) return std::nullopt;
+    return r.front();
+}
+
+std::optional<Row> TableCursor::locate(const std::string& column, const Value& value) const {
+    std::vector<Value> binds;
+    const std::string where = whereClause({{column, Condition::Op::Eq, value}}, binds);
+    auto r = select(where, binds, orderClause(), 1);
+    if (r.empty()) return std::nullopt;
+    return r.front();
+}
+
+std::optional<Row> TableCursor::reread(const Row& row) const {
+    auto r = select(" WHERE rowid = ?", {Value{row.rowId}}, "", 1);
+    if (r.empty()) return std::nullopt;
+    return r.front();
+}
+
+Row& TableCursor::append(Row initial) {
+    state_ = CursorState::Insert;
+    original_ = Row{};
+    buffer_ = std::move(initial);
+    buffer_.rowId = 0;
+    if (link_.active())
+        for (std::size_t i = 0; i < link_.detailColumns.size(); ++i)
+            if (!buffer_.has(link_.detailColumns[i]))
+                buffer_.set(link_.detailColumns[i], link_.masterRow.get(link_.masterColumns.at(i)));
+    return buffer_;
+}
+
+Row& TableCursor::edit(const Row& row) {
+    state_ = CursorState::Edit;
+    original_ = row;
+    buffer_ = row;
+    return buffer_;
+}
+
+void TableCursor::cancel() {
+    state_ = CursorState::Browse;
+    buffer_ = Row{};
+    original_ = Row{};
+}
+
+SaveError TableCursor::validate(const Row& row) const {
+    if (!validator()) return {};
+    const auto messages = validator()(table_, row);
+    if (messages.empty()) return {};
+    std::string text;
+    for (const auto& m : messages) text += (text.empty() ? "" : "\r\n") + m;
+    return {SaveErrorKind::Other, text, 0};
+}
+
+WriteResult TableCursor::insert(Row& row) {
+    TableBeforePost();
+    WriteResult res;
+    if (auto v = validate(row); v.kind != SaveErrorKind::None) {
+        res.error = v;
+        TablePostError(v);
+        return res;
+    }
+    std::string cols, marks;
+    std::vector<Value> binds;
+    for (const auto& [name, value] : row.fields()) {
+        cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(name);
+        marks += marks.empty() ? "?" : ", ?";
+        binds.push_back(value);
+    }
+    const std::string sql = cols.empty() ? "INSERT INTO " + QuoteIdentifier(table_) + " DEFAULT VALUES"
+                                         : "INSERT INTO " + QuoteIdentifier(table_) + " (" + cols + ") VALUES (" + marks + ")";
+    for (;;) {
+        SaveError e;
+        if (runWrite(db_->handle(), sql, binds, e)) {
+            row.rowId = sqlite3_last_insert_rowid(db_->handle());
+            res.ok = true;
+            return res;
+        }
+        res.error = e;
+        if (TablePostError(e) != ErrorAction::Retry) return res;
+    }
+}
+
+WriteResult TableCursor::update(const Row& original, Row& edited) {
+    TableBeforePost();
+    WriteResult res;
+    if (auto v = validate(edited); v.kind != SaveErrorKind::None) {
+        res.error = v;
+        TablePostError(v);
+        return res;
+    }
+    std::string set, where;
+    std::vector<Value> binds;
+    for (const auto& [name, value] : edited.fields()) {
+        set += (set.empty() ? "" : ", ") + QuoteIdentifier(name) + " = ?";
+        binds.push_back(value);
+    }
+    if (set.empty()) {
+        res.ok = true;
+        return res;
+    }
+    if (original.rowId != 0) {
+        where = " WHERE rowid = ?";
+        binds.push_back(Value{original.rowId});
+    }
+    for (const auto& [name, value] : original.fields()) {
+        where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(name) + " IS ?";
+        binds.push_back(value);
+    }
+    const std::string sql = "UPDATE " + QuoteIdentifier(table_) + " SET " + set + where;
+    for (;;) {
+        SaveError e;
+        if (runWrite(db_->handle(), sql, binds, e)) {
+            if (sqlite3_changes(db_->handle()) > 0) {
+                edited.rowId = original.rowId;
+                res.ok = true;
+                return res;
+            }
+            res.fresh = original.rowId != 0 ? reread(original) : std::nullopt;
+            res.error = {res.fresh ? SaveErrorKind::ModifiedByOther : SaveErrorKind::DeletedByOther,
+                         "O registo foi alterado ou apagado por outro utilizador.", 0};
+            TableEditError(res.error);
+            return res;
+        }
+        res.error = e;
+        if (TablePostError(e) != ErrorAction::Retry) return res;
+    }
+}
+
+WriteResult TableCursor::post() {
+    if (state_ == CursorState::Browse) return {true, {}, std::nullopt};
+    WriteResult r = state_ == CursorState::Insert ? insert(buffer_) : update(original_, buffer_);
+    if (r.ok) {
+        state_ = CursorState::Browse;
+        original_ = Row{};
+    } else if (r.fresh) {
+        // Refreshed: the edit starts again from the row as stored now.
+        original_ = *r.fresh;
+        buffer_ = *r.fresh;
+    }
+    return r;
+}
+
+WriteResult TableCursor::remove(const Row& row) {
+    WriteResult res;
+    std::string where;
+    std::vector<Value> binds;
+    if (row.rowId != 0) {
+        where = " WHERE rowid = ?";
+        binds.push_back(Value{row.rowId});
+    }
+    for (const auto& [name, value] : row.fields()) {
+        where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(name) + " IS ?";
+        binds.push_back(value);
+    }
+    if (where.empty()) return res;
+    const std::string sql = "DELETE FROM " + QuoteIdentifier(table_) + where;
+    for (;;) {
+        SaveError e;
+        if (runWrite(db_->handle(), sql, binds, e)) {
+            if (sqlite3_changes(db_->handle()) > 0) {
+                res.ok = true;
+                return res;
+            }
+            res.fresh = row.rowId != 0 ? reread(row) : std::nullopt;
+            e = {res.fresh ? SaveErrorKind::ModifiedByOther : SaveErrorKind::DeletedByOther,
+                 "O registo foi alterado ou apagado por outro utilizador.", 0};
+        }
+        res.error = e;
+        if (TableDeleteError(e) != ErrorAction::Retry) return res;
+    }
+}
+
+} // namespace tavernix::store

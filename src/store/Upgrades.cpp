@@ -1,0 +1,248 @@
+#include "store/Upgrades.h"
+
+#include <functional>
+#include <sqlite3.h>
+
+#include "shell/UserError.h"
+#include "store/Database.h"
+#include "store/ScriptRunner.h"
+#include "store/SqlValues.h"
+#include "store/TableCursor.h"
+
+namespace tavernix::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Column additions in the add-if-missing form. Sizes of text columns are not the engine's
+// business here: the schema dictionary checks them when rows are saved, so widening a text
+// column (the old "MODIFY ... VARCHAR(n)" steps) needs no change to the file.
+struct NewColumn {
+    const char* table;
+    const char* column;
+    const char* declaration; // type and default, as SQLite takes them in ADD COLUMN
+};
+
+void addColumns(Database& db, std::initializer_list<NewColumn> columns) {
+    for (const auto& c : columns) {
+        if (!db.tableExists(c.table)) throw UserError(std::string("Falta a tabela ") + c.table + ".");
+        if (db.columnExists(c.table, c.column)) continue;
+        ScriptRunner::Run(db, "ALTER TABLE " + QuoteIdentifier(c.table) + " ADD COLUMN " + QuoteIdentifier(c.column) + " " +
+                                  c.declaration + ";",
+                          {}, "atualização");
+    }
+}
+
+// Adds an index on one column unless some index of the table already starts with it.
+void addIndex(Database& db, const std::string& table, const std::string& column, const std::string& name) {
+    ScriptRunner::Run(db,
+                      "CREATE INDEX IF NOT EXISTS " + QuoteIdentifier(name) + " ON " + QuoteIdentifier(table) + " (" +
+                          QuoteIdentifier(column) + ");",
+                      {}, "atualização");
+}
+
+bool hasIndexOn(Database& db, const std::string& table, const std::string& column) {
+    const ResultSet r = ScriptRunner::Run(
+        db, "SELECT 1 FROM pragma_index_list(:t) l JOIN pragma_index_info(l.name) i WHERE i.seqno = 0 AND i.name = :c COLLATE NOCASE;",
+        {{"t", Value{table}}, {"c", Value{column}}});
+    return !r.rows.empty();
+}
+
+// Changes the stored default of a column. SQLite cannot alter a column in place, so the
+// table is rebuilt with the same columns, types, collations and indexes.
+void setColumnDefault(Database& db, const std::string& table, const std::string& column, const std::string& defaultSql) {
+    sqlite3* h = db.handle();
+    const ResultSet info = ScriptRunner::Run(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(:t);",
+                                             {{"t", Value{table}}});
+    if (info.rows.empty()) throw UserError("Falta a tabela " + table + ".");
+    bool found = false, changed = false;
+    std::string defs, names, pk;
+    for (const auto& r : info.rows) {
+        const std::string name = ValueText(r[0]);
+        const std::string type = ValueText(r[1]);
+        std::string dflt = ValueText(r[3]);
+        if (sqlite3_stricmp(name.c_str(), column.c_str()) == 0) {
+            found = true;
+            if (dflt != defaultSql) changed = true;
+            dflt = defaultSql;
+        }
+        const char* coll = nullptr;
+        sqlite3_table_column_metadata(h, "main", table.c_str(), name.c_str(), nullptr, &coll, nullptr, nullptr, nullptr);
+        defs += (defs.empty() ? "" : ", ") + QuoteIdentifier(name) + (type.empty() ? "" : " " + type);
+        if (coll && sqlite3_stricmp(coll, "BINARY") != 0) defs += std::string(" COLLATE ") + coll;
+        if (ValueInt(r[2])) defs += " NOT NULL";
+        if (!dflt.empty()) defs += " DEFAULT " + dflt;
+        names += (names.empty() ? "" : ", ") + QuoteIdentifier(name);
+        if (ValueInt(r[4])) pk += (pk.empty() ? "" : ", ") + QuoteIdentifier(name);
+    }
+    if (!found) throw UserError("Falta a coluna " + column + " na tabela " + table + ".");
+    if (!changed) return;
+    if (!pk.empty()) defs += ", PRIMARY KEY (" + pk + ")";
+
+    const ResultSet indexes =
+        ScriptRunner::Run(db, "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = :t AND sql IS NOT NULL;",
+                          {{"t", Value{table}}});
+    const std::string tmp = table + "__novo";
+    std::string script = "CREATE TABLE " + QuoteIdentifier(tmp) + " (" + defs + ");\n" + "INSERT INTO " + QuoteIdentifier(tmp) +
+                         " (" + names + ") SELECT " + names + " FROM " + QuoteIdentifier(table) + ";\n" + "DROP TABLE " +
+                         QuoteIdentifier(table) + ";\n" + "ALTER TABLE " + QuoteIdentifier(tmp) + " RENAME TO " +
+                         QuoteIdentifier(table) + ";\n";
+    for (const auto& r : indexes.rows) script += ValueText(r[0]) + ";\n";
+    ScriptRunner::Run(db, script, {}, "atualização");
+}
+
+void runScript(Database& db, const std::string& text) { ScriptRunner::Run(db, text, {}, "atualização"); }
+
+struct Step {
+    int number;
+    std::function<bool(int build)> when;
+    std::function<void(Database&)> action;
+};
+
+bool below(int build, int threshold) { return build < threshold; }
+bool damaged(int build) { return build > kDamagedBuild; }
+
+UpgradeReport runSteps(Database& db, const std::vector<Step>& steps, int targetBuild, const char* targetVersion) {
+    UpgradeReport report;
+    const int build = ReadControl(db).build;
+    sqlite3* h = db.handle();
+    // Nobody else may write while the schema changes; the lock goes with the connection,
+    // which the caller closes and opens again afterwards.
+    sqlite3_exec(h, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    for (const auto& step : steps) {
+        if (!step.when(build)) continue;
+        try {
+            // Each step is all or nothing, so a failure never leaves half a step behind.
+            if (sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw UserError(sqlite3_errmsg(h));
+            step.action(db);
+            if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) throw UserError(sqlite3_errmsg(h));
+            report.stepsRun.push_back(step.number);
+        } catch (const std::exception& e) {
+            if (!sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            report.ok = false;
+            report.error = "passo " + std::to_string(step.number) + ": " + e.what();
+            return report;
+        }
+    }
+    try {
+        // The CONTROL row goes last: it is what tells the next opening that all steps ran.
+        ScriptRunner::Run(db,
+                          "DELETE FROM CONTROL WHERE rowid NOT IN (SELECT min(rowid) FROM CONTROL);\n"
+                          "UPDATE CONTROL SET Build = :b, Version = :v;\n"
+                          "INSERT INTO CONTROL (Version, Build) SELECT :v, :b WHERE NOT EXISTS (SELECT 1 FROM CONTROL);",
+                          {{"b", Value{std::int64_t(targetBuild)}}, {"v", Value{std::string(targetVersion)}}}, "CONTROL", true);
+    } catch (const std::exception& e) {
+        report.ok = false;
+        report.error = std::string("CONTROL: ") + e.what();
+    }
+    return report;
+}
+
+} // namespace
+
+ControlRow ReadControl(Database& db) {
+    ControlRow c;
+    if (!db.tableExists("CONTROL")) return c;
+    const ResultSet r = ScriptRunner::Run(db, "SELECT Version, Build FROM CONTROL ORDER BY rowid LIMIT 1;", {}, "CONTROL");
+    if (r.rows.empty()) return c;
+    c.version = ValueText(r.rows[0][0]);
+    c.build = int(ValueInt(r.rows[0][1]));
+    return c;
+}
+
+bool UpgradeNeeded(int build, int targetBuild) { return build < targetBuild || build > kDamagedBuild; }
+
+UpgradeReport UpgradeCommonDatabase(Database& db, const fs::path& systemFolder) {
+    const std::vector<Step> steps = {
+        {1, [](int b) { return below(b, 20080224); },
+         [](Database& d) {
+             addColumns(d, {{"firm", "CodDisConFre", "TEXT"},
+                            {"firm", "EMail", "TEXT"},
+                            {"habi", "CodigoQP", "TEXT DEFAULT '000'"},
+                            {"irt", "CodIRCT", "TEXT DEFAULT '00000'"},
+                            {"prof", "CodigoQP", "TEXT DEFAULT '000000'"}});
+         }},
+        {2, [](int b) { return below(b, 20111005); },
+         [](Database& d) {
+             addColumns(d, {{"abon", "IRS2", "INTEGER DEFAULT 0"}});
+             // Only when missing: a plain insert would fail on every retry once it had run.
+             runScript(d, "INSERT INTO grup (CODI, C_TIPO, \"DESC\", DPOC, CPOC) SELECT 35, 'C', 'Taxa Especial', NULL, NULL "
+                          "WHERE NOT EXISTS (SELECT 1 FROM grup WHERE CODI = 35);");
+         }},
+        {3, [](int b) { return below(b, 20120101); },
+         [](Database& d) { addColumns(d, {{"firm", "FirmaAtiva", "INTEGER DEFAULT 1"}}); }},
+        {4, [](int b) { return below(b, 20120220); },
+         [](Database& d) {
+             addColumns(d, {{"firm", "NIF_Rep", "TEXT DEFAULT '000000000'"}, {"firm", "NIF_TOC", "TEXT DEFAULT '000000000'"}});
+         }},
+        {5, [](int b) { return below(b, 20141209); },
+         [](Database& d) {
+             // NFiscal, NIF_Rep and NIF_TOC widen to 15 characters: a dictionary size, no file change.
+             addColumns(d, {{"firm", "NFISCAL", "TEXT"}});
+         }},
+        {6, [](int b) { return below(b, 20130910) || damaged(b); },
+         [](Database& d) { setColumnDefault(d, "abon", "PERC", "100"); }},
+        {7, [](int b) { return below(b, 20150120) || damaged(b); },
+         [](Database& d) {
+             addColumns(d, {{"prof", "CodigoProf", "INTEGER DEFAULT 0"}});
+             if (!hasIndexOn(d, "prof", "CodigoProf")) addIndex(d, "prof", "CodigoProf", "prof_KEY_3");
+         }},
+        {8, [](int b) { return below(b, 20200410); },
+         [](Database& d) { addColumns(d, {{"abon", "SEGS_P00", "INTEGER DEFAULT 0"}, {"abon", "SEGS_P50", "INTEGER DEFAULT 0"}}); }},
+        {9, [](int b) { return below(b, 20080224); },
+         [](Database& d) {
+             runScript(d, "UPDATE abon SET C_TIPO = 'B', SELO = 0, SIND = 0, SEGU = 0, ISEN = 0, C_COMP = 0 "
+                          "WHERE rowid = (SELECT rowid FROM abon WHERE CODI = 32 ORDER BY CODI LIMIT 1) "
+                          "AND \"DESC\" = 'Falta (dias vencimento)' AND C_GRUP = 20;");
+         }},
+        {10, [](int b) { return below(b, 20120812); },
+         [](Database& d) {
+             runScript(d, "UPDATE grup SET \"DESC\" = 'Seg. Social (Funcionário)' WHERE CODI = 30 AND \"DESC\" = 'INSS (Funcionário)';\n"
+                          "UPDATE grup SET \"DESC\" = 'I.R.S.' WHERE CODI = 31 AND \"DESC\" = 'IRT';\n"
+                          "UPDATE grup SET \"DESC\" = 'Seg. Social (Patronato)' WHERE CODI = 40 AND \"DESC\" = 'INSS (Patronato)';");
+         }},
+        {11, [](int b) { return below(b, 20130123) || damaged(b); },
+         [](Database& d) { runScript(d, "UPDATE grup SET \"DESC\" = 'Sobretaxa' WHERE CODI = 35 AND \"DESC\" = 'Taxa Especial';"); }},
+        {12, [](int) { return true; },
+         [systemFolder](Database& d) {
+             const fs::path dir = systemFolder / "SQL IRS";
+             if (!d.tableExists("IRS_2023-V2")) ScriptRunner::RunFile(d, dir / "IRS_2023-V2.sql", {}, true);
+             if (!d.tableExists("IRS_A_2023-V2")) ScriptRunner::RunFile(d, dir / "IRS_ACORES_2023-V2.sql", {}, true);
+         }},
+    };
+    return runSteps(db, steps, kCommonTargetBuild, kCommonTargetVersion);
+}
+
+UpgradeReport UpgradeCompanyDatabase(Database& db) {
+    const std::vector<Step> steps = {
+        {1, [](int b) { return below(b, 20080215); },
+         [](Database& d) {
+             addColumns(d, {{"cate", "CodigoQP", "TEXT DEFAULT '00000'"},
+                            {"esta", "CodDisConFre", "TEXT"},
+                            {"rend", "Descontos", "REAL DEFAULT 0"},
+                            {"rend", "Sindicato", "REAL DEFAULT 0"}});
+         }},
+        // paga.cont widens to 25 characters: a dictionary size, no file change.
+        {2, [](int b) { return below(b, 20110405); }, [](Database& d) { addColumns(d, {{"paga", "cont", "TEXT"}}); }},
+        {3, [](int b) { return below(b, 20120101); },
+         [](Database& d) {
+             addColumns(d, {{"rend", "TaxaRet2011", "REAL DEFAULT 0"},
+                            {"rend", "TaxaSuj2011", "REAL DEFAULT 0"},
+                            {"rend", "TaxasLiber", "REAL DEFAULT 0"},
+                            {"rend", "CompensaIRS", "REAL DEFAULT 0"}});
+         }},
+        {4, [](int b) { return below(b, 20120220); }, [](Database& d) { addColumns(d, {{"segu", "Apol", "TEXT"}}); }},
+        {5, [](int b) { return below(b, 20141209); },
+         [](Database& d) { addColumns(d, {{"func", "NFiscal", "TEXT"}, {"func", "Bi", "TEXT"}, {"esta", "NCONTRIB", "TEXT"}}); }},
+        {6, [](int b) { return below(b, 20150120); },
+         [](Database& d) {
+             addColumns(d, {{"segu", "CodSeg", "INTEGER DEFAULT 0"}});
+             if (!hasIndexOn(d, "segu", "CodSeg")) addIndex(d, "segu", "CodSeg", "segu_KEY_3");
+         }},
+        {7, [](int b) { return below(b, 20200410); }, [](Database& d) { addColumns(d, {{"proc", "Covid", "INTEGER DEFAULT 0"}}); }},
+    };
+    return runSteps(db, steps, kCompanyTargetBuild, kCompanyTargetVersion);
+}
+
+} // namespace tavernix::store

@@ -1,0 +1,44 @@
+#pragma once
+// In-place schema upgrades. Every database records its schema level in its CONTROL row;
+// when it is opened below the level this program expects (or with a build no real program
+// can have), the steps it lacks run in order, each guarded by the build read before the
+// upgrade started, and the CONTROL row is rewritten last. A failed step ends the upgrade
+// with CONTROL unchanged, so the next opening tries again; column additions only add what
+// is missing, which makes that retry safe.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavernix::store {
+
+class Database;
+
+inline constexpr int kCommonTargetBuild = 20230530;
+inline constexpr const char* kCommonTargetVersion = "3.9.60";
+inline constexpr int kCompanyTargetBuild = 20200410;
+inline constexpr const char* kCompanyTargetVersion = "3.9.20";
+// No real build is later than this; a larger value means a damaged row.
+inline constexpr int kDamagedBuild = 21000101;
+
+struct ControlRow {
+    std::string version;
+    int build = 0;
+};
+
+// The CONTROL row (build 0 and an empty version when the row or the table is missing).
+ControlRow ReadControl(Database& db);
+bool UpgradeNeeded(int build, int targetBuild);
+
+struct UpgradeReport {
+    bool ok = true;
+    std::vector<int> stepsRun;  // the numbers of the steps that ran, in order
+    std::string error;          // the failing step and the engine's message
+};
+
+// Run the steps of each database on an open connection; the caller reconnects afterwards.
+UpgradeReport UpgradeCommonDatabase(Database& db, const std::filesystem::path& systemFolder);
+UpgradeReport UpgradeCompanyDatabase(Database& db);
+
+} // namespace tavernix::store
