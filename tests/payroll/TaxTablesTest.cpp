@@ -79,14 +79,7 @@ TEST(TaxTableScripts, ReproduceThePublishedEffectiveRates) {
     TempDir dir;
     auto db = freshDatabase(dir);
     RunTaxScript(*db, ShippedTaxScripts() / "IRS_2022.sql");
-    const auto formulaScript = ShippedTaxScripts() / "IRS_2023-V2.sql";
-    if (std::filesystem::exists(formulaScript)) {
-        RunTaxScript(*db, formulaScript);
-    } else {
-        // Until the 2023 script ships, the official rows themselves stand in for it.
-        CreateFormulaTable(*db);
-        InsertFormulaRows(*db, FormulaRowsFromCsv(SharedDataDir() / "irs" / "irs_2023_v2_continente.csv"));
-    }
+    RunTaxScript(*db, ShippedTaxScripts() / "IRS_2023-V2.sql");
     MainSettings formula, older;
     formula.Irs2023T2 = 1;
     older.Irs2023T2 = 0;

@@ -1,8 +1,6 @@
 #include "payroll/tax/IrsTables.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include <SQLiteCpp/Exception.h>
@@ -14,6 +12,7 @@
 #include "shell/SettingsKeys.h"
 #include "shell/UserError.h"
 #include "store/Database.h"
+#include "store/ScriptRunner.h"
 
 namespace tavernix::payroll {
 namespace {
@@ -184,23 +183,8 @@ bool TaxTableRefreshDue(Settings& store) {
 }
 
 void RunTaxScript(store::Database& db, const std::filesystem::path& script) {
-    std::ifstream in(script, std::ios::binary);
-    if (!in) throw UserError("Não foi possível ler o ficheiro \"" + script.string() + "\".");
-    std::ostringstream text;
-    text << in.rdbuf();
-    // A savepoint keeps the refill whole: a script that stops half-way leaves the table as it was.
-    db.exec("SAVEPOINT tax_table_script");
-    try {
-        db.exec(text.str());
-        db.exec("RELEASE tax_table_script");
-    } catch (const std::exception& e) {
-        try {
-            db.exec("ROLLBACK TO tax_table_script");
-            db.exec("RELEASE tax_table_script");
-        } catch (...) {
-        }
-        throw UserError("Erro ao executar o ficheiro \"" + script.string() + "\": " + e.what());
-    }
+    // Atomic: a script that stops half-way leaves the table as it was.
+    store::ScriptRunner::RunFile(db, script, {}, true);
 }
 
 std::optional<double> ProposedMinimumWage(int year, int zone) {
