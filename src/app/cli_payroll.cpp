@@ -12,6 +12,7 @@
 #include "shell/Helpers.h"
 #include "shell/Identity.h"
 #include "shell/UserError.h"
+#include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/PayrollStore.h"
 
@@ -25,28 +26,29 @@ std::string CheckCompanyCode(const std::string& code) {
     return code;
 }
 
-// The common database and the company's own, opened for one command.
+// The common database and the company's own, opened through the data module (which
+// upgrades them when their CONTROL rows ask for it) for one command.
 struct CompanyFiles {
-    std::unique_ptr<store::Database> common;
-    std::unique_ptr<store::Database> company;
+    store::TDM tdm;
     payroll::CompanyPay firm;
 
-    CompanyFiles(TID& id, const std::string& code) {
-        const auto folder = id.UserDataPath();
-        const auto commonFile = folder / "DbFirmas.abs";
-        if (!std::filesystem::exists(commonFile))
-            throw UserError("A instalação não tem a base de dados comum (" + commonFile.string() +
+    CompanyFiles(TID& id, const std::string& code) : tdm(id) {
+        CheckCompanyCode(code);
+        if (!std::filesystem::exists(tdm.CommonDatabasePath()))
+            throw UserError("A instalação não tem a base de dados comum (" + tdm.CommonDatabasePath().string() +
                             "). Crie-a primeiro com \"init\".");
-        common = std::make_unique<store::Database>(commonFile);
-        auto f = store::LoadCompanyPay(*common, CheckCompanyCode(code));
+        tdm.OpenCommonDatabase();
+        auto f = store::LoadCompanyPay(tdm.dbComum(), code);
         if (!f) throw UserError("A firma " + code + " não existe.");
         firm = *f;
-        const auto companyFile = folder / ("Firma" + code + ".abs");
-        if (!std::filesystem::exists(companyFile))
-            throw UserError("O ficheiro da firma " + code + " não foi encontrado: " + companyFile.string());
-        company = std::make_unique<store::Database>(companyFile);
+        if (!std::filesystem::exists(tdm.CompanyDatabasePath(code)))
+            throw UserError("O ficheiro da firma " + code + " não foi encontrado: " + tdm.CompanyDatabasePath(code).string());
+        if (!tdm.OpenCompanyDatabase(code) || tdm.CurrentCompanyCode != code)
+            throw UserError("Não foi possível abrir a base de dados da firma " + code + ".");
     }
-    payroll::Databases dbs() { return payroll::Databases{*common, *company, firm.CODI}; }
+    store::Database& common() { return tdm.dbComum(); }
+    store::Database& company() { return tdm.dbFirma(); }
+    payroll::Databases dbs() { return payroll::Databases{common(), company(), firm.CODI}; }
 };
 
 [[maybe_unused]] void CheckRange(int from, int to) {
@@ -65,7 +67,7 @@ void RegisterRuns(CLI::App& app, CliContext& ctx) {
     list->add_option("--company", *company, "Código da firma (NNN)")->required();
     list->callback([&ctx, company] {
         CompanyFiles files(ctx.identity(), *company);
-        const auto dates = payroll::ListRuns(*files.company);
+        const auto dates = payroll::ListRuns(files.company());
         if (dates.empty()) {
             PrintLine("A firma " + files.firm.CODI + " não tem processamentos.");
             return;
@@ -83,9 +85,9 @@ void RegisterRuns(CLI::App& app, CliContext& ctx) {
         const Date from = ParseCliDate(std::get<1>(*del), "--from");
         const Date to = ParseCliDate(std::get<2>(*del), "--to");
         CompanyFiles files(ctx.identity(), std::get<0>(*del));
-        const std::size_t before = payroll::ListRuns(*files.company).size();
-        if (!payroll::DeleteRuns(*files.company, from, to)) throw UserError("Os processamentos não foram apagados.");
-        const std::size_t after = payroll::ListRuns(*files.company).size();
+        const std::size_t before = payroll::ListRuns(files.company()).size();
+        if (!payroll::DeleteRuns(files.company(), from, to)) throw UserError("Os processamentos não foram apagados.");
+        const std::size_t after = payroll::ListRuns(files.company()).size();
         PrintLine("Apagados " + std::to_string(before - after) + " processamentos entre " + from.toDisplay() + " e " +
                   to.toDisplay() + ".");
     });
@@ -104,13 +106,13 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
     cmd->callback([&ctx, o] {
         const Date date = ParseCliDate(o->date, "--date");
         CompanyFiles files(ctx.identity(), o->company);
-        auto employee = store::LoadEmployee(*files.company, o->employee);
+        auto employee = store::LoadEmployee(files.company(), o->employee);
         if (!employee)
             throw UserError("O funcionário " + std::to_string(o->employee) + " não existe na firma " + files.firm.CODI + ".");
         payroll::RunLines lines;
-        for (auto& s : store::LoadLines(*files.company, date, date, o->employee)) lines.push_back(std::move(s.line));
-        std::fputs(payroll::FormatEmployeeRun(files.firm, *employee, date, lines, store::LoadItems(*files.common),
-                                              store::LoadGroupNames(*files.common))
+        for (auto& s : store::LoadLines(files.company(), date, date, o->employee)) lines.push_back(std::move(s.line));
+        std::fputs(payroll::FormatEmployeeRun(files.firm, *employee, date, lines, store::LoadItems(files.common()),
+                                              store::LoadGroupNames(files.common()))
                        .c_str(),
                    stdout);
     });
