@@ -7,7 +7,10 @@
 #include "app/cli_register.h"
 #include "payroll/Processing.h"
 #include "payroll/RunListing.h"
+#include "payroll/RunWithholding.h"
 #include "payroll/Runs.h"
+#include "payroll/tax/Withholding.h"
+#include "shell/MainSettings.h"
 #include "shell/Date.h"
 #include "shell/Helpers.h"
 #include "shell/Identity.h"
@@ -51,12 +54,84 @@ struct CompanyFiles {
     payroll::Databases dbs() { return payroll::Databases{common(), company(), firm.CODI}; }
 };
 
-[[maybe_unused]] void CheckRange(int from, int to) {
+void CheckRange(int from, int to) {
     if (from < 1 || from > 9999 || to < 1 || to > 9999)
         throw UserError("Os números de funcionário vão de 1 a 9999.");
 }
 
 void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
+
+// Runs one processing with the withholding the settings choose, printing the progress.
+template <class Run>
+void RunWithProgress(TID& id, CompanyFiles& files, Run run) {
+    const MainSettings settings = MainSettings::Load(id.settings());
+    const payroll::Withholding withholding = payroll::Withholding::Load(files.common(), settings);
+    const auto hooks = payroll::MakeWithholdingHooks(withholding);
+    run(hooks, [](const std::string& line) {
+        PrintLine(line);
+        std::fflush(stdout);
+    });
+}
+
+void RegisterProcess(CLI::App& app, CliContext& ctx) {
+    auto* process = app.add_subcommand("process", "Processamento de vencimentos");
+    process->require_subcommand(1);
+
+    struct NormalOpts {
+        std::string company, date;
+        int from = 1, to = 9999;
+        std::optional<double> salaryDays, mealDays;
+    };
+    auto n = std::make_shared<NormalOpts>();
+    auto* normal = process->add_subcommand("normal", "Processamento automático dos abonos da ficha de cada funcionário");
+    normal->add_option("--company", n->company, "Código da firma (NNN)")->required();
+    normal->add_option("--date", n->date, "Data do processamento")->required();
+    normal->add_option("--from", n->from, "Desde o funcionário nº");
+    normal->add_option("--to", n->to, "Até ao funcionário nº");
+    normal->add_option("--salary-days", n->salaryDays, "Dias de vencimento (por omissão os da firma)");
+    normal->add_option("--meal-days", n->mealDays, "Dias de alimentação (por omissão os da firma)");
+    normal->callback([&ctx, n] {
+        const Date date = ParseCliDate(n->date, "--date");
+        CheckRange(n->from, n->to);
+        TID& id = ctx.identity();
+        CompanyFiles files(id, n->company);
+        if (payroll::CountEmployeesToProcess(files.company(), n->from, n->to) == 0)
+            throw UserError("Não há funcionários activos entre o nº " + std::to_string(n->from) + " e o nº " +
+                            std::to_string(n->to) + ". Nada foi processado.");
+        payroll::NormalRequest req{date, n->from, n->to, n->salaryDays.value_or(files.firm.DIA_VENC),
+                                   n->mealDays.value_or(files.firm.DIA_ALIM)};
+        RunWithProgress(id, files, [&](const payroll::WithholdingHooks& hooks, const payroll::ProgressFn& progress) {
+            payroll::RunNormalProcessing(files.dbs(), req, hooks, progress);
+        });
+    });
+
+    struct SpecialOpts {
+        std::string company, date;
+        int from = 1, to = 9999, item = 0;
+        double quantity = 30;
+    };
+    auto sp = std::make_shared<SpecialOpts>();
+    auto* special = process->add_subcommand("special", "Processamento especial de um só abono para todos os funcionários");
+    special->add_option("--company", sp->company, "Código da firma (NNN)")->required();
+    special->add_option("--date", sp->date, "Data do processamento")->required();
+    special->add_option("--item", sp->item, "Código do abono a processar")->required();
+    special->add_option("--quantity", sp->quantity, "Quantidade (\"Dias de Vencimento\")")->required();
+    special->add_option("--from", sp->from, "Desde o funcionário nº");
+    special->add_option("--to", sp->to, "Até ao funcionário nº");
+    special->callback([&ctx, sp] {
+        const Date date = ParseCliDate(sp->date, "--date");
+        CheckRange(sp->from, sp->to);
+        TID& id = ctx.identity();
+        CompanyFiles files(id, sp->company);
+        if (payroll::CountEmployeesToProcess(files.company(), sp->from, sp->to) == 0)
+            throw UserError("Não há funcionários activos entre o nº " + std::to_string(sp->from) + " e o nº " +
+                            std::to_string(sp->to) + ". Nada foi processado.");
+        payroll::SpecialRequest req{date, sp->from, sp->to, sp->item, sp->quantity};
+        RunWithProgress(id, files, [&](const payroll::WithholdingHooks& hooks, const payroll::ProgressFn& progress) {
+            payroll::RunSpecialProcessing(files.dbs(), req, hooks, progress);
+        });
+    });
+}
 
 void RegisterRuns(CLI::App& app, CliContext& ctx) {
     auto* runs = app.add_subcommand("runs", "Processamentos efectuados");
@@ -121,6 +196,7 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
 } // namespace
 
 void RegisterPayrollCommands(CLI::App& app, CliContext& ctx) {
+    RegisterProcess(app, ctx);
     RegisterRuns(app, ctx);
     RegisterLines(app, ctx);
 }
