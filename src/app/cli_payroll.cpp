@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/cli_register.h"
+#include "payroll/Demo.h"
 #include "payroll/Processing.h"
 #include "payroll/RunListing.h"
 #include "payroll/RunWithholding.h"
@@ -193,12 +194,33 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
     });
 }
 
+void RegisterDemo(CLI::App& app, CliContext& ctx) {
+    auto* demo = app.add_subcommand("demo", "Cria a firma de demonstração 001 e processa o mês anterior");
+    demo->callback([&ctx] {
+        TID& id = ctx.identity();
+        PrintLine("A criar a firma de demonstração 001 ...");
+        const auto r = payroll::RunDemo(id, Date::today(), [](const std::string& line) { PrintLine(line); });
+        PrintLine("");
+        PrintLine("Firma " + r.companyCode + ": " + std::to_string(r.employees) + " funcionários, processamento de " +
+                  r.runDate.toDisplay() + " (" + std::to_string(r.processed) + " processados).");
+        PrintLine("Total de abonos:               " + payroll::FormatEuros(r.earnings));
+        PrintLine("Segurança Social (funcionário): " + payroll::FormatEuros(r.employeeSocialSecurity));
+        PrintLine("I.R.S. retido:                 " + payroll::FormatEuros(r.irs));
+        PrintLine("Líquido a pagar:               " + payroll::FormatEuros(r.net));
+        PrintLine("Segurança Social (patronato):  " + payroll::FormatEuros(r.employerSocialSecurity));
+        PrintLine("");
+        PrintLine("Veja as linhas de um funcionário com:");
+        PrintLine("  tavernix-cli lines --company 001 --employee 1 --date " + r.runDate.toDisplay());
+    });
+}
+
 } // namespace
 
 void RegisterPayrollCommands(CLI::App& app, CliContext& ctx) {
     RegisterProcess(app, ctx);
     RegisterRuns(app, ctx);
     RegisterLines(app, ctx);
+    RegisterDemo(app, ctx);
 }
 
 } // namespace tavernix
