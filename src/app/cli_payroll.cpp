@@ -163,9 +163,9 @@ void RegisterRuns(CLI::App& app, CliContext& ctx) {
         CompanyFiles files(ctx.identity(), std::get<0>(*del));
         const std::size_t before = payroll::ListRuns(files.company()).size();
         if (!payroll::DeleteRuns(files.company(), from, to)) throw UserError("Os processamentos não foram apagados.");
-        const std::size_t after = payroll::ListRuns(files.company()).size();
-        PrintLine("Apagados " + std::to_string(before - after) + " processamentos entre " + from.toDisplay() + " e " +
-                  to.toDisplay() + ".");
+        const std::size_t gone = before - payroll::ListRuns(files.company()).size();
+        PrintLine((gone == 1 ? std::string("Apagado 1 processamento") : "Apagados " + std::to_string(gone) + " processamentos") +
+                  " entre " + from.toDisplay() + " e " + to.toDisplay() + ".");
     });
 }
 
