@@ -8,9 +8,7 @@
 #include "payroll/Demo.h"
 #include "payroll/Processing.h"
 #include "payroll/RunListing.h"
-#include "payroll/RunWithholding.h"
 #include "payroll/Runs.h"
-#include "payroll/tax/Withholding.h"
 #include "shell/MainSettings.h"
 #include "shell/Date.h"
 #include "shell/Helpers.h"
@@ -52,7 +50,6 @@ struct CompanyFiles {
     }
     store::Database& common() { return tdm.dbComum(); }
     store::Database& company() { return tdm.dbFirma(); }
-    payroll::Databases dbs() { return payroll::Databases{common(), company(), firm.CODI}; }
 };
 
 void CheckRange(int from, int to) {
@@ -62,16 +59,9 @@ void CheckRange(int from, int to) {
 
 void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
-// Runs one processing with the withholding the settings choose, printing the progress.
-template <class Run>
-void RunWithProgress(TID& id, CompanyFiles& files, Run run) {
-    const MainSettings settings = MainSettings::Load(id.settings());
-    const payroll::Withholding withholding = payroll::Withholding::Load(files.common(), settings);
-    const auto hooks = payroll::MakeWithholdingHooks(withholding);
-    run(hooks, [](const std::string& line) {
-        PrintLine(line);
-        std::fflush(stdout);
-    });
+void PrintProgress(const std::string& line) {
+    PrintLine(line);
+    std::fflush(stdout);
 }
 
 void RegisterProcess(CLI::App& app, CliContext& ctx) {
@@ -101,9 +91,7 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
                             std::to_string(n->to) + ". Nada foi processado.");
         payroll::NormalRequest req{date, n->from, n->to, n->salaryDays.value_or(files.firm.DIA_VENC),
                                    n->mealDays.value_or(files.firm.DIA_ALIM)};
-        RunWithProgress(id, files, [&](const payroll::WithholdingHooks& hooks, const payroll::ProgressFn& progress) {
-            payroll::RunNormalProcessing(files.dbs(), req, hooks, progress);
-        });
+        payroll::ProcessNormal(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress);
     });
 
     struct SpecialOpts {
@@ -128,9 +116,7 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
             throw UserError("Não há funcionários activos entre o nº " + std::to_string(sp->from) + " e o nº " +
                             std::to_string(sp->to) + ". Nada foi processado.");
         payroll::SpecialRequest req{date, sp->from, sp->to, sp->item, sp->quantity};
-        RunWithProgress(id, files, [&](const payroll::WithholdingHooks& hooks, const payroll::ProgressFn& progress) {
-            payroll::RunSpecialProcessing(files.dbs(), req, hooks, progress);
-        });
+        payroll::ProcessSpecial(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress);
     });
 }
 

@@ -1,5 +1,8 @@
 #include "payroll/RunWithholding.h"
 
+#include "shell/MainSettings.h"
+#include "store/DataModule.h"
+
 namespace tavernix::payroll {
 
 IrsEmployee ToIrsEmployee(const EmployeePay& e) {
@@ -40,6 +43,28 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
         return IrsOutcome{r.line.QUAN, r.line.VALO, r.line.TOTA};
     };
     return h;
+}
+
+namespace {
+template <class Request, class Run>
+ProcessingResult ProcessOnDataModule(store::TDM& tdm, const MainSettings& settings, const Request& req, Run run,
+                                     const ProgressFn& progress) {
+    const Withholding withholding = Withholding::Load(tdm.dbComum(), settings);
+    ProcessingResult r = run(Databases{tdm.dbComum(), tdm.dbFirma(), tdm.CurrentCompanyCode}, req,
+                             MakeWithholdingHooks(withholding), progress);
+    tdm.ProcessingDate = req.date;
+    return r;
+}
+} // namespace
+
+ProcessingResult ProcessNormal(store::TDM& tdm, const MainSettings& settings, const NormalRequest& req,
+                               const ProgressFn& progress) {
+    return ProcessOnDataModule(tdm, settings, req, RunNormalProcessing, progress);
+}
+
+ProcessingResult ProcessSpecial(store::TDM& tdm, const MainSettings& settings, const SpecialRequest& req,
+                                const ProgressFn& progress) {
+    return ProcessOnDataModule(tdm, settings, req, RunSpecialProcessing, progress);
 }
 
 } // namespace tavernix::payroll
