@@ -1,7 +1,7 @@
 #pragma once
-// A small installation for the master-data tests: a program folder with its own System
-// folder holding a new-company template, a common database with a few reference rows and
-// items, and company 001 with its database.
+// A small installation for the master-data tests: a program folder of its own using the
+// build's System folder (the real templates), its common database, and company 001 with
+// its database.
 
 #include <filesystem>
 #include <memory>
@@ -11,9 +11,6 @@
 #include "support/TestSupport.h"
 
 namespace tavernix::test {
-
-void CreateCommonTables(store::Database& db);
-void CreateCompanyTables(store::Database& db);
 
 class Installation {
 public:

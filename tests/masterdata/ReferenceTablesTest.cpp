@@ -48,6 +48,7 @@ TEST(GenericDialog, ProposalAndChecks) {
     CompanyDatabases dbs{inst.common(), inst.company()};
     const ReferenceTable& situ = *FindReferenceTable("situ");
     EXPECT_EQ(situ.dialog, "TFormTab2FGenerica");
+    fill(inst.common(), "situ", {1});
     EXPECT_EQ(ProposeGenericCode(inst.common(), situ), 2);
     AddGenericRow(dbs, situ, 2, "Estagiário");
     EXPECT_EQ(FindRow(inst.common(), "situ", {{"CODI", 2LL}})->text("DESC"), "Estagiário");
@@ -94,9 +95,10 @@ TEST(ProtectedRows, CannotBeDeletedOrEdited) {
             EXPECT_EQ(e.title(), " Registo protegido");
         }
     }
-    EXPECT_FALSE(IsProtected(inst.company(), paga, 3));
-    DeleteReferenceRow(dbs, paga, 3);
-    EXPECT_FALSE(RowExists(inst.company(), "paga", {{"CODI", 3LL}}));
+    inst.company().exec("INSERT INTO paga (CODI, DESC, LOCK) VALUES (4, 'Vale', 0)");
+    EXPECT_FALSE(IsProtected(inst.company(), paga, 4));
+    DeleteReferenceRow(dbs, paga, 4);
+    EXPECT_FALSE(RowExists(inst.company(), "paga", {{"CODI", 4LL}}));
 }
 
 TEST(Items, TypeFromGroupAndProposal) {
@@ -105,7 +107,7 @@ TEST(Items, TypeFromGroupAndProposal) {
     for (auto [g, t] : groups) EXPECT_EQ(TypeFromGroup(g), t) << g;
 
     test::Installation inst;
-    EXPECT_EQ(ProposeItemCode(inst.common(), "abon"), 11);
+    EXPECT_EQ(ProposeItemCode(inst.common(), "abon"), *MaxInteger(inst.common(), "abon", "CODI") + 1);
     inst.common().exec("INSERT INTO abon (CODI, DESC) VALUES (99, 'Último')");
     EXPECT_EQ(ProposeItemCode(inst.common(), "abon"), 0);
     DeleteRows(inst.common(), "abon", {});
