@@ -3,6 +3,8 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "masterdata/ReferenceTables.h"
+#include "payroll/PayCalculation.h"
+#include "shell/Date.h"
 #include "masterdata/TableAccess.h"
 #include "shell/Helpers.h"
 #include "shell/UserError.h"
@@ -189,14 +191,106 @@ std::optional<double> HourlyWage(std::optional<double> salary, std::optional<dou
     return RoundToDecimals(2, *salary * 12 / (*weeklyHours * 52));
 }
 
-void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quantity, double unitValue) {
-    if (!RowExists(dbs.company, "func", {{"CODI", static_cast<long long>(employee)}}))
+void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quantity, double unitValue,
+                      bool employeeMustExist) {
+    if (employeeMustExist && !RowExists(dbs.company, "func", {{"CODI", static_cast<long long>(employee)}}))
         throw UserError("O funcionário " + std::to_string(employee) + " não existe.");
     auto abon = FindRow(dbs.common, "abon", {{"CODI", static_cast<long long>(item)}});
     if (!abon) throw UserError("O abono " + std::to_string(item) + " não existe na tabela de abonos.");
     if (RowExists(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}}))
         throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(item) + ".");
     InsertRow(dbs.company, "auto", AutomaticItemForSave(*abon, employee, item, quantity, unitValue));
+}
+
+std::vector<AutomaticItemLine> AutomaticItemLines(CompanyDatabases dbs, const std::string& companyCode, int employee) {
+    payroll::CompanyPay company;
+    if (auto f = FindRow(dbs.common, "firm", {{"CODI", companyCode}})) {
+        company.CODI = companyCode;
+        company.DIA_VENC = f->number("DIA_VENC").value_or(0);
+        company.DIA_ALIM = f->number("DIA_ALIM").value_or(0);
+        company.VAL_DIUT = f->number("VAL_DIUT").value_or(0);
+    }
+    payroll::EmployeePay pay;
+    if (auto e = LoadEmployee(dbs.company, employee)) {
+        pay.CODI = employee;
+        pay.VENC = e->number("VENC").value_or(0);
+        pay.SUBA = e->number("SUBA").value_or(0);
+        pay.HORA = e->number("HORA").value_or(0);
+        pay.VMED = e->number("VMED");
+    }
+    std::vector<AutomaticItemLine> lines;
+    for (const auto& a : SelectRows(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}}, "\"C_ABON\"")) {
+        AutomaticItemLine l;
+        l.item = a.integer("C_ABON").value_or(0);
+        l.enteredQuantity = a.number("QUAN").value_or(0);
+        l.enteredValue = a.number("VALO").value_or(0);
+        payroll::ItemRow item;
+        if (auto r = FindRow(dbs.common, "abon", {{"CODI", l.item}})) {
+            item.CODI = int(l.item);
+            item.DESC = r->text("DESC");
+            item.perc = r->number("perc").value_or(100);
+            item.Q_FORM = int(r->integer("Q_FORM").value_or(1));
+            item.V_FORM = int(r->integer("V_FORM").value_or(1));
+            item.I_FORM = int(r->integer("I_FORM").value_or(1));
+            l.description = item.DESC;
+        }
+        l.quantityRule = item.Q_FORM;
+        l.valueRule = item.V_FORM;
+        const double q = payroll::ItemQuantity(item.Q_FORM, l.enteredQuantity, company);
+        const double v = payroll::ItemUnitValue(item, l.enteredValue, company, pay);
+        l.quantity = RoundToDecimals(2, q);
+        l.unitValue = RoundToDecimals(2, v);
+        l.total = RoundToDecimals(2, q * v);
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+std::vector<HolidayPeriod> HolidayPeriods(store::Database& company, int employee) {
+    std::vector<HolidayPeriod> r;
+    for (const auto& f : SelectRows(company, "feri", {{"C_FUNC", static_cast<long long>(employee)}}, "\"DATI\""))
+        r.push_back({f.text("DATI"), f.text("DATF")});
+    return r;
+}
+
+void SaveHolidayPeriod(store::Database& company, int employee, const std::string& start, const std::string& end,
+                       const std::optional<std::string>& originalStart) {
+    Record row;
+    row.set("DATI", start);
+    row.set("DATF", end);
+    std::vector<FieldRule> rules{{"DATI", FieldType::Date, "Data do inicio das férias", true},
+                                 {"DATF", FieldType::Date, "Data do fim das férias", true}};
+    auto problems = CheckFields(rules, row);
+    if (problems.empty() && row.text("DATF") < row.text("DATI"))
+        problems.push_back({"DATF", "Data do fim das férias", "O fim das férias não pode ser anterior ao início."});
+    if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
+    const long long n = employee;
+    if (originalStart) {
+        if (UpdateRow(company, "feri", {{"C_FUNC", n}, {"DATI", *originalStart}}, row) == 0)
+            throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
+        return;
+    }
+    row.set("C_FUNC", n);
+    InsertRow(company, "feri", row);
+}
+
+void DeleteHolidayPeriod(store::Database& company, int employee, const std::string& start) {
+    DeleteRows(company, "feri", {{"C_FUNC", static_cast<long long>(employee)}, {"DATI", start}});
+}
+
+void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int newItem, double quantity, double unitValue) {
+    auto abon = FindRow(dbs.common, "abon", {{"CODI", static_cast<long long>(newItem)}});
+    if (!abon) throw UserError("O abono " + std::to_string(newItem) + " não existe na tabela de abonos.");
+    const long long e = employee;
+    if (newItem != oldItem && RowExists(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(newItem)}}))
+        throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(newItem) + ".");
+    Record row = AutomaticItemForSave(*abon, e, newItem, quantity, unitValue);
+    if (UpdateRow(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(oldItem)}}, row) == 0)
+        throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
+}
+
+void DeleteAutomaticItem(store::Database& company, int employee, int item) {
+    DeleteRows(company, "auto", {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}});
 }
 
 void DeleteEmployee(store::Database& company, int number) {
