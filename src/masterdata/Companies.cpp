@@ -154,6 +154,42 @@ std::optional<Record> LoadCompany(store::Database& common, const std::string& co
     return FindRow(common, "firm", {{"CODI", code}});
 }
 
+std::optional<Record> LoadHeadOffice(store::Database& company) {
+    auto rows = SelectRows(company, "esta", {}, "\"CODI\" LIMIT 1");
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+void SaveHeadOffice(store::Database& company, Record values) {
+    auto current = LoadHeadOffice(company);
+    if (!current) throw UserError("A base de dados da firma não tem o estabelecimento principal.");
+    const long long code = current->integer("CODI").value_or(1);
+    values.erase("CODI");
+    static const std::vector<FieldRule> rules = RulesFromSchema("esta");
+    Record merged = *current;
+    for (const auto& [k, v] : values.values()) merged.set(k, v);
+    auto problems = CheckFields(rules, merged);
+    if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
+    merged.erase("CODI");
+    UpdateRow(company, "esta", {{"CODI", code}}, merged);
+}
+
+void CopyAddressToHeadOffice(const Record& firm, store::Database& company) {
+    static const std::vector<FieldRule> rules = RulesFromSchema("esta");
+    Record values;
+    for (const char* c : {"MORA", "LOCA", "CODP", "TELF", "TLFX", "DIST", "CONC", "FREG", "PRIN", "NPES"}) {
+        const FieldValue* v = firm.value(c);
+        if (!v) continue;
+        const FieldRule* rule = FindRule(rules, c);
+        // The establishment keeps a shorter phone and fax than the company.
+        if (const auto* text = std::get_if<std::string>(v); text && rule && rule->size > 0)
+            values.set(c, Utf8Left(*text, std::size_t(rule->size)));
+        else
+            values.set(c, *v);
+    }
+    SaveHeadOffice(company, values);
+}
+
 fs::path ArchiveCompanyDatabase(const TID& id, const std::string& code) {
     const std::string bare = "Firma" + code + ".abs";
     const fs::path source = id.UserDataPath() / bare;
