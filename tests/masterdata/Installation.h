@@ -5,8 +5,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
+#include "masterdata/Companies.h"
 #include "shell/Identity.h"
+#include "store/DataModule.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
 
@@ -29,5 +32,27 @@ private:
     std::unique_ptr<store::Database> common_;
     std::unique_ptr<store::Database> company_;
 };
+
+inline Installation::Installation() {
+    id_ = std::make_unique<TID>(dir_.path());
+    if (!store::EnsureDefaultDatabaseFiles(id_->ProgramFolder, id_->SystemFolder))
+        throw std::runtime_error("templates missing in " + id_->SystemFolder.string());
+    common_ = std::make_unique<store::Database>(id_->UserDataPath() / "DbFirmas.abs");
+    masterdata::Record firm;
+    firm.set("CODI", std::string("001"));
+    firm.set("NOME", std::string("Padaria Central, Lda."));
+    masterdata::CreateCompany(*id_, *common_, firm);
+}
+
+inline Installation::~Installation() {
+    company_.reset();
+    common_.reset();
+    id_.reset();
+}
+
+inline store::Database& Installation::company() {
+    if (!company_) company_ = std::make_unique<store::Database>(masterdata::CompanyDatabaseFile(*id_, "001"));
+    return *company_;
+}
 
 } // namespace tavernix::test
