@@ -6,7 +6,13 @@
 
 #include "masterdata/Companies.h"
 #include "masterdata/Employees.h"
+#include "masterdata/ReferenceTables.h"
+#include "masterdata/TableAccess.h"
 #include "masterdata/ui/TFormApagarConfirma.h"
+#include "masterdata/ui/TFormApagarItem.h"
+#include "masterdata/ui/TFormTab2FGenerica.h"
+#include "masterdata/ui/TFormTabAbonos.h"
+#include "masterdata/ui/TFormTabela.h"
 #include "masterdata/ui/TFormFirmas.h"
 #include "masterdata/ui/TFormFuncs.h"
 #include "masterdata/ui/TFormNovaFirma.h"
@@ -93,6 +99,80 @@ bool ShowDeleteEmployeeWindow(QWidget* parent, TID& id, store::TDM& dm, int numb
     if (!RunGuarded([&] { DeleteEmployee(dm.dbFirma(), number); })) return false;
     BeepWarning();
     return true;
+}
+
+} // namespace tavernix::masterdata::ui
+
+namespace tavernix::masterdata::ui {
+
+bool ShowReferenceTableWindow(QWidget* parent, TID& id, store::TDM& dm, const std::string& table,
+                              std::optional<long long> code) {
+    (void)id;
+    CompanyDatabases dbs{dm.dbComum(), dm.dbFirma()};
+    const ReferenceTable* ref = FindReferenceTable(table);
+    if (!ref) return false;
+    if (code && ref->lockForbidsEdit) {
+        bool locked = false;
+        if (!RunGuarded([&] { locked = IsProtected(DatabaseOf(dbs, *ref), *ref, *code); })) return false;
+        if (locked) {
+            ShowDialog(kProtectedEditMessage, DialogKind::Warning, Ok, kProtectedTitle);
+            return false;
+        }
+    }
+    if (ref->dialog == "TFormTab2FGenerica") {
+        TFormTab2FGenerica dlg(dbs, *ref, parent);
+        return dlg.open(code) == QDialog::Accepted;
+    }
+    auto spec = DialogSpecFor(table);
+    if (!spec) return false;
+    TFormTabela dlg(dm, *spec, parent);
+    return dlg.open(code ? std::optional<std::vector<FieldValue>>({FieldValue{*code}}) : std::nullopt) == QDialog::Accepted;
+}
+
+bool DeleteReferenceTableRow(QWidget* parent, TID& id, store::TDM& dm, const std::string& table, long long code) {
+    (void)id;
+    CompanyDatabases dbs{dm.dbComum(), dm.dbFirma()};
+    const ReferenceTable* ref = FindReferenceTable(table);
+    store::Database& db = ref ? DatabaseOf(dbs, *ref) : dm.dbComum();
+    const std::string descColumn = ref ? ref->descColumn : "DESC";
+    std::optional<Record> row;
+    if (!RunGuarded([&] { row = FindRow(db, table, {{"CODI", code}}); })) return false;
+    if (!row) {
+        BeepWarning();
+        return false;
+    }
+    if (ref && IsProtected(db, *ref, code)) {
+        ShowDialog(kProtectedDeleteMessage, DialogKind::Warning, Ok, kProtectedTitle);
+        return false;
+    }
+    if (!TFormApagarItem::Ask(parent, QStringLiteral("Código ") + QString::number(code), QString::fromStdString(row->text(descColumn))))
+        return false;
+    const bool ok = RunGuarded([&] {
+        if (ref) DeleteReferenceRow(dbs, *ref, code);
+        else DeleteRows(db, table, {{"CODI", code}});
+    });
+    if (ok) BeepWarning();
+    return ok;
+}
+
+bool ShowItemWindow(QWidget* parent, TID& id, store::TDM& dm, std::optional<long long> code) {
+    (void)id;
+    TFormTabAbonos dlg(dm.dbComum(), parent);
+    return dlg.open(code) == QDialog::Accepted;
+}
+
+bool ShowGroupWindow(QWidget* parent, TID& id, store::TDM& dm, long long code) {
+    (void)id;
+    TFormTabela dlg(dm, *DialogSpecFor("grup"), parent);
+    return dlg.open(std::vector<FieldValue>{FieldValue{code}}) == QDialog::Accepted;
+}
+
+bool ShowIrsRowWindow(QWidget* parent, TID& id, store::TDM& dm, std::optional<std::pair<int, double>> key) {
+    (void)id;
+    TFormTabela dlg(dm, *DialogSpecFor("irs"), parent);
+    std::optional<std::vector<FieldValue>> k;
+    if (key) k = std::vector<FieldValue>{FieldValue{static_cast<long long>(key->first)}, FieldValue{key->second}};
+    return dlg.open(k) == QDialog::Accepted;
 }
 
 } // namespace tavernix::masterdata::ui
