@@ -82,7 +82,7 @@ DROP TABLE MEMORY.CS93;
 CREATE TABLE MEMORY.CS94 AS
 SELECT g.*, ROUND(g.RTOTREM * g.RTAXA / 100.0, 2) AS RTOTCON, '0' AS RSINCON
 FROM (SELECT l.R_NUMCONT1, l.R_NUMCONT2, l.RC_CRSS, l.RC_REGI,
-             :Par_RAZSOC AS RRAZSOC,
+             UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(:Par_RAZSOC, 'á', 'a'), 'à', 'a'), 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o'), 'ô', 'o'), 'õ', 'o'), 'ú', 'u'), 'ç', 'c'), 'Á', 'A'), 'À', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I'), 'Ó', 'O'), 'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'ü', 'u'), 'Ü', 'U')) AS RRAZSOC,
              strftime('%Y%m', :ParP_PROC_F) AS R_DATREM,
              ROUND(SUM(CASE WHEN ROUND(l.RVALREM, 2) > 0 THEN l.RVALREM ELSE 0 END), 2) AS RTOTREM,
              '0' AS RSINREM,
@@ -95,7 +95,7 @@ FROM (SELECT l.R_NUMCONT1, l.R_NUMCONT2, l.RC_CRSS, l.RC_REGI,
 CREATE TABLE MEMORY.CS95 AS
 SELECT g.*, ROUND(g.RTOTREM * g.RTAXA / 100.0, 2) AS RTOTCON, '0' AS RSINCON
 FROM (SELECT l.R_NUMCONT1, l.R_NUMCONT2, l.RC_CRSS, l.RC_REGI,
-             :Par_RAZSOC AS RRAZSOC,
+             UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(:Par_RAZSOC, 'á', 'a'), 'à', 'a'), 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o'), 'ô', 'o'), 'õ', 'o'), 'ú', 'u'), 'ç', 'c'), 'Á', 'A'), 'À', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I'), 'Ó', 'O'), 'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'ü', 'u'), 'Ü', 'U')) AS RRAZSOC,
              strftime('%Y%m', :ParP_PROC_F) AS R_DATREM,
              ROUND(SUM(CASE WHEN ROUND(l.RVALREM, 2) > 0 THEN l.RVALREM ELSE 0 END), 2) AS RTOTREM,
              '0' AS RSINREM,
@@ -108,7 +108,7 @@ FROM (SELECT l.R_NUMCONT1, l.R_NUMCONT2, l.RC_CRSS, l.RC_REGI,
 CREATE TABLE MEMORY.CS96 AS
 SELECT g.*, ROUND(g.RTOTREM * g.RTAXA / 100.0, 2) AS RTOTCON, '0' AS RSINCON
 FROM (SELECT l.R_NUMCONT1, l.R_NUMCONT2, l.RC_CRSS, l.RC_REGI,
-             :Par_RAZSOC AS RRAZSOC,
+             UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(:Par_RAZSOC, 'á', 'a'), 'à', 'a'), 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o'), 'ô', 'o'), 'õ', 'o'), 'ú', 'u'), 'ç', 'c'), 'Á', 'A'), 'À', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I'), 'Ó', 'O'), 'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'ü', 'u'), 'Ü', 'U')) AS RRAZSOC,
              strftime('%Y%m', :ParP_PROC_F) AS R_DATREM,
              ROUND(SUM(CASE WHEN ROUND(l.RVALREM, 2) > 0 THEN l.RVALREM ELSE 0 END), 2) AS RTOTREM,
              '0' AS RSINREM,
