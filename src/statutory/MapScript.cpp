@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 void CopyToMemory(store::Database& common, const std::string& source, const std::string& memoryTable) {
     try {
-        common.exec(fmt::format("DROP TABLE IF EXISTS MEMORY.\"{0}\"; CREATE TABLE MEMORY.\"{0}\" AS SELECT * FROM main.\"{1}\";",
+        // The copies are joined on their code for every stored line of a period: index it.
+        common.exec(fmt::format("DROP TABLE IF EXISTS MEMORY.\"{0}\"; CREATE TABLE MEMORY.\"{0}\" AS SELECT * FROM main.\"{1}\"; "
+                                "CREATE INDEX MEMORY.\"{0}_CODI\" ON \"{0}\" (CODI);",
                                 memoryTable, source));
     } catch (const SQLite::Exception& e) {
         throw UserError(fmt::format("Não foi possível copiar a tabela {} para a memória: {}", source, e.what()));
