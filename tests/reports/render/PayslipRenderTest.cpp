@@ -39,6 +39,8 @@ std::string PageSize(const fs::path& pdf, const TempDir& dir) {
     return std::regex_search(info, m, std::regex(R"(Page size:\s+([0-9.]+ x [0-9.]+))")) ? m[1].str() : "";
 }
 
+fs::path SystemDir() { return fs::path(TAVERNIX_BINARY_DIR) / "System"; }
+
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -49,7 +51,7 @@ int Count(const std::string& text, const std::string& what) {
 
 TEST(PayslipPdf, ProcessedMonthPrintsOneNumberedPayslipPerCopyWithTheRightAmounts) {
     TempDir home;
-    CreatePayslipFixture(home);
+    CreatePayslipFixture(home, SystemDir());
     const fs::path pdf = home.path() / "recibos.pdf";
     const auto r = RunCli({"--home", home.path().string(), "payslips", "--company", "001", "--date", "30-06-2023",
                            "--pdf", pdf.string(), "--png", (home.path() / "png").string()});
@@ -84,7 +86,7 @@ TEST(PayslipPdf, ProcessedMonthPrintsOneNumberedPayslipPerCopyWithTheRightAmount
 
 TEST(PayslipPdf, FormatPaperCopiesAndRangeFollowTheOptions) {
     TempDir home;
-    CreatePayslipFixture(home);
+    CreatePayslipFixture(home, SystemDir());
     struct Case {
         std::vector<std::string> extra;
         int pages;
@@ -111,7 +113,7 @@ TEST(PayslipPdf, FormatPaperCopiesAndRangeFollowTheOptions) {
 
 TEST(PayslipPdf, BadRequestsGiveAClearMessageAndWriteNothing) {
     TempDir home;
-    CreatePayslipFixture(home);
+    CreatePayslipFixture(home, SystemDir());
     const fs::path pdf = home.path() / "nada.pdf";
     struct Case {
         std::vector<std::string> args;
@@ -144,7 +146,7 @@ TEST(PayslipPdf, BadRequestsGiveAClearMessageAndWriteNothing) {
 
 TEST(PayslipRender, LinesBeyondOneSheetContinueAndMissingTemplatePrintsNothing) {
     TempDir home;
-    CreatePayslipFixture(home);
+    CreatePayslipFixture(home, SystemDir());
     {
         store::Database db(home.path() / "UserZurel" / "Firma001.abs");
         for (int i = 0; i < 15; ++i)
