@@ -102,7 +102,7 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     if (!fs::exists(commonFile)) throw UserError("A base de dados comum não existe nesta instalação.");
     store::TDM dm(id);
     dm.OpenCommonDatabase();
-    if (!dm.OpenCompanyDatabase(company)) throw UserError("A firma " + company + " não existe nesta instalação.");
+    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company) throw UserError("A firma " + company + " não existe nesta instalação.");
     store::Database& common = dm.dbComum();
     store::Database& companyDb = dm.dbFirma();
 
