@@ -1,7 +1,121 @@
 // tavernix: the desktop program.
-#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "shell/Identity.h"
+#include "shell/MainSettings.h"
+#include "shell/ProgramConfig.h"
+#include "shell/TdmShellData.h"
+#include "shell/UserError.h"
+#include "shell/ui/QtDialogService.h"
+#include "shell/ui/Screenshots.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/TForm1.h"
+#include "shell/ui/TavernixApplication.h"
+#include "store/DataModule.h"
+#include "store/ScriptRunner.h"
+
+using namespace tavernix;
+
+namespace {
+
+// --home DIR and --screenshots OUT; Qt's own options are left to Qt.
+struct Options {
+    std::string home;
+    std::string screenshots;
+};
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* name, std::string& out) {
+            const std::string eq = std::string(name) + "=";
+            if (a == name && i + 1 < argc) {
+                out = argv[++i];
+                return true;
+            }
+            if (a.rfind(eq, 0) == 0) {
+                out = a.substr(eq.size());
+                return true;
+            }
+            return false;
+        };
+        if (!value("--home", o.home)) value("--screenshots", o.screenshots);
+    }
+    return o;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    QElapsedTimer started;
+    started.start();
+    const Options options = parseOptions(argc, argv);
+    ui::TavernixApplication app(argc, argv);
+    ui::QtDialogService dialogs;
+    SetDialogService(&dialogs);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
+
+    TID id(TID::ResolveProgramFolder(options.home, QCoreApplication::applicationFilePath().toStdString()));
+
+    ui::SplashWindow splash;
+    splash.showWith(400, QString::fromStdString(id.DisplayName));
+    ui::PaintAndWait(100);
+
+    MainSettings main = MainSettings::Load(id.settings());
+    ui::TForm1 form(id, main);
+    store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder);
+
+    store::TDM dm(id);
+    dm.onStatus = [&splash](const std::string& text) {
+        splash.dropStayOnTop();
+        splash.setStatus(QString::fromStdString(text));
+    };
+    dm.Start(main.CurrentCompanyCode);
+    shell::TdmShellData data(dm);
+    form.setData(&data);
+    form.setSplash(&splash);
+    form.setTaxTableChoice([&](int year, int zone, int semester) {
+        return shell::ChooseTaxTable(id.settings(), main, id.SystemFolder,
+                                     [&](const std::filesystem::path& script) {
+                                         try {
+                                             store::ScriptRunner::RunFile(dm.dbComum(), script, {}, true);
+                                             return true;
+                                         } catch (const UserError& e) {
+                                             ShowDialog(e.what(), DialogKind::Error, Ok);
+                                             return false;
+                                         }
+                                     },
+                                     year, zone, semester);
+    });
+
+    form.setWindowTitle(QString::fromStdString(id.DisplayName));
+    QCoreApplication::setApplicationName(QString::fromStdString(id.ProgramName));
+    splash.setCloseTimer(100);
+
+    form.show();
+    form.ShowPage(22);
+    form.userNameEdit()->setFocus();
+    QCoreApplication::processEvents();
+    if (qEnvironmentVariableIsSet("TAVERNIX_STARTUP_TIME"))
+        std::fprintf(stderr, "sign-in page after %lld ms\n", static_cast<long long>(started.elapsed()));
+
+    if (!options.screenshots.empty()) {
+        try {
+            const int n = ui::TakeScreenshots(form, QString::fromStdString(options.screenshots));
+            std::printf("%d imagens gravadas em %s\n", n, options.screenshots.c_str());
+        } catch (const UserError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        form.close();
+        return 0;
+    }
+    return QApplication::exec();
 }

@@ -1,0 +1,62 @@
+#pragma once
+// The logic of the settings window "Configurar programa": the minimum wage proposed for a
+// tax-table year and zone, the obsolete keys it removes, and what "&Gravar" writes before
+// handing over to the income-tax table choice.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "shell/MainSettings.h"
+
+namespace tavernix {
+
+class Settings;
+
+namespace shell {
+
+// The national minimum wage (euros) for a year of the tables and a zone (0 mainland,
+// 1 Azores); nothing for a year outside the table, where the window keeps its value.
+std::optional<double> ProposedMinimumWage(int year, int zone);
+
+// Whole cents of a wage, a fraction of a cent dropped (the window has two decimals, so
+// this never loses a cent to the binary form of the amount).
+int MinimumWageCents(double wage);
+
+// The 2023 formula tables are in use for the second half of 2023 and every later year.
+int Irs2023T2For(int year, int semester);
+
+// Deletes the keys older versions kept for the table choice; true when any was present.
+bool RemoveObsoleteTaxKeys(Settings& settings);
+
+struct ConfigValues {
+    int zone = 0;
+    int year = 2023;
+    int semester = 2; // 1 or 2, only meaningful for 2023
+    double minimumWage = 760.0;
+    int irsRounding = 0;
+    int surtaxRounding = 1;
+    int subsidyCalcMode = 0;
+};
+
+// What the window shows when it opens: the main settings, the zone and year stored with the
+// table choice (2023 when missing) and the minimum wage of that year's table.
+ConfigValues LoadConfigValues(Settings& settings, const MainSettings& main);
+
+// Updates the main settings from the window and writes the rounding and wage keys.
+void SaveConfigValues(Settings& settings, MainSettings& main, const ConfigValues& values);
+
+// The income-tax table choice for a year, zone and semester: writes the zone, year and
+// the 2023 switch (asking and telling the user what it does) and returns true when the
+// window may close; false keeps it open with the focus on the year.
+using TaxTableChoice = std::function<bool(int year, int zone, int semester)>;
+
+// The choice as the settings window makes it when no other is installed: asks about a
+// year without its own table, stores zone, year and switch, and loads an older year's
+// table by its script through runScript (the script file; false when it failed).
+bool ChooseTaxTable(Settings& settings, MainSettings& main, const std::filesystem::path& systemFolder,
+                    const std::function<bool(const std::filesystem::path&)>& runScript, int year, int zone,
+                    int semester);
+
+} // namespace shell
+} // namespace tavernix

@@ -1,0 +1,29 @@
+#include "shell/ui/TavernixApplication.h"
+
+#include <exception>
+
+#include "shell/Dialogs.h"
+#include "shell/UserError.h"
+
+namespace tavernix::ui {
+
+TavernixApplication::TavernixApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void ShowUncaughtError(const std::string& message) {
+    ShowDialog("Ocorreu um erro que interrompeu a operação em curso:\r\n\r\n" + message +
+                   "\r\n\r\nO programa continua a funcionar.",
+               DialogKind::Error, Ok, " Erro do programa");
+}
+
+bool TavernixApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowUncaughtError(e.what());
+    } catch (...) {
+        ShowUncaughtError("Erro desconhecido.");
+    }
+    return false;
+}
+
+} // namespace tavernix::ui
