@@ -16,6 +16,7 @@
 #include "reports/ui/MapWindow.h"
 #include "reports/ui/ReportStyleMenu.h"
 #include "shell/Dialogs.h"
+#include "shell/ui/BusyWindow.h"
 #include "shell/Helpers.h"
 #include "shell/Identity.h"
 #include "shell/SettingsKeys.h"
@@ -143,11 +144,11 @@ void TFormRecibos::RzBitBtnImprimirClick() {
     request.paper = ComboPapel->currentIndex();
 
     RzBitBtnImprimir->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool busy = true;
+    tavernix::ui::BusyWindow& busyWindow = tavernix::ui::Busy();
+    busyWindow.show();
+    QCoreApplication::processEvents();
     auto endBusy = [&] {
-        if (busy) QApplication::restoreOverrideCursor();
-        busy = false;
+        if (busyWindow.isVisible()) busyWindow.hide();
     };
     try {
         memRecibos_.clear();
