@@ -1,12 +1,189 @@
+// Command-line access to the withholding rate, the layoff calculator and the choice of the
+// income-tax table year and zone.
+
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <fmt/format.h>
+#include <memory>
+#include <optional>
 
 #include "app/cli_register.h"
+#include "payroll/tax/IrsTables.h"
+#include "payroll/tax/Layoff.h"
+#include "payroll/tax/Withholding.h"
+#include "shell/Currency.h"
+#include "shell/Helpers.h"
+#include "shell/Identity.h"
+#include "shell/MainSettings.h"
+#include "shell/UserError.h"
+#include "store/Database.h"
 
 namespace tavernix {
+namespace {
+
+using namespace payroll;
+
+// Accepts "1234.56" and "1234,56": a Portuguese user types the comma.
+double parseAmount(const std::string& text, const std::string& option) {
+    std::string t = Trim(text);
+    for (char& c : t)
+        if (c == ',') c = '.';
+    std::size_t used = 0;
+    double v = 0;
+    try {
+        v = std::stod(t, &used);
+    } catch (...) {
+        used = 0;
+    }
+    if (t.empty() || used != t.size() || !std::isfinite(v))
+        throw UserError("Valor inválido em " + option + ": \"" + text + "\".");
+    return v;
+}
+
+std::string yesNo(const std::string& text, const std::string& option) {
+    const std::string v = ToUpperAscii(Trim(text));
+    if (v != "S" && v != "N") throw UserError("Valor inválido em " + option + ": \"" + text + "\" (use S ou N).");
+    return v;
+}
+
+std::string money(double v) { return Currency::fromDouble(v).toString(2); }
+
+std::unique_ptr<store::Database> openCommon(TID& id) {
+    const auto file = id.UserDataPath() / "DbFirmas.abs";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw UserError("A base de dados comum \"" + file.string() +
+                        "\" não existe. Crie a instalação primeiro (tavernix-cli init).");
+    return std::make_unique<store::Database>(file);
+}
+
+struct WithholdingOptions {
+    std::string married, disabled, income, table;
+    int holders = 0, dependants = 0;
+    bool trace = false;
+};
+
+void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
+    const std::string married = yesNo(o.married, "--married");
+    const std::string disabled = yesNo(o.disabled, "--disabled");
+    if (o.holders < 0 || o.holders > 2) throw UserError("O número de titulares deve ser 0, 1 ou 2.");
+    if (o.dependants < 0) throw UserError("O número de dependentes não pode ser negativo.");
+    const double income = parseAmount(o.income, "--income");
+
+    TID& id = ctx.identity();
+    MainSettings settings = MainSettings::Load(id.settings());
+    if (o.table == "2023") settings.Irs2023T2 = 1;
+    else if (o.table == "old") settings.Irs2023T2 = 0;
+    else if (!o.table.empty()) throw UserError("Valor inválido em --table: \"" + o.table + "\" (use 2023 ou old).");
+
+    auto common = openCommon(id);
+    WithholdingTrace trace;
+    if (o.trace) trace = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
+    const Withholding w = Withholding::Load(*common, settings, trace);
+    const double rate = w.WithholdingRate(married, o.holders, disabled, o.dependants, income, " (linha de comandos)");
+    std::printf("%.2f\n", RoundToDecimals(2, rate));
+}
+
+struct LayoffOptions {
+    std::string pay, percent, days = "30", minimumWage;
+};
+
+void runLayoff(CliContext& ctx, const LayoffOptions& o) {
+    LayoffInput in;
+    in.pay = parseAmount(o.pay, "--pay");
+    in.percent = parseAmount(o.percent, "--percent");
+    in.days = parseAmount(o.days, "--days");
+    if (in.pay < 0) throw UserError("A retribuição normal não pode ser negativa.");
+    if (in.percent < 0 || in.percent > 100) throw UserError("A percentagem de trabalho parcial deve estar entre 0 e 100.");
+    if (in.days <= 0 || in.days > 31) throw UserError("Os dias de referência devem estar entre 1 e 31.");
+    if (!o.minimumWage.empty()) {
+        in.minimumWage = parseAmount(o.minimumWage, "--minimum-wage");
+        if (in.minimumWage < 0) throw UserError("O salário mínimo não pode ser negativo.");
+    } else {
+        in.minimumWage = MainSettings::Load(ctx.identity().settings()).MinimumWage;
+    }
+
+    const LayoffResult r = CalculateLayoff(in);
+    std::printf("Retribuição normal do trabalhador (1): %s €\n", money(in.pay).c_str());
+    std::printf("Percentagem de trabalho parcial (%%) (2): %s\n", Currency::fromDouble(in.percent).toString(0).c_str());
+    std::printf("Dias de referência: %s\n", Currency::fromDouble(in.days).toString(1).c_str());
+    std::printf("Salário mínimo nacional: %s €\n", money(in.minimumWage).c_str());
+    std::printf("Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): %s\n", r.worked.toString(2).c_str());
+    std::printf("Retribuição mínima devida ao trabalhador (4): %s\n", r.minimumDue.toString(2).c_str());
+    std::printf("Compensação retributiva (5) (4-3): %s\n", r.compensation.toString(2).c_str());
+    std::printf("Apoio da Segurança Social (6): %s\n", money(r.socialSecurity).c_str());
+    std::printf("Comparticipação do empregador na compensação retributiva (7): %s\n", r.employer.toString(2).c_str());
+    std::printf("Linhas de abonos a introduzir no programa\n");
+    std::printf("Vencimento: %s dias; Valor diário %s; Valor total %s\n", Currency::fromDouble(r.salaryDays).toString(1).c_str(),
+                money(r.salaryDaily).c_str(), r.salaryTotal.toString(2).c_str());
+    std::printf("Compensação: %s dias; Valor diário %s; Valor total %s\n",
+                Currency::fromDouble(r.compensationDays).toString(1).c_str(), money(r.compensationDaily).c_str(),
+                r.compensationTotal.toString(2).c_str());
+}
+
+struct TaxTableOptions {
+    int year = 0, zone = 0, semester = 2;
+};
+
+void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
+    if (o.year < 2010 || o.year > 2030) throw UserError("O ano da tabela de I.R.S. deve estar entre 2010 e 2030.");
+    if (o.zone != 0 && o.zone != 1) throw UserError("A zona deve ser 0 (Continente) ou 1 (Açores).");
+    if (o.semester != 1 && o.semester != 2) throw UserError("O semestre deve ser 1 ou 2.");
+
+    TID& id = ctx.identity();
+    MainSettings settings = MainSettings::Load(id.settings());
+    std::unique_ptr<store::Database> common;
+    const TaxTableResult r = SelectTaxTable(TaxTableChoice{o.year, o.zone, o.semester}, id.settings(), settings,
+                                            id.SystemFolder, [&](const std::filesystem::path& script) {
+                                                if (!common) common = openCommon(id);
+                                                RunTaxScript(*common, script);
+                                            });
+    const char* zone = o.zone == 1 ? "Açores" : "Continente";
+    switch (r.outcome) {
+    case TaxTableOutcome::FormulaTables:
+        std::printf("Ano %d, %s: em uso as tabelas de IRS do 2º semestre de 2023.\n", o.year, zone);
+        return;
+    case TaxTableOutcome::ScriptLoaded:
+        std::printf("Ano %d, %s: tabela de IRS carregada de \"%s\".\n", o.year, zone, r.script.string().c_str());
+        return;
+    case TaxTableOutcome::Declined:
+        throw UserError("A seleção do ano " + std::to_string(o.year) + " não foi confirmada. Nada foi alterado.");
+    case TaxTableOutcome::ScriptMissing:
+        throw UserError("A tabela do ano " + std::to_string(o.year) + " não se encontra disponível. Nada foi alterado.");
+    case TaxTableOutcome::ScriptFailed:
+        throw UserError("A tabela do ano " + std::to_string(o.year) + " não foi carregada. Nada foi alterado.");
+    }
+}
+
+} // namespace
 
 void RegisterTaxCommands(CLI::App& app, CliContext& ctx) {
-    (void)app;
-    (void)ctx;
+    auto wo = std::make_shared<WithholdingOptions>();
+    auto* w = app.add_subcommand("withholding", "Taxa de retenção na fonte de IRS de uma situação familiar");
+    w->add_option("--married", wo->married, "Casado: S ou N")->required();
+    w->add_option("--holders", wo->holders, "Número de titulares (0, 1 ou 2)")->required();
+    w->add_option("--disabled", wo->disabled, "Deficiente: S ou N")->required();
+    w->add_option("--dependants", wo->dependants, "Número de dependentes")->required();
+    w->add_option("--income", wo->income, "Rendimento mensal em euros")->required();
+    w->add_option("--table", wo->table, "Tabela: 2023 ou old (por omissão, a das configurações)");
+    w->add_flag("--trace", wo->trace, "Mostra o cálculo em detalhe (modo de desenvolvimento)");
+    w->callback([&ctx, wo] { runWithholding(ctx, *wo); });
+
+    auto lo = std::make_shared<LayoffOptions>();
+    auto* l = app.add_subcommand("layoff", "Cálculo dos valores de Layoff");
+    l->add_option("--pay", lo->pay, "Retribuição normal do trabalhador")->required();
+    l->add_option("--percent", lo->percent, "Percentagem de trabalho parcial")->required();
+    l->add_option("--days", lo->days, "Dias de referência (por omissão 30)");
+    l->add_option("--minimum-wage", lo->minimumWage, "Salário mínimo nacional (por omissão, o das configurações)");
+    l->callback([&ctx, lo] { runLayoff(ctx, *lo); });
+
+    auto to = std::make_shared<TaxTableOptions>();
+    auto* t = app.add_subcommand("tax-table", "Escolha do ano e da zona da tabela de IRS");
+    t->add_option("--year", to->year, "Ano da tabela de I.R.S.")->required();
+    t->add_option("--zone", to->zone, "Zona: 0 Continente, 1 Açores");
+    t->add_option("--semester", to->semester, "Semestre de 2023: 1 ou 2");
+    t->callback([&ctx, to] { runTaxTable(ctx, *to); });
 }
 
 } // namespace tavernix

@@ -1,0 +1,77 @@
+-- Monthly remuneration declaration to the tax authority (DMR).
+-- Parameters: :ParP_FUNC_I, :ParP_FUNC_F (employee range), :ParP_ESTA, :ParP_CUST
+--             (establishment and cost centre, 0 = all), :ParP_PROC_I, :ParP_PROC_F (ISO dates).
+-- Needs MEMORY.CS98 = the allowance items (abon) of the common database.
+-- Leaves MEMORY.CS99: one row per employee and income type, amounts in euros.
+--
+-- All pay of dependent work is income type "A"; the exempt parts of the meal allowance,
+-- travel allowances (nature A) and other regular monthly allowances (nature M) go to the
+-- exempt columns, which the program declares as A21, A22 and A23. The subject part of a
+-- line is its subject value when the item is flagged "I.R.S." (the holiday and Christmas
+-- subsidies count with their whole total, as the withholding takes them); absences
+-- (type B) reduce the column of their kind.
+
+DROP TABLE IF EXISTS MEMORY.CS99;
+DROP TABLE IF EXISTS MEMORY.CS93;
+
+CREATE TABLE MEMORY.CS93 AS
+SELECT p.C_FUNC AS FUNC,
+       CASE WHEN p.C_TIPO = 'B' THEN -1 ELSE 1 END AS SINAL,
+       CASE WHEN p.C_GRUP IN (2, 21) OR a.C_NATU = 14 THEN 'ALIM'
+            WHEN a.C_NATU = 7 THEN 'AJUD'
+            WHEN a.C_NATU = 10 THEN 'REGU'
+            WHEN p.C_GRUP IN (1, 20) THEN 'VENC'
+            ELSE 'OUTR' END AS KIND,
+       CASE WHEN a.IRS = 1 THEN (CASE WHEN p.C_GRUP IN (4, 5) THEN COALESCE(p.TOTA, 0) ELSE COALESCE(p.VSUJ, 0) END)
+            ELSE 0 END AS SUJ,
+       CASE WHEN a.IRS = 1 THEN COALESCE(p.TOTA, 0) - (CASE WHEN p.C_GRUP IN (4, 5) THEN COALESCE(p.TOTA, 0) ELSE COALESCE(p.VSUJ, 0) END)
+            ELSE COALESCE(p.TOTA, 0) END AS ISE
+FROM proc p
+JOIN func f ON f.CODI = p.C_FUNC
+JOIN MEMORY.CS98 a ON a.CODI = p.C_ABON
+WHERE p.DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
+  AND p.C_FUNC BETWEEN :ParP_FUNC_I AND :ParP_FUNC_F
+  AND (:ParP_ESTA = 0 OR f.C_ESTA = :ParP_ESTA)
+  AND (:ParP_CUST = 0 OR f.C_CUST = :ParP_CUST)
+  AND p.C_TIPO IN ('A', 'B');
+
+CREATE TABLE MEMORY.CS99 AS
+SELECT t.FUNC AS "Número",
+       'A  ' AS TipoRend,
+       ROUND(COALESCE(k.VENC, 0), 2) AS Vencimento,
+       ROUND(COALESCE(k.ALIM_S, 0), 2) AS "Alimentação SUJ",
+       ROUND(COALESCE(k.AJUD_S, 0), 2) AS "AjudaCusto SUJ",
+       ROUND(COALESCE(k.REGU_S, 0), 2) AS "OutrosAboReg SUJ",
+       ROUND(COALESCE(k.OUTR, 0), 2) AS Outros,
+       ROUND(COALESCE(k.ALIM_I, 0), 2) AS "Alimentação ISE",
+       ROUND(COALESCE(k.AJUD_I, 0), 2) AS "AjudaCusto ISE",
+       ROUND(COALESCE(k.REGU_I, 0), 2) AS "OutrosAboReg ISE",
+       ROUND(t.IRS, 2) AS "I.R.S.",
+       ROUND(t.SS, 2) AS "Seg. Social",
+       ROUND(t.SIND, 2) AS Sindicato,
+       ROUND(t.SOBR, 2) AS Sobretaxa
+FROM (SELECT p.C_FUNC AS FUNC,
+             COALESCE(SUM(CASE WHEN p.C_GRUP = 31 THEN p.TOTA END), 0) AS IRS,
+             COALESCE(SUM(CASE WHEN p.C_GRUP = 30 THEN p.TOTA END), 0) AS SS,
+             COALESCE(SUM(CASE WHEN p.C_GRUP = 33 THEN p.TOTA END), 0) AS SIND,
+             COALESCE(SUM(CASE WHEN p.C_GRUP = 35 THEN p.TOTA END), 0) AS SOBR
+      FROM proc p
+      JOIN func f ON f.CODI = p.C_FUNC
+      WHERE p.DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
+        AND p.C_FUNC BETWEEN :ParP_FUNC_I AND :ParP_FUNC_F
+        AND (:ParP_ESTA = 0 OR f.C_ESTA = :ParP_ESTA)
+        AND (:ParP_CUST = 0 OR f.C_CUST = :ParP_CUST)
+      GROUP BY p.C_FUNC) t
+LEFT JOIN (SELECT FUNC,
+                  SUM(CASE WHEN KIND = 'VENC' THEN SINAL * SUJ ELSE 0 END) AS VENC,
+                  SUM(CASE WHEN KIND = 'ALIM' THEN SINAL * SUJ ELSE 0 END) AS ALIM_S,
+                  SUM(CASE WHEN KIND = 'AJUD' THEN SINAL * SUJ ELSE 0 END) AS AJUD_S,
+                  SUM(CASE WHEN KIND = 'REGU' THEN SINAL * SUJ ELSE 0 END) AS REGU_S,
+                  SUM(CASE WHEN KIND = 'OUTR' THEN SINAL * SUJ ELSE 0 END) AS OUTR,
+                  SUM(CASE WHEN KIND = 'ALIM' THEN SINAL * ISE ELSE 0 END) AS ALIM_I,
+                  SUM(CASE WHEN KIND = 'AJUD' THEN SINAL * ISE ELSE 0 END) AS AJUD_I,
+                  SUM(CASE WHEN KIND = 'REGU' THEN SINAL * ISE ELSE 0 END) AS REGU_I
+           FROM MEMORY.CS93 GROUP BY FUNC) k ON k.FUNC = t.FUNC
+ORDER BY t.FUNC;
+
+DROP TABLE MEMORY.CS93;

@@ -1,0 +1,257 @@
+#include "masterdata/Companies.h"
+
+#include <SQLiteCpp/Transaction.h>
+#include <thread>
+#include <zip.h>
+
+#include "masterdata/TableAccess.h"
+#include "shell/Dialogs.h"
+#include "shell/Helpers.h"
+#include "shell/Identity.h"
+#include "shell/UserError.h"
+#include "store/Database.h"
+
+namespace tavernix::masterdata {
+
+namespace fs = std::filesystem;
+
+std::string NormaliseCompanyCode(std::string_view typed) {
+    std::string t(typed);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    t = "000" + t;
+    return t.substr(t.size() - 3);
+}
+
+std::string ProposeCompanyCode(store::Database& common) {
+    const auto rows = SelectRows(common, "firm", {}, "\"CODI\" DESC LIMIT 2");
+    std::string highest = "000";
+    if (!rows.empty()) {
+        highest = rows[0].text("CODI");
+        if (highest == "999" && rows.size() > 1) highest = rows[1].text("CODI");
+    }
+    const int n = std::atoi(Trim(highest).c_str());
+    return NormaliseCompanyCode(std::to_string(n + 1));
+}
+
+CompanyCodeCheck CheckNewCompanyCode(store::Database& common, const std::string& code) {
+    if (code == "000") return CompanyCodeCheck::Zero;
+    if (RowExists(common, "firm", {{"CODI", code}})) return CompanyCodeCheck::Exists;
+    return CompanyCodeCheck::Ok;
+}
+
+Record NewCompanyRecord(const std::string& code) {
+    Record r;
+    r.set("CODI", code);
+    r.set("DIA_VENC", 30.0);
+    r.set("DIA_ALIM", 22.0);
+    r.set("VAL_DIUT", 10.0);
+    r.set("DIA_ANTE", 45LL);
+    r.set("CT_RECIB", 1.0);
+    r.set("FirmaAtiva", 1LL);
+    return r;
+}
+
+const std::vector<FieldRule>& CompanyRules() {
+    using T = FieldType;
+    static const std::vector<FieldRule> rules = {
+        {"CODI", T::Text, "Firma", true, std::nullopt, std::nullopt, 3},
+        {"NOME", T::Text, "Nome", false, std::nullopt, std::nullopt, 60},
+        {"MORA", T::Text, "Morada", false, std::nullopt, std::nullopt, 40},
+        {"LOCA", T::Text, "Localidade", false, std::nullopt, std::nullopt, 20},
+        {"CODP", T::Text, "Código Postal", false, std::nullopt, std::nullopt, 25},
+        {"Contacto", T::Text, "Pessoa a contactar", false, std::nullopt, std::nullopt, 20},
+        {"TELF", T::Text, "Telefone", false, std::nullopt, std::nullopt, 12},
+        {"Telemovel", T::Text, "Telemovel", false, std::nullopt, std::nullopt, 12},
+        {"TLFX", T::Text, "Fax", false, std::nullopt, std::nullopt, 12},
+        {"DIST", T::Text, "Distrito", false, std::nullopt, std::nullopt, 20},
+        {"CONC", T::Text, "Concelho", false, std::nullopt, std::nullopt, 20},
+        {"FREG", T::Text, "Freguesia", false, std::nullopt, std::nullopt, 20},
+        {"INSC", T::Text, "Associação Patronal", false, std::nullopt, std::nullopt, 60},
+        {"PRIN", T::Text, "Actividade Principal", false, std::nullopt, std::nullopt, 60},
+        {"JURI", T::Text, "Natureza Juridica", false, std::nullopt, std::nullopt, 30},
+        {"NFISCAL", T::Text, "Nº Pessoa Colectiva", false, std::nullopt, std::nullopt, 15},
+        {"ANOC", T::Integer, "Ano de Constituição", false, 1800, 2100},
+        {"NPES", T::Number, "Nº de Pessoas ao Serviço", false, 0, 999999},
+        {"CAPI", T::Number, "Capital Social", false, 0, std::nullopt},
+        {"CAPI_N", T::Number, "Capital Nacional", false, 0, 100},
+        {"CAPI_E", T::Number, "Capital Estrangeiro", false, 0, 100},
+        {"CAPI_P", T::Number, "Capital Privado", false, 0, 100},
+        {"VEND", T::Number, "Volume de Vendas", false},
+        {"DIA_VENC", T::Number, "Dias de Vencimento", false, 1, 31},
+        {"DIA_ALIM", T::Number, "Dias de Alimentação", false, 0, 31},
+        {"DAT_PROC", T::Date, "Ultimo Processamento", false},
+        {"TAX_SEGU", T::Number, "Seguro do Patronato", false},
+        {"VAL_DIUT", T::Number, "Valor de uma diuturnidade", false, 0, 999999},
+        {"DIA_ANTE", T::Integer, "Cessão de contratos", false, 0, 99},
+        {"CT_RECIB", T::Number, "Próximo Recibo", false, 0, 999999},
+        {"DPOCG", T::Text, "POC Gerentes Débito", false, std::nullopt, std::nullopt, 8},
+        {"CPOCG", T::Text, "POC Gerentes Crédito", false, std::nullopt, std::nullopt, 8},
+        {"DPOCP", T::Text, "POC Pessoal Débito", false, std::nullopt, std::nullopt, 8},
+        {"CPOCP", T::Text, "POC Pessoal Crédito", false, std::nullopt, std::nullopt, 8},
+        {"CodDisConFre", T::Text, "Código de Distrito / Concelho / Freguesia", false, std::nullopt, std::nullopt, 6},
+        {"EMail", T::Text, "E-Mail", false, std::nullopt, std::nullopt, 60},
+        {"FirmaAtiva", T::Integer, "Ativa", false, 0, 1},
+        {"NIF_Rep", T::Text, "NIF do representante legal", false, std::nullopt, std::nullopt, 15},
+        {"NIF_TOC", T::Text, "NIF do técnico oficial de contas", false, std::nullopt, std::nullopt, 15},
+    };
+    return rules;
+}
+
+fs::path CompanyDatabaseFile(const TID& id, const std::string& code) {
+    return id.UserDataPath() / ("Firma" + code + ".abs");
+}
+
+bool CreateCompanyDatabaseFile(const TID& id, const std::string& code) {
+    const fs::path target = CompanyDatabaseFile(id, code);
+    std::error_code ec;
+    if (fs::exists(target, ec)) return true;
+    const fs::path tpl = id.SystemFolder / "Data" / "Std_Firma000.abs";
+    if (!fs::exists(tpl, ec)) {
+        ShowDialog("Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
+                   "Ficheiro não encontrado:  Std_Firma000.abs",
+                   DialogKind::Error, Ok, "Erro de Acesso à Pasta do Sistema do Programa");
+        return false;
+    }
+    fs::create_directories(target.parent_path(), ec);
+    // Copy under a temporary name first: a half-copied file must never look like a company.
+    const fs::path part = target.string() + ".part";
+    fs::copy_file(tpl, part, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(part, target, ec);
+    if (ec) {
+        fs::remove(part, ec);
+        throw UserError("Não foi possível criar o ficheiro " + target.filename().string() + ": " + ec.message());
+    }
+    return true;
+}
+
+namespace {
+
+void checkOrThrow(Record& values) {
+    auto problems = CheckFields(CompanyRules(), values);
+    if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
+}
+
+} // namespace
+
+NewCompanyResult CreateCompany(const TID& id, store::Database& common, Record values) {
+    const std::string code = NormaliseCompanyCode(values.text("CODI"));
+    switch (CheckNewCompanyCode(common, code)) {
+    case CompanyCodeCheck::Zero: throw UserError("O número da firma não pode ser 000.", " Nova Firma");
+    case CompanyCodeCheck::Exists: throw UserError("Já existe uma firma com esse número", " Nova Firma");
+    case CompanyCodeCheck::Ok: break;
+    }
+    Record row = NewCompanyRecord(code);
+    for (const auto& [k, v] : values.values())
+        if (k != "CODI") row.set(k, v);
+    checkOrThrow(row);
+    InsertRow(common, "firm", row);
+    NewCompanyResult r;
+    r.code = code;
+    r.databaseCreated = CreateCompanyDatabaseFile(id, code);
+    return r;
+}
+
+void UpdateCompany(store::Database& common, const std::string& code, Record values) {
+    if (!RowExists(common, "firm", {{"CODI", code}})) throw UserError("A firma " + code + " não existe.");
+    values.erase("CODI");
+    auto problems = CheckFields(CompanyRules(), values);
+    if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
+    if (UpdateRow(common, "firm", {{"CODI", code}}, values) == 0)
+        throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
+}
+
+std::vector<CompanySummary> ListCompanies(store::Database& common, bool onlyActive) {
+    std::vector<CompanySummary> list;
+    for (const auto& r : SelectRows(common, "firm", {}, "\"CODI\"")) {
+        CompanySummary c;
+        c.code = r.text("CODI");
+        c.name = r.text("NOME");
+        c.nif = r.text("NFISCAL");
+        c.active = r.isEmpty("FirmaAtiva") || r.integer("FirmaAtiva").value_or(1) != 0;
+        if (auto d = Date::fromIso(r.text("DAT_PROC"))) c.processingDate = *d;
+        if (onlyActive && !c.active) continue;
+        list.push_back(std::move(c));
+    }
+    return list;
+}
+
+std::optional<Record> LoadCompany(store::Database& common, const std::string& code) {
+    return FindRow(common, "firm", {{"CODI", code}});
+}
+
+fs::path ArchiveCompanyDatabase(const TID& id, const std::string& code) {
+    const std::string bare = "Firma" + code + ".abs";
+    const fs::path source = id.UserDataPath() / bare;
+    const fs::path folder = id.ProgramFolder / "Backups" / "Arquivo";
+    const fs::path archive = folder / ("ZUREL_Firma" + code + ".zip");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw UserError("Não foi possível criar a pasta " + folder.string() + ": " + ec.message());
+
+    int err = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        std::string msg = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        throw UserError("Não foi possível criar o arquivo " + archive.string() + ": " + msg);
+    }
+    auto fail = [&](const std::string& what) {
+        std::string msg = what + ": " + zip_strerror(z);
+        zip_discard(z);
+        throw UserError("Não foi possível arquivar " + bare + " em " + archive.string() + ".\r\n" + msg);
+    };
+    zip_source_t* src = zip_source_file(z, source.c_str(), 0, -1);
+    if (!src) fail("zip_source_file");
+    const zip_int64_t index = zip_file_add(z, bare.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(src);
+        fail("zip_file_add");
+    }
+    // The fastest level: the archive is a safety copy, made while the user waits.
+    if (zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) < 0) fail("zip_set_file_compression");
+    if (zip_close(z) < 0) fail("zip_close");
+
+    // The database file goes next, so make sure the archive really holds all of it.
+    zip_t* check = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    bool ok = false;
+    if (check) {
+        zip_stat_t st;
+        ok = zip_stat(check, bare.c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+             st.size == zip_uint64_t(fs::file_size(source, ec));
+        zip_close(check);
+    }
+    if (!ok) throw UserError("O arquivo " + archive.string() + " não ficou completo; o ficheiro " + bare + " não foi apagado.");
+    return archive;
+}
+
+void DeleteCompany(const TID& id, store::Database& common, const std::string& code, const DeleteCompanyHooks& hooks) {
+    auto progress = [&](int pos, const std::string& text) {
+        if (hooks.progress) hooks.progress(pos, text);
+    };
+    if (!RowExists(common, "firm", {{"CODI", code}})) throw UserError("A firma " + code + " não existe.");
+    progress(1, "A arquivar ficheiros ...");
+    std::this_thread::sleep_for(std::chrono::milliseconds(hooks.progress ? 100 : 0));
+    progress(5, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(hooks.progress ? 100 : 0));
+    progress(10, {});
+
+    if (hooks.closeCompanyDatabase) hooks.closeCompanyDatabase();
+    const fs::path file = CompanyDatabaseFile(id, code);
+    std::error_code ec;
+    const bool hasFile = fs::exists(file, ec);
+    // Archive before anything is removed: should it fail, the company stays as it was.
+    if (hasFile) ArchiveCompanyDatabase(id, code);
+    DeleteRows(common, "firm", {{"CODI", code}});
+    if (hasFile) {
+        progress(120, {});
+        fs::remove(file, ec);
+        if (ec)
+            throw UserError("A firma foi apagada e arquivada, mas não foi possível apagar o ficheiro " + file.string() + ": " +
+                            ec.message());
+    }
+    BeepWarning();
+}
+
+} // namespace tavernix::masterdata

@@ -1,0 +1,231 @@
+#include "masterdata/Employees.h"
+
+#include <SQLiteCpp/Transaction.h>
+
+#include "masterdata/ReferenceTables.h"
+#include "masterdata/TableAccess.h"
+#include "shell/Helpers.h"
+#include "shell/UserError.h"
+#include "store/Database.h"
+
+namespace tavernix::masterdata {
+
+int ProposeEmployeeNumber(store::Database& company) {
+    const auto highest = MaxInteger(company, "func", "CODI");
+    if (!highest) return 1;
+    return *highest >= 9999 ? 0 : int(*highest + 1);
+}
+
+EmployeeNumberCheck CheckNewEmployeeNumber(store::Database& company, long long number) {
+    if (number == 0) return EmployeeNumberCheck::Zero;
+    if (number < 1 || number > 9999) return EmployeeNumberCheck::OutOfRange;
+    if (RowExists(company, "func", {{"CODI", number}})) return EmployeeNumberCheck::Exists;
+    return EmployeeNumberCheck::Ok;
+}
+
+std::string DuplicateEmployeeMessage(long long number) {
+    return "Já existe um funcionário com o numero " + std::to_string(number);
+}
+
+namespace {
+
+struct Reference {
+    const char* column;
+    const char* table;
+    bool common;
+    const char* label;
+};
+
+// The codes of an employee and the table each one points into.
+const Reference kReferences[] = {
+    {"C_CRSS", "crss", false, "C. R. Seg. Soc."}, {"C_SEGU", "segu", false, "Seguro"},
+    {"C_SIND", "sind", true, "Sindicato"},        {"C_REGI", "regi", false, "Regime"},
+    {"C_CATE", "cate", false, "Categoria"},       {"C_CUST", "cust", false, "Centro de Custo"},
+    {"C_CONT", "cont", false, "Tipo Contrato"},   {"C_PAGA", "paga", false, "Pagamento"},
+    {"C_HABI", "habi", true, "Habilitações"},     {"C_ESTA", "esta", false, "Estabelecimento"},
+    {"C_PROF", "prof", true, "Profissão"},        {"C_SITU", "situ", true, "Situação"},
+    {"C_IRT", "irt", true, "Inst. Reg. Trab."},
+};
+
+} // namespace
+
+const std::vector<FieldRule>& EmployeeRules() {
+    using T = FieldType;
+    static const std::vector<FieldRule> rules = {
+        {"CODI", T::Integer, "Número", true, 1, 9999},
+        {"NOME", T::Text, "Nome", false, std::nullopt, std::nullopt, 40},
+        {"MORA", T::Text, "Morada", false, std::nullopt, std::nullopt, 40},
+        {"LOCA", T::Text, "Localidade", false, std::nullopt, std::nullopt, 20},
+        {"CODP", T::Text, "Código Postal", false, std::nullopt, std::nullopt, 25},
+        {"TELF", T::Text, "Telefone", false, std::nullopt, std::nullopt, 12},
+        {"Telemovel", T::Text, "Telemovel", false, std::nullopt, std::nullopt, 12},
+        {"CASA", T::Text, "Casado", true, std::nullopt, std::nullopt, 1, {"S", "N"}},
+        {"TITU", T::Integer, "Titulares", true, 1, 2},
+        {"DEFI", T::Text, "Deficientes", false, std::nullopt, std::nullopt, 1, {"S", "N"}},
+        {"DEPE", T::Integer, "Dependentes", false, 0, 9},
+        {"NASC", T::Date, "Nascimento"},
+        {"CONI", T::Date, "Contrato desde"},
+        {"CONF", T::Date, "Contrato até"},
+        {"ULTP", T::Date, "Ultima promoção"},
+        {"C_CRSS", T::Integer, "CRSS", true, 1, 32767},
+        {"C_SEGU", T::Integer, "Seguro", true, 1, 32767},
+        {"C_SIND", T::Integer, "Sindicato", true, 1, 32767},
+        {"C_REGI", T::Integer, "Regime", true, 1, 32767},
+        {"C_CATE", T::Integer, "Categoria", true, 1, 32767},
+        {"C_CUST", T::Integer, "Centro de Custo", true, 1, 32767},
+        {"C_CONT", T::Integer, "Contrato", true, 1, 32767},
+        {"C_PAGA", T::Integer, "Forma de pagamento", true, 1, 32767},
+        {"C_HABI", T::Integer, "Habilitações", true, 1, 32767},
+        {"C_ESTA", T::Integer, "Estabelecimento", true, 1, 32767},
+        {"C_PROF", T::Integer, "Profissão", true, 1, 32767},
+        {"C_SITU", T::Integer, "Situação", true, 1, 32767},
+        {"C_IRT", T::Integer, "IRT", true, 1, 32767},
+        {"SEGS", T::Number, "SEGS"},
+        {"IRS", T::Number, "Taxa fixa de IRS", false, 0, 100},
+        {"SIND", T::Number, "Sindicato %", false, 0, 100},
+        {"SEGU", T::Number, "Seguro %", false, 0, 100},
+        {"VENC", T::Number, "Vencimento Mensal", true, 0, std::nullopt},
+        {"VMED", T::Number, "Vencimento Medio", false, 0, std::nullopt},
+        {"SUBA", T::Number, "Subsidio de Alimentação", false, 0, std::nullopt},
+        {"HORS", T::Number, "Horas por Semana", true, 0, std::nullopt},
+        {"HORA", T::Number, "Salário Hora", false, 0, std::nullopt},
+        {"NFiscal", T::Text, "Nº Contribuinte", false, std::nullopt, std::nullopt, 15},
+        {"NSEGSOC", T::Text, "Nº Seg. Social", false, std::nullopt, std::nullopt, 11},
+        {"Bi", T::Text, "Nº B. I.", false, std::nullopt, std::nullopt, 15},
+        {"CONT", T::Text, "NIB", false, std::nullopt, std::nullopt, 21},
+        {"BANC", T::Text, "Nome do Banco", false, std::nullopt, std::nullopt, 20},
+        {"SEXO", T::Text, "Sexo", false, std::nullopt, std::nullopt, 1, {"M", "F"}},
+        {"SOCI", T::Number, "Nº Socio do Sindicato", false, 0, 999999999999999.0},
+        {"OBSS", T::Text, "Observação", false, std::nullopt, std::nullopt, 20},
+        {"ACTIVO", T::Text, "Activo", false, std::nullopt, std::nullopt, 1, {"S", "N"}},
+        {"ZDATAADMI", T::Date, "Data de admissão"},
+    };
+    return rules;
+}
+
+Record NewEmployeeRecord(CompanyDatabases dbs, const NewEmployee& input) {
+    Record r;
+    r.set("CODI", static_cast<long long>(input.number));
+    r.set("NOME", input.name);
+    r.set("ACTIVO", std::string("S"));
+    r.set("SEXO", std::string("M"));
+    r.set("DEFI", std::string("N"));
+    for (const char* c : {"C_REGI", "C_CRSS", "C_ESTA", "C_CUST", "C_IRT", "C_CONT", "C_SEGU", "C_SIND"}) r.set(c, 1LL);
+    r.set("C_PAGA", 2LL);
+    r.set("DEPE", 0LL);
+    if (input.salary > 0) r.set("VENC", input.salary);
+    if (input.mealAllowance > 0) r.set("SUBA", input.mealAllowance);
+    // The dialog leaves these to the employee window; proposing the usual values lets the
+    // record be saved at once without hiding anything from the user, who sees them there.
+    r.set("CASA", std::string("N"));
+    r.set("TITU", 1LL);
+    r.set("HORS", 40.0);
+    if (input.salary > 0) {
+        r.set("VMED", input.salary);
+        if (auto h = HourlyWage(input.salary, 40.0)) r.set("HORA", *h);
+    }
+    for (const auto& ref : kReferences) {
+        const std::string col = ref.column;
+        if (col != "C_CATE" && col != "C_HABI" && col != "C_PROF" && col != "C_SITU") continue;
+        auto lowest = SelectRows(ref.common ? dbs.common : dbs.company, ref.table, {}, "\"CODI\" LIMIT 1");
+        if (!lowest.empty() && lowest.front().integer("CODI")) r.set(col, *lowest.front().integer("CODI"));
+    }
+    return r;
+}
+
+void AddNewEmployeeAutomaticItems(store::Database& company, const NewEmployee& input) {
+    auto add = [&](long long item) {
+        Record a;
+        a.set("C_FUNC", static_cast<long long>(input.number));
+        a.set("C_ABON", item);
+        a.set("QUAN", 0.0);
+        a.set("VALO", 0.0);
+        InsertRow(company, "auto", a);
+    };
+    if (input.salary > 0) add(1);
+    if (input.mealAllowance > 0) add(3);
+}
+
+std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, Record& row, bool isNew) {
+    auto problems = CheckFields(EmployeeRules(), row);
+    auto hasProblem = [&](const std::string& col) {
+        for (const auto& p : problems)
+            if (p.column == col) return true;
+        return false;
+    };
+    for (const auto& ref : kReferences) {
+        if (hasProblem(ref.column) || row.isEmpty(ref.column)) continue;
+        const long long code = row.integer(ref.column).value_or(0);
+        if (!RowExists(ref.common ? dbs.common : dbs.company, ref.table, {{"CODI", code}}))
+            problems.push_back({ref.column, ref.label,
+                                "O código " + std::to_string(code) + " de \"" + ref.label + "\" não existe na tabela."});
+    }
+    if (isNew && !hasProblem("CODI")) {
+        const long long n = row.integer("CODI").value_or(0);
+        if (RowExists(dbs.company, "func", {{"CODI", n}})) problems.push_back({"CODI", "Número", DuplicateEmployeeMessage(n)});
+    }
+    return problems;
+}
+
+void SaveNewEmployee(CompanyDatabases dbs, Record row) {
+    auto problems = ValidateEmployee(dbs, row, true);
+    if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
+    InsertRow(dbs.company, "func", row);
+}
+
+void UpdateEmployee(CompanyDatabases dbs, int number, Record changes) {
+    auto current = LoadEmployee(dbs.company, number);
+    if (!current) throw UserError("O funcionário " + std::to_string(number) + " não existe.");
+    // Check the whole record as it will be stored, not only the changed fields.
+    Record merged = *current;
+    for (const auto& [k, v] : changes.values()) merged.set(k, v);
+    merged.set("CODI", static_cast<long long>(number));
+    auto problems = ValidateEmployee(dbs, merged, false);
+    if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
+    merged.erase("CODI");
+    UpdateRow(dbs.company, "func", {{"CODI", static_cast<long long>(number)}}, merged);
+}
+
+std::optional<Record> LoadEmployee(store::Database& company, int number) {
+    return FindRow(company, "func", {{"CODI", static_cast<long long>(number)}});
+}
+
+std::vector<EmployeeSummary> ListEmployees(store::Database& company) {
+    std::vector<EmployeeSummary> list;
+    for (const auto& r : SelectRows(company, "func", {}, "\"CODI\"")) {
+        EmployeeSummary e;
+        e.number = int(r.integer("CODI").value_or(0));
+        e.name = r.text("NOME");
+        e.active = r.text("ACTIVO") != "N";
+        e.nif = r.text("NFiscal");
+        e.salary = r.number("VENC").value_or(0);
+        list.push_back(std::move(e));
+    }
+    return list;
+}
+
+std::optional<double> HourlyWage(std::optional<double> salary, std::optional<double> weeklyHours) {
+    if (!salary || !weeklyHours || *salary == 0 || *weeklyHours == 0) return std::nullopt;
+    return RoundToDecimals(2, *salary * 12 / (*weeklyHours * 52));
+}
+
+void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quantity, double unitValue) {
+    if (!RowExists(dbs.company, "func", {{"CODI", static_cast<long long>(employee)}}))
+        throw UserError("O funcionário " + std::to_string(employee) + " não existe.");
+    auto abon = FindRow(dbs.common, "abon", {{"CODI", static_cast<long long>(item)}});
+    if (!abon) throw UserError("O abono " + std::to_string(item) + " não existe na tabela de abonos.");
+    if (RowExists(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}}))
+        throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(item) + ".");
+    InsertRow(dbs.company, "auto", AutomaticItemForSave(*abon, employee, item, quantity, unitValue));
+}
+
+void DeleteEmployee(store::Database& company, int number) {
+    const long long n = number;
+    if (!RowExists(company, "func", {{"CODI", n}})) throw UserError("O funcionário " + std::to_string(number) + " não existe.");
+    SQLite::Transaction t(company.sql());
+    for (const char* table : {"auto", "feri", "proc", "rend", "obse"}) DeleteRows(company, table, {{"C_FUNC", n}});
+    DeleteRows(company, "func", {{"CODI", n}});
+    t.commit();
+}
+
+} // namespace tavernix::masterdata

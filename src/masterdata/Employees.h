@@ -1,0 +1,85 @@
+#pragma once
+// Employees of the current company (table func of the company database), their fixed
+// monthly items (auto) and what hangs off them (feri, proc, rend, obse).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "masterdata/FieldRules.h"
+#include "masterdata/Record.h"
+
+namespace tavernix::store {
+class Database;
+}
+
+namespace tavernix::masterdata {
+
+// Both databases an employee touches: the company's own and the common one, where some of
+// the reference tables (sind, habi, prof, situ, irt) and the items (abon) live.
+struct CompanyDatabases {
+    store::Database& common;
+    store::Database& company;
+};
+
+struct EmployeeSummary {
+    int number = 0;
+    std::string name;
+    bool active = true;
+    std::string nif;
+    double salary = 0;
+};
+
+// The new-employee dialog's proposal: 1 with no employees, else the highest + 1, or 0 when
+// the highest is 9999 (0 is then refused until another number is typed).
+int ProposeEmployeeNumber(store::Database& company);
+
+enum class EmployeeNumberCheck { Ok, Zero, OutOfRange, Exists };
+EmployeeNumberCheck CheckNewEmployeeNumber(store::Database& company, long long number);
+// " Erro de duplicação": "Já existe um funcionário com o numero N".
+std::string DuplicateEmployeeMessage(long long number);
+
+struct NewEmployee {
+    int number = 0;
+    std::string name;
+    double salary = 0;
+    double mealAllowance = 0;
+};
+
+// The record the new-employee dialog starts, completed with the defaults this program
+// proposes for the fields the dialog leaves empty (not married, one holder, 40 hours, and
+// the lowest code of each reference table), so that it can be saved as it stands.
+Record NewEmployeeRecord(CompanyDatabases dbs, const NewEmployee& input);
+
+// Saves the automatic items of the new-employee dialog at once: item 1 for a salary above
+// 0, item 3 for a meal allowance above 0.
+void AddNewEmployeeAutomaticItems(store::Database& company, const NewEmployee& input);
+
+// The employee window's rules: required fields, ranges, sizes, fixed lists.
+const std::vector<FieldRule>& EmployeeRules();
+
+// Every check the employee window makes before saving: field rules, the codes pointing into
+// existing rows of their tables, and (for a new record) a free number.
+std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, Record& row, bool isNew);
+
+// Validates and stores; throws UserError with every problem found, nothing stored then.
+void SaveNewEmployee(CompanyDatabases dbs, Record row);
+void UpdateEmployee(CompanyDatabases dbs, int number, Record changes);
+
+std::optional<Record> LoadEmployee(store::Database& company, int number);
+std::vector<EmployeeSummary> ListEmployees(store::Database& company);
+
+// Salary x 12 / (hours x 52), rounded to cents; nullopt when either is empty or zero (the
+// hourly wage is then left as it was).
+std::optional<double> HourlyWage(std::optional<double> salary, std::optional<double> weeklyHours);
+
+// Adds a fixed monthly item. Quantity and unit value are kept only when the item's rules
+// let the user give them (rule 1); otherwise they are stored as 0. Refuses an unknown
+// employee or item and an item the employee already has.
+void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quantity, double unitValue);
+
+// Removes the employee with its fixed items, holidays, processing lines, annual income
+// accumulations and notes, all in one transaction.
+void DeleteEmployee(store::Database& company, int number);
+
+} // namespace tavernix::masterdata

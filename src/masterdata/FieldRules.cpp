@@ -1,0 +1,133 @@
+#include "masterdata/FieldRules.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fmt/format.h>
+
+#include "shell/Date.h"
+#include "shell/Helpers.h"
+
+namespace tavernix::masterdata {
+
+std::optional<double> ParseDecimal(const std::string& raw) {
+    std::string t = Trim(raw);
+    if (t.empty()) return std::nullopt;
+    // One comma and no point: a Portuguese decimal comma.
+    if (t.find(',') != std::string::npos && t.find('.') == std::string::npos) {
+        if (t.find(',') != t.rfind(',')) return std::nullopt;
+        t[t.find(',')] = '.';
+    }
+    for (char c : t)
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+')) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (!end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+const FieldRule* FindRule(const std::vector<FieldRule>& rules, const std::string& column) {
+    for (const auto& r : rules)
+        if (ToUpperAscii(r.column) == ToUpperAscii(column)) return &r;
+    return nullptr;
+}
+
+std::string JoinProblems(const std::vector<FieldProblem>& problems) {
+    std::string r;
+    for (const auto& p : problems) {
+        if (!r.empty()) r += "\r\n";
+        r += p.message;
+    }
+    return r;
+}
+
+namespace {
+
+std::string numberText(double v) {
+    if (v == std::floor(v)) return fmt::format("{}", static_cast<long long>(v));
+    return fmt::format("{}", v);
+}
+
+std::string rangeText(const FieldRule& r) {
+    if (r.min && r.max) return "entre " + numberText(*r.min) + " e " + numberText(*r.max);
+    if (r.min) return "no mínimo " + numberText(*r.min);
+    return "no máximo " + numberText(*r.max);
+}
+
+} // namespace
+
+std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Record& row) {
+    std::vector<FieldProblem> problems;
+    auto fail = [&](const FieldRule& r, const std::string& msg) { problems.push_back({r.column, r.label, msg}); };
+
+    for (const auto& [column, v] : row.values()) {
+        (void)v;
+        if (!FindRule(rules, column)) problems.push_back({column, column, "Campo desconhecido: \"" + column + "\"."});
+    }
+
+    for (const auto& r : rules) {
+        if (!row.has(r.column) || row.isEmpty(r.column)) {
+            if (r.required) fail(r, "O campo \"" + r.label + "\" é de preenchimento obrigatório.");
+            else if (row.has(r.column)) row.setNull(r.column);
+            continue;
+        }
+        const FieldValue& v = *row.value(r.column);
+        switch (r.type) {
+        case FieldType::Integer:
+        case FieldType::Number: {
+            std::optional<double> n;
+            if (const auto* s = std::get_if<std::string>(&v)) n = ParseDecimal(*s);
+            else n = row.number(r.column);
+            if (!n) {
+                fail(r, "O campo \"" + r.label + "\" tem um valor inválido: \"" + row.text(r.column) + "\".");
+                continue;
+            }
+            if (r.type == FieldType::Integer && *n != std::floor(*n)) {
+                fail(r, "O campo \"" + r.label + "\" tem de ser um número inteiro.");
+                continue;
+            }
+            if ((r.min && *n < *r.min) || (r.max && *n > *r.max)) {
+                fail(r, "O campo \"" + r.label + "\" tem de ser " + rangeText(r) + ".");
+                continue;
+            }
+            if (r.type == FieldType::Integer) row.set(r.column, static_cast<long long>(*n));
+            else row.set(r.column, *n);
+            break;
+        }
+        case FieldType::Date: {
+            const std::string t = Trim(row.text(r.column));
+            auto d = Date::parse(t);
+            if (!d || !d->isValid()) {
+                fail(r, "O campo \"" + r.label + "\" tem uma data inválida: \"" + t + "\".");
+                continue;
+            }
+            row.set(r.column, d->toIso());
+            break;
+        }
+        case FieldType::Text:
+        case FieldType::Memo: {
+            std::string t = row.text(r.column);
+            if (!r.allowed.empty()) {
+                const std::string up = ToUpperPt(Trim(t));
+                bool ok = false;
+                for (const auto& a : r.allowed)
+                    if (ToUpperPt(a) == up) ok = true, t = a;
+                if (!ok) {
+                    std::string list;
+                    for (const auto& a : r.allowed) list += (list.empty() ? "\"" : ", \"") + a + "\"";
+                    fail(r, "O campo \"" + r.label + "\" só aceita " + list + ".");
+                    continue;
+                }
+            }
+            if (r.type == FieldType::Text && r.size > 0 && Utf8Length(t) > std::size_t(r.size)) {
+                fail(r, fmt::format("O campo \"{}\" tem no máximo {} caracteres.", r.label, r.size));
+                continue;
+            }
+            row.set(r.column, t);
+            break;
+        }
+        }
+    }
+    return problems;
+}
+
+} // namespace tavernix::masterdata

@@ -1,0 +1,51 @@
+#pragma once
+// Checks a row against the rules of the window that edits it: required fields, ranges,
+// text sizes (in characters), fixed value lists and the value types. Values typed as text
+// (command line, CSV files, edit boxes) are converted to the stored form on the way, so
+// that what is saved is exactly what was checked.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "masterdata/Record.h"
+
+namespace tavernix::masterdata {
+
+enum class FieldType { Integer, Number, Text, Date, Memo };
+
+struct FieldRule {
+    FieldRule(std::string column_, FieldType type_, std::string label_, bool required_ = false,
+              std::optional<double> min_ = std::nullopt, std::optional<double> max_ = std::nullopt, int size_ = 0,
+              std::vector<std::string> allowed_ = {})
+        : column(std::move(column_)), type(type_), label(std::move(label_)), required(required_), min(min_), max(max_),
+          size(size_), allowed(std::move(allowed_)) {}
+
+    std::string column;
+    FieldType type = FieldType::Text;
+    std::string label;
+    bool required = false;
+    std::optional<double> min, max;
+    int size = 0;                     // text(n): at most n characters
+    std::vector<std::string> allowed; // texts accepted (compared without letter case)
+};
+
+struct FieldProblem {
+    std::string column;
+    std::string label;
+    std::string message;
+};
+
+// Converts and checks every column of the row that has a rule (and the required ones that
+// are missing). Columns without a rule are reported as unknown.
+std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Record& row);
+
+const FieldRule* FindRule(const std::vector<FieldRule>& rules, const std::string& column);
+
+// "a\r\nb\r\n..." for a message box.
+std::string JoinProblems(const std::vector<FieldProblem>& problems);
+
+// Reads a decimal typed either way ("1234,56" or "1234.56"); nullopt when it is not one.
+std::optional<double> ParseDecimal(const std::string& text);
+
+} // namespace tavernix::masterdata

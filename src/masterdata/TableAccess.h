@@ -1,0 +1,52 @@
+#pragma once
+// The few generic statements the master-data operations need, kept in one place so that a
+// second database engine is one more implementation of this file. Table and column names
+// are the program's own (or checked against the table's real columns first); every value
+// is bound as a parameter.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "masterdata/Record.h"
+#include "shell/UserError.h"
+
+namespace tavernix::store {
+class Database;
+}
+
+namespace tavernix::masterdata {
+
+// A save refused by a unique index; carries the data layer's message.
+class DuplicateKeyError : public UserError {
+public:
+    DuplicateKeyError();
+};
+
+struct KeyValue {
+    std::string column;
+    FieldValue value;
+};
+
+std::vector<std::string> TableColumns(store::Database& db, const std::string& table);
+
+std::vector<Record> SelectRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where = {},
+                               const std::string& orderBy = {});
+std::optional<Record> FindRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key);
+bool RowExists(store::Database& db, const std::string& table, const std::vector<KeyValue>& key);
+long long CountRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where = {});
+
+void InsertRow(store::Database& db, const std::string& table, const Record& row);
+// Returns the number of rows changed.
+int UpdateRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& row);
+int DeleteRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where);
+
+// Highest value of an integer column (optionally only values below a limit).
+std::optional<long long> MaxInteger(store::Database& db, const std::string& table, const std::string& column,
+                                    std::optional<long long> below = std::nullopt);
+std::optional<std::string> MaxText(store::Database& db, const std::string& table, const std::string& column);
+
+// Quotes a name for use as an identifier.
+std::string QuoteName(const std::string& name);
+
+} // namespace tavernix::masterdata

@@ -1,0 +1,57 @@
+#pragma once
+// One employee's pay for one run: the item-line rules and PayCalculation, which turns
+// the earning and deduction lines (plus the summary of earlier runs of the month) into the
+// employee's deductions and the employer's charges.
+//
+// Amounts are doubles rounded to cents with RoundToDecimals at exactly the places the
+// rules round; changing the order of an operation changes stored cents.
+
+#include <functional>
+
+#include "payroll/PayInputs.h"
+#include "payroll/RunLine.h"
+
+namespace tavernix::payroll {
+
+// Quantity of a line by the item's quantity rule (Q_FORM).
+double ItemQuantity(int qForm, double entered, const CompanyPay& company);
+// Unit value of a line by the item's unit-value rule (V_FORM) and percentage.
+double ItemUnitValue(const ItemRow& item, double entered, const CompanyPay& company, const EmployeePay& employee);
+// Exempt amount per unit by the item's exemption rule (I_FORM), rounded to cents.
+double ItemExemptPerUnit(const ItemRow& item, const EmployeePay& employee);
+// Contribution class of the item's lines: 1, 2 (employer half rate), 3 (employer exempt), or none.
+std::optional<int> ItemContributionClass(const ItemRow& item);
+
+// The line of an item with the entered quantity and value; its reference month stays empty.
+RunLine BuildItemLine(const ItemRow& item, double enteredQuantity, double enteredValue, const CompanyPay& company,
+                      const EmployeePay& employee);
+
+// What the withholding step is given: the IRS-subject sums of this run's lines.
+struct IrsSums {
+    double base = 0;            // subject values of IRS lines outside groups 4 and 5
+    double keptOutOfRate = 0;   // the part of base from group 10
+    double subsidies = 0;       // totals of the IRS lines of groups 4 and 5
+    double summaryBase = 0;     // earlier runs of the month (summary lines)
+    double summaryWithheld = 0;
+};
+// What it gives back for the IRS line.
+struct IrsOutcome {
+    double rate = 0;     // salary rate applied (the line's quantity)
+    double lineBase = 0; // this run's IRS base including the subsidies (the line's unit value)
+    double amount = 0;   // IRS withheld in this run (the line's total)
+};
+// The withholding step; it may update the employee's OBSS note.
+using IrsStepFn = std::function<IrsOutcome(const IrsSums&, EmployeePay&)>;
+
+struct PayContext {
+    const ItemTable& items;
+    const RegimeTable& regimes;
+    const CompanyPay& company;
+    IrsStepFn irs;
+};
+
+// Recomputes the computed lines of the employee in place (idempotent). Returns true when
+// the employee record changed (VMED or OBSS) and must be saved.
+bool PayCalculation(RunLines& lines, EmployeePay& employee, const PayContext& ctx);
+
+} // namespace tavernix::payroll

@@ -1,0 +1,149 @@
+#include "payroll/Processing.h"
+
+#include <SQLiteCpp/Transaction.h>
+#include <fmt/format.h>
+#include <map>
+
+#include "shell/Helpers.h"
+#include "shell/UserError.h"
+#include "store/Database.h"
+#include "store/PayrollStore.h"
+
+namespace tavernix::payroll {
+
+bool IsActiveEmployee(const EmployeePay& e) { return ToUpperAscii(e.ACTIVO) == "S"; }
+
+std::string ProgressLine(int number, const std::string& name) { return fmt::format("{:4d}  -  {}", number, name); }
+
+std::vector<std::string> ClosingLines(int processed) {
+    const std::string rule(29, '_');
+    return {rule, "", "   Processados " + std::to_string(processed) + " funcionários.", rule};
+}
+
+int CountEmployeesToProcess(store::Database& company, int from, int to) {
+    int n = 0;
+    for (const auto& e : store::LoadEmployees(company))
+        if (e.CODI >= from && e.CODI <= to && IsActiveEmployee(e)) ++n;
+    return n;
+}
+
+namespace {
+
+using LineBuilder = std::function<void(const EmployeePay&, const CompanyPay&, RunLines&)>;
+
+void CheckDate(const Date& date) {
+    if (date.isNull() || !date.isValid()) throw UserError("A data do processamento não é válida.");
+}
+
+CompanyPay LoadCompanyOrThrow(store::Database& common, const std::string& code) {
+    auto c = store::LoadCompanyPay(common, code);
+    if (!c) throw UserError("A firma " + code + " não existe.");
+    return *c;
+}
+
+// Runs the employee loop; `company` already carries the day counts the run uses.
+ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, const CompanyPay& company,
+                              const LineBuilder& buildLines, const WithholdingHooks& tax, const ProgressFn& progress) {
+    const ItemTable items = store::LoadItems(db.common);
+    const RegimeTable regimes = store::LoadRegimes(db.company);
+    std::vector<EmployeePay> employees = store::LoadEmployees(db.company);
+    std::erase_if(employees, [&](const EmployeePay& e) { return e.CODI < from || e.CODI > to || !IsActiveEmployee(e); });
+
+    // A missing regime would silently pay no Social Security at all; refuse the run before
+    // anything is written so the employee file can be corrected first.
+    for (const auto& e : employees) {
+        if (!e.C_REGI || !regimes.contains(*e.C_REGI)) {
+            const std::string code = e.C_REGI ? std::to_string(*e.C_REGI) : std::string("(vazio)");
+            throw UserError(fmt::format("O funcionário {} - {} não tem um regime de Segurança Social válido (código {}).\r\n"
+                                        "Corrija a ficha do funcionário antes de processar.",
+                                        e.CODI, e.NOME, code),
+                            "Processamento");
+        }
+    }
+
+    std::map<int, std::vector<StoredRunLine>> earlier;
+    for (auto& s : store::LoadLines(db.company, FirstDayOfMonth(date), LastDayOfMonth(date), std::nullopt, date))
+        earlier[s.C_FUNC].push_back(std::move(s));
+
+    const PayContext ctx{items, regimes, company, tax.step};
+    ProcessingResult result;
+    auto emit = [&](std::string line) {
+        if (progress) progress(line);
+        result.progress.push_back(std::move(line));
+    };
+
+    {
+        SQLite::Transaction tx(db.company.sql());
+        store::RunWriter writer(db.company);
+        RunLines lines;
+        static const std::vector<StoredRunLine> kNone;
+        for (auto& e : employees) {
+            lines.clear();
+            buildLines(e, company, lines);
+            if (tax.summary) {
+                auto it = earlier.find(e.CODI);
+                lines.push_back(tax.summary(it == earlier.end() ? kNone : it->second, e, date));
+            }
+            if (PayCalculation(lines, e, ctx)) writer.saveEmployeeNote(e);
+            writer.replaceEmployee(e.CODI, date, lines);
+            ++result.processed;
+            emit(ProgressLine(e.CODI, e.NOME));
+        }
+        tx.commit();
+    }
+    for (auto& l : ClosingLines(result.processed)) emit(std::move(l));
+    return result;
+}
+
+} // namespace
+
+ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, const WithholdingHooks& tax,
+                                     const ProgressFn& progress) {
+    CheckDate(req.date);
+    if (req.salaryDays < 0 || req.mealDays < 0) throw UserError("Os dias de vencimento e de alimentação não podem ser negativos.");
+    CompanyPay company = LoadCompanyOrThrow(db.common, db.companyCode);
+    const bool companyChanged =
+        company.DAT_PROC != req.date || company.DIA_VENC != req.salaryDays || company.DIA_ALIM != req.mealDays;
+    company.DIA_VENC = req.salaryDays;
+    company.DIA_ALIM = req.mealDays;
+    company.DAT_PROC = req.date;
+
+    std::map<int, std::vector<store::AutoItem>> autos = store::LoadAutoItems(db.company);
+    const ItemTable items = store::LoadItems(db.common);
+    auto build = [&](const EmployeePay& e, const CompanyPay& c, RunLines& lines) {
+        auto it = autos.find(e.CODI);
+        if (it == autos.end()) return;
+        for (const auto& a : it->second) {
+            auto item = items.find(a.C_ABON);
+            if (item == items.end()) continue;
+            lines.push_back(BuildItemLine(item->second, a.QUAN, a.VALO, c, e));
+        }
+    };
+    ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress);
+    if (companyChanged) store::SaveCompanyProcessing(db.common, db.companyCode, req.date, req.salaryDays, req.mealDays);
+    return r;
+}
+
+ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, const WithholdingHooks& tax,
+                                      const ProgressFn& progress) {
+    CheckDate(req.date);
+    CompanyPay company = LoadCompanyOrThrow(db.common, db.companyCode);
+    const ItemTable items = store::LoadItems(db.common);
+    // Without a valid item every employee in range would lose the lines of the date and
+    // get nothing back; that is never what the user meant.
+    if (req.itemCode <= 0) throw UserError("Indique o abono a processar.", "Processamento Especial");
+    auto item = items.find(req.itemCode);
+    if (item == items.end())
+        throw UserError("O abono " + std::to_string(req.itemCode) + " não existe na tabela de abonos.", "Processamento Especial");
+    const bool dateChanged = company.DAT_PROC != req.date;
+    company.DAT_PROC = req.date;
+
+    auto build = [&](const EmployeePay& e, const CompanyPay& c, RunLines& lines) {
+        lines.push_back(BuildItemLine(item->second, req.quantity, 1, c, e));
+    };
+    ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress);
+    if (dateChanged) store::SaveCompanyProcessing(db.common, db.companyCode, req.date, std::nullopt, std::nullopt);
+    return r;
+}
+
+} // namespace tavernix::payroll

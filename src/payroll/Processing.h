@@ -1,0 +1,75 @@
+#pragma once
+// Normal and special processing: a whole run for the active employees of a number range,
+// written in one transaction so that an interruption or a failure never leaves an
+// employee half-written and a failed run leaves the stored lines as they were.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "payroll/PayCalculation.h"
+#include "shell/Date.h"
+
+namespace tavernix::store {
+class Database;
+}
+
+namespace tavernix::payroll {
+
+// The summary line ("X") of earlier runs of the month from the employee's stored lines of
+// that month other than those of the run date.
+using MonthSummaryFn =
+    std::function<RunLine(const std::vector<StoredRunLine>& earlierLines, const EmployeePay&, const Date& runDate)>;
+
+// The withholding the runs use: the month summary and the IRS step of the pay calculation.
+struct WithholdingHooks {
+    MonthSummaryFn summary;
+    IrsStepFn step;
+};
+
+struct NormalRequest {
+    Date date;
+    int from = 1;
+    int to = 9999;
+    double salaryDays = 30; // the company's DIA_VENC from now on
+    double mealDays = 22;   // the company's DIA_ALIM from now on
+};
+
+struct SpecialRequest {
+    Date date;
+    int from = 1;
+    int to = 9999;
+    int itemCode = 0;
+    double quantity = 30; // "Dias de Vencimento" of the window: the entered quantity
+};
+
+struct ProcessingResult {
+    int processed = 0;
+    std::vector<std::string> progress; // as the progress page lists them, closing lines included
+};
+
+using ProgressFn = std::function<void(const std::string&)>;
+
+struct Databases {
+    store::Database& common;
+    store::Database& company;
+    std::string companyCode;
+};
+
+// "ACTIVO" in any letter case.
+bool IsActiveEmployee(const EmployeePay& e);
+// Progress line of one employee: number right-aligned in 4, "  -  ", name.
+std::string ProgressLine(int number, const std::string& name);
+// The four closing lines of a run.
+std::vector<std::string> ClosingLines(int processed);
+
+// Number of active employees within the range (for a check before anything is written).
+int CountEmployeesToProcess(store::Database& company, int from, int to);
+
+ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, const WithholdingHooks& tax,
+                                     const ProgressFn& progress = {});
+ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, const WithholdingHooks& tax,
+                                      const ProgressFn& progress = {});
+
+} // namespace tavernix::payroll

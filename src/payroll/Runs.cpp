@@ -1,0 +1,35 @@
+#include "payroll/Runs.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "shell/Dialogs.h"
+#include "store/PayrollStore.h"
+
+namespace tavernix::payroll {
+
+std::vector<Date> ListRuns(store::Database& company) { return store::ListRunDates(company); }
+
+std::optional<std::size_t> InitialRunSelection(const std::vector<Date>& runs, const Date& current) {
+    if (runs.empty()) return std::nullopt;
+    auto it = std::find(runs.begin(), runs.end(), current);
+    return it != runs.end() ? std::size_t(it - runs.begin()) : runs.size() - 1;
+}
+
+std::optional<std::size_t> SelectionAfterDeletion(const std::vector<Date>& runs, const Date& end) {
+    if (runs.empty()) return std::nullopt;
+    auto it = std::lower_bound(runs.begin(), runs.end(), end);
+    return it != runs.end() ? std::size_t(it - runs.begin()) : runs.size() - 1;
+}
+
+bool DeleteRuns(store::Database& company, const Date& from, const Date& to) {
+    try {
+        store::DeleteRunLines(company, from, to);
+        return true;
+    } catch (const std::exception&) {
+        ShowDialog(kDeleteRunsErrorText, DialogKind::Error, Ok, std::string(kDeleteRunsErrorTitle));
+        return false;
+    }
+}
+
+} // namespace tavernix::payroll

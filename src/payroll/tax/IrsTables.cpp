@@ -1,0 +1,214 @@
+#include "payroll/tax/IrsTables.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "shell/Dialogs.h"
+#include "shell/MainSettings.h"
+#include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
+#include "shell/UserError.h"
+#include "store/Database.h"
+
+namespace tavernix::payroll {
+namespace {
+
+template <class Row>
+bool rowBefore(const Row& row, int code, double income) {
+    return row.CODI < code || (row.CODI == code && row.ATE < income);
+}
+
+template <class Row>
+const Row* findBracket(const std::vector<Row>& rows, int code, double income) {
+    auto it = std::lower_bound(rows.begin(), rows.end(), 0,
+                               [&](const Row& row, int) { return rowBefore(row, code, income); });
+    if (it == rows.end() || it->CODI != code || income > it->ATE) return nullptr;
+    return &*it;
+}
+
+template <class Row>
+void sortRows(std::vector<Row>& rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.CODI < b.CODI || (a.CODI == b.CODI && a.ATE < b.ATE);
+    });
+}
+
+void requireTable(store::Database& db, const std::string& name) {
+    if (!db.tableExists(name))
+        throw UserError("A tabela de IRS \"" + name + "\" não existe na base de dados comum (" + db.file().string() +
+                        ").\r\nSem ela não é possível calcular a retenção na fonte.");
+}
+
+double real(const SQLite::Column& c) { return c.isNull() ? 0.0 : c.getDouble(); }
+
+} // namespace
+
+IrsTable IrsTable::Formula(std::vector<FormulaBracket> rows) {
+    IrsTable t;
+    t.kind_ = Kind::Formula;
+    sortRows(rows);
+    t.formula_ = std::move(rows);
+    return t;
+}
+
+IrsTable IrsTable::Percentage(std::vector<PercentageBracket> rows) {
+    IrsTable t;
+    t.kind_ = Kind::Percentage;
+    sortRows(rows);
+    t.percentage_ = std::move(rows);
+    return t;
+}
+
+IrsTable IrsTable::LoadFormula(store::Database& common, const std::string& tableName) {
+    requireTable(common, tableName);
+    SQLite::Statement q(common.sql(), "SELECT CODI, ATE, Taxa_marginal, Abate_valor, Abate_fator1, Abate_fator2, "
+                                      "Abate_dependentes FROM \"" + tableName + "\"");
+    std::vector<FormulaBracket> rows;
+    while (q.executeStep()) {
+        FormulaBracket b;
+        b.CODI = q.getColumn(0).getInt();
+        b.ATE = real(q.getColumn(1));
+        b.Taxa_marginal = real(q.getColumn(2));
+        b.Abate_valor = real(q.getColumn(3));
+        b.Abate_fator1 = real(q.getColumn(4));
+        b.Abate_fator2 = real(q.getColumn(5));
+        b.Abate_dependentes = real(q.getColumn(6));
+        rows.push_back(b);
+    }
+    return Formula(std::move(rows));
+}
+
+IrsTable IrsTable::LoadPercentage(store::Database& common) {
+    requireTable(common, kPercentageTable);
+    SQLite::Statement q(common.sql(), "SELECT CODI, ATE, DEPE0, DEPE1, DEPE2, DEPE3, DEPE4, DEPE5 FROM irs");
+    std::vector<PercentageBracket> rows;
+    while (q.executeStep()) {
+        PercentageBracket b;
+        b.CODI = q.getColumn(0).getInt();
+        b.ATE = real(q.getColumn(1));
+        for (int i = 0; i < 6; ++i) b.DEPE[static_cast<std::size_t>(i)] = real(q.getColumn(2 + i));
+        rows.push_back(b);
+    }
+    return Percentage(std::move(rows));
+}
+
+const FormulaBracket* IrsTable::findFormula(int code, double income) const {
+    return isFormula() ? findBracket(formula_, code, income) : nullptr;
+}
+
+const PercentageBracket* IrsTable::findPercentage(int code, double income) const {
+    return isFormula() ? nullptr : findBracket(percentage_, code, income);
+}
+
+// ---------------------------------------------------------------- table year and zone
+
+std::filesystem::path TaxTableScript(const std::filesystem::path& systemFolder, int year, int zone) {
+    const std::string name = (zone == 1 ? "IRS_ACORES_" : "IRS_") + std::to_string(year) + ".sql";
+    return systemFolder / "SQL IRS" / name;
+}
+
+TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, MainSettings& settings,
+                              const std::filesystem::path& systemFolder, const TaxScriptRunner& runScript) {
+    using namespace keys;
+    const std::string year = std::to_string(choice.year);
+    TaxTableResult result;
+
+    auto storeFormula = [&] {
+        store.writeInt(SecConfig, TabelaIrsZona, choice.zone);
+        store.writeInt(SecConfig, TabelaIrsAno, choice.year);
+        store.writeInt(SecConfig, keys::Irs2023T2, 1);
+        settings.IrsZone = choice.zone;
+        settings.Irs2023T2 = 1;
+        result.outcome = TaxTableOutcome::FormulaTables;
+        return result;
+    };
+
+    if (choice.year >= 2024) {
+        const DialogButton answer = ShowDialog("A tabela do ano " + year + " não se encontra disponível.\r\n\r\n"
+                                               "A tabela do 2º trimestre de 2023 será selecionada.\r\n\r\n"
+                                               "Confirma a seleção do ano " + year + " ?",
+                                               DialogKind::Warning, Yes | No, std::string(" Ano não suportado"));
+        if (answer != Yes) {
+            result.outcome = TaxTableOutcome::Declined;
+            return result;
+        }
+        return storeFormula();
+    }
+    if (choice.year == 2023 && choice.semester == 2) return storeFormula();
+
+    result.script = TaxTableScript(systemFolder, choice.year, choice.zone);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(result.script, ec)) {
+        ShowDialog("A tabela do ano " + year + " não se encontra disponível", DialogKind::Warning, Ok,
+                   std::string(" Ficheiro não encontrado"));
+        result.outcome = TaxTableOutcome::ScriptMissing;
+        return result;
+    }
+    try {
+        runScript(result.script);
+    } catch (const std::exception& e) {
+        ShowDialog("Não foi possível carregar a tabela de IRS do ano " + year + ".\r\n\r\n" + e.what() +
+                       "\r\n\r\nA tabela em uso não foi alterada.",
+                   DialogKind::Error, Ok, std::string(" Erro na tabela de IRS"));
+        result.outcome = TaxTableOutcome::ScriptFailed;
+        return result;
+    }
+    store.writeInt(SecConfig, TabelaIrsZona, choice.zone);
+    store.writeInt(SecConfig, TabelaIrsAno, choice.year);
+    // The loaded table is the older kind: the switch is stored too, or a 1 stored earlier
+    // would bring the 2023 tables back at the next start while the user chose this year.
+    store.writeInt(SecConfig, keys::Irs2023T2, 0);
+    if (choice.year == 2022) {
+        store.writeInt(SecConfig, TabelaIrs2022v2, 1);
+        store.writeInt(SecConfig, TabelaIrs2022v3, 1);
+    } else if (choice.year == 2023) {
+        store.writeInt(SecConfig, TabelaIrs2023v3, 1);
+    }
+    settings.IrsZone = choice.zone;
+    settings.Irs2023T2 = 0;
+    result.outcome = TaxTableOutcome::ScriptLoaded;
+    return result;
+}
+
+void RunTaxScript(store::Database& db, const std::filesystem::path& script) {
+    std::ifstream in(script, std::ios::binary);
+    if (!in) throw UserError("Não foi possível ler o ficheiro \"" + script.string() + "\".");
+    std::ostringstream text;
+    text << in.rdbuf();
+    // A savepoint keeps the refill whole: a script that stops half-way leaves the table as it was.
+    db.exec("SAVEPOINT tax_table_script");
+    try {
+        db.exec(text.str());
+        db.exec("RELEASE tax_table_script");
+    } catch (const std::exception& e) {
+        try {
+            db.exec("ROLLBACK TO tax_table_script");
+            db.exec("RELEASE tax_table_script");
+        } catch (...) {
+        }
+        throw UserError("Erro ao executar o ficheiro \"" + script.string() + "\": " + e.what());
+    }
+}
+
+std::optional<double> ProposedMinimumWage(int year, int zone) {
+    struct Wage {
+        int from, to;
+        double mainland, azores;
+    };
+    static constexpr Wage kWages[] = {
+        {2010, 2010, 475.00, 498.75}, {2011, 2013, 485.00, 509.25}, {2014, 2015, 505.00, 530.25},
+        {2016, 2016, 530.00, 556.50}, {2017, 2017, 557.00, 584.85}, {2018, 2018, 580.00, 609.00},
+        {2019, 2019, 600.00, 630.00}, {2020, 2020, 635.00, 666.75}, {2021, 2021, 665.00, 698.25},
+        {2022, 2022, 705.00, 740.25}, {2023, 2023, 760.00, 798.00},
+    };
+    for (const auto& w : kWages)
+        if (year >= w.from && year <= w.to) return zone == 1 ? w.azores : w.mainland;
+    return std::nullopt;
+}
+
+} // namespace tavernix::payroll

@@ -1,0 +1,114 @@
+#pragma once
+// The income-tax withholding tables: the rows the withholding reads, kept in memory for the
+// length of an operation, and the choice of the table year and zone that the settings
+// window makes (which may load a year's table script into the common database).
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavernix {
+class Settings;
+struct MainSettings;
+namespace store {
+class Database;
+}
+} // namespace tavernix
+
+namespace tavernix::payroll {
+
+// One bracket of a formula table (IRS_2023-V2, IRS_A_2023-V2).
+struct FormulaBracket {
+    int CODI = 0;
+    double ATE = 0.0;
+    double Taxa_marginal = 0.0;
+    double Abate_valor = 0.0;
+    double Abate_fator1 = 0.0;
+    double Abate_fator2 = 0.0;
+    double Abate_dependentes = 0.0;
+};
+
+// One bracket of the older percentage table (irs): the rate by dependants 0..5 or more.
+struct PercentageBracket {
+    int CODI = 0;
+    double ATE = 0.0;
+    std::array<double, 6> DEPE{};
+};
+
+inline constexpr const char* kFormulaTableMainland = "IRS_2023-V2";
+inline constexpr const char* kFormulaTableAzores = "IRS_A_2023-V2";
+inline constexpr const char* kPercentageTable = "irs";
+
+class IrsTable {
+public:
+    enum class Kind { Percentage, Formula };
+
+    IrsTable() = default;
+    static IrsTable Formula(std::vector<FormulaBracket> rows);
+    static IrsTable Percentage(std::vector<PercentageBracket> rows);
+    // Reads a table of the common database; throws UserError when it does not exist.
+    static IrsTable LoadFormula(store::Database& common, const std::string& tableName = kFormulaTableMainland);
+    static IrsTable LoadPercentage(store::Database& common);
+
+    Kind kind() const { return kind_; }
+    bool isFormula() const { return kind_ == Kind::Formula; }
+    std::size_t size() const { return isFormula() ? formula_.size() : percentage_.size(); }
+
+    // The bracket of (code, income): the first row whose (CODI, ATE) is not below it, when
+    // that row has the same code. None when the income is above the code's last bracket.
+    const FormulaBracket* findFormula(int code, double income) const;
+    const PercentageBracket* findPercentage(int code, double income) const;
+
+private:
+    Kind kind_ = Kind::Percentage;
+    std::vector<FormulaBracket> formula_;       // ordered by CODI, ATE
+    std::vector<PercentageBracket> percentage_; // ordered by CODI, ATE
+};
+
+// ---------------------------------------------------------------- table year and zone
+
+struct TaxTableChoice {
+    int year = 2023;
+    int zone = 0;     // 0 mainland, 1 Azores
+    int semester = 2; // 2023 only: 1 first half (a year script), 2 second half (formula tables)
+};
+
+enum class TaxTableOutcome {
+    FormulaTables, // 2023 second half or a later year: the 2023 formula tables are in use
+    Declined,      // a later year not confirmed: nothing stored, the year gets the focus again
+    ScriptLoaded,  // the year's script refilled the table irs
+    ScriptMissing, // no script for that year and zone: nothing stored
+    ScriptFailed,  // the script stopped with an error: table and settings as they were
+};
+
+struct TaxTableResult {
+    TaxTableOutcome outcome = TaxTableOutcome::Declined;
+    std::filesystem::path script; // the script looked for or run
+    bool closeWindow() const { return outcome == TaxTableOutcome::FormulaTables || outcome == TaxTableOutcome::ScriptLoaded; }
+};
+
+// Runs an income-tax script on the common database.
+using TaxScriptRunner = std::function<void(const std::filesystem::path& script)>;
+
+// "System/SQL IRS/IRS_<year>.sql" or ".../IRS_ACORES_<year>.sql".
+std::filesystem::path TaxTableScript(const std::filesystem::path& systemFolder, int year, int zone);
+
+// Applies the choice of the settings window: asks, loads or refuses with the messages of
+// the settings window, and writes zone, year, the 2023 switch and the markers of the
+// loaded table into the settings and into settings (the main settings in memory) only when
+// the choice is carried out.
+TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, MainSettings& settings,
+                              const std::filesystem::path& systemFolder, const TaxScriptRunner& runScript);
+
+// Runs a script file on a database as one unit: all of it or, on error, none of it.
+// Throws UserError naming the file.
+void RunTaxScript(store::Database& db, const std::filesystem::path& script);
+
+// The national minimum wage the settings window proposes for a table year and zone,
+// none for a year outside 2010..2023.
+std::optional<double> ProposedMinimumWage(int year, int zone);
+
+} // namespace tavernix::payroll

@@ -1,0 +1,99 @@
+#pragma once
+// Lays report templates out with QTextDocument and draws them on any paged device: the PDF
+// writer of the command line, the printer of the preview, images for PNG export. A payslip
+// sheet is laid out once and drawn for every copy, because layout is what costs.
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPageLayout>
+#include <QString>
+
+#include "reports/PayslipData.h"
+
+class QPagedPaintDevice;
+class QPainter;
+class QTextDocument;
+
+namespace tavernix::reports::render {
+
+struct PageSetup {
+    int paper = 0;                            // 0 A4, 1 A5
+    std::array<int, 4> margins{10, 10, 10, 10}; // mm: top, left, right, bottom (the "Mapas" settings)
+    QPageLayout layout() const;
+};
+
+// The text of a template, or nothing when its file is missing (a missing template prints
+// nothing and says nothing).
+std::optional<std::string> LoadTemplateText(const std::filesystem::path& systemFolder, const std::string& templateName);
+// The CSS of a report style; empty when the style has no sheet or its file is missing.
+QString LoadStyleSheet(const std::filesystem::path& systemFolder, int reportStyle);
+
+// A rendered report: its pages, each one laid-out document plus the copy caption printed on
+// it. Pages that repeat a document share it.
+class RenderedReport {
+public:
+    struct Page {
+        std::shared_ptr<QTextDocument> document;
+        int documentPage = 0; // page inside a document longer than one page
+        QString caption;      // top-right caption ("Original", "Duplicado"...), may be empty
+    };
+
+    RenderedReport(PageSetup setup, QString styleSheet);
+    ~RenderedReport();
+
+    const PageSetup& setup() const { return setup_; }
+    int pageCount() const { return int(pages_.size()); }
+
+    // Lays one HTML document out for this page setup, with the report's style sheet.
+    std::shared_ptr<QTextDocument> layOut(const std::string& html);
+    // Appends every page of a laid-out document, with a caption on each.
+    void addPages(const std::shared_ptr<QTextDocument>& document, const QString& caption = {});
+
+    // Draws every page on the device (its page layout is set from the setup). Returns false
+    // when the device could not start or a new page could not be made.
+    bool print(QPagedPaintDevice& device, int fromPage = 0, int toPage = -1) const;
+    bool writePdf(const std::filesystem::path& file, const QString& title = {}) const;
+    QImage pageImage(int page, int dpi = 150) const;
+    // The HTML of the report, one page-broken block per document (HTML export).
+    std::string html() const;
+    // One document holding every page (ODT export).
+    std::unique_ptr<QTextDocument> combinedDocument() const;
+
+private:
+    void drawPage(QPainter& painter, const Page& page, double deviceDpi) const;
+
+    PageSetup setup_;
+    QString styleSheet_;
+    std::vector<Page> pages_;
+    std::vector<std::string> htmls_;
+};
+
+// The payslips of a batch as a report: each sheet laid out once and repeated per copy, in
+// the order copy 1 (all its sheets), copy 2, ... of each employee. Returns nothing when the
+// template is missing.
+std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const std::filesystem::path& systemFolder,
+                                               int reportStyle, const std::array<int, 4>& margins);
+
+// Renders any Mustache template with its data as HTML.
+std::string RenderTemplate(const std::string& templateText, const kainjow::mustache::data& data);
+
+// Makes sure a QGuiApplication exists (offscreen when no display is set), for the command
+// line and benchmarks.
+class GuiApplicationGuard {
+public:
+    GuiApplicationGuard();
+    ~GuiApplicationGuard();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tavernix::reports::render

@@ -1,0 +1,55 @@
+#pragma once
+// The monthly remuneration declaration to the tax authority (DMR, ASCII version 01): records
+// 001 to 005, one 006 per employee and kind of income, 009, 099 and 999, 172 characters each.
+
+#include <string>
+#include <vector>
+
+#include "shell/Date.h"
+
+namespace tavernix::statutory {
+
+struct DmrRow {           // one row of CS99, with the employee it stands on
+    int employee = 0;     // Número
+    std::string name;     // func.NOME
+    std::string nif;      // func.NFISCAL as stored
+    std::string tipoRend; // TipoRend, 3 characters as delivered
+    double vencimento = 0, alimentacaoSuj = 0, ajudaCustoSuj = 0, outrosAboRegSuj = 0, outros = 0;
+    double alimentacaoIse = 0, ajudaCustoIse = 0, outrosAboRegIse = 0;
+    double irs = 0, segSocial = 0, sindicato = 0, sobretaxa = 0;
+};
+
+struct DmrInput {
+    Date declarationDate;
+    std::string companyNif; // firm.NFISCAL
+    int year = 0;
+    int month = 0;
+    std::string taxOffice;  // esta.F_CODI
+    std::string nifToc;     // firm.NIF_TOC
+    std::string nifRep;     // firm.NIF_Rep
+    std::string region = "C "; // "C ", "RA" or "RM"
+    std::vector<DmrRow> rows;
+};
+
+struct DmrOutput {
+    std::string text;                  // UTF-8, CR LF
+    std::vector<std::string> warnings; // one per employee with a missing or wrong NIF
+    bool nifError = false;
+    int detailRecords = 0;
+};
+
+inline constexpr int kDmrRecordLength = 172;
+inline constexpr const char* kDmrTitle = "Declaração Mensal de Remunerações";
+
+// "DMR_" + company + "_" + NIF + "_" + year + "_" + mm + ".txt"
+std::string DmrFileName(const std::string& companyCode, const std::string& companyNif, int year, int month);
+// "Continente"/"C" -> "C ", "Açores"/"RA" -> "RA", "Madeira"/"RM" -> "RM"; empty when unknown.
+std::string DmrRegionCode(const std::string& choice);
+// The NIF warning for one employee, exactly as the window shows it.
+std::string DmrNifWarning(int employee, const std::string& name);
+// The message shown after a clean export.
+std::string DmrDoneMessage();
+
+DmrOutput BuildDmrFile(const DmrInput& in);
+
+} // namespace tavernix::statutory

@@ -1,0 +1,135 @@
+#include "statutory/RecordText.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <fstream>
+#include <system_error>
+
+#include "shell/CodePage.h"
+#include "shell/Helpers.h"
+#include "shell/UserError.h"
+
+namespace tavernix::statutory {
+
+namespace fs = std::filesystem;
+
+std::string Padded(std::string_view text, int n) {
+    std::string out(text);
+    const auto len = static_cast<int>(Utf8Length(text));
+    if (len < n) out.append(static_cast<std::size_t>(n - len), ' ');
+    return out;
+}
+
+std::string Cut(std::string_view text, int n) { return FixedWidth(text, n); }
+
+std::string Exact(std::string_view text, int n, std::string_view field) {
+    if (static_cast<int>(Utf8Length(text)) > n)
+        throw UserError(fmt::format("O valor \"{}\" do campo {} tem mais de {} caracteres.", text, field, n));
+    return Padded(text, n);
+}
+
+std::string Blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
+
+static UserError TooWide(std::string_view field, std::string_view shown, int width) {
+    return UserError(fmt::format("O valor {} do campo {} não cabe nas {} posições do ficheiro.", shown, field, width));
+}
+
+std::string PatternDigits(double value, int intDigits, int decimals, std::string_view field) {
+    if (!std::isfinite(value)) throw UserError(fmt::format("O campo {} não tem um valor numérico válido.", field));
+    if (std::fabs(value) >= 1e14) throw TooWide(field, fmt::format("{}", value), intDigits + decimals);
+    std::string text = Currency::fromDouble(value).toString(decimals);
+    if (!text.empty() && text[0] == '-') text.erase(0, 1);
+    const auto dot = text.find('.');
+    std::string intPart = dot == std::string::npos ? text : text.substr(0, dot);
+    const std::string decPart = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    if (static_cast<int>(intPart.size()) > intDigits) throw TooWide(field, text, intDigits + decimals);
+    return std::string(static_cast<std::size_t>(intDigits) - intPart.size(), '0') + intPart + decPart;
+}
+
+std::string CentsField(Currency amount, int width, std::string_view field) {
+    const std::int64_t cents = amount.roundedCents();
+    if (cents < 0)
+        throw UserError(fmt::format("O campo {} tem o valor negativo {} €, que este ficheiro não permite declarar.", field,
+                                    amount.toString(2)));
+    std::string digits = std::to_string(cents);
+    if (static_cast<int>(digits.size()) > width) throw TooWide(field, amount.toString(2) + " €", width);
+    return std::string(static_cast<std::size_t>(width) - digits.size(), '0') + digits;
+}
+
+std::string Counter(std::int64_t value, int width, std::string_view field) {
+    if (value < 0) throw UserError(fmt::format("O campo {} não pode ser negativo ({}).", field, value));
+    std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) > width) throw TooWide(field, digits, width);
+    return std::string(static_cast<std::size_t>(width) - digits.size(), '0') + digits;
+}
+
+std::string RoundedDigits(double value, int width, std::string_view field) {
+    if (!std::isfinite(value)) throw UserError(fmt::format("O campo {} não tem um valor numérico válido.", field));
+    if (std::fabs(value) >= 1e15) throw TooWide(field, fmt::format("{}", value), width);
+    const double r = std::round(value); // halves away from zero
+    return Counter(static_cast<std::int64_t>(r), width, field);
+}
+
+std::string DateDigits(const Date& d) {
+    if (d.isNull()) return Blanks(8);
+    return fmt::format("{:04}{:02}{:02}", d.year(), d.month(), d.day());
+}
+
+std::string ToAnsiFile(std::string_view utf8) {
+    std::string out;
+    if (ToCp1252Checked(utf8, out)) return out;
+    // Find the first offending character to name it.
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t len = 1;
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0xF0) len = 4;
+        else if (c >= 0xE0) len = 3;
+        else if (c >= 0xC0) len = 2;
+        std::string piece(utf8.substr(i, len)), tmp;
+        if (!ToCp1252Checked(piece, tmp)) {
+            const auto lineStart = utf8.rfind('\n', i);
+            const auto from = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+            throw UserError(fmt::format("O carácter \"{}\" não pode ser escrito no ficheiro (linha que começa por \"{}\"). "
+                                        "Corrija o texto e volte a criar o ficheiro.",
+                                        piece, Utf8Left(utf8.substr(from), 20)));
+        }
+        i += len;
+    }
+    throw UserError("O texto do ficheiro não pode ser convertido para o código de página do Windows.");
+}
+
+fs::path OutputPath(const fs::path& folder, const std::string& fileName) {
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec))
+        throw UserError(fmt::format("A pasta de destino \"{}\" não existe.", folder.string()));
+    return folder / fileName;
+}
+
+void WriteWholeFile(const fs::path& target, std::string_view bytes) {
+    std::error_code ec;
+    const fs::path folder = target.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+        throw UserError(fmt::format("A pasta de destino \"{}\" não existe.", folder.string()));
+    fs::path temp = target;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) throw UserError(fmt::format("Não foi possível criar o ficheiro \"{}\" (pasta sem permissão de escrita?).", target.string()));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            fs::remove(temp, ec);
+            throw UserError(fmt::format("Não foi possível gravar o ficheiro \"{}\" (disco cheio?).", target.string()));
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignore;
+        fs::remove(temp, ignore);
+        throw UserError(fmt::format("Não foi possível gravar o ficheiro \"{}\": {}.", target.string(), ec.message()));
+    }
+}
+
+} // namespace tavernix::statutory

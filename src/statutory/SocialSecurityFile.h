@@ -1,0 +1,29 @@
+#pragma once
+// The monthly Social Security remuneration declaration file (model RC4008, version 01):
+// R0, then per contribution class and group R1, its R2 lines and R3.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "shell/Date.h"
+#include "statutory/RemunerationRows.h"
+
+namespace tavernix::statutory {
+
+struct SocialSecurityInput {
+    std::string companyNif;                                 // firm.NFISCAL as stored
+    std::vector<RemunerationLine> lines;                    // CS92, in its own order
+    std::array<std::vector<RemunerationGroup>, 3> groups;   // CS94, CS95, CS96 in KEY_1 order
+    std::array<bool, 3> classes{true, false, false};        // the three export options
+};
+
+inline constexpr int kDriRecordLength = 118;
+
+// "DRI " + NIF + " " + month of the end date + ".txt"
+std::string SocialSecurityFileName(const std::string& companyNif, const Date& periodEnd);
+
+// The file text in UTF-8, records ended by CR LF. Throws UserError for a value that does not fit.
+std::string BuildSocialSecurityFile(const SocialSecurityInput& in);
+
+} // namespace tavernix::statutory

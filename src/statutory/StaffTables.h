@@ -1,0 +1,70 @@
+#pragma once
+// The staff tables of the single annual report (October): the XML document of schema 3.2.0 with
+// annex 1.3.1, and its fixed-width text twin (records 00, 10, 20, 30, 40).
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/Date.h"
+
+namespace tavernix::statutory {
+
+struct QpCompany {        // firm
+    std::string name, prin, juri, nfiscal, contacto, telf, email, mora, loca, codp, codDisConFre;
+    double npes = 0;
+    int anoc = 0;
+    double capi = 0, capiN = 0, capiE = 0, capiP = 0, vend = 0;
+};
+
+struct QpEstablishment {  // esta
+    int code = 0;
+    std::string nome, mora, loca, codp, telf, codDisConFre, ncontrib, prin;
+    double npes = 0;
+};
+
+struct QpWorker {         // one row of the SQL result with its linked func, cate, situ, prof, habi
+    int employee = 0;     // R_FUNC
+    int establishment = 0;// R_ESTA
+    std::string irct;     // R_IRT as text
+    double vBase = 0, vDiut = 0, vRegu = 0, vIrre = 0, vExtr = 0;
+    double hNorm = 0, hExtr = 0, hFalt = 0;
+    std::string name, niss, sexo;
+    Date nasc, coni, ultp;
+    int contract = 0;     // func.C_CONT
+    double hors = 0;      // func.HORS
+    std::string habiCode; // habi.CodigoQP
+    int situCode = 0;     // situ.CODI
+    std::string profCode; // prof.CodigoQP
+    std::string cateCode; // cate.CodigoQP
+};
+
+struct QpInput {
+    int year = 0;
+    std::string versionText = "3.9.61";
+    QpCompany company;
+    std::map<int, QpEstablishment> establishments; // by esta.CODI
+    std::vector<QpWorker> workers;                 // in the order of the SQL result
+};
+
+// Namespaces of the published single-report schema family 3.2.
+inline constexpr const char* kRuNamespace = "http://www.gep.msess.gov.pt/sguri/ru";
+inline constexpr const char* kTiposComunsNamespace = "http://www.gep.msess.gov.pt/sguri/tipos_comuns";
+inline constexpr const char* kAnexoQpNamespace = "http://www.gep.msess.gov.pt/sguri/ru/anexo_qp";
+inline constexpr const char* kQpTitle = "Quadros de Pessoal";
+
+// "QP_" + company + "_" + NIF + "_" + year + ".xml"; the text file adds "_txt".
+std::string StaffTablesFileName(const std::string& companyCode, const std::string& companyNif, int year);
+
+// A number as the document shows it: shortest form, point as decimal separator.
+std::string NumberText(double v);
+
+// The whole XML document (UTF-8, CR LF).
+std::string BuildStaffTablesXml(const QpInput& in);
+// The situation code of record 40.
+char WorkerSituation(const QpWorker& w);
+// The text file in UTF-8 (converted to Windows-1252 when written).
+std::string BuildStaffTablesText(const QpInput& in);
+
+} // namespace tavernix::statutory

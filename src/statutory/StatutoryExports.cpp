@@ -1,0 +1,592 @@
+#include "statutory/StatutoryExports.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <unordered_map>
+
+#include "shell/Helpers.h"
+#include "shell/UserError.h"
+#include "statutory/DarcFile.h"
+#include "statutory/DmrFile.h"
+#include "statutory/InsuranceFile.h"
+#include "statutory/MapScript.h"
+#include "statutory/SocialSecurityFile.h"
+#include "statutory/StaffTables.h"
+#include "store/Database.h"
+
+namespace tavernix::statutory {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stored row as text by lower-case column name: the exports read a handful of fields of a
+// few tables, and the stored column names differ in case between tables (NFISCAL, NFiscal).
+using Rec = std::unordered_map<std::string, std::string>;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+Rec ReadRec(SQLite::Statement& q) {
+    Rec r;
+    for (int i = 0; i < q.getColumnCount(); ++i) {
+        auto c = q.getColumn(i);
+        std::string v;
+        if (c.isFloat()) {
+            const double d = c.getDouble();
+            v = d == static_cast<double>(static_cast<long long>(d)) ? std::to_string(static_cast<long long>(d)) : NumberText(d);
+        } else if (!c.isNull()) {
+            v = c.getString();
+        }
+        r.emplace(Lower(q.getColumnName(i)), std::move(v));
+    }
+    return r;
+}
+
+std::string Txt(const Rec& r, const char* field) {
+    auto it = r.find(Lower(field));
+    return it == r.end() ? std::string() : it->second;
+}
+
+double Num(const Rec& r, const char* field) {
+    const std::string t = Trim(Txt(r, field));
+    if (t.empty()) return 0;
+    try {
+        return std::stod(t);
+    } catch (...) {
+        return 0;
+    }
+}
+
+Date DateOf(const Rec& r, const char* field) {
+    auto d = Date::fromIso(Txt(r, field));
+    return d ? *d : Date();
+}
+
+std::vector<Rec> Query(store::Database& db, const std::string& sql, const std::vector<std::string>& binds = {}) {
+    std::vector<Rec> out;
+    SQLite::Statement q(db.sql(), sql);
+    for (std::size_t i = 0; i < binds.size(); ++i) q.bind(static_cast<int>(i + 1), binds[i]);
+    while (q.executeStep()) out.push_back(ReadRec(q));
+    return out;
+}
+
+struct Company {
+    std::string code;
+    std::unique_ptr<store::Database> common;
+    std::unique_ptr<store::Database> db;
+    Rec firm;
+    Rec headOffice; // the establishment the declarations take the tax office from
+};
+
+Company OpenCompany(const StatutoryContext& ctx, const std::string& code) {
+    Company c;
+    c.code = CheckedCompanyCode(code);
+    const fs::path commonFile = ctx.userData / "DbFirmas.abs";
+    const fs::path companyFile = ctx.userData / ("Firma" + c.code + ".abs");
+    if (!fs::exists(commonFile)) throw UserError(fmt::format("A base de dados comum \"{}\" não existe.", commonFile.string()));
+    if (!fs::exists(companyFile)) throw UserError(fmt::format("A firma {} não existe (falta o ficheiro \"{}\").", c.code, companyFile.string()));
+    c.common = std::make_unique<store::Database>(commonFile);
+    c.db = std::make_unique<store::Database>(companyFile);
+    auto firm = Query(*c.common, "SELECT * FROM firm WHERE CODI = ?", {c.code});
+    if (firm.empty()) throw UserError(fmt::format("A firma {} não está registada.", c.code));
+    c.firm = std::move(firm.front());
+    auto esta = Query(*c.db, "SELECT * FROM esta ORDER BY CODI LIMIT 1");
+    if (!esta.empty()) c.headOffice = std::move(esta.front());
+    return c;
+}
+
+void CheckPeriod(const Date& from, const Date& to) {
+    if (!from.isValid() || !to.isValid()) throw UserError("As datas do período não são válidas.");
+    if (to < from) throw UserError("A data final do período é anterior à data inicial.");
+}
+
+void CheckRange(int from, int to) {
+    if (from < 0 || to > 9999 || from > to) throw UserError(fmt::format("Intervalo de funcionários inválido: {} a {} (use 0 a 9999).", from, to));
+}
+
+void CheckYear(int year) {
+    if (year < 1900 || year > 2100) throw UserError(fmt::format("Ano inválido: {} (use 1900 a 2100).", year));
+}
+
+// Lays the file out and writes it; any failure becomes the export's error outcome.
+template <typename Build>
+ExportOutcome WriteExport(const fs::path& folder, const std::string& fileName, const std::string& title, Build&& build) {
+    ExportOutcome o;
+    o.title = title;
+    try {
+        o.file = OutputPath(folder, fileName);
+        const std::string bytes = build(o);
+        WriteWholeFile(o.file, bytes);
+        if (o.message.empty()) {
+            o.ok = true;
+            o.message = kExportDone;
+        }
+    } catch (const UserError& e) {
+        o.ok = false;
+        o.message = kExportFailed;
+        o.detail = e.what();
+    }
+    return o;
+}
+
+RemunerationGroup GroupOf(const MemoryRow& r) {
+    RemunerationGroup g;
+    g.numCont1 = r.text("R_NUMCONT1");
+    g.numCont2 = r.text("R_NUMCONT2");
+    g.crss = static_cast<int>(r.integer("RC_CRSS"));
+    g.regi = static_cast<int>(r.integer("RC_REGI"));
+    g.razSoc = r.text("RRAZSOC");
+    g.datRem = r.text("R_DATREM");
+    g.totRem = r.real("RTOTREM");
+    g.sinRem = r.text("RSINREM");
+    g.totCon = r.real("RTOTCON");
+    g.sinCon = r.text("RSINCON");
+    g.taxa = r.real("RTAXA");
+    return g;
+}
+
+RemunerationLine LineOf(const MemoryRow& r, bool withClass, bool withProfession) {
+    RemunerationLine l;
+    if (withClass) l.covid = static_cast<int>(r.integer("RCovid"));
+    l.crss = static_cast<int>(r.integer("RC_CRSS"));
+    l.regi = static_cast<int>(r.integer("RC_REGI"));
+    l.numCont2 = r.text("R_NUMCONT2");
+    l.numBen = r.text("RNUMBEN");
+    l.nomBen = r.text("RNOMBEN");
+    l.datNasc = r.text("R_DATNASC");
+    l.mRefRem = r.text("R_MREFREM");
+    l.diasTrb = r.real("RDIASTRB");
+    l.sinDia = r.text("RSINDIA");
+    l.natRem = r.text("RNATREM");
+    l.valRem = r.real("RVALREM");
+    l.sinRem = r.text("RSINREM");
+    if (withProfession) l.profissao = r.integer("Profissao");
+    return l;
+}
+
+} // namespace
+
+std::string CheckedCompanyCode(const std::string& code) {
+    std::string c = Trim(code);
+    if (c.empty() || c.size() > 3 || !IsAllDigits(c)) throw UserError(fmt::format("Código de firma inválido: \"{}\" (use 001 a 999).", code));
+    c = std::string(3 - c.size(), '0') + c;
+    if (c == "000") throw UserError("Código de firma inválido: \"000\" (use 001 a 999).");
+    return c;
+}
+
+ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecurityOptions& o) {
+    CheckPeriod(o.from, o.to);
+    Company c = OpenCompany(ctx, o.company);
+    CopyToMemory(*c.common, "abon", "CS98");
+    RunMapScript(*c.db, ctx.systemFolder, "MapaSegSocial",
+                 {{"ParCOVID100", o.classes[0] ? 1LL : 0LL},
+                  {"ParCOVID050", o.classes[1] ? 2LL : 0LL},
+                  {"ParCOVID000", o.classes[2] ? 3LL : 0LL},
+                  {"ParP_PROC_I", o.from},
+                  {"ParP_PROC_F", o.to},
+                  {"Par_RAZSOC", Txt(c.firm, "NOME") + "      "}});
+    SocialSecurityInput in;
+    in.companyNif = Txt(c.firm, "NFISCAL");
+    in.classes = o.classes;
+    const std::string nif = in.companyNif;
+    auto outcome = WriteExport(o.folder, SocialSecurityFileName(nif, o.to), "Mapa para o C.R.S.S.", [&](ExportOutcome&) {
+        ReadMemoryTable(*c.db, "CS92", [&](const MemoryRow& r) { in.lines.push_back(LineOf(r, true, false)); });
+        const char* tables[] = {"CS94", "CS95", "CS96"};
+        for (std::size_t i = 0; i < 3; ++i)
+            ReadMemoryTable(*c.db, tables[i], [&](const MemoryRow& r) { in.groups[i].push_back(GroupOf(r)); });
+        return ToAnsiFile(BuildSocialSecurityFile(in));
+    });
+    DropMemoryTables(*c.db, {"CS92", "CS94", "CS95", "CS96", "CS98"});
+    return outcome;
+}
+
+ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o) {
+    CheckYear(o.year);
+    if (o.month < 1 || o.month > 12) throw UserError(fmt::format("Mês inválido: {} (use 1 a 12).", o.month));
+    CheckRange(o.fromEmployee, o.toEmployee);
+    const std::string region = DmrRegionCode(o.region);
+    if (region.empty()) throw UserError(fmt::format("Local de obtenção do rendimento inválido: \"{}\" (use C, RA ou RM).", o.region));
+    Company c = OpenCompany(ctx, o.company);
+    const Date first(o.year, o.month, 1);
+    CopyToMemory(*c.common, "abon", "CS98");
+    RunMapScript(*c.db, ctx.systemFolder, "MapaDMR",
+                 {{"ParP_FUNC_I", static_cast<long long>(o.fromEmployee)},
+                  {"ParP_FUNC_F", static_cast<long long>(o.toEmployee)},
+                  {"ParP_ESTA", 0LL},
+                  {"ParP_CUST", 0LL},
+                  {"ParP_PROC_I", first},
+                  {"ParP_PROC_F", LastDayOfMonth(first)}});
+    DmrInput in;
+    in.declarationDate = o.declarationDate.isNull() ? Date::today() : o.declarationDate;
+    in.companyNif = Txt(c.firm, "NFISCAL");
+    in.year = o.year;
+    in.month = o.month;
+    in.taxOffice = Txt(c.headOffice, "F_CODI");
+    in.nifToc = Txt(c.firm, "NIF_TOC");
+    in.nifRep = Txt(c.firm, "NIF_Rep");
+    in.region = region;
+    auto outcome = WriteExport(o.folder, DmrFileName(c.code, in.companyNif, o.year, o.month), kDmrTitle, [&](ExportOutcome& out) {
+        std::unordered_map<long long, std::pair<std::string, std::string>> people;
+        for (auto& f : Query(*c.db, "SELECT CODI, NOME, NFiscal FROM func"))
+            people.emplace(std::stoll(Txt(f, "CODI").empty() ? "0" : Txt(f, "CODI")), std::make_pair(Txt(f, "NOME"), Txt(f, "NFiscal")));
+        ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
+            DmrRow d;
+            d.employee = static_cast<int>(r.integer("Número"));
+            auto it = people.find(d.employee);
+            if (it != people.end()) {
+                d.name = it->second.first;
+                d.nif = it->second.second;
+            }
+            d.tipoRend = r.text("TipoRend");
+            d.vencimento = r.real("Vencimento");
+            d.alimentacaoSuj = r.real("Alimentação SUJ");
+            d.ajudaCustoSuj = r.real("AjudaCusto SUJ");
+            d.outrosAboRegSuj = r.real("OutrosAboReg SUJ");
+            d.outros = r.real("Outros");
+            d.alimentacaoIse = r.real("Alimentação ISE");
+            d.ajudaCustoIse = r.real("AjudaCusto ISE");
+            d.outrosAboRegIse = r.real("OutrosAboReg ISE");
+            d.irs = r.real("I.R.S.");
+            d.segSocial = r.real("Seg. Social");
+            d.sindicato = r.real("Sindicato");
+            d.sobretaxa = r.real("Sobretaxa");
+            in.rows.push_back(std::move(d));
+        });
+        DmrOutput built = BuildDmrFile(in);
+        out.warnings = built.warnings;
+        if (built.nifError) {
+            // The file is completed so that the user sees every wrong number at once, but it
+            // must not be sent: the outcome is the export error.
+            out.message = kExportFailed;
+            out.detail = "Há funcionários sem NIF ou com NIF incorrecto.";
+        } else {
+            out.message = DmrDoneMessage();
+            out.title = std::string(" ") + kDmrTitle;
+            out.ok = true;
+        }
+        return ToAnsiFile(built.text);
+    });
+    DropMemoryTables(*c.db, {"CS99", "CS98"});
+    return outcome;
+}
+
+ExportOutcome ExportAnnualDeclaration(const StatutoryContext& ctx, const AnnualOptions& o) {
+    CheckYear(o.year);
+    CheckRange(o.fromEmployee, o.toEmployee);
+    Company c = OpenCompany(ctx, o.company);
+    RunMapScript(*c.db, ctx.systemFolder, "MapaDecAnualColectiva",
+                 {{"ParP_FUNC_I", static_cast<long long>(o.fromEmployee)},
+                  {"ParP_FUNC_F", static_cast<long long>(o.toEmployee)},
+                  {"ParP_ANO", static_cast<long long>(o.year)}});
+    DarcInput in;
+    in.declarationDate = o.declarationDate.isNull() ? Date::today() : o.declarationDate;
+    in.companyNif = Txt(c.firm, "NFISCAL");
+    in.year = o.year;
+    in.taxOffice = Txt(c.headOffice, "F_CODI");
+    in.nifRep = Txt(c.firm, "NIF_Rep");
+    in.nifToc = Txt(c.firm, "NIF_TOC");
+    auto outcome = WriteExport(o.folder, DarcFileName(c.code, o.year), kDarcTitle, [&](ExportOutcome&) {
+        std::unordered_map<long long, std::string> nifs;
+        for (auto& f : Query(*c.db, "SELECT CODI, NFiscal FROM func"))
+            nifs.emplace(std::stoll(Txt(f, "CODI").empty() ? "0" : Txt(f, "CODI")), Txt(f, "NFiscal"));
+        ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
+            DarcRow d;
+            d.employee = static_cast<int>(r.integer("C_FUNC"));
+            if (auto it = nifs.find(d.employee); it != nifs.end()) d.nif = it->second;
+            d.cRend = static_cast<int>(r.integer("C_REND"));
+            d.alte = static_cast<int>(r.integer("ALTE"));
+            d.vsuj = r.real("VSUJ");
+            d.vret = r.real("VRET");
+            d.descontos = r.real("Descontos");
+            d.sindicato = r.real("Sindicato");
+            d.taxaRet2011 = r.real("TaxaRet2011");
+            d.taxasLiber = r.real("TaxasLiber");
+            d.compensaIrs = r.real("CompensaIRS");
+            d.tipoRend = r.text("TipoRend");
+            in.rows.push_back(std::move(d));
+        });
+        return ToAnsiFile(BuildDarcFile(in));
+    });
+    DropMemoryTables(*c.db, {"CS99"});
+    return outcome;
+}
+
+ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOptions& o) {
+    CheckYear(o.year);
+    Company c = OpenCompany(ctx, o.company);
+    CopyToMemory(*c.common, "irt", "CS98");
+    CopyToMemory(*c.common, "abon", "CS97");
+    RunMapScript(*c.db, ctx.systemFolder, "MapaQuadrosPessoal",
+                 {{"ParP_PROC_I", Date(o.year, 10, 1)}, {"ParP_PROC_F", Date(o.year, 10, 31)}, {"ParESTA", 0LL}});
+
+    QpInput in;
+    in.year = o.year;
+    in.versionText = ctx.versionText;
+    const Rec& f = c.firm;
+    auto& q = in.company;
+    q.name = Txt(f, "NOME");
+    q.prin = Txt(f, "PRIN");
+    q.juri = Txt(f, "JURI");
+    q.nfiscal = Txt(f, "NFISCAL");
+    q.contacto = Txt(f, "Contacto");
+    q.telf = Txt(f, "TELF");
+    q.email = Txt(f, "EMail");
+    q.mora = Txt(f, "MORA");
+    q.loca = Txt(f, "LOCA");
+    q.codp = Txt(f, "CODP");
+    q.codDisConFre = Txt(f, "CodDisConFre");
+    q.npes = Num(f, "NPES");
+    q.anoc = static_cast<int>(Num(f, "ANOC"));
+    q.capi = Num(f, "CAPI");
+    q.capiN = Num(f, "CAPI_N");
+    q.capiE = Num(f, "CAPI_E");
+    q.capiP = Num(f, "CAPI_P");
+    q.vend = Num(f, "VEND");
+
+    const std::string xmlName = StaffTablesFileName(c.code, q.nfiscal, o.year);
+    ExportOutcome outcome;
+    outcome.title = kQpTitle;
+    try {
+        for (auto& e : Query(*c.db, "SELECT * FROM esta")) {
+            QpEstablishment x;
+            x.code = static_cast<int>(Num(e, "CODI"));
+            x.nome = Txt(e, "NOME");
+            x.mora = Txt(e, "MORA");
+            x.loca = Txt(e, "LOCA");
+            x.codp = Txt(e, "CODP");
+            x.telf = Txt(e, "TELF");
+            x.codDisConFre = Txt(e, "CodDisConFre");
+            x.ncontrib = Txt(e, "NCONTRIB");
+            x.prin = Txt(e, "PRIN");
+            x.npes = Num(e, "NPES");
+            in.establishments.emplace(x.code, std::move(x));
+        }
+        auto codes = [](store::Database& db, const char* table, const char* field) {
+            std::unordered_map<long long, std::string> m;
+            for (auto& r : Query(db, fmt::format("SELECT * FROM {}", table))) m.emplace(static_cast<long long>(Num(r, "CODI")), Txt(r, field));
+            return m;
+        };
+        const auto cate = codes(*c.db, "cate", "CodigoQP");
+        const auto prof = codes(*c.common, "prof", "CodigoQP");
+        const auto habi = codes(*c.common, "habi", "CodigoQP");
+        std::unordered_map<long long, Rec> people;
+        for (auto& r : Query(*c.db, "SELECT * FROM func")) people.emplace(static_cast<long long>(Num(r, "CODI")), std::move(r));
+        auto lookup = [](const std::unordered_map<long long, std::string>& m, long long k) {
+            auto it = m.find(k);
+            return it == m.end() ? std::string() : it->second;
+        };
+        ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
+            QpWorker w;
+            w.employee = static_cast<int>(r.integer("R_FUNC"));
+            w.establishment = static_cast<int>(r.integer("R_ESTA"));
+            w.irct = r.text("R_IRT");
+            w.vBase = r.real("V_BASE");
+            w.vDiut = r.real("V_DIUT");
+            w.vRegu = r.real("V_REGU");
+            w.vIrre = r.real("V_IRRE");
+            w.vExtr = r.real("V_EXTR");
+            w.hNorm = r.real("H_NORM");
+            w.hExtr = r.real("H_EXTR");
+            w.hFalt = r.real("H_FALT");
+            auto it = people.find(w.employee);
+            if (it != people.end()) {
+                const Rec& p = it->second;
+                w.name = Txt(p, "NOME");
+                w.niss = Txt(p, "NSEGSOC");
+                w.sexo = Txt(p, "SEXO");
+                w.nasc = DateOf(p, "NASC");
+                w.coni = DateOf(p, "CONI");
+                w.ultp = DateOf(p, "ULTP");
+                w.contract = static_cast<int>(Num(p, "C_CONT"));
+                w.hors = Num(p, "HORS");
+                w.situCode = static_cast<int>(Num(p, "C_SITU"));
+                w.cateCode = lookup(cate, static_cast<long long>(Num(p, "C_CATE")));
+                w.profCode = lookup(prof, static_cast<long long>(Num(p, "C_PROF")));
+                w.habiCode = lookup(habi, static_cast<long long>(Num(p, "C_HABI")));
+            }
+            in.workers.push_back(std::move(w));
+        });
+    } catch (const UserError& e) {
+        DropMemoryTables(*c.db, {"CS99", "CS98", "CS97"});
+        outcome.message = kExportFailed;
+        outcome.detail = e.what();
+        return outcome;
+    }
+    DropMemoryTables(*c.db, {"CS99", "CS98", "CS97"});
+
+    // Both files are laid out before either is written, so that a value that does not fit the
+    // text layout never leaves a new XML beside an old text file.
+    try {
+        outcome.file = OutputPath(o.folder, xmlName);
+        const std::string xml = BuildStaffTablesXml(in);
+        const std::string text = ToAnsiFile(BuildStaffTablesText(in));
+        fs::path textFile = outcome.file;
+        textFile += "_txt";
+        try {
+            WriteWholeFile(outcome.file, xml);
+        } catch (const UserError& e) {
+            outcome.title = "OPERAÇÃO ABORTADA";
+            outcome.message = "Não foi possivel criar o ficheiro";
+            outcome.detail = e.what();
+            return outcome;
+        }
+        WriteWholeFile(textFile, text);
+        outcome.ok = true;
+        outcome.message = kExportDone;
+    } catch (const UserError& e) {
+        outcome.message = kExportFailed;
+        outcome.detail = e.what();
+    }
+    return outcome;
+}
+
+ExportOutcome ExportInsurance(const StatutoryContext& ctx, const InsuranceOptions& o) {
+    CheckPeriod(o.from, o.to);
+    Company c = OpenCompany(ctx, o.company);
+    InsuranceInput in;
+    in.companyNif = Txt(c.firm, "NFISCAL");
+    in.periodEnd = o.to;
+    in.policy = "00000000000000000000";
+    in.insurerCode = 0;
+    auto segu = Query(*c.db, "SELECT * FROM segu WHERE CODI = ?", {std::to_string(o.insurance)});
+    if (!segu.empty()) {
+        in.policy = Trim(Txt(segu.front(), "APOL"));
+        in.insurerCode = static_cast<int>(Num(segu.front(), "CodSeg"));
+    }
+    // The policy and the insurer code make the file name: check them before anything runs.
+    const std::string fileName = InsuranceFileName(in.policy, in.insurerCode, o.to);
+    CopyToMemory(*c.common, "abon", "CS98");
+    CopyToMemory(*c.common, "prof", "CS97");
+    RunMapScript(*c.db, ctx.systemFolder, "MapaSeguroFicheiro",
+                 {{"ParP_PROC_I", o.from},
+                  {"ParP_PROC_F", o.to},
+                  {"ParP_SEGU", static_cast<long long>(o.insurance)},
+                  {"Par_RAZSOC", Txt(c.firm, "NOME") + "      "}});
+    auto outcome = WriteExport(o.folder, fileName, "Mapa para o seguro", [&](ExportOutcome&) {
+        ReadMemoryTable(*c.db, "CS92", [&](const MemoryRow& r) { in.lines.push_back(LineOf(r, false, true)); });
+        ReadMemoryTable(*c.db, "CS94", [&](const MemoryRow& r) { in.groups.push_back(GroupOf(r)); });
+        return ToAnsiFile(BuildInsuranceFile(in));
+    });
+    DropMemoryTables(*c.db, {"CS92", "CS94", "CS98", "CS97"});
+    return outcome;
+}
+
+// ------------------------------------------------------------------ annual accumulations
+
+std::string IncomeTypeText(int type) {
+    static const char* texts[] = {"A - Trabalho dependente",
+                                  "B - Rendimentos empresariais e profissionais",
+                                  "C - Comissões (Categoria C)",
+                                  "E - Outros rendimentos de capitais",
+                                  "F - Prediais",
+                                  "G - Incrementos patrimoniais",
+                                  "H - Pensões",
+                                  "R - Retenções de IRC",
+                                  "S - Rendimentos isentos suj. englobamento",
+                                  "B1 - Trab.independente (isento)",
+                                  "E1 - Capitais (isento)",
+                                  "F1 - Prediais (isento)",
+                                  "Contribuições obrigatórias regime prot. social",
+                                  "Despesas de saúde pagas não reembolsadas"};
+    return type >= 1 && type <= 14 ? texts[type - 1] : std::string();
+}
+
+int RecalculateAccumulations(const StatutoryContext& ctx, const std::string& company, int year, int fromEmployee, int toEmployee) {
+    CheckYear(year);
+    CheckRange(fromEmployee, toEmployee);
+    Company c = OpenCompany(ctx, company);
+    CopyToMemory(*c.common, "abon", "CS98");
+    RunMapScript(*c.db, ctx.systemFolder, "DecAnualCalcAcum",
+                 {{"ParAno", static_cast<long long>(year)},
+                  {"ParFUNC_I", static_cast<long long>(fromEmployee)},
+                  {"ParFUNC_F", static_cast<long long>(toEmployee)}});
+    struct Computed {
+        long long employee, type;
+        double vsuj, vret, descontos, sindicato, taxa;
+    };
+    std::vector<Computed> rows;
+    ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
+        rows.push_back({r.integer("RC_FUNC"), r.integer("RC_REND"), r.real("RVSUJ"), r.real("RVRET"), r.real("Descontos"),
+                        r.real("Sindicato"), r.real("TaxaRet2011")});
+    });
+    DropMemoryTables(*c.db, {"CS99", "CS98"});
+    // One transaction: a failure half-way leaves the year as it was, not half recalculated.
+    SQLite::Transaction tx(c.db->sql());
+    SQLite::Statement find(c.db->sql(), "SELECT rowid FROM rend WHERE C_FUNC = ? AND ANO = ? AND C_REND = ? ORDER BY rowid LIMIT 1");
+    SQLite::Statement update(c.db->sql(),
+                             "UPDATE rend SET VSUJ = ?, VRET = ?, Descontos = ?, Sindicato = ?, TaxaRet2011 = ? WHERE rowid = ?");
+    SQLite::Statement insert(c.db->sql(), "INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE, Descontos, Sindicato, TaxaRet2011) "
+                                          "VALUES (?, ?, 0, ?, ?, ?, 0, ?, ?, ?)");
+    for (const auto& r : rows) {
+        find.reset();
+        find.bind(1, static_cast<int64_t>(r.employee));
+        find.bind(2, year);
+        find.bind(3, static_cast<int64_t>(r.type));
+        if (find.executeStep()) {
+            const long long rowid = find.getColumn(0).getInt64();
+            update.reset();
+            update.bind(1, r.vsuj);
+            update.bind(2, r.vret);
+            update.bind(3, r.descontos);
+            update.bind(4, r.sindicato);
+            update.bind(5, r.taxa);
+            update.bind(6, static_cast<int64_t>(rowid));
+            update.exec();
+        } else {
+            insert.reset();
+            insert.bind(1, static_cast<int64_t>(r.employee));
+            insert.bind(2, year);
+            insert.bind(3, static_cast<int64_t>(r.type));
+            insert.bind(4, r.vret);
+            insert.bind(5, r.vsuj);
+            insert.bind(6, r.descontos);
+            insert.bind(7, r.sindicato);
+            insert.bind(8, r.taxa);
+            insert.exec();
+        }
+    }
+    tx.commit();
+    return static_cast<int>(rows.size());
+}
+
+int ClearAccumulations(const StatutoryContext& ctx, const std::string& company, int year, int fromEmployee, int toEmployee) {
+    CheckYear(year);
+    CheckRange(fromEmployee, toEmployee);
+    Company c = OpenCompany(ctx, company);
+    SQLite::Statement del(c.db->sql(), "DELETE FROM rend WHERE ANO = ? AND C_FUNC BETWEEN ? AND ?");
+    del.bind(1, year);
+    del.bind(2, fromEmployee);
+    del.bind(3, toEmployee);
+    return del.exec();
+}
+
+std::vector<AccumulationRow> ListAccumulations(const StatutoryContext& ctx, const std::string& company, std::optional<int> employee) {
+    Company c = OpenCompany(ctx, company);
+    std::vector<AccumulationRow> out;
+    const std::string sql = std::string("SELECT * FROM rend") + (employee ? " WHERE C_FUNC = ?" : "") + " ORDER BY C_FUNC, ANO, C_REND";
+    for (auto& r : Query(*c.db, sql, employee ? std::vector<std::string>{std::to_string(*employee)} : std::vector<std::string>{})) {
+        AccumulationRow a;
+        a.employee = static_cast<int>(Num(r, "C_FUNC"));
+        a.year = static_cast<int>(Num(r, "ANO"));
+        a.repo = static_cast<int>(Num(r, "REPO"));
+        a.type = static_cast<int>(Num(r, "C_REND"));
+        a.alte = static_cast<int>(Num(r, "ALTE"));
+        a.vret = Num(r, "VRET");
+        a.vsuj = Num(r, "VSUJ");
+        a.descontos = Num(r, "Descontos");
+        a.sindicato = Num(r, "Sindicato");
+        a.taxaRet2011 = Num(r, "TaxaRet2011");
+        a.taxasLiber = Num(r, "TaxasLiber");
+        a.compensaIrs = Num(r, "CompensaIRS");
+        out.push_back(a);
+    }
+    return out;
+}
+
+} // namespace tavernix::statutory

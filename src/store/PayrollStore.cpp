@@ -1,0 +1,265 @@
+#include "store/PayrollStore.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include "store/Database.h"
+
+namespace tavernix::store {
+
+using payroll::CompanyPay;
+using payroll::EmployeePay;
+using payroll::ItemRow;
+using payroll::RegimeRow;
+using payroll::RunLine;
+
+namespace {
+
+double Dbl(const SQLite::Column& c, double def = 0) { return c.isNull() ? def : c.getDouble(); }
+int Int(const SQLite::Column& c, int def = 0) { return c.isNull() ? def : c.getInt(); }
+bool Flag(const SQLite::Column& c) { return !c.isNull() && c.getInt() != 0; }
+std::string Text(const SQLite::Column& c) { return c.isNull() ? std::string() : c.getString(); }
+std::optional<double> OptDbl(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return c.getDouble();
+}
+Date DateOf(const SQLite::Column& c) {
+    if (c.isNull()) return {};
+    return Date::fromIso(c.getString()).value_or(Date{});
+}
+
+const char* kEmployeeColumns =
+    "CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, DEPE, IRS, OBSS";
+
+EmployeePay ReadEmployee(SQLite::Statement& q) {
+    EmployeePay e;
+    e.CODI = Int(q.getColumn(0));
+    e.NOME = Text(q.getColumn(1));
+    e.ACTIVO = Text(q.getColumn(2));
+    e.VENC = Dbl(q.getColumn(3));
+    e.SUBA = Dbl(q.getColumn(4));
+    e.HORA = Dbl(q.getColumn(5));
+    e.VMED = OptDbl(q.getColumn(6));
+    e.SIND = Dbl(q.getColumn(7));
+    e.SEGU = Dbl(q.getColumn(8));
+    if (!q.getColumn(9).isNull()) e.C_REGI = q.getColumn(9).getInt();
+    e.CASA = Text(q.getColumn(10));
+    e.TITU = Int(q.getColumn(11));
+    e.DEFI = Text(q.getColumn(12));
+    e.DEPE = Int(q.getColumn(13));
+    e.IRS = Dbl(q.getColumn(14));
+    e.OBSS = Text(q.getColumn(15));
+    return e;
+}
+
+} // namespace
+
+std::optional<CompanyPay> LoadCompanyPay(Database& common, const std::string& code) {
+    SQLite::Statement q(common.sql(), "SELECT CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU, DAT_PROC FROM firm WHERE CODI = ?");
+    q.bind(1, code);
+    if (!q.executeStep()) return std::nullopt;
+    CompanyPay c;
+    c.CODI = Text(q.getColumn(0));
+    c.NOME = Text(q.getColumn(1));
+    c.DIA_VENC = Dbl(q.getColumn(2));
+    c.DIA_ALIM = Dbl(q.getColumn(3));
+    c.VAL_DIUT = Dbl(q.getColumn(4));
+    c.TAX_SEGU = Dbl(q.getColumn(5));
+    c.DAT_PROC = DateOf(q.getColumn(6));
+    return c;
+}
+
+void SaveCompanyProcessing(Database& common, const std::string& code, const Date& date, std::optional<double> salaryDays,
+                           std::optional<double> mealDays) {
+    SQLite::Statement q(common.sql(), "UPDATE firm SET DAT_PROC = ?, DIA_VENC = coalesce(?, DIA_VENC), "
+                                      "DIA_ALIM = coalesce(?, DIA_ALIM) WHERE CODI = ?");
+    q.bind(1, date.toIso());
+    if (salaryDays) q.bind(2, *salaryDays);
+    if (mealDays) q.bind(3, *mealDays);
+    q.bind(4, code);
+    q.exec();
+}
+
+payroll::ItemTable LoadItems(Database& common) {
+    payroll::ItemTable items;
+    SQLite::Statement q(common.sql(), "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, perc, Q_FORM, V_FORM, I_FORM, ISEN, SEGS, "
+                                      "SEGS_P50, SEGS_P00, IRS, SIND, SEGU FROM abon ORDER BY CODI");
+    while (q.executeStep()) {
+        ItemRow i;
+        i.CODI = Int(q.getColumn(0));
+        i.DESC = Text(q.getColumn(1));
+        i.C_GRUP = Int(q.getColumn(2));
+        i.C_TIPO = Text(q.getColumn(3));
+        i.perc = Dbl(q.getColumn(4), 0);
+        i.Q_FORM = Int(q.getColumn(5));
+        i.V_FORM = Int(q.getColumn(6));
+        i.I_FORM = Int(q.getColumn(7));
+        i.ISEN = OptDbl(q.getColumn(8));
+        i.SEGS = Flag(q.getColumn(9));
+        i.SEGS_P50 = Flag(q.getColumn(10));
+        i.SEGS_P00 = Flag(q.getColumn(11));
+        i.IRS = Flag(q.getColumn(12));
+        i.SIND = Flag(q.getColumn(13));
+        i.SEGU = Flag(q.getColumn(14));
+        items.emplace(i.CODI, std::move(i));
+    }
+    return items;
+}
+
+std::map<int, std::string> LoadGroupNames(Database& common) {
+    std::map<int, std::string> out;
+    SQLite::Statement q(common.sql(), "SELECT CODI, \"DESC\" FROM grup");
+    while (q.executeStep()) out[Int(q.getColumn(0))] = Text(q.getColumn(1));
+    return out;
+}
+
+payroll::RegimeTable LoadRegimes(Database& company) {
+    payroll::RegimeTable regimes;
+    SQLite::Statement q(company.sql(), "SELECT CODI, \"DESC\", FUNC, EMPR FROM regi ORDER BY CODI");
+    while (q.executeStep()) {
+        RegimeRow r;
+        r.CODI = Int(q.getColumn(0));
+        r.DESC = Text(q.getColumn(1));
+        r.FUNC = Dbl(q.getColumn(2));
+        r.EMPR = Dbl(q.getColumn(3));
+        regimes.emplace(r.CODI, std::move(r));
+    }
+    return regimes;
+}
+
+std::vector<EmployeePay> LoadEmployees(Database& company) {
+    std::vector<EmployeePay> out;
+    SQLite::Statement q(company.sql(), std::string("SELECT ") + kEmployeeColumns + " FROM func ORDER BY CODI");
+    while (q.executeStep()) out.push_back(ReadEmployee(q));
+    return out;
+}
+
+std::optional<EmployeePay> LoadEmployee(Database& company, int number) {
+    SQLite::Statement q(company.sql(), std::string("SELECT ") + kEmployeeColumns + " FROM func WHERE CODI = ?");
+    q.bind(1, number);
+    if (!q.executeStep()) return std::nullopt;
+    return ReadEmployee(q);
+}
+
+std::map<int, std::vector<AutoItem>> LoadAutoItems(Database& company) {
+    std::map<int, std::vector<AutoItem>> out;
+    SQLite::Statement q(company.sql(), "SELECT C_FUNC, C_ABON, QUAN, VALO FROM auto ORDER BY C_FUNC, C_ABON");
+    while (q.executeStep()) {
+        AutoItem a;
+        a.C_ABON = Int(q.getColumn(1));
+        a.QUAN = Dbl(q.getColumn(2));
+        a.VALO = Dbl(q.getColumn(3));
+        out[Int(q.getColumn(0))].push_back(a);
+    }
+    return out;
+}
+
+std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Date& to, std::optional<int> employee,
+                                  std::optional<Date> except) {
+    std::string sql = "SELECT C_FUNC, DATA, C_ABON, C_REND, C_GRUP, C_TIPO, QUAN, VALO, TOTA, VSUJ, MREF, covid "
+                      "FROM proc WHERE DATA >= ? AND DATA <= ?";
+    if (employee) sql += " AND C_FUNC = ?";
+    if (except) sql += " AND DATA <> ?";
+    sql += " ORDER BY C_FUNC, DATA, rowid";
+    SQLite::Statement q(company.sql(), sql);
+    int n = 1;
+    q.bind(n++, from.toIso());
+    q.bind(n++, to.toIso());
+    if (employee) q.bind(n++, *employee);
+    if (except) q.bind(n++, except->toIso());
+    std::vector<StoredLine> out;
+    while (q.executeStep()) {
+        StoredLine s;
+        s.C_FUNC = Int(q.getColumn(0));
+        s.DATA = DateOf(q.getColumn(1));
+        RunLine& l = s.line;
+        l.abon = Int(q.getColumn(2));
+        l.rend = Int(q.getColumn(3));
+        l.grup = Int(q.getColumn(4));
+        const std::string t = Text(q.getColumn(5));
+        l.tipo = t.empty() ? ' ' : t[0];
+        l.quan = Dbl(q.getColumn(6));
+        l.valo = Dbl(q.getColumn(7));
+        l.tota = Dbl(q.getColumn(8));
+        l.vsuj = Dbl(q.getColumn(9));
+        l.mref = DateOf(q.getColumn(10));
+        l.covid = Int(q.getColumn(11));
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+struct RunWriter::Impl {
+    SQLite::Statement delProc, delObse, insProc, saveFunc;
+    explicit Impl(Database& db)
+        : delProc(db.sql(), "DELETE FROM proc WHERE C_FUNC = ? AND DATA = ?"),
+          delObse(db.sql(), "DELETE FROM obse WHERE C_FUNC = ? AND DATA = ?"),
+          insProc(db.sql(), "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid) "
+                            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+          saveFunc(db.sql(), "UPDATE func SET OBSS = ?, VMED = ? WHERE CODI = ?") {}
+};
+
+RunWriter::RunWriter(Database& company) : d(std::make_unique<Impl>(company)) {}
+RunWriter::~RunWriter() = default;
+
+void RunWriter::replaceEmployee(int employee, const Date& date, const payroll::RunLines& lines) {
+    const std::string iso = date.toIso();
+    for (auto* q : {&d->delProc, &d->delObse}) {
+        q->reset();
+        q->bind(1, employee);
+        q->bind(2, iso);
+        q->exec();
+    }
+    auto& ins = d->insProc;
+    for (const auto& l : lines) {
+        if (!payroll::IsStoredType(l.tipo)) continue;
+        ins.reset();
+        ins.bind(1, employee);
+        ins.bind(2, iso);
+        ins.bind(3, l.rend);
+        ins.bind(4, l.grup);
+        ins.bind(5, std::string(1, l.tipo));
+        ins.bind(6, l.abon);
+        ins.bind(7, l.quan);
+        ins.bind(8, l.valo);
+        ins.bind(9, l.tota);
+        ins.bind(10, l.vsuj);
+        ins.bind(11, l.mref.isNull() ? iso : l.mref.toIso());
+        ins.bind(12, l.covid.value_or(0));
+        ins.exec();
+    }
+}
+
+void RunWriter::saveEmployeeNote(const EmployeePay& e) {
+    auto& q = d->saveFunc;
+    q.reset();
+    q.bind(1, e.OBSS);
+    if (e.VMED) q.bind(2, *e.VMED);
+    else q.bind(2);
+    q.bind(3, e.CODI);
+    q.exec();
+}
+
+std::vector<Date> ListRunDates(Database& company) {
+    std::vector<Date> out;
+    SQLite::Statement q(company.sql(), "SELECT DATA FROM proc GROUP BY DATA ORDER BY DATA");
+    while (q.executeStep()) {
+        Date d = DateOf(q.getColumn(0));
+        if (!d.isNull()) out.push_back(d);
+    }
+    return out;
+}
+
+void DeleteRunLines(Database& company, const Date& from, const Date& to) {
+    SQLite::Transaction tx(company.sql());
+    for (const char* table : {"proc", "obse"}) {
+        SQLite::Statement q(company.sql(), std::string("DELETE FROM ") + table + " WHERE DATA >= ? AND DATA <= ?");
+        q.bind(1, from.toIso());
+        q.bind(2, to.toIso());
+        q.exec();
+    }
+    tx.commit();
+}
+
+} // namespace tavernix::store

@@ -1,0 +1,68 @@
+#pragma once
+// Reading and writing what payroll processing needs: the company, item, regime and
+// employee records, the automatic items, the stored run lines and observations. Every
+// SQL statement of the pay runs lives here, so a second engine is one more file.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "payroll/PayInputs.h"
+#include "payroll/RunLine.h"
+#include "shell/Date.h"
+
+namespace tavernix::store {
+
+class Database;
+
+std::optional<payroll::CompanyPay> LoadCompanyPay(Database& common, const std::string& code);
+// Writes the company's last processing date and, when given, its day counts.
+void SaveCompanyProcessing(Database& common, const std::string& code, const Date& date, std::optional<double> salaryDays,
+                           std::optional<double> mealDays);
+
+payroll::ItemTable LoadItems(Database& common);
+// Descriptions of the item groups (`grup`), by code.
+std::map<int, std::string> LoadGroupNames(Database& common);
+payroll::RegimeTable LoadRegimes(Database& company);
+// All employees in number order.
+std::vector<payroll::EmployeePay> LoadEmployees(Database& company);
+std::optional<payroll::EmployeePay> LoadEmployee(Database& company, int number);
+
+struct AutoItem {
+    int C_ABON = 0;
+    double QUAN = 0;
+    double VALO = 0;
+};
+// The automatic items of every employee, each list in item-code order.
+std::map<int, std::vector<AutoItem>> LoadAutoItems(Database& company);
+
+using StoredLine = payroll::StoredRunLine;
+// Lines of employees dated from..to (inclusive), in employee, date and insertion order;
+// lines dated `except` are left out.
+std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Date& to, std::optional<int> employee = {},
+                                  std::optional<Date> except = {});
+
+// Prepared statements for writing a run employee by employee inside one transaction.
+class RunWriter {
+public:
+    explicit RunWriter(Database& company);
+    ~RunWriter();
+    // Removes the employee's lines and observations of the date and stores the lines of
+    // types "A" to "D" with MREF = the line's reference month or, when empty, the date.
+    void replaceEmployee(int employee, const Date& date, const payroll::RunLines& lines);
+    // Saves the fields the pay calculation may change (OBSS, VMED).
+    void saveEmployeeNote(const payroll::EmployeePay& employee);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Distinct run dates, ascending.
+std::vector<Date> ListRunDates(Database& company);
+// Deletes every `proc` and `obse` row dated from..to, all or nothing.
+void DeleteRunLines(Database& company, const Date& from, const Date& to);
+
+} // namespace tavernix::store

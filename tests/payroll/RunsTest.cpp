@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "payroll/PayrollFixture.h"
+#include "payroll/Runs.h"
+#include "shell/Dialogs.h"
+
+using namespace tavernix;
+using namespace tavernix::payroll;
+using tavernix::test::PayrollFixture;
+
+namespace {
+void Seed(PayrollFixture& f) {
+    f.company.exec(R"(
+        INSERT INTO proc (C_FUNC, DATA, C_ABON, C_GRUP, C_TIPO, TOTA) VALUES
+            (1, '2024-01-31', 1, 1, 'A', 900), (2, '2024-01-31', 1, 1, 'A', 900),
+            (1, '2024-02-15', 6, 3, 'A', 100), (1, '2024-02-29', 1, 1, 'A', 900), (1, '2024-03-31', 1, 1, 'A', 900);
+        INSERT INTO obse VALUES (1, '2024-02-29', 'a'), (2, '2024-02-20', 'sem linhas'), (1, '2024-03-31', 'b');)");
+}
+} // namespace
+
+TEST(Runs, ListAndSelection) {
+    PayrollFixture f;
+    EXPECT_TRUE(ListRuns(f.company).empty());
+    EXPECT_FALSE(InitialRunSelection({}, Date(2024, 1, 31)).has_value());
+    Seed(f);
+    const std::vector<Date> runs{Date(2024, 1, 31), Date(2024, 2, 15), Date(2024, 2, 29), Date(2024, 3, 31)};
+    EXPECT_EQ(ListRuns(f.company), runs); // two runs in February are two runs
+    EXPECT_EQ(InitialRunSelection(runs, Date(2024, 2, 15)), 1u);
+    EXPECT_EQ(InitialRunSelection(runs, Date(2024, 2, 16)), 3u);
+    EXPECT_EQ(SelectionAfterDeletion(runs, Date(2024, 2, 20)), 2u);
+    EXPECT_EQ(SelectionAfterDeletion(runs, Date(2024, 5, 1)), 3u);
+}
+
+TEST(Runs, DeleteARangeOfRunsAndTheirObservations) {
+    PayrollFixture f;
+    Seed(f);
+    ASSERT_TRUE(DeleteRuns(f.company, Date(2024, 2, 1), Date(2024, 2, 29)));
+    EXPECT_EQ(ListRuns(f.company), (std::vector<Date>{Date(2024, 1, 31), Date(2024, 3, 31)}));
+    EXPECT_EQ(f.Count(f.company, "SELECT count(*) FROM obse"), 1); // the one without lines went too
+
+    // Nothing in range, or start after end: nothing deleted, still a success.
+    ASSERT_TRUE(DeleteRuns(f.company, Date(2024, 2, 1), Date(2024, 2, 28)));
+    ASSERT_TRUE(DeleteRuns(f.company, Date(2024, 3, 31), Date(2024, 1, 31)));
+    EXPECT_EQ(f.Lines().size(), 3u);
+}
+
+TEST(Runs, AFailedDeletionRollsBackAndSaysSo) {
+    PayrollFixture f;
+    Seed(f);
+    f.company.exec("DROP TABLE obse"); // proc goes first, then obse fails
+    ScriptedDialogService dialogs;
+    EXPECT_FALSE(DeleteRuns(f.company, Date(2024, 1, 1), Date(2024, 12, 31)));
+    EXPECT_EQ(f.Lines().size(), 5u);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Ocorreu um erro durante a operação.\r\n\r\nA operação foi abortada !");
+    EXPECT_EQ(dialogs.shown[0].title, std::optional<std::string>(" Erro de acesso à Base de Dados"));
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+}

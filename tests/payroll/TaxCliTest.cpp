@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
+#include "payroll/tax/IrsTables.h"
+#include "TaxFixtures.h"
+
+using namespace tavernix;
+using namespace tavernix::test;
+
+namespace {
+
+// A program folder whose common database holds both generations of tables.
+struct Installation {
+    TempDir home;
+    Installation() {
+        std::filesystem::create_directories(home.path() / "UserZurel");
+        store::Database db(home.path() / "UserZurel" / "DbFirmas.abs", store::Database::Mode::CreateIfMissing);
+        payroll::RunTaxScript(db, ShippedTaxScripts() / "IRS_2022.sql");
+        CreateFormulaTable(db);
+        InsertFormulaRows(db, FormulaRowsFromCsv(SharedDataDir() / "irs" / "irs_2023_v2_continente.csv"));
+    }
+    std::string dir() const { return home.path().string(); }
+    int setting(const char* key) {
+        Settings s(home.path() / "Tavernix.ini");
+        return s.readInt(keys::SecConfig, key, -1);
+    }
+};
+
+} // namespace
+
+TEST(TaxCli, WithholdingRateOfBothTables) {
+    Installation inst;
+    auto r = RunCli({"--home", inst.dir(), "withholding", "--married", "N", "--holders", "0", "--disabled", "N",
+                     "--dependants", "0", "--income", "999.14", "--table", "2023"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "9.58\n");
+
+    r = RunCli({"withholding", "--married", "n", "--holders", "0", "--disabled", "N", "--dependants", "0", "--income",
+                "757,00", "--table", "old", "--home", inst.dir()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "7.90\n");
+
+    // Without --table the settings choose: a fresh installation uses the older table.
+    r = RunCli({"--home", inst.dir(), "withholding", "--married", "S", "--holders", "1", "--disabled", "N",
+                "--dependants", "12", "--income", "2000", "--trace"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "8.50\n"); // DEPE5 of "Casado - 1 Titular" up to 2157.00
+}
+
+TEST(TaxCli, WithholdingRefusesBadInput) {
+    Installation inst;
+    const std::vector<std::vector<std::string>> bad = {
+        {"--married", "X", "--holders", "0", "--disabled", "N", "--dependants", "0", "--income", "1000"},
+        {"--married", "N", "--holders", "3", "--disabled", "N", "--dependants", "0", "--income", "1000"},
+        {"--married", "N", "--holders", "0", "--disabled", "N", "--dependants", "-1", "--income", "1000"},
+        {"--married", "N", "--holders", "0", "--disabled", "N", "--dependants", "0", "--income", "mil"},
+        {"--married", "N", "--holders", "0", "--disabled", "N", "--dependants", "0", "--income", "1000", "--table", "2024"},
+    };
+    for (const auto& args : bad) {
+        std::vector<std::string> all = {"--home", inst.dir(), "withholding"};
+        all.insert(all.end(), args.begin(), args.end());
+        const auto r = RunCli(all);
+        EXPECT_EQ(r.exitCode, 1) << args[1] << args[3] << args[7] << args[9];
+        EXPECT_NE(r.err.find("Erro: "), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    TempDir empty;
+    const auto r = RunCli({"--home", empty.path().string(), "withholding", "--married", "N", "--holders", "0",
+                           "--disabled", "N", "--dependants", "0", "--income", "1000"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("DbFirmas.abs"), std::string::npos) << r.err;
+}
+
+TEST(TaxCli, Layoff) {
+    TempDir home;
+    auto r = RunCli({"--home", home.path().string(), "layoff", "--pay", "1000", "--percent", "50", "--minimum-wage", "760"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const char* line : {"Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): 500.00\n",
+                             "Retribuição mínima devida ao trabalhador (4): 760.00\n",
+                             "Compensação retributiva (5) (4-3): 260.00\n", "Apoio da Segurança Social (6): 182.00\n",
+                             "Comparticipação do empregador na compensação retributiva (7): 78.00\n",
+                             "Vencimento: 15.0 dias; Valor diário 33.33; Valor total 499.95\n",
+                             "Compensação: 15.0 dias; Valor diário 17.34; Valor total 260.10\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+    // The minimum wage of the settings when none is given (1000.00 x 2/3 is below it).
+    Settings(home.path() / "Tavernix.ini").writeInt(keys::SecConfig, keys::SalarioMinimo, 82000);
+    r = RunCli({"--home", home.path().string(), "layoff", "--pay", "1000", "--percent", "50", "--days", "30"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Retribuição mínima devida ao trabalhador (4): 820.00\n"), std::string::npos) << r.out;
+
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--pay", "1000", "--percent", "120"},
+                                                                   {"--pay", "-5", "--percent", "50"},
+                                                                   {"--pay", "1000", "--percent", "50", "--days", "0"}}) {
+        std::vector<std::string> all = {"--home", home.path().string(), "layoff", "--minimum-wage", "760"};
+        all.insert(all.end(), args.begin(), args.end());
+        r = RunCli(all);
+        EXPECT_EQ(r.exitCode, 1) << args[3];
+        EXPECT_NE(r.err.find("Erro: "), std::string::npos);
+    }
+}
+
+TEST(TaxCli, TaxTableChoice) {
+    Installation inst;
+    // A later year is confirmed by the default answer and keeps the 2023 tables.
+    auto r = RunCli({"--home", inst.dir(), "tax-table", "--year", "2026", "--zone", "1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Ano não suportado"), std::string::npos) << r.err;
+    EXPECT_EQ(inst.setting(keys::TabelaIrsAno), 2026);
+    EXPECT_EQ(inst.setting(keys::Irs2023T2), 1);
+    EXPECT_EQ(inst.setting(keys::TabelaIrsZona), 1);
+
+    // 2022 mainland loads the shipped script and returns to the older table.
+    r = RunCli({"--home", inst.dir(), "tax-table", "--year", "2022"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("IRS_2022.sql"), std::string::npos) << r.out;
+    EXPECT_EQ(inst.setting(keys::TabelaIrsAno), 2022);
+    EXPECT_EQ(inst.setting(keys::Irs2023T2), 0);
+    EXPECT_EQ(inst.setting(keys::TabelaIrs2022v3), 1);
+
+    // A year without a script: a failure, and the settings stay as they were.
+    r = RunCli({"--home", inst.dir(), "tax-table", "--year", "2015"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("A tabela do ano 2015 não se encontra disponível"), std::string::npos) << r.err;
+    EXPECT_EQ(inst.setting(keys::TabelaIrsAno), 2022);
+
+    r = RunCli({"--home", inst.dir(), "tax-table", "--year", "2031"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(inst.setting(keys::TabelaIrsAno), 2022);
+}

@@ -1,0 +1,180 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "reports/PayslipData.h"
+#include "reports/ReportFramework.h"
+#include "reports/PayslipFixture.h"
+#include "reports/render/ReportRenderer.h"
+#include "store/Database.h"
+#include "support/TestSupport.h"
+
+using namespace tavernix;
+using namespace tavernix::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Tool(const std::string& command, const fs::path& pdf, const TempDir& dir) {
+    const fs::path out = dir.path() / "tool.txt";
+    const std::string line = command + " '" + pdf.string() + "' " + (command.starts_with("pdftotext") ? "'" + out.string() + "'" : "> '" + out.string() + "'");
+    EXPECT_EQ(std::system(line.c_str()), 0) << line;
+    return ReadFile(out);
+}
+
+int PageCount(const fs::path& pdf, const TempDir& dir) {
+    std::smatch m;
+    const std::string info = Tool("pdfinfo", pdf, dir);
+    if (!std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))"))) return -1;
+    return std::stoi(m[1]);
+}
+
+std::string PageSize(const fs::path& pdf, const TempDir& dir) {
+    std::smatch m;
+    const std::string info = Tool("pdfinfo", pdf, dir);
+    return std::regex_search(info, m, std::regex(R"(Page size:\s+([0-9.]+ x [0-9.]+))")) ? m[1].str() : "";
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(PayslipPdf, ProcessedMonthPrintsOneNumberedPayslipPerCopyWithTheRightAmounts) {
+    TempDir home;
+    CreatePayslipFixture(home);
+    const fs::path pdf = home.path() / "recibos.pdf";
+    const auto r = RunCli({"--home", home.path().string(), "payslips", "--company", "001", "--date", "30-06-2023",
+                           "--pdf", pdf.string(), "--png", (home.path() / "png").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Próximo recibo: 23060003"), std::string::npos) << r.out;
+    // Two employees with pay, two copies each; Carlos nets zero and gets none.
+    EXPECT_EQ(PageCount(pdf, home), 4);
+    const std::string text = Tool("pdftotext -layout", pdf, home);
+    EXPECT_EQ(Count(text, "Manuel Ferreira Costa"), 2);
+    EXPECT_EQ(Count(text, "Beatriz Almeida Rocha"), 2);
+    EXPECT_EQ(Count(text, "Carlos Nunes"), 0);
+    // Printed by name: Beatriz first, though Manuel (employee 1) took the first number.
+    EXPECT_LT(text.find("Beatriz Almeida Rocha"), text.find("Manuel Ferreira Costa"));
+    EXPECT_LT(text.find("23060002"), text.find("23060001"));
+    for (const char* needed : {"Padaria Estrela do Norte, Lda.", "509876543", "20001234567", "123456789",
+                               "11223344556", "Padeiro de 1.ª", "Junho de 2023", "30-06-2023", "Subsídio de Alimentação",
+                               "1.200,00", "132,22", "138,23", "IRS (taxa 11,5 %)", "12,02", "1.051,53",
+                               "Seguradora Atlântica, S.A.", "AT-2023/00457", "Transferência bancária",
+                               "Inclui 4 horas de trabalho suplementar.", "729,80", "Original", "Duplicado",
+                               // Year to date of Manuel: January and June.
+                               "2.574,00", "1.981,53"})
+        EXPECT_NE(text.find(needed), std::string::npos) << needed;
+    // The special run of 15 June is another run: its 410,00 never reaches the month-end payslip.
+    EXPECT_EQ(text.find("410,00"), std::string::npos);
+    // The employer's charge is not on the payslip.
+    EXPECT_EQ(text.find("285,48"), std::string::npos);
+
+    QImage png(QString::fromStdString((home.path() / "png" / "Recibos_1_A4.png").string()));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_GT(png.height(), png.width());
+}
+
+TEST(PayslipPdf, FormatPaperCopiesAndRangeFollowTheOptions) {
+    TempDir home;
+    CreatePayslipFixture(home);
+    struct Case {
+        std::vector<std::string> extra;
+        int pages;
+        const char* size;
+    } cases[] = {
+        {{"--format", "2", "--paper", "A5", "--copies", "3"}, 6, "420 x 595"},
+        {{"--format", "3", "--copies", "1", "--from", "2", "--to", "2", "--first", "77"}, 1, "595 x 842"},
+    };
+    for (const auto& c : cases) {
+        const fs::path pdf = home.path() / "r.pdf";
+        std::vector<std::string> args{"--home", home.path().string(), "payslips", "--company", "1", "--date",
+                                      "2023-06-30", "--pdf", pdf.string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto r = RunCli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(PageCount(pdf, home), c.pages);
+        EXPECT_NE(PageSize(pdf, home).find(c.size), std::string::npos) << PageSize(pdf, home);
+    }
+    const std::string text = Tool("pdftotext -layout", home.path() / "r.pdf", home);
+    EXPECT_NE(text.find("77"), std::string::npos);
+    EXPECT_NE(text.find("Beatriz Almeida Rocha"), std::string::npos);
+    EXPECT_EQ(text.find("Manuel"), std::string::npos);
+}
+
+TEST(PayslipPdf, BadRequestsGiveAClearMessageAndWriteNothing) {
+    TempDir home;
+    CreatePayslipFixture(home);
+    const fs::path pdf = home.path() / "nada.pdf";
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--company", "002", "--date", "2023-06-30"}, "A firma 002 não existe"},
+        {{"--company", "abc", "--date", "2023-06-30"}, "A firma deve ser um número"},
+        {{"--company", "001", "--date", "2023-05-31"}, "Não há recibos a imprimir"},
+        {{"--company", "001", "--date", "2023-06-30", "--copies", "0"}, "O número de vias"},
+        {{"--company", "001", "--date", "2023-06-30", "--paper", "A3"}, "O papel deve ser A4 ou A5"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--home", home.path().string(), "payslips", "--pdf", pdf.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = RunCli(args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(pdf));
+    }
+    // A program folder whose System lacks the templates: nothing is printed.
+    fs::create_directories(home.path() / "System" / "SQL");
+    fs::copy_file(fs::path(TAVERNIX_BINARY_DIR) / "System" / "SQL" / "Recibos.SQL",
+                  home.path() / "System" / "SQL" / "Recibos.SQL");
+    const auto r = RunCli({"--home", home.path().string(), "payslips", "--company", "001", "--date", "2023-06-30",
+                           "--pdf", pdf.string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Recibos_1_A4.FR3"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
+TEST(PayslipRender, LinesBeyondOneSheetContinueAndMissingTemplatePrintsNothing) {
+    TempDir home;
+    CreatePayslipFixture(home);
+    {
+        store::Database db(home.path() / "UserZurel" / "Firma001.abs");
+        for (int i = 0; i < 15; ++i)
+            db.exec("INSERT INTO proc VALUES (2, '2023-06-30', 0, 2, 'A', 2, 1, 1, 1, 0, '2023-06-01', 1)");
+    }
+    store::Database common(home.path() / "UserZurel" / "DbFirmas.abs");
+    store::Database company(home.path() / "UserZurel" / "Firma001.abs");
+    reports::PayslipRequest request;
+    request.companyCode = "001";
+    request.processingDate = Date(2023, 6, 30);
+    request.fromEmployee = request.toEmployee = 2;
+    request.copies = 2;
+    const fs::path system = fs::path(TAVERNIX_BINARY_DIR) / "System";
+    const auto batch = reports::LoadPayslipBatch(company, common, system, request, {});
+    ASSERT_EQ(batch.sheets.size(), 2u); // 15 item lines + 1
+    const auto report = reports::render::RenderPayslips(batch, system, 0, {10, 10, 10, 10});
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->pageCount(), 4);
+    const fs::path pdf = home.path() / "long.pdf";
+    ASSERT_TRUE(report->writePdf(pdf));
+    const std::string text = Tool("pdftotext -layout", pdf, home);
+    EXPECT_EQ(Count(text, "Continua na folha seguinte."), 2);
+    EXPECT_EQ(Count(text, "Folha 2/2"), 2);
+    EXPECT_EQ(Count(text, "Líquido a receber"), 2);
+    EXPECT_NE(text.find("744,80"), std::string::npos); // 820 + 15 - 90,20
+
+    reports::ReleaseMapData(company);
+    EXPECT_FALSE(company.tableExists("CS99", "MEMORY"));
+
+    auto missing = batch;
+    missing.templateName = "NaoExiste.FR3";
+    EXPECT_EQ(reports::render::RenderPayslips(missing, system, 0, {10, 10, 10, 10}), nullptr);
+}

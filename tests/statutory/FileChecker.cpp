@@ -1,0 +1,233 @@
+#include "FileChecker.h"
+
+#include <cstdint>
+#include <map>
+#include <string_view>
+
+namespace tavernix::test {
+
+namespace {
+
+using Problems = std::vector<std::string>;
+
+std::int64_t Num(const std::string& rec, std::size_t pos1, std::size_t width, Problems& p) {
+    if (rec.size() < pos1 - 1 + width) {
+        p.push_back("record too short for field at " + std::to_string(pos1) + ": " + rec.substr(0, 3));
+        return 0;
+    }
+    const std::string f = rec.substr(pos1 - 1, width);
+    std::int64_t v = 0;
+    for (char c : f) {
+        if (c < '0' || c > '9') {
+            p.push_back("non-digit in numeric field at " + std::to_string(pos1) + " of record " + rec.substr(0, 3) + ": \"" + f + "\"");
+            return 0;
+        }
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+void Expect(bool ok, const std::string& what, Problems& p) {
+    if (!ok) p.push_back(what);
+}
+
+void ExpectEq(std::int64_t got, std::int64_t want, const std::string& what, Problems& p) {
+    if (got != want) p.push_back(what + ": " + std::to_string(got) + " instead of " + std::to_string(want));
+}
+
+Problems CheckRemunerationFile(const std::string& bytes, bool sums, std::size_t length, bool insurance) {
+    Problems p;
+    auto recs = SplitRecords(bytes, &p);
+    for (std::size_t i = 0; i < recs.size(); ++i)
+        if (recs[i].size() != length) p.push_back("record " + std::to_string(i + 1) + " has " + std::to_string(recs[i].size()) + " characters");
+    if (recs.empty() || recs[0].rfind(insurance ? "R0FOLHAF  01" : "R0RC4008  01", 0) != 0) {
+        p.push_back("missing R0 record");
+        return p;
+    }
+    std::size_t i = 1;
+    while (i < recs.size()) {
+        const std::string& r1 = recs[i];
+        if (r1.rfind("R1", 0) != 0) {
+            p.push_back("expected R1 at record " + std::to_string(i + 1));
+            return p;
+        }
+        const std::string employer = r1.substr(2, 15);
+        ++i;
+        std::int64_t count = 0, sum = 0;
+        while (i < recs.size() && recs[i].rfind("R2", 0) == 0) {
+            const std::string& r2 = recs[i];
+            Expect(r2.substr(2, 15) == employer, "R2 of another employer in group at record " + std::to_string(i + 1), p);
+            Expect(r2[105] == '0' || r2[105] == '-', "bad sign of days in record " + std::to_string(i + 1), p);
+            const std::int64_t v = Num(r2, 109, 9, p);
+            Expect(v > 0, "R2 with a zero amount at record " + std::to_string(i + 1), p);
+            Expect(r2[117] == '0', "R2 amount sign not 0 at record " + std::to_string(i + 1), p);
+            sum += v;
+            ++count;
+            ++i;
+        }
+        if (i >= recs.size() || recs[i].rfind("R3", 0) != 0) {
+            p.push_back("group without R3 at record " + std::to_string(i + 1));
+            return p;
+        }
+        const std::string& r3 = recs[i];
+        Expect(r3.substr(2, 15) == employer, "R3 of another employer", p);
+        Expect(r3.substr(17, 11) == "99999999999", "R3 without the eleven nines", p);
+        if (sums) ExpectEq(Num(r3, 29, 14, p), sum, "R3 total remunerations", p);
+        ExpectEq(Num(r3, 61, 6, p), count, "R3 count of R2 records", p);
+        Num(r3, 44, 12, p);
+        Num(r3, 57, 4, p);
+        ++i;
+    }
+    return p;
+}
+
+} // namespace
+
+std::vector<std::string> SplitRecords(const std::string& bytes, std::vector<std::string>* problems) {
+    std::vector<std::string> recs;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const auto end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            if (problems) problems->push_back("last record not ended by CR LF");
+            recs.push_back(bytes.substr(start));
+            break;
+        }
+        const std::string rec = bytes.substr(start, end - start);
+        if (problems && rec.find_first_of("\r\n") != std::string::npos) problems->push_back("stray line break inside a record");
+        recs.push_back(rec);
+        start = end + 2;
+    }
+    return recs;
+}
+
+std::vector<std::string> CheckDriFile(const std::string& bytes, bool sums) { return CheckRemunerationFile(bytes, sums, 118, false); }
+std::vector<std::string> CheckInsuranceFile(const std::string& bytes, bool sums) { return CheckRemunerationFile(bytes, sums, 124, true); }
+
+std::vector<std::string> CheckDmrFile(const std::string& bytes) {
+    Problems p;
+    auto recs = SplitRecords(bytes, &p);
+    for (std::size_t i = 0; i < recs.size(); ++i)
+        if (recs[i].size() != 172) p.push_back("record " + std::to_string(i + 1) + " has " + std::to_string(recs[i].size()) + " characters");
+    if (recs.size() < 8) {
+        p.push_back("fewer than eight records");
+        return p;
+    }
+    const char* heads[] = {"001ASCII01", "002DMR-AT", "003", "004", "005"};
+    for (int i = 0; i < 5; ++i) Expect(recs[std::size_t(i)].rfind(heads[i], 0) == 0, std::string("record ") + heads[i] + " out of place", p);
+    const std::size_t n = recs.size() - 8;
+    std::int64_t amount = 0, irs = 0, ss = 0, uni = 0, sur = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string& r = recs[5 + k];
+        Expect(r.rfind("006", 0) == 0, "expected 006 at record " + std::to_string(6 + k), p);
+        ExpectEq(Num(r, 4, 7, p), std::int64_t(k + 1), "006 sequence number", p);
+        amount += Num(r, 38, 14, p);
+        irs += Num(r, 57, 13, p);
+        const std::int64_t contrib = Num(r, 70, 13, p);
+        ss += contrib;
+        Expect((contrib > 0) == (r.substr(82, 9) == "500715505"), "006 contribution entity inconsistent at record " + std::to_string(6 + k), p);
+        uni += Num(r, 110, 13, p);
+        sur += Num(r, 123, 13, p);
+        const std::string region = r.substr(54, 2);
+        Expect(region == "C " || region == "RA" || region == "RM", "006 bad region", p);
+    }
+    const std::string& r004 = recs[3];
+    const std::string& r005 = recs[4];
+    ExpectEq(Num(r005, 75, 16, p), Num(r004, 4, 15, p) + Num(r005, 4, 15, p), "005 subject + exempt total", p);
+    ExpectEq(Num(r005, 91, 15, p), Num(r004, 19, 14, p), "005 IRS total", p);
+    ExpectEq(Num(r005, 106, 15, p), Num(r004, 33, 14, p), "005 Social Security total", p);
+    const std::string& r009 = recs[5 + n];
+    Expect(r009.rfind("009", 0) == 0, "record 009 out of place", p);
+    ExpectEq(Num(r009, 19, 16, p), amount, "009 detail amount total", p);
+    ExpectEq(Num(r009, 35, 15, p), irs, "009 detail IRS total", p);
+    ExpectEq(Num(r009, 50, 15, p), ss, "009 detail Social Security total", p);
+    ExpectEq(Num(r009, 65, 15, p), uni, "009 detail union total", p);
+    ExpectEq(Num(r009, 80, 15, p), sur, "009 detail surtax total", p);
+    ExpectEq(Num(r009, 95, 7, p), std::int64_t(n + 2), "009 count", p);
+    Expect(recs[6 + n].rfind("099", 0) == 0, "record 099 out of place", p);
+    ExpectEq(Num(recs[6 + n], 4, 9, p), std::int64_t(n + 4), "099 count", p);
+    Expect(recs[7 + n].rfind("999", 0) == 0, "record 999 out of place", p);
+    ExpectEq(Num(recs[7 + n], 4, 9, p), std::int64_t(n + 6), "999 count", p);
+    return p;
+}
+
+std::vector<std::string> CheckDarcFile(const std::string& bytes) {
+    Problems p;
+    auto recs = SplitRecords(bytes, &p);
+    for (std::size_t i = 0; i < recs.size(); ++i)
+        if (recs[i].size() != 172) p.push_back("record " + std::to_string(i + 1) + " has " + std::to_string(recs[i].size()) + " characters");
+    if (recs.size() < 9) {
+        p.push_back("fewer than nine records");
+        return p;
+    }
+    const char* heads[] = {"001ASCII10", "002DANUAL", "003", "0040000000001000000", "005001", "J01"};
+    for (int i = 0; i < 6; ++i) Expect(recs[std::size_t(i)].rfind(heads[i], 0) == 0, std::string("record ") + heads[i] + " out of place", p);
+    const std::size_t n = recs.size() - 9;
+    std::int64_t suj = 0, ret = 0, desc = 0, sind = 0, taxa = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string& r = recs[6 + k];
+        Expect(r.rfind("J02", 0) == 0, "expected J02 at record " + std::to_string(7 + k), p);
+        ExpectEq(Num(r, 4, 7, p), std::int64_t(k + 1), "J02 sequence", p);
+        suj += Num(r, 36, 14, p);
+        ret += Num(r, 55, 13, p);
+        desc += Num(r, 68, 13, p);
+        sind += Num(r, 81, 13, p);
+        taxa += Num(r, 94, 13, p);
+    }
+    const std::string& j01 = recs[5];
+    std::int64_t withheld = 0;
+    for (int t = 0; t < 8; ++t) withheld += Num(j01, 17 + std::size_t(13 * t), 13, p);
+    const std::string& j99 = recs[6 + n];
+    Expect(j99.rfind("J99", 0) == 0, "record J99 out of place", p);
+    ExpectEq(Num(j99, 4, 15, p), withheld, "J99 sum of J01 withheld totals", p);
+    ExpectEq(Num(j99, 19, 15, p), withheld + Num(j01, 121, 13, p) - Num(j01, 134, 13, p), "J99 total after liberatory and compensations", p);
+    ExpectEq(Num(j99, 34, 15, p), ret, "J99 detail withheld", p);
+    ExpectEq(Num(j99, 49, 15, p), suj, "J99 detail income", p);
+    ExpectEq(Num(j99, 79, 14, p), desc, "J99 detail contributions", p);
+    ExpectEq(Num(j99, 93, 14, p), sind, "J99 detail union", p);
+    ExpectEq(Num(j99, 107, 14, p), taxa, "J99 detail surtax", p);
+    ExpectEq(Num(j99, 121, 7, p), std::int64_t(n), "J99 count", p);
+    ExpectEq(Num(recs[7 + n], 4, 9, p), std::int64_t(n + 5), "006 count", p);
+    ExpectEq(Num(recs[8 + n], 4, 9, p), std::int64_t(n + 7), "999 count", p);
+    Expect(recs[7 + n].rfind("006", 0) == 0 && recs[8 + n].rfind("999", 0) == 0, "trailers out of place", p);
+    return p;
+}
+
+std::vector<std::string> CheckStaffTablesText(const std::string& bytes) {
+    Problems p;
+    auto recs = SplitRecords(bytes, &p);
+    const std::map<std::string, std::size_t> lengths{{"00", 189}, {"10", 235}, {"20", 258}, {"30", 32}, {"40", 146}};
+    if (recs.size() < 2 || recs[0].rfind("00", 0) != 0 || recs[1].rfind("10", 0) != 0) {
+        p.push_back("records 00 and 10 must come first");
+        return p;
+    }
+    bool workers = false;
+    std::string lastKey;
+    std::int64_t expected = 0;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        const std::string& r = recs[i];
+        const std::string type = r.substr(0, 2);
+        auto it = lengths.find(type);
+        if (it == lengths.end()) {
+            p.push_back("unknown record type " + type);
+            continue;
+        }
+        if (r.size() != it->second) p.push_back("record " + std::to_string(i + 1) + " (" + type + ") has " + std::to_string(r.size()) + " characters");
+        if (i >= 2) Expect(type != "00" && type != "10", "record " + type + " repeated", p);
+        if (type == "40") {
+            workers = true;
+            const std::string key = r.substr(2, 9);
+            if (key != lastKey) expected = 0;
+            expected = expected >= 99 ? 1 : expected + 1;
+            ExpectEq(Num(r, 12, 2, p), expected, "worker number at record " + std::to_string(i + 1), p);
+            lastKey = key;
+            Expect(std::string("0123").find(r[113 - 1 + 0]) != std::string::npos, "bad situation code", p);
+            Expect(r[133] == '1' && (r[134] == '1' || r[134] == '2'), "bad sex code at record " + std::to_string(i + 1), p);
+        } else if (type == "20" || type == "30") {
+            Expect(!workers, "record " + type + " after the workers", p);
+        }
+    }
+    return p;
+}
+
+} // namespace tavernix::test
