@@ -883,12 +883,7 @@ void TForm1::signInAgain(bool focusDate) {
 // ---------------------------------------------------------------------------- windows
 
 void TForm1::openSettingsWindow(bool pressSave) {
-    shell::TaxTableChoice choice = taxChoice_;
-    if (!choice)
-        choice = [this](int year, int zone, int semester) {
-            return shell::ChooseTaxTable(id_.settings(), main_, id_.SystemFolder, {}, year, zone, semester);
-        };
-    TFormConfigurar window(this, id_, main_, choice);
+    TFormConfigurar window(this, id_, main_, taxChoice_);
     window.prepare();
     if (pressSave) {
         window.show();

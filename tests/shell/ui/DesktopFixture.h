@@ -16,6 +16,7 @@
 #include "shell/Identity.h"
 #include "shell/MainSettings.h"
 #include "shell/TdmShellData.h"
+#include "shell/ui/DesktopWiring.h"
 #include "shell/ui/RowTableModel.h"
 #include "shell/ui/TForm1.h"
 #include "store/DataModule.h"
@@ -34,6 +35,7 @@ public:
         dm->Start(main.CurrentCompanyCode);
         data = std::make_unique<shell::TdmShellData>(*dm);
         form->setData(data.get());
+        ui::ConnectDesktop(*form, *id, main, *dm);
         form->openUrl = [this](const QUrl& url) { opened.push_back(url); };
         ui::TForm1::CompanyOpenWaitMs = 0;
         form->show();
