@@ -4,6 +4,7 @@
 
 #include "masterdata/Companies.h"
 #include "masterdata/Employees.h"
+#include "masterdata/TableAccess.h"
 #include "payroll/RunListing.h"
 #include "payroll/RunWithholding.h"
 #include "payroll/tax/Withholding.h"
@@ -45,6 +46,16 @@ std::string WithNifCheckDigit(const std::string& eight) {
         sum += (eight[std::size_t(i)] - '0') * (9 - i);
     const int check = 11 - sum % 11;
     return eight + std::to_string(check >= 10 ? 0 : check);
+}
+
+// Social Security identification number: ten digits and the check digit the Social
+// Security gives them (weights 29, 23, 19, 17, 13, 11, 7, 5, 3, 2; 9 less the sum's last digit).
+std::string WithNissCheckDigit(const std::string& ten) {
+    static constexpr int weights[] = {29, 23, 19, 17, 13, 11, 7, 5, 3, 2};
+    int sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum += (ten[std::size_t(i)] - '0') * weights[i];
+    return ten + std::to_string(9 - sum % 10);
 }
 
 struct DemoEmployee {
@@ -144,13 +155,32 @@ DemoResult RunDemo(TID& id, const Date& today, const ProgressFn& progress) {
     firm.set("LOCA", std::string("Porto"));
     firm.set("CODP", std::string("4000-447 Porto"));
     firm.set("NFISCAL", WithNifCheckDigit("50912345"));
-    firm.set("PRIN", std::string("Pastelaria e padaria"));
+    // The activity field holds the economic activity code (CAE 10711: bread and fresh pastry).
+    firm.set("PRIN", std::string("10711"));
     firm.set("DIA_VENC", 30.0);
     firm.set("DIA_ALIM", double(mealDays));
     firm.set("VAL_DIUT", 32.50);
     masterdata::CreateCompany(id, tdm.dbComum(), firm);
     if (!tdm.OpenCompanyDatabase(code) || tdm.CurrentCompanyCode != code)
         throw UserError("Não foi possível abrir a base de dados da firma 001.");
+
+    // The head office carries the employer's Social Security number, and the employees are
+    // insured against work accidents, so that every declaration of the month is complete.
+    masterdata::Record office;
+    office.set("NCONTRIB", WithNissCheckDigit("2000123456"));
+    office.set("SEGS", std::string("Centro Distrital do Porto"));
+    office.set("PRIN", std::string("10711"));
+    office.set("NPES", double(std::size(kEmployees) - 1));
+    masterdata::SaveHeadOffice(tdm.dbFirma(), office);
+    constexpr long long kInsurer = 2;
+    masterdata::Record insurer;
+    insurer.set("CODI", kInsurer);
+    insurer.set("DESC", std::string("Acidentes de trabalho"));
+    insurer.set("SEGU", std::string("Seguradora Atlântica, S.A."));
+    insurer.set("APOL", std::string("AT-0158321"));
+    insurer.set("CodSeg", 1234LL);
+    insurer.set("LOCK", 0LL);
+    masterdata::InsertRow(tdm.dbFirma(), "segu", insurer);
 
     masterdata::CompanyDatabases dbs{tdm.dbComum(), tdm.dbFirma()};
     DemoResult result;
@@ -175,6 +205,8 @@ DemoResult RunDemo(TID& id, const Date& today, const ProgressFn& progress) {
         r.set("NASC", std::string(e.birth));
         r.set("CONI", std::string(e.admission));
         r.set("NFiscal", WithNifCheckDigit(std::to_string(20000000 + 137 * number * 1013)));
+        r.set("NSEGSOC", WithNissCheckDigit(std::to_string(1100000000LL + 7919LL * number)));
+        r.set("C_SEGU", kInsurer);
         masterdata::SaveNewEmployee(dbs, r);
         masterdata::AddAutomaticItem(dbs, number, 1, 0, 0);
         if (e.mealItem) masterdata::AddAutomaticItem(dbs, number, e.mealItem, 0, 0);
@@ -184,9 +216,17 @@ DemoResult RunDemo(TID& id, const Date& today, const ProgressFn& progress) {
 
     const MainSettings settings = MainSettings::Load(id.settings());
     const Withholding withholding = Withholding::Load(tdm.dbComum(), settings);
-    const ProcessingResult run = RunNormalProcessing(Databases{tdm.dbComum(), tdm.dbFirma(), code},
-                                                     NormalRequest{runDate, 1, 9999, 30, double(mealDays)},
-                                                     MakeWithholdingHooks(withholding), progress);
+    // The months of the year before the shown one are processed too, so that the year-to-date
+    // figures of the payslips, the annual accumulations and the October staff tables have
+    // a year behind them. The shown month is processed last and stays the current run.
+    ProcessingResult run;
+    for (int month = 1; month <= runDate.month(); ++month) {
+        const Date date = month == runDate.month() ? runDate : LastDayOfMonth(Date(runDate.year(), month, 1));
+        const int days = month == runDate.month() ? mealDays : WorkingDaysInMonth(date);
+        run = RunNormalProcessing(Databases{tdm.dbComum(), tdm.dbFirma(), code},
+                                  NormalRequest{date, 1, 9999, 30, double(days)}, MakeWithholdingHooks(withholding),
+                                  month == runDate.month() ? progress : ProgressFn{});
+    }
     result.processed = run.processed;
 
     RunLines lines;
