@@ -34,13 +34,16 @@ void runInit(CliContext& ctx) {
     store::TDM dm(id);
     openDataModule(id, dm);
     // The income-tax table choice as the first sign-in leaves it: the 2023 formula tables,
-    // second half, mainland, with the mark that the 2023 table has been loaded.
+    // second half, mainland, with the mark that the 2023 table has been loaded. An
+    // installation that already made its choice keeps it.
     Settings& s = id.settings();
     using namespace keys;
-    s.writeInt(SecConfig, TabelaIrsZona, s.readInt(SecConfig, TabelaIrsZona, 0));
-    s.writeInt(SecConfig, TabelaIrsAno, 2023);
-    s.writeInt(SecConfig, keys::Irs2023T2, 1);
-    s.writeInt(SecConfig, TabelaIrs2023v3, 1);
+    if (!s.keyExists(SecConfig, TabelaIrs2023v3) && s.readInt(SecConfig, TabelaIrsAno, 2023) == 2023) {
+        s.writeInt(SecConfig, TabelaIrsZona, s.readInt(SecConfig, TabelaIrsZona, 0));
+        s.writeInt(SecConfig, TabelaIrsAno, 2023);
+        s.writeInt(SecConfig, keys::Irs2023T2, 1);
+        s.writeInt(SecConfig, TabelaIrs2023v3, 1);
+    }
     if (!s.lastError().empty()) throw UserError("Não foi possível gravar " + s.file().string() + ": " + s.lastError());
     std::printf("Instalação pronta em %s\n", id.ProgramFolder.string().c_str());
     printDatabase("Base de dados comum", dm.dbComum());

@@ -20,10 +20,22 @@ TEST(CliShell, InitMakesAWorkingInstallationAndStatusDescribesIt) {
                              "Data da ultima copia.........=01-01-2000", "Estilo dos mapas (cores).....=0"})
         EXPECT_NE(ini.find(line), std::string::npos) << line;
 
+    // A second init keeps the files and a choice made since.
+    {
+        std::string changed = ini;
+        const std::string from = "IRS 2023 T2..................=1";
+        changed.replace(changed.find(from), from.size(), "IRS 2023 T2..................=0");
+        WriteFile(home.path() / "Tavernix.ini", tavernix::Utf8ToCp1252(changed));
+    }
+    const auto commonBefore = ReadFile(home.path() / "UserZurel" / "DbFirmas.abs");
+    ASSERT_EQ(RunCli({"init", "--home", home.path().string()}).exitCode, 0);
+    EXPECT_NE(tavernix::Cp1252ToUtf8(ReadFile(home.path() / "Tavernix.ini")).find("IRS 2023 T2..................=0"), std::string::npos);
+    EXPECT_EQ(ReadFile(home.path() / "UserZurel" / "DbFirmas.abs"), commonBefore);
+
     // --home may also follow the command.
     const CommandResult status = RunCli({"status", "--home", home.path().string()});
     ASSERT_EQ(status.exitCode, 0) << status.err;
-    for (const std::string line :
+    for (const std::string& line :
          {std::string("Gestão de Pessoal Tavernix"), std::string("Versão: 3.9.61"), std::string("Build: 20230711"),
           std::string("Publicação: 11/07/2023"), "Pasta do programa: " + home.path().string(),
           "Base de dados comum: " + (home.path() / "UserZurel" / "DbFirmas.abs").string() + " (CONTROL: build 20230711",
