@@ -101,6 +101,14 @@ std::string ToAnsiFile(std::string_view utf8) {
 }
 
 fs::path OutputPath(const fs::path& folder, const std::string& fileName) {
+    // File names carry stored values (the company's taxpayer number, the policy): none of
+    // them may turn the name into another path.
+    for (char c : fileName)
+        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
+            static_cast<unsigned char>(c) < 32)
+            throw UserError(fmt::format("O nome do ficheiro \"{}\" tem caracteres que não são permitidos. "
+                                        "Verifique o NIF da empresa.", fileName));
+    if (fileName.empty() || fileName == "." || fileName == "..") throw UserError("O nome do ficheiro está vazio.");
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(folder, ec))
         throw UserError(fmt::format("A pasta de destino \"{}\" não existe.", folder.string()));

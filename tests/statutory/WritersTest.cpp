@@ -237,6 +237,13 @@ TEST(StaffTables, SituationAndNumbering) {
     EXPECT_EQ(StaffTablesFileName("001", "501964843", 2024), "QP_001_501964843_2024.xml");
 }
 
+TEST(RecordText, StoredValuesNeverChangeTheOutputPath) {
+    tavernix::test::TempDir dir;
+    EXPECT_EQ(OutputPath(dir.path(), "DRI 501964843 06.txt"), dir.path() / "DRI 501964843 06.txt");
+    EXPECT_THROW(OutputPath(dir.path(), SocialSecurityFileName("../../x", Date(2023, 6, 30))), UserError);
+    EXPECT_THROW(OutputPath(dir.path() / "missing", "a.txt"), UserError);
+}
+
 TEST(RecordText, CharactersOutsideTheCodePageAreRefused) {
     EXPECT_EQ(ToAnsiFile("Conceição"), std::string("Concei\xe7\xe3o"));
     EXPECT_THROW(ToAnsiFile("Łukasz"), UserError);

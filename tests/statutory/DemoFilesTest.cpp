@@ -1,0 +1,79 @@
+// The fixed-width files of the demonstration company's processed month must pass the layout
+// checks: record lengths, record order, counters and totals against their detail records.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "FileChecker.h"
+#include "store/Database.h"
+#include "support/TestSupport.h"
+
+using namespace tavernix;
+using tavernix::test::ReadFile;
+using tavernix::test::RunCli;
+using tavernix::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += x + "\n";
+    return s;
+}
+
+// The only file written into a fresh folder.
+std::string OnlyFile(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? std::string() : ReadFile(files.front());
+}
+
+} // namespace
+
+TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
+    TempDir home;
+    const std::string h = home.path().string();
+    auto demo = RunCli({"--home", h, "demo"});
+    ASSERT_EQ(demo.exitCode, 0) << demo.err << demo.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(demo.out, m, std::regex("processamento de (\\d\\d)-(\\d\\d)-(\\d{4})"))) << demo.out;
+    const std::string day = m[1], month = m[2], year = m[3];
+    const std::string from = year + "-" + month + "-01", to = year + "-" + month + "-" + day;
+
+    TempDir ss, dmr, ins, annual;
+    // The demonstration company has no employer Social Security number: the declaration is
+    // refused with a message until it is filled in.
+    auto r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Segurança Social da entidade empregadora"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(ss.path()));
+    store::Database(home.path() / "UserZurel" / "Firma001.abs").exec("UPDATE esta SET NCONTRIB = '20012345678'");
+
+    r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string(), "--classes",
+                     "1,2,3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Joined(tavernix::test::CheckDriFile(OnlyFile(ss.path()), true)), "");
+
+    r = RunCli({"--home", h, "declare", "dmr", "--company", "001", "--year", year, "--month", month, "--out", dmr.path().string()});
+    const std::string dmrBytes = OnlyFile(dmr.path());
+    EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(dmrBytes)), "");
+    // A clean export, unless the demonstration has a wrong taxpayer number, which must then be named.
+    if (r.exitCode != 0) EXPECT_NE(r.err.find("O NIF do funcionário"), std::string::npos) << r.err;
+    EXPECT_GT(tavernix::test::SplitRecords(dmrBytes, nullptr).size(), 8u);
+
+    r = RunCli({"--home", h, "declare", "insurance", "--company", "001", "--insurer", "1", "--from", from, "--to", to, "--out",
+                ins.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Joined(tavernix::test::CheckInsuranceFile(OnlyFile(ins.path()), true)), "");
+
+    ASSERT_EQ(RunCli({"--home", h, "accum", "recalc", "--company", "001", "--year", year}).exitCode, 0);
+    r = RunCli({"--home", h, "declare", "annual", "--company", "001", "--year", year, "--out", annual.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string darc = OnlyFile(annual.path());
+    EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(darc)), "");
+    EXPECT_GT(tavernix::test::SplitRecords(darc, nullptr).size(), 9u);
+}
