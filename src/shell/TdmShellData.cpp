@@ -114,7 +114,9 @@ ListData TdmShellData::list(int page, const ListQuery& q) {
         ++recNo;
         r.key = page == 19 ? std::to_string(row.rowId) : row.text("CODI");
         for (const auto& col : out.columns) r.cells.push_back(shown(*table->column(col.field), row.get(col.field)));
-        r.description = !descField.empty() ? row.text(descField) : (page == 19 ? row.text("UserName") : "");
+        r.description = !descField.empty() ? row.text(descField)
+                        : page == 19       ? row.text("UserName")
+                                           : row.text("NOME");
         if (page == 1) r.inactive = !row.logical("FirmaAtiva", true);
         if (page == 2 || page == 21) r.inactive = row.text("ACTIVO") == "N";
         if (!lockField.empty()) r.locked = row.logical(lockField);

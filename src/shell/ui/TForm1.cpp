@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
@@ -479,6 +480,29 @@ QWidget* TForm1::buildSignInPage() {
     workDate_->setCalendarPopup(true);
     workDate_->setDisplayFormat("dd-MM-yyyy");
     workDate_->setDate(QDate(id_.WorkDate.year(), id_.WorkDate.month(), id_.WorkDate.day()));
+    // "Limpar" leaves the field empty (the lowest date shown as a blank); an empty date keeps
+    // the working date in use.
+    workDate_->setMinimumDate(QDate(1900, 1, 1));
+    workDate_->setSpecialValueText(" ");
+    auto* calendar = new QCalendarWidget(workDate_);
+    auto* calendarButtons = new QWidget(calendar);
+    auto* calendarRow = new QHBoxLayout(calendarButtons);
+    calendarRow->setContentsMargins(4, 2, 4, 4);
+    auto* todayButton = new QPushButton("Hoje", calendarButtons);
+    auto* clearButton = new QPushButton("Limpar", calendarButtons);
+    calendarRow->addWidget(todayButton);
+    calendarRow->addStretch();
+    calendarRow->addWidget(clearButton);
+    if (auto* box = qobject_cast<QBoxLayout*>(calendar->layout())) box->addWidget(calendarButtons);
+    workDate_->setCalendarWidget(calendar);
+    connect(todayButton, &QPushButton::clicked, this, [this, calendar] {
+        workDate_->setDate(QDate::currentDate());
+        calendar->window()->hide();
+    });
+    connect(clearButton, &QPushButton::clicked, this, [this, calendar] {
+        workDate_->setDate(workDate_->minimumDate());
+        calendar->window()->hide();
+    });
     workDate_->installEventFilter(this);
     addField("&Data de Trabalho", workDate_);
     auto* buttons = new QHBoxLayout;
@@ -820,8 +844,9 @@ void TForm1::ApplyTheme(int theme) {
 void TForm1::BtnLoginClick() {
     if (!data_) return;
     const QDate d = workDate_->date();
+    const Date chosen = d == workDate_->minimumDate() ? Date() : Date(d.year(), d.month(), d.day());
     const auto r = shell::AttemptSignIn(*data_, id_, userName_->text().toStdString(), userKey_->text().toStdString(),
-                                        Date(d.year(), d.month(), d.day()));
+                                        chosen);
     if (!r.ok) {
         QLineEdit* focus = r.focus == shell::SignInFocus::Key ? userKey_ : userName_;
         focus->setFocus();
