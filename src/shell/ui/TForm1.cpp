@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -342,6 +343,11 @@ QWidget* TForm1::buildSmallToolbar(QWidget* parent) {
     connect(exitButton, &QPushButton::clicked, this, [this] { ExecuteOption(9999); });
     layout->addWidget(helpButton);
     layout->addWidget(exitButton);
+    // The menu bar is hidden on these pages, so their keys live on the page itself.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), parent, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(f1, &QShortcut::activated, this, [this] { openHelp(currentPage() == 22 ? 422 : 610); });
+    auto* ctrlX = new QShortcut(QKeySequence("Ctrl+X"), parent, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(ctrlX, &QShortcut::activated, this, [this] { ExecuteOption(9999); });
     return row;
 }
 
