@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "reports/ui/ReportWindows.h"
 #include "shell/Identity.h"
 #include "shell/MainSettings.h"
 #include "shell/TdmShellData.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     dm.Start(main.CurrentCompanyCode);
     shell::TdmShellData data(dm);
     form.setData(&data);
+    reports::ui::RegisterReportWindows(form, id, dm);
     form.setSplash(&splash);
     ui::ConnectDesktop(form, id, main, dm);
 
