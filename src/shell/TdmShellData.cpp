@@ -113,6 +113,7 @@ ListData TdmShellData::list(int page, const ListQuery& q) {
         ListRow r;
         ++recNo;
         r.key = page == 19 ? std::to_string(row.rowId) : row.text("CODI");
+        if (tableName == "irs") r.key += "|" + row.text("ATE");
         for (const auto& col : out.columns) r.cells.push_back(shown(*table->column(col.field), row.get(col.field)));
         r.description = !descField.empty() ? row.text(descField)
                         : page == 19       ? row.text("UserName")

@@ -1085,6 +1085,10 @@ void TForm1::tableDelete(int page) {
         return;
     }
     const std::string key = row->key;
+    if (hasWindow("Apagar" + std::to_string(page))) {
+        openWindow("Apagar" + std::to_string(page), page, false, {}, false);
+        return;
+    }
     if (!shell::ConfirmDeleteItem("Código " + key, row->description)) return;
     if (data_->deleteRow(page, key)) {
         BeepWarning();

@@ -136,14 +136,26 @@ TEST(DesktopPages, ProtectedRowsOfTablePages) {
         d.form->RefreshPage();
     }
     const int before = contracts->rowCount();
-    const std::string key = contracts->row(0)->key;
-    d.dialogs.answer(No);
+    const QString code = QString::fromStdString("Código " + contracts->row(0)->key);
+    auto answer = [&](const char* button, bool* seen) {
+        OnNextModal(
+            [code, button](QWidget* w) {
+                bool shown = false;
+                for (auto* label : w->findChildren<QLabel*>()) shown = shown || label->text() == code;
+                EXPECT_TRUE(shown) << "the confirmation names the code";
+                for (auto* b : w->findChildren<QAbstractButton*>())
+                    if (b->text() == button) b->click();
+            },
+            seen);
+    };
+    bool seen = false;
+    answer("&Sair", &seen);
     d.form->pageButton(13, "Apagar")->click();
-    EXPECT_EQ(d.dialogs.shown.back().text,
-              "Deseja apagar este registo ?\r\n\r\nCódigo " + key + "\r\n" + contracts->row(0)->description);
+    EXPECT_TRUE(seen);
     EXPECT_EQ(contracts->rowCount(), before);
-    d.dialogs.answer(Yes);
+    answer("&Apagar", &seen);
     d.form->pageButton(13, "Apagar")->click();
+    EXPECT_TRUE(seen);
     EXPECT_EQ(contracts->rowCount(), before - 1);
     EXPECT_EQ(model->rowCount(), rows);
 }
