@@ -374,7 +374,7 @@ TEST(DesktopGrids, ModelExportAndPrint) {
     d.addCompany("002", "Oficina \"A\"; Filhos");
     d.signIn("");
     auto* model = d.form->model(1);
-    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(model->rowCount(), 2);
     // Clicking the name title orders by name.
     d.form->grid(1)->horizontalHeader()->sectionClicked(1);
