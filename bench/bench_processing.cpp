@@ -30,7 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 long PeakRssKb() {
     rusage u{};
@@ -44,13 +46,17 @@ void CopyTemplate(const fs::path& system, const char* name, const fs::path& to) 
 
 void FillCompany(store::Database& company, int employees) {
     SQLite::Transaction tx(company.sql());
-    SQLite::Statement f(company.sql(),
-                        "INSERT INTO func (CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, "
-                        "DEPE, IRS, OBSS) VALUES (?, ?, 'S', ?, ?, ?, ?, 0, 0, 1, ?, ?, 'N', ?, 0, '')");
+    SQLite::Statement f(
+        company.sql(),
+        "INSERT INTO func (CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, "
+        "DEPE, IRS, OBSS) VALUES (?, ?, 'S', ?, ?, ?, ?, 0, 0, 1, ?, ?, 'N', ?, 0, '')");
     SQLite::Statement a(company.sql(), "INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES (?, ?, ?, ?)");
     // Salary, meal allowance in money, seniority increments, productivity bonus, shift
     // allowance and exempt hours: six items with every kind of rule.
-    const struct { int item; double q, v; } items[] = {{1, 0, 0}, {2, 0, 0}, {6, 2, 0}, {12, 0, 75}, {17, 0, 40}, {18, 0, 120}};
+    const struct {
+        int item;
+        double q, v;
+    } items[] = {{1, 0, 0}, {2, 0, 0}, {6, 2, 0}, {12, 0, 75}, {17, 0, 40}, {18, 0, 120}};
     for (int n = 1; n <= employees; ++n) {
         const double venc = 900 + (n % 40) * 55;
         f.reset();
@@ -84,12 +90,13 @@ struct ProcRow {
 
 std::vector<ProcRow> ReadProc(store::Database& db) {
     std::vector<ProcRow> rows;
-    SQLite::Statement q(db.sql(), "SELECT C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid FROM proc");
+    SQLite::Statement q(
+        db.sql(), "SELECT C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid FROM proc");
     while (q.executeStep())
-        rows.push_back({q.getColumn(0).getInt(), q.getColumn(2).getInt(), q.getColumn(3).getInt(), q.getColumn(5).getInt(),
-                        q.getColumn(11).getInt(), q.getColumn(1).getString(), q.getColumn(4).getString(),
-                        q.getColumn(10).getString(), q.getColumn(6).getDouble(), q.getColumn(7).getDouble(),
-                        q.getColumn(8).getDouble(), q.getColumn(9).getDouble()});
+        rows.push_back({q.getColumn(0).getInt(), q.getColumn(2).getInt(), q.getColumn(3).getInt(),
+                        q.getColumn(5).getInt(), q.getColumn(11).getInt(), q.getColumn(1).getString(),
+                        q.getColumn(4).getString(), q.getColumn(10).getString(), q.getColumn(6).getDouble(),
+                        q.getColumn(7).getDouble(), q.getColumn(8).getDouble(), q.getColumn(9).getDouble()});
     return rows;
 }
 
@@ -99,8 +106,9 @@ double BulkInsert(const fs::path& system, const fs::path& file, const std::vecto
     const auto t0 = Clock::now();
     {
         SQLite::Transaction tx(db.sql());
-        SQLite::Statement ins(db.sql(), "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, "
-                                        "MREF, covid) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+        SQLite::Statement ins(db.sql(),
+                              "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, "
+                              "MREF, covid) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
         for (const auto& r : rows) {
             ins.reset();
             ins.bind(1, r.f);
@@ -135,7 +143,8 @@ int main(int argc, char** argv) {
     CopyTemplate(system, "Std_Firma000.abs", dir / "Firma001.abs");
     store::Database common(dir / "DbFirmas.abs");
     store::Database company(dir / "Firma001.abs");
-    common.exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) VALUES ('001', 'Bench', 30, 22, 32.5, 1)");
+    common.exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) VALUES ('001', 'Bench', 30, 22, "
+                "32.5, 1)");
     FillCompany(company, employees);
 
     MainSettings settings;

@@ -143,6 +143,8 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
         input.salary = decimalOption(ea->salary, "--salary").value_or(0);
         input.mealAllowance = decimalOption(ea->meal, "--meal").value_or(0);
         Record row = NewEmployeeRecord(dbs, input);
+        // --salary is always given here, so a salary of 0 is a value, not a field left empty.
+        row.set("VENC", input.salary);
         auto put = [&](const char* col, const std::string& v) {
             if (!v.empty()) row.set(col, v);
         };

@@ -9,10 +9,10 @@
 #include "payroll/Processing.h"
 #include "payroll/RunListing.h"
 #include "payroll/Runs.h"
-#include "shell/MainSettings.h"
 #include "shell/Date.h"
 #include "shell/Helpers.h"
 #include "shell/Identity.h"
+#include "shell/MainSettings.h"
 #include "shell/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
@@ -44,7 +44,8 @@ struct CompanyFiles {
         if (!f) throw UserError("A firma " + code + " não existe.");
         firm = *f;
         if (!std::filesystem::exists(tdm.CompanyDatabasePath(code)))
-            throw UserError("O ficheiro da firma " + code + " não foi encontrado: " + tdm.CompanyDatabasePath(code).string());
+            throw UserError("O ficheiro da firma " + code +
+                            " não foi encontrado: " + tdm.CompanyDatabasePath(code).string());
         if (!tdm.OpenCompanyDatabase(code) || tdm.CurrentCompanyCode != code)
             throw UserError("Não foi possível abrir a base de dados da firma " + code + ".");
     }
@@ -53,11 +54,12 @@ struct CompanyFiles {
 };
 
 void CheckRange(int from, int to) {
-    if (from < 1 || from > 9999 || to < 1 || to > 9999)
-        throw UserError("Os números de funcionário vão de 1 a 9999.");
+    if (from < 1 || from > 9999 || to < 1 || to > 9999) throw UserError("Os números de funcionário vão de 1 a 9999.");
 }
 
-void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
+void PrintLine(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+}
 
 void PrintProgress(const std::string& line) {
     PrintLine(line);
@@ -74,7 +76,8 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
         std::optional<double> salaryDays, mealDays;
     };
     auto n = std::make_shared<NormalOpts>();
-    auto* normal = process->add_subcommand("normal", "Processamento automático dos abonos da ficha de cada funcionário");
+    auto* normal =
+        process->add_subcommand("normal", "Processamento automático dos abonos da ficha de cada funcionário");
     normal->add_option("--company", n->company, "Código da firma (NNN)")->required();
     normal->add_option("--date", n->date, "Data do processamento")->required();
     normal->add_option("--from", n->from, "Desde o funcionário nº");
@@ -100,7 +103,8 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
         double quantity = 30;
     };
     auto sp = std::make_shared<SpecialOpts>();
-    auto* special = process->add_subcommand("special", "Processamento especial de um só abono para todos os funcionários");
+    auto* special =
+        process->add_subcommand("special", "Processamento especial de um só abono para todos os funcionários");
     special->add_option("--company", sp->company, "Código da firma (NNN)")->required();
     special->add_option("--date", sp->date, "Data do processamento")->required();
     special->add_option("--item", sp->item, "Código do abono a processar")->required();
@@ -135,7 +139,8 @@ void RegisterRuns(CLI::App& app, CliContext& ctx) {
             return;
         }
         PrintLine("Data do Processamento");
-        for (const auto& d : dates) PrintLine(d.toDisplay() + (d == files.firm.DAT_PROC ? "  (actual)" : ""));
+        for (const auto& d : dates)
+            PrintLine(d.toDisplay() + (d == files.firm.DAT_PROC ? "  (actual)" : ""));
     });
 
     auto del = std::make_shared<std::tuple<std::string, std::string, std::string>>();
@@ -150,7 +155,8 @@ void RegisterRuns(CLI::App& app, CliContext& ctx) {
         const std::size_t before = payroll::ListRuns(files.company()).size();
         if (!payroll::DeleteRuns(files.company(), from, to)) throw UserError("Os processamentos não foram apagados.");
         const std::size_t gone = before - payroll::ListRuns(files.company()).size();
-        PrintLine((gone == 1 ? std::string("Apagado 1 processamento") : "Apagados " + std::to_string(gone) + " processamentos") +
+        PrintLine((gone == 1 ? std::string("Apagado 1 processamento")
+                             : "Apagados " + std::to_string(gone) + " processamentos") +
                   " entre " + from.toDisplay() + " e " + to.toDisplay() + ".");
     });
 }
@@ -170,9 +176,11 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
         CompanyFiles files(ctx.identity(), o->company);
         auto employee = store::LoadEmployee(files.company(), o->employee);
         if (!employee)
-            throw UserError("O funcionário " + std::to_string(o->employee) + " não existe na firma " + files.firm.CODI + ".");
+            throw UserError("O funcionário " + std::to_string(o->employee) + " não existe na firma " + files.firm.CODI +
+                            ".");
         payroll::RunLines lines;
-        for (auto& s : store::LoadLines(files.company(), date, date, o->employee)) lines.push_back(std::move(s.line));
+        for (auto& s : store::LoadLines(files.company(), date, date, o->employee))
+            lines.push_back(std::move(s.line));
         std::fputs(payroll::FormatEmployeeRun(files.firm, *employee, date, lines, store::LoadItems(files.common()),
                                               store::LoadGroupNames(files.common()))
                        .c_str(),

@@ -38,7 +38,8 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
         bases.base = sums.base;
         bases.subsidies = sums.subsidies;
         bases.group10 = sums.keptOutOfRate;
-        const IrsStepResult r = w.IrsStep(ToIrsEmployee(e), bases, MonthSummary{sums.summaryBase, sums.summaryWithheld});
+        const IrsStepResult r =
+            w.IrsStep(ToIrsEmployee(e), bases, MonthSummary{sums.summaryBase, sums.summaryWithheld});
         if (r.noteChanged) e.OBSS = r.note;
         return IrsOutcome{r.line.QUAN, r.line.VALO, r.line.TOTA};
     };

@@ -10,7 +10,9 @@
 
 namespace tavernix::payroll {
 
-std::vector<Date> ListRuns(store::Database& company) { return store::ListRunDates(company); }
+std::vector<Date> ListRuns(store::Database& company) {
+    return store::ListRunDates(company);
+}
 
 std::optional<std::size_t> InitialRunSelection(const std::vector<Date>& runs, const Date& current) {
     if (runs.empty()) return std::nullopt;

@@ -31,7 +31,8 @@ void ChooseRun(store::TDM& tdm, const Date& date);
 // nothing is deleted, the error message is shown and false is returned.
 bool DeleteRuns(store::Database& company, const Date& from, const Date& to);
 
-inline constexpr const char* kDeleteRunsErrorText = "Ocorreu um erro durante a operação.\r\n\r\nA operação foi abortada !";
+inline constexpr const char* kDeleteRunsErrorText =
+    "Ocorreu um erro durante a operação.\r\n\r\nA operação foi abortada !";
 inline constexpr const char* kDeleteRunsErrorTitle = " Erro de acesso à Base de Dados";
 
 } // namespace tavernix::payroll

@@ -239,3 +239,26 @@ TEST(ImportEmployees, AnyBadRowStoresNothing) {
     ASSERT_EQ(latin1.problems.size(), 1u);
     EXPECT_NE(latin1.problems[0].message.find("UTF-8"), std::string::npos);
 }
+
+TEST(AutomaticItem, ListFiguresFollowTheItemRules) {
+    test::Installation inst;
+    CompanyDatabases dbs{inst.common(), inst.company()};
+    addEmployee(inst, 1, "Ana", 1000, 7.5);
+    AddAutomaticItem(dbs, 1, 15, 120, 0.36);
+    const auto lines = AutomaticItemLines(dbs, "001", 1);
+    ASSERT_EQ(lines.size(), 3u);
+    // Salary: 30 salary days of one day's salary; the total multiplies the unrounded figures.
+    EXPECT_EQ(lines[0].item, 1);
+    EXPECT_EQ(lines[0].quantity, 30);
+    EXPECT_EQ(lines[0].unitValue, 33.33);
+    EXPECT_EQ(lines[0].total, 1000);
+    // Meal allowance: the company's 22 meal days of the daily allowance.
+    EXPECT_EQ(lines[1].item, 3);
+    EXPECT_EQ(lines[1].quantity, 22);
+    EXPECT_EQ(lines[1].unitValue, 7.5);
+    EXPECT_EQ(lines[1].total, 165);
+    // Kilometres: what the user gave.
+    EXPECT_EQ(lines[2].quantity, 120);
+    EXPECT_EQ(lines[2].unitValue, 0.36);
+    EXPECT_EQ(lines[2].total, 43.2);
+}

@@ -9,7 +9,9 @@ using tavernix::test::RunCli;
 using tavernix::test::TempDir;
 
 namespace {
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::vector<std::string> Args(const TempDir& home, std::vector<std::string> rest) {
     rest.insert(rest.begin(), {"--home", home.path().string()});
@@ -18,14 +20,18 @@ std::vector<std::string> Args(const TempDir& home, std::vector<std::string> rest
 } // namespace
 
 TEST(PayrollDemo, WorkingDaysLeaveOutWeekendsAndNationalHolidays) {
-    struct Case { Date month; int days; } cases[] = {
+    struct Case {
+        Date month;
+        int days;
+    } cases[] = {
         {Date(2026, 11, 1), 21}, // 1 November on a Sunday
         {Date(2026, 12, 1), 20}, // 1, 8 and 25 December on weekdays
         {Date(2026, 4, 1), 21},  // Good Friday 3 April; 25 April on a Saturday
         {Date(2026, 6, 1), 20},  // Corpus Christi 4 June and 10 June
         {Date(2024, 2, 1), 21},  // leap February, Carnival is not a national holiday
     };
-    for (const auto& c : cases) EXPECT_EQ(payroll::WorkingDaysInMonth(c.month), c.days) << c.month.toIso();
+    for (const auto& c : cases)
+        EXPECT_EQ(payroll::WorkingDaysInMonth(c.month), c.days) << c.month.toIso();
 }
 
 TEST(PayrollCli, DemoMonthReadsAsAClerkExpects) {
@@ -59,8 +65,8 @@ TEST(PayrollCli, RunsAndBadInputLeaveTheStoredRunsAlone) {
     const Date runDate = LastDayOfMonth(FirstDayOfMonth(Date::today()).addDays(-1));
     const Date special = FirstDayOfMonth(runDate).addDays(14);
 
-    auto sp = RunCli(Args(home, {"process", "special", "--company", "001", "--date", special.toDisplay(), "--item", "12",
-                                 "--quantity", "100", "--from", "1", "--to", "2"}));
+    auto sp = RunCli(Args(home, {"process", "special", "--company", "001", "--date", special.toDisplay(), "--item",
+                                 "12", "--quantity", "100", "--from", "1", "--to", "2"}));
     ASSERT_EQ(sp.exitCode, 0) << sp.err;
     EXPECT_TRUE(Has(sp.out, "   Processados 2 funcionários."));
 
@@ -69,7 +75,10 @@ TEST(PayrollCli, RunsAndBadInputLeaveTheStoredRunsAlone) {
     EXPECT_TRUE(Has(list.out, special.toDisplay() + "  (actual)")) << list.out;
     EXPECT_TRUE(Has(list.out, runDate.toDisplay())) << list.out;
 
-    struct Bad { std::vector<std::string> args; std::string message; } bad[] = {
+    struct Bad {
+        std::vector<std::string> args;
+        std::string message;
+    } bad[] = {
         {{"process", "normal", "--company", "002", "--date", runDate.toIso()}, "A firma 002 não existe."},
         {{"process", "normal", "--company", "1", "--date", runDate.toIso()}, "Código de firma inválido"},
         {{"process", "normal", "--company", "001", "--date", "2026-02-30"}, "Data inválida em --date"},
@@ -78,7 +87,8 @@ TEST(PayrollCli, RunsAndBadInputLeaveTheStoredRunsAlone) {
         {{"process", "special", "--company", "001", "--date", runDate.toIso(), "--item", "88", "--quantity", "1"},
          "O abono 88 não existe na tabela de abonos."},
         {{"lines", "--company", "001", "--employee", "77", "--date", runDate.toIso()}, "O funcionário 77 não existe"},
-        {{"runs", "delete", "--company", "001", "--from", "31-13-2026", "--to", runDate.toIso()}, "Data inválida em --from"},
+        {{"runs", "delete", "--company", "001", "--from", "31-13-2026", "--to", runDate.toIso()},
+         "Data inválida em --from"},
     };
     for (const auto& b : bad) {
         auto r = RunCli(Args(home, b.args));
@@ -87,7 +97,8 @@ TEST(PayrollCli, RunsAndBadInputLeaveTheStoredRunsAlone) {
     }
     EXPECT_EQ(RunCli(Args(home, {"runs", "list", "--company", "001"})).out, list.out);
 
-    auto del = RunCli(Args(home, {"runs", "delete", "--company", "001", "--from", special.toIso(), "--to", special.toIso()}));
+    auto del =
+        RunCli(Args(home, {"runs", "delete", "--company", "001", "--from", special.toIso(), "--to", special.toIso()}));
     ASSERT_EQ(del.exitCode, 0) << del.err;
     EXPECT_TRUE(Has(del.out, "Apagado 1 processamento entre")) << del.out;
     list = RunCli(Args(home, {"runs", "list", "--company", "001"}));

@@ -67,11 +67,14 @@ struct PayrollFixture {
     // "func|date|item|group|type|qty|value|total|subject|mref|class" of the stored lines, in storage order.
     std::vector<std::string> Lines(const std::string& where = "1=1") {
         std::vector<std::string> out;
-        SQLite::Statement q(company.sql(), "SELECT C_FUNC, DATA, C_ABON, C_GRUP, C_TIPO, QUAN, VALO, TOTA, VSUJ, MREF, covid "
-                                           "FROM proc WHERE " + where + " ORDER BY rowid");
+        SQLite::Statement q(company.sql(),
+                            "SELECT C_FUNC, DATA, C_ABON, C_GRUP, C_TIPO, QUAN, VALO, TOTA, VSUJ, MREF, covid "
+                            "FROM proc WHERE " +
+                                where + " ORDER BY rowid");
         while (q.executeStep()) {
             std::string row;
-            for (int i = 0; i < q.getColumnCount(); ++i) row += (i ? "|" : "") + q.getColumn(i).getString();
+            for (int i = 0; i < q.getColumnCount(); ++i)
+                row += (i ? "|" : "") + q.getColumn(i).getString();
             out.push_back(row);
         }
         return out;
@@ -82,7 +85,8 @@ struct PayrollFixture {
         return q.getColumn(0).getInt();
     }
     std::string Firm() {
-        SQLite::Statement q(common.sql(), "SELECT DAT_PROC || '|' || DIA_VENC || '|' || DIA_ALIM FROM firm WHERE CODI='001'");
+        SQLite::Statement q(common.sql(),
+                            "SELECT DAT_PROC || '|' || DIA_VENC || '|' || DIA_ALIM FROM firm WHERE CODI='001'");
         q.executeStep();
         return q.getColumn(0).getString();
     }

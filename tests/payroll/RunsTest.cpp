@@ -65,7 +65,8 @@ TEST(Runs, ChoosingARunSetsTheSessionDateOnly) {
     ASSERT_TRUE(store::EnsureDefaultDatabaseFiles(home.path(), system));
     store::TDM tdm(home.path(), system);
     ASSERT_TRUE(tdm.Start("999"));
-    tdm.dbFirma().exec("INSERT INTO proc (C_FUNC, DATA, C_TIPO, TOTA) VALUES (1, '2024-01-31', 'A', 1), (1, '2024-02-29', 'A', 1)");
+    tdm.dbFirma().exec(
+        "INSERT INTO proc (C_FUNC, DATA, C_TIPO, TOTA) VALUES (1, '2024-01-31', 'A', 1), (1, '2024-02-29', 'A', 1)");
     tdm.ProcessingDate = Date(2024, 2, 29);
 
     ChooseRun(tdm, Date(2024, 1, 31));

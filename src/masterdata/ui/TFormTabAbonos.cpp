@@ -182,7 +182,8 @@ void TFormTabAbonos::ssToggled(const QString& column) {
 
 void TFormTabAbonos::gravarClick() {
     Record row = original_;
-    for (const auto& [c, v] : binder_->collect().values()) row.set(c, v);
+    const Record typed = binder_->collect();
+    for (const auto& [c, v] : typed.values()) row.set(c, v);
     if (isNew_) {
         Record probe;
         probe.set("CODI", binder_->value("CODI"));
