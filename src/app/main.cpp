@@ -28,6 +28,7 @@ namespace {
 struct Options {
     std::string home;
     std::string screenshots;
+    bool startupTime = false; // print the time to the sign-in page and exit (benchmarks)
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -46,7 +47,8 @@ Options parseOptions(int argc, char** argv) {
             }
             return false;
         };
-        if (!value("--home", o.home)) value("--screenshots", o.screenshots);
+        if (a == "--startup-time") o.startupTime = true;
+        else if (!value("--home", o.home)) value("--screenshots", o.screenshots);
     }
     return o;
 }
@@ -92,8 +94,10 @@ int main(int argc, char** argv) {
     form.ShowPage(22);
     form.userNameEdit()->setFocus();
     QCoreApplication::processEvents();
-    if (qEnvironmentVariableIsSet("TAVERNIX_STARTUP_TIME"))
-        std::fprintf(stderr, "sign-in page after %lld ms\n", static_cast<long long>(started.elapsed()));
+    if (options.startupTime) {
+        std::printf("%lld\n", static_cast<long long>(started.elapsed()));
+        return 0;
+    }
 
     if (!options.screenshots.empty()) {
         try {

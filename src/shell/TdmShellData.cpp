@@ -41,9 +41,16 @@ std::string shown(const sc::Column& col, const store::Value& v) {
     }
     case sc::ColumnType::Float:
     case sc::ColumnType::Currency: {
+        // Portuguese form: "2 450,00".
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.2f", store::ValueReal(v));
-        return buf;
+        std::string plain = buf;
+        const auto dot = plain.find('.');
+        std::string whole = plain.substr(0, dot);
+        const bool negative = !whole.empty() && whole[0] == '-';
+        if (negative) whole.erase(0, 1);
+        for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<size_t>(i), " ");
+        return (negative ? "-" : "") + whole + "," + plain.substr(dot + 1);
     }
     default: return raw;
     }
@@ -113,8 +120,11 @@ ListData TdmShellData::list(int page, const ListQuery& q) {
         ListRow r;
         ++recNo;
         r.key = page == 19 ? std::to_string(row.rowId) : row.text("CODI");
+        if (tableName == "irs") r.key += "|" + row.text("ATE");
         for (const auto& col : out.columns) r.cells.push_back(shown(*table->column(col.field), row.get(col.field)));
-        r.description = !descField.empty() ? row.text(descField) : (page == 19 ? row.text("UserName") : "");
+        r.description = !descField.empty() ? row.text(descField)
+                        : page == 19       ? row.text("UserName")
+                                           : row.text("NOME");
         if (page == 1) r.inactive = !row.logical("FirmaAtiva", true);
         if (page == 2 || page == 21) r.inactive = row.text("ACTIVO") == "N";
         if (!lockField.empty()) r.locked = row.logical(lockField);

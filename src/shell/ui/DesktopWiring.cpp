@@ -1,14 +1,26 @@
 #include "shell/ui/DesktopWiring.h"
 
+#include <cstdlib>
+
+#include "masterdata/ui/MasterdataWindows.h"
 #include "payroll/tax/IrsTables.h"
+#include "reports/ui/ReportWindows.h"
+#include "reports/ui/TFormMapasMargensLIB.h"
+#include "shell/Commands.h"
 #include "shell/Identity.h"
 #include "shell/MainSettings.h"
 #include "shell/ui/TForm1.h"
 #include "store/DataModule.h"
 
 namespace tavernix::ui {
+namespace {
+
+long long codeOf(const WindowRequest& r) { return std::atoll(r.key.c_str()); }
+
+} // namespace
 
 void ConnectDesktop(TForm1& form, TID& id, MainSettings& main, store::TDM& dm) {
+    namespace md = masterdata::ui;
     form.setTaxTableChoice([&id, &main, &dm](int year, int zone, int semester) {
         const auto result = payroll::SelectTaxTable({year, zone, semester}, id.settings(), main, id.SystemFolder,
                                                     [&dm](const std::filesystem::path& script) {
@@ -16,6 +28,52 @@ void ConnectDesktop(TForm1& form, TID& id, MainSettings& main, store::TDM& dm) {
                                                     });
         return result.closeWindow();
     });
+
+    // Companies and employees.
+    form.registerWindow("NovaFirma", [&](TForm1& f, const WindowRequest&) { md::ShowNewCompanyWindow(&f, id, dm); });
+    form.registerWindow("Firma", [&](TForm1& f, const WindowRequest& r) { md::ShowCompanyWindow(&f, id, dm, r.key); });
+    form.registerWindow("ApagarFirma",
+                        [&](TForm1& f, const WindowRequest& r) { md::ShowDeleteCompanyWindow(&f, id, dm, r.key); });
+    form.registerWindow("NovoFuncionario", [&](TForm1& f, const WindowRequest&) { md::ShowNewEmployeeWindow(&f, id, dm); });
+    form.registerWindow("Funcionario", [&](TForm1& f, const WindowRequest& r) {
+        md::ShowEmployeeWindow(&f, id, dm, static_cast<int>(codeOf(r)));
+    });
+    form.registerWindow("ApagarFuncionario", [&](TForm1& f, const WindowRequest& r) {
+        md::ShowDeleteEmployeeWindow(&f, id, dm, static_cast<int>(codeOf(r)));
+    });
+
+    // Table pages: their editors and deletions.
+    for (int page = 3; page <= 17; ++page) {
+        const std::string table = shell::Page(page).table;
+        if (page == 9) {
+            form.registerWindow("Editor9", [&](TForm1& f, const WindowRequest& r) {
+                std::optional<std::pair<int, double>> key;
+                // The key of a row of the older table is "situation|bracket".
+                if (!r.insertMode) {
+                    const auto bar = r.key.find('|');
+                    if (bar == std::string::npos) return;
+                    key = std::make_pair(std::atoi(r.key.substr(0, bar).c_str()), std::atof(r.key.substr(bar + 1).c_str()));
+                }
+                md::ShowIrsRowWindow(&f, id, dm, key);
+            });
+            continue;
+        }
+        form.registerWindow("Editor" + std::to_string(page), [&, page, table](TForm1& f, const WindowRequest& r) {
+            const std::optional<long long> code = r.insertMode ? std::nullopt : std::optional(codeOf(r));
+            if (page == 3) md::ShowItemWindow(&f, id, dm, code);
+            else md::ShowReferenceTableWindow(&f, id, dm, table, code);
+        });
+        form.registerWindow("Apagar" + std::to_string(page), [&, table](TForm1& f, const WindowRequest& r) {
+            md::DeleteReferenceTableRow(&f, id, dm, table, codeOf(r));
+        });
+    }
+    form.registerWindow("EditorGrupos", [&](TForm1& f, const WindowRequest& r) { md::ShowGroupWindow(&f, id, dm, codeOf(r)); });
+
+    form.registerWindow("MargensMapas", [&](TForm1& f, const WindowRequest&) {
+        reports::ui::TFormMapasMargensLIB window(id, &f);
+        window.exec();
+    });
+    reports::ui::RegisterReportWindows(form, id, dm);
 }
 
 } // namespace tavernix::ui

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -341,6 +343,11 @@ QWidget* TForm1::buildSmallToolbar(QWidget* parent) {
     connect(exitButton, &QPushButton::clicked, this, [this] { ExecuteOption(9999); });
     layout->addWidget(helpButton);
     layout->addWidget(exitButton);
+    // The menu bar is hidden on these pages, so their keys live on the page itself.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), parent, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(f1, &QShortcut::activated, this, [this] { openHelp(currentPage() == 22 ? 422 : 610); });
+    auto* ctrlX = new QShortcut(QKeySequence("Ctrl+X"), parent, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(ctrlX, &QShortcut::activated, this, [this] { ExecuteOption(9999); });
     return row;
 }
 
@@ -479,6 +486,29 @@ QWidget* TForm1::buildSignInPage() {
     workDate_->setCalendarPopup(true);
     workDate_->setDisplayFormat("dd-MM-yyyy");
     workDate_->setDate(QDate(id_.WorkDate.year(), id_.WorkDate.month(), id_.WorkDate.day()));
+    // "Limpar" leaves the field empty (the lowest date shown as a blank); an empty date keeps
+    // the working date in use.
+    workDate_->setMinimumDate(QDate(1900, 1, 1));
+    workDate_->setSpecialValueText(" ");
+    auto* calendar = new QCalendarWidget(workDate_);
+    auto* calendarButtons = new QWidget(calendar);
+    auto* calendarRow = new QHBoxLayout(calendarButtons);
+    calendarRow->setContentsMargins(4, 2, 4, 4);
+    auto* todayButton = new QPushButton("Hoje", calendarButtons);
+    auto* clearButton = new QPushButton("Limpar", calendarButtons);
+    calendarRow->addWidget(todayButton);
+    calendarRow->addStretch();
+    calendarRow->addWidget(clearButton);
+    if (auto* box = qobject_cast<QBoxLayout*>(calendar->layout())) box->addWidget(calendarButtons);
+    workDate_->setCalendarWidget(calendar);
+    connect(todayButton, &QPushButton::clicked, this, [this, calendar] {
+        workDate_->setDate(QDate::currentDate());
+        calendar->window()->hide();
+    });
+    connect(clearButton, &QPushButton::clicked, this, [this, calendar] {
+        workDate_->setDate(workDate_->minimumDate());
+        calendar->window()->hide();
+    });
     workDate_->installEventFilter(this);
     addField("&Data de Trabalho", workDate_);
     auto* buttons = new QHBoxLayout;
@@ -820,8 +850,9 @@ void TForm1::ApplyTheme(int theme) {
 void TForm1::BtnLoginClick() {
     if (!data_) return;
     const QDate d = workDate_->date();
+    const Date chosen = d == workDate_->minimumDate() ? Date() : Date(d.year(), d.month(), d.day());
     const auto r = shell::AttemptSignIn(*data_, id_, userName_->text().toStdString(), userKey_->text().toStdString(),
-                                        Date(d.year(), d.month(), d.day()));
+                                        chosen);
     if (!r.ok) {
         QLineEdit* focus = r.focus == shell::SignInFocus::Key ? userKey_ : userName_;
         focus->setFocus();
@@ -1054,6 +1085,10 @@ void TForm1::tableDelete(int page) {
         return;
     }
     const std::string key = row->key;
+    if (hasWindow("Apagar" + std::to_string(page))) {
+        openWindow("Apagar" + std::to_string(page), page, false, {}, false);
+        return;
+    }
     if (!shell::ConfirmDeleteItem("Código " + key, row->description)) return;
     if (data_->deleteRow(page, key)) {
         BeepWarning();

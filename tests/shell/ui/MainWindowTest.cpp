@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QTest>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -56,6 +57,18 @@ TEST(DesktopSignIn, WrongKeyAndUnknownUserKeepTheSignInPage) {
     EXPECT_EQ(d.form->currentPage(), 22);
     EXPECT_TRUE(d.id->SignedUserName.empty());
     EXPECT_EQ(QApplication::focusWidget(), d.form->userKeyEdit());
+
+    // Enter moves from field to field and then to "&Continuar"; F1 opens the sign-in help.
+    d.form->userNameEdit()->setFocus();
+    QTest::keyClick(d.form->userNameEdit(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.form->userKeyEdit());
+    QTest::keyClick(d.form->userKeyEdit(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.form->workDateEdit());
+    QTest::keyClick(d.form->workDateEdit(), Qt::Key_Return);
+    EXPECT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), "&Continuar");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    ASSERT_EQ(d.opened.size(), 1u);
+    EXPECT_TRUE(d.opened[0].toLocalFile().endsWith("Entrar_no_programa.html"));
 
     d.dialogs.answer(Ok);
     d.signIn("ninguem");
@@ -361,7 +374,7 @@ TEST(DesktopGrids, ModelExportAndPrint) {
     d.addCompany("002", "Oficina \"A\"; Filhos");
     d.signIn("");
     auto* model = d.form->model(1);
-    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(model->rowCount(), 2);
     // Clicking the name title orders by name.
     d.form->grid(1)->horizontalHeader()->sectionClicked(1);

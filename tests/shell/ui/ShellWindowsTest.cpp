@@ -1,0 +1,161 @@
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "DesktopFixture.h"
+#include "shell/ui/QtDialogService.h"
+#include "shell/ui/SplashWindow.h"
+#include "store/Database.h"
+
+using namespace tavernix;
+using namespace tavernix::test;
+
+TEST(DesktopSplash, ShowsItsTextsAndClosesByTimerOrClick) {
+    ui::SplashWindow splash;
+    splash.showWith(400, "Gestão de Pessoal Tavernix");
+    EXPECT_EQ(splash.width(), 400);
+    EXPECT_EQ(splash.status(), "Programa a carregar ...");
+    EXPECT_TRUE(splash.isVisible());
+    QTest::mouseClick(&splash, Qt::LeftButton);
+    EXPECT_FALSE(splash.isVisible());
+
+    splash.showWith(400, "Gestão de Pessoal Tavernix", "A abrir a firma ...");
+    EXPECT_EQ(splash.status(), "A abrir a firma ...");
+    splash.setCloseTimer(50);
+    for (int i = 0; i < 100 && splash.isVisible(); ++i) ui::PaintAndWait(10);
+    EXPECT_FALSE(splash.isVisible());
+}
+
+TEST(DesktopDialogs, MessageBoxesShowKindTitleButtonsAndDefault) {
+    ui::QtDialogService service;
+    SetDialogService(&service);
+    bool seen = false;
+    OnNextModal(
+        [](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), " Apagar");
+            EXPECT_EQ(box->icon(), QMessageBox::Question);
+            EXPECT_EQ(box->text(), "Deseja apagar?\nCódigo 5");
+            EXPECT_EQ(box->buttons().size(), 2);
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(QMessageBox::Yes)->click();
+        },
+        &seen);
+    const DialogButton answer = ShowDialog("Deseja apagar?\r\nCódigo 5", DialogKind::Confirmation, Yes | No, " Apagar", No);
+    SetDialogService(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(answer, Yes);
+}
+
+TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
+    Desktop d;
+    d.addCompany("001", "Padaria Central");
+    d.signIn("");
+    d.form->grid(1)->setCurrentIndex(d.form->model(1)->index(0, 0));
+    d.form->SelectCompany();
+    ASSERT_EQ(d.dm->CurrentCompanyCode, "001");
+
+    // Empty lists: the buttons that need a row only beep.
+    d.form->ExecuteOption(102);
+    auto beeps = d.dialogs.beeps.size();
+    d.form->pageButton(2, "&Editar / Ver")->click();
+    d.form->pageButton(2, "Apagar  Funcionário")->click();
+    EXPECT_EQ(d.dialogs.beeps.size(), beeps + 2);
+    EXPECT_TRUE(d.dialogs.shown.empty());
+
+    d.dm->dbFirma().exec("INSERT INTO func (CODI, NOME, ACTIVO) VALUES (1, 'Ana Silva', 'S'), "
+                         "(2, 'Rui Costa', 'N'), (3, 'Bruno Dias', 'S')");
+    d.form->ExecuteOption(102);
+    auto* employees = d.form->model(2);
+    ASSERT_EQ(employees->rowCount(), 3);
+    EXPECT_EQ(d.form->footer(2)->text(), "3 Funcionários ");
+    EXPECT_TRUE(employees->data(employees->index(1, 1), Qt::FontRole).value<QFont>().italic());
+    EXPECT_FALSE(employees->data(employees->index(0, 1), Qt::FontRole).value<QFont>().italic());
+    // Ordered by name from the column title, back in code order after leaving the page.
+    d.form->grid(2)->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(employees->row(0)->description, "Ana Silva");
+    EXPECT_EQ(employees->row(1)->description, "Bruno Dias");
+
+    d.form->ExecuteOption(120);
+    auto* active = d.form->model(20);
+    ASSERT_EQ(active->rowCount(), 2) << "the processing page lists active employees only";
+    EXPECT_EQ(d.form->footer(20)->text(), "2  Funcionários Activos ");
+    d.form->ExecuteOption(102);
+    EXPECT_EQ(employees->rowCount(), 3);
+    EXPECT_EQ(employees->row(1)->key, "2");
+
+    // Page 18 lists only the groups 31 to 99, every time it is shown.
+    for (int pass = 0; pass < 2; ++pass) {
+        d.form->ExecuteOption(118);
+        auto* groups = d.form->model(18);
+        ASSERT_GT(groups->rowCount(), 0);
+        for (int r = 0; r < groups->rowCount(); ++r) {
+            const int code = std::stoi(groups->row(r)->key);
+            EXPECT_TRUE(code >= 31 && code <= 99) << code;
+        }
+        d.form->ExecuteOption(103);
+    }
+}
+
+TEST(DesktopPages, ProtectedRowsOfTablePages) {
+    Desktop d;
+    d.signIn("");
+    ASSERT_TRUE(d.form->OpenCompany("999"));
+    d.form->ExecuteOption(115);
+    auto* model = d.form->model(15);
+    int locked = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->row(r)->locked) locked = r;
+    if (locked < 0) {
+        d.dm->dbFirma().exec("INSERT INTO paga (CODI, DESC, LOCK) VALUES (90, 'Numerário', 1)");
+        d.form->RefreshPage();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->row(r)->locked) locked = r;
+    }
+    ASSERT_GE(locked, 0);
+    d.form->grid(15)->setCurrentIndex(model->index(locked, 0));
+    d.dialogs.answer(Ok);
+    d.dialogs.answer(Ok);
+    d.form->pageButton(15, "&Editar")->click();
+    d.form->pageButton(15, "Apagar")->click();
+    ASSERT_EQ(d.dialogs.shown.size(), 2u);
+    EXPECT_EQ(d.dialogs.shown[0].text, "Este código não pode ser editado.");
+    EXPECT_EQ(d.dialogs.shown[1].text, "Este código não pode ser apagado.");
+    EXPECT_EQ(d.dialogs.shown[1].title, " Registo protegido");
+    const int rows = model->rowCount();
+
+    // An unprotected row asks, and "no" keeps it.
+    d.form->ExecuteOption(113);
+    auto* contracts = d.form->model(13);
+    if (contracts->rowCount() == 0) {
+        d.dm->dbFirma().exec("INSERT INTO cont (CODI, DESC) VALUES (1, 'Sem termo')");
+        d.form->RefreshPage();
+    }
+    const int before = contracts->rowCount();
+    const QString code = QString::fromStdString("Código " + contracts->row(0)->key);
+    auto answer = [&](const char* button, bool* seen) {
+        OnNextModal(
+            [code, button](QWidget* w) {
+                bool shown = false;
+                for (auto* label : w->findChildren<QLabel*>()) shown = shown || label->text() == code;
+                EXPECT_TRUE(shown) << "the confirmation names the code";
+                for (auto* b : w->findChildren<QAbstractButton*>())
+                    if (b->text() == button) b->click();
+            },
+            seen);
+    };
+    bool seen = false;
+    answer("&Sair", &seen);
+    d.form->pageButton(13, "Apagar")->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(contracts->rowCount(), before);
+    answer("&Apagar", &seen);
+    d.form->pageButton(13, "Apagar")->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(contracts->rowCount(), before - 1);
+    EXPECT_EQ(model->rowCount(), rows);
+}
