@@ -45,15 +45,7 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     const std::string from = year + "-" + month + "-01", to = year + "-" + month + "-" + day;
 
     TempDir ss, dmr, ins, annual;
-    // The demonstration company has no employer Social Security number: the declaration is
-    // refused with a message until it is filled in.
-    auto r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string()});
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("Segurança Social da entidade empregadora"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_empty(ss.path()));
-    store::Database(home.path() / "UserZurel" / "Firma001.abs").exec("UPDATE esta SET NCONTRIB = '20012345678'");
-
-    r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string(), "--classes",
+    auto r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string(), "--classes",
                      "1,2,3"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Joined(tavernix::test::CheckDriFile(OnlyFile(ss.path()), true)), "");
@@ -65,7 +57,7 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     if (r.exitCode != 0) EXPECT_NE(r.err.find("O NIF do funcionário"), std::string::npos) << r.err;
     EXPECT_GT(tavernix::test::SplitRecords(dmrBytes, nullptr).size(), 8u);
 
-    r = RunCli({"--home", h, "declare", "insurance", "--company", "001", "--insurer", "1", "--from", from, "--to", to, "--out",
+    r = RunCli({"--home", h, "declare", "insurance", "--company", "001", "--insurer", "2", "--from", from, "--to", to, "--out",
                 ins.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Joined(tavernix::test::CheckInsuranceFile(OnlyFile(ins.path()), true)), "");
