@@ -15,6 +15,7 @@
 #include "shell/Identity.h"
 #include "shell/SettingsKeys.h"
 #include "shell/UserError.h"
+#include "store/DataModule.h"
 #include "store/Database.h"
 
 namespace tavernix {
@@ -99,8 +100,11 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     const fs::path commonFile = userData / "DbFirmas.abs";
     if (!fs::exists(companyFile)) throw UserError("A firma " + company + " não existe nesta instalação.");
     if (!fs::exists(commonFile)) throw UserError("A base de dados comum não existe nesta instalação.");
-    store::Database common(commonFile);
-    store::Database companyDb(companyFile);
+    store::TDM dm(id);
+    dm.OpenCommonDatabase();
+    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company) throw UserError("A firma " + company + " não existe nesta instalação.");
+    store::Database& common = dm.dbComum();
+    store::Database& companyDb = dm.dbFirma();
 
     render::GuiApplicationGuard gui;
     PayslipBatch batch;

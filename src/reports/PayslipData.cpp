@@ -5,7 +5,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 
-#include "reports/MapScript.h"
+#include "store/ScriptRunner.h"
 #include "shell/Helpers.h"
 #include "store/Database.h"
 
@@ -73,11 +73,11 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
     for (auto& v : PayslipVariables(request.processingDate)) batch.variables.push_back(std::move(v));
 
     const Date date = request.processingDate;
-    RunMapScript(company, LoadMapSql(systemFolder, "Recibos"),
-                 {{"ParP_FUNC_I", (long long)request.fromEmployee},
-                  {"ParP_FUNC_F", (long long)request.toEmployee},
-                  {"ParP_DATA_I", Date(date.year(), 1, 1)},
-                  {"ParP_DATA_F", LastDayOfMonth(date)}});
+    store::ScriptRunner::RunFile(company, systemFolder / "SQL" / "Recibos.SQL",
+                                 {{"ParP_FUNC_I", std::int64_t(request.fromEmployee)},
+                                  {"ParP_FUNC_F", std::int64_t(request.toEmployee)},
+                                  {"ParP_DATA_I", Date(date.year(), 1, 1).toIso()},
+                                  {"ParP_DATA_F", LastDayOfMonth(date).toIso()}});
 
     FoldInput in;
     in.processingDate = date;

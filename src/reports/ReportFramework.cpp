@@ -1,5 +1,8 @@
 #include "reports/ReportFramework.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <fmt/format.h>
 
 #include "shell/Helpers.h"
@@ -106,6 +109,38 @@ void ReleaseMapData(store::Database& db) {
             // A table another connection holds locked stays for the next map to drop.
         }
     }
+}
+
+MapDeveloperOptions& DeveloperOptions() {
+    static MapDeveloperOptions options;
+    return options;
+}
+
+namespace {
+
+bool ReadWhole(const std::filesystem::path& file, std::string& text) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+} // namespace
+
+PrepareOutcome PrepareMap(const std::filesystem::path& systemFolder, const std::string& templateName, bool doublePass,
+                          int reportStyle, std::vector<ReportVariable> variables, PreparedMap& out,
+                          const MapDeveloperOptions& options) {
+    if (options.showResults) return PrepareOutcome::ShowResults;
+    out = {};
+    out.templateName = templateName;
+    out.templateFile = ReportFile(systemFolder, templateName);
+    if (!ReadWhole(out.templateFile, out.templateText) && !options.editMap) return PrepareOutcome::Nothing;
+    out.doublePass = doublePass;
+    if (const std::string sheet = StyleSheetFile(reportStyle); !sheet.empty()) ReadWhole(systemFolder / sheet, out.styleSheet);
+    out.variables = std::move(variables);
+    return PrepareOutcome::Ready;
 }
 
 std::filesystem::path ReportFile(const std::filesystem::path& systemFolder, const std::string& templateName) {

@@ -66,6 +66,43 @@ std::vector<ReportVariable> PayslipVariables(const Date& processingDate);
 // Drops the scratch memory tables CS91..CS99; errors are ignored.
 void ReleaseMapData(store::Database& db);
 
+// The developer options of the report style menu: states of the running program, never
+// stored. Checking one unchecks the other.
+struct MapDeveloperOptions {
+    bool editMap = false;     // "Editar Mapa": open the template instead of previewing
+    bool showResults = false; // "Mostar Resultados": show the rows instead of printing
+    void toggleEditMap() {
+        editMap = !editMap;
+        if (editMap) showResults = false;
+    }
+    void toggleShowResults() {
+        showResults = !showResults;
+        if (showResults) editMap = false;
+    }
+};
+MapDeveloperOptions& DeveloperOptions();
+
+// What PrepareMap leaves for ShowMap.
+struct PreparedMap {
+    std::string templateName;
+    std::filesystem::path templateFile;
+    std::string templateText; // empty when only the designer will open it
+    std::string styleSheet;   // CSS, empty without a style
+    bool doublePass = false;
+    std::vector<ReportVariable> variables;
+};
+
+enum class PrepareOutcome {
+    Ready,       // show the map (preview, or the template in the editor with "Editar Mapa")
+    ShowResults, // "Mostar Resultados": show the rows, print nothing
+    Nothing,     // the template is missing: print nothing, say nothing
+};
+
+// Loads the template and the style sheet of the report style and sets the variables.
+PrepareOutcome PrepareMap(const std::filesystem::path& systemFolder, const std::string& templateName, bool doublePass,
+                          int reportStyle, std::vector<ReportVariable> variables, PreparedMap& out,
+                          const MapDeveloperOptions& options = DeveloperOptions());
+
 // Templates and style sheets live under System/Reports; a missing file is no error.
 std::filesystem::path ReportFile(const std::filesystem::path& systemFolder, const std::string& templateName);
 

@@ -144,8 +144,8 @@ TEST(AutomaticItem, RulesDecideWhatIsKept) {
     addEmployee(inst, 1, "Ana");
     // Item 3 (meal allowance) takes the company's meal days and a day's value: both are stored as 0.
     AddAutomaticItem(dbs, 1, 3, 22, 7.5);
-    // Item 10 is given by the user: quantity and value are kept.
-    AddAutomaticItem(dbs, 1, 10, 5, 8.25);
+    // Item 15 (kilometres) is given by the user: quantity and value are kept.
+    AddAutomaticItem(dbs, 1, 15, 5, 8.25);
     auto rows = SelectRows(inst.company(), "auto", {{"C_FUNC", 1LL}}, "\"C_ABON\"");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].number("QUAN"), 0);
@@ -153,9 +153,9 @@ TEST(AutomaticItem, RulesDecideWhatIsKept) {
     EXPECT_EQ(rows[1].number("QUAN"), 5);
     EXPECT_EQ(rows[1].number("VALO"), 8.25);
 
-    EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 2, 10, 1, 1); }).find("funcionário 2 não existe"), std::string::npos);
+    EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 2, 15, 1, 1); }).find("funcionário 2 não existe"), std::string::npos);
     EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 1, 55, 1, 1); }).find("abono 55 não existe"), std::string::npos);
-    EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 1, 10, 1, 1); }).find("já tem o abono 10"), std::string::npos);
+    EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 1, 15, 1, 1); }).find("já tem o abono 15"), std::string::npos);
 }
 
 TEST(DeleteEmployee, RemovesEverythingOfTheEmployeeOnly) {

@@ -12,37 +12,34 @@
 
 namespace tavernix::test {
 
-inline void CreatePayslipFixture(const std::filesystem::path& programFolder, int extraEmployees = 0) {
+// systemFolder: the System folder whose template databases the files start from.
+inline void CreatePayslipFixture(const std::filesystem::path& programFolder, const std::filesystem::path& systemFolder,
+                                 int extraEmployees = 0) {
     namespace fs = std::filesystem;
     fs::create_directories(programFolder / "UserZurel");
+    fs::copy_file(systemFolder / "Data" / "Std_DbFirmas.abs", programFolder / "UserZurel" / "DbFirmas.abs",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(systemFolder / "Data" / "Std_Firma000.abs", programFolder / "UserZurel" / "Firma001.abs",
+                  fs::copy_options::overwrite_existing);
     {
-        store::Database common(programFolder / "UserZurel" / "DbFirmas.abs", store::Database::Mode::CreateIfMissing);
+        store::Database common(programFolder / "UserZurel" / "DbFirmas.abs");
         common.exec(R"SQL(
-CREATE TABLE firm (CODI TEXT, NOME TEXT, MORA TEXT, LOCA TEXT, CODP TEXT, NFISCAL TEXT, DAT_PROC TEXT, CT_RECIB REAL);
-INSERT INTO firm VALUES ('001', 'Padaria Estrela do Norte, Lda.', 'Rua das Flores, 12', 'Braga', '4700-123 Braga',
-                         '509876543', '2023-06-30', 1);
-CREATE TABLE abon (CODI INTEGER, C_GRUP INTEGER, C_TIPO TEXT, "DESC" TEXT);
-INSERT INTO abon VALUES (1, 1, 'A', 'Vencimento'), (2, 2, 'A', 'Subsídio de Alimentação'),
+INSERT INTO firm (CODI, NOME, MORA, LOCA, CODP, NFISCAL, DAT_PROC, CT_RECIB)
+  VALUES ('001', 'Padaria Estrela do Norte, Lda.', 'Rua das Flores, 12', 'Braga', '4700-123 Braga',
+          '509876543', '2023-06-30', 1);
+DELETE FROM abon WHERE CODI IN (1, 2, 7, 20);
+INSERT INTO abon (CODI, C_GRUP, C_TIPO, "DESC") VALUES (1, 1, 'A', 'Vencimento'), (2, 2, 'A', 'Subsídio de Alimentação'),
                         (7, 10, 'A', 'Trabalho Suplementar'), (20, 20, 'B', 'Faltas Injustificadas');
 )SQL");
     }
-    store::Database db(programFolder / "UserZurel" / "Firma001.abs", store::Database::Mode::CreateIfMissing);
+    store::Database db(programFolder / "UserZurel" / "Firma001.abs");
     db.exec(R"SQL(
-CREATE TABLE func (CODI INTEGER, NOME TEXT, C_CATE INTEGER, C_SEGU INTEGER, C_PAGA INTEGER, C_ESTA INTEGER,
-                   NFiscal TEXT, NSEGSOC TEXT, VENC REAL, CONT TEXT, ACTIVO TEXT);
-CREATE TABLE cate (CODI INTEGER, "DESC" TEXT);
-CREATE TABLE segu (CODI INTEGER, "DESC" TEXT, SEGU TEXT, APOL TEXT);
-CREATE TABLE paga (CODI INTEGER, "DESC" TEXT, CONT TEXT);
-CREATE TABLE esta (CODI INTEGER, NOME TEXT, NCONTRIB TEXT);
-CREATE TABLE obse (C_FUNC INTEGER, DATA TEXT, OBSS TEXT);
-CREATE TABLE proc (C_FUNC INTEGER, DATA TEXT, C_REND INTEGER, C_GRUP INTEGER, C_TIPO TEXT, C_ABON INTEGER,
-                   QUAN REAL, VALO REAL, TOTA REAL, VSUJ REAL, MREF TEXT, covid INTEGER DEFAULT 0);
-CREATE INDEX KEY_1 ON proc (C_FUNC, DATA);
-INSERT INTO cate VALUES (1, 'Padeiro de 1.ª'), (2, 'Empregada de Balcão');
-INSERT INTO segu VALUES (1, 'Acidentes de trabalho', 'Seguradora Atlântica, S.A.', 'AT-2023/00457');
-INSERT INTO paga VALUES (1, 'Transferência bancária', '');
-INSERT INTO esta VALUES (1, 'Sede', '20001234567');
-INSERT INTO func VALUES
+DELETE FROM cate; DELETE FROM segu; DELETE FROM paga; DELETE FROM esta;
+INSERT INTO cate (CODI, "DESC") VALUES (1, 'Padeiro de 1.ª'), (2, 'Empregada de Balcão');
+INSERT INTO segu (CODI, "DESC", SEGU, APOL) VALUES (1, 'Acidentes de trabalho', 'Seguradora Atlântica, S.A.', 'AT-2023/00457');
+INSERT INTO paga (CODI, "DESC", CONT) VALUES (1, 'Transferência bancária', '');
+INSERT INTO esta (CODI, NOME, NCONTRIB) VALUES (1, 'Sede', '20001234567');
+INSERT INTO func (CODI, NOME, C_CATE, C_SEGU, C_PAGA, C_ESTA, NFiscal, NSEGSOC, VENC, CONT, ACTIVO) VALUES
  (1, 'Manuel Ferreira Costa', 1, 1, 1, 1, '123456789', '11223344556', 1200, 'PT50000700000012345678901', 'S'),
  (2, 'Beatriz Almeida Rocha', 2, 1, 1, 1, '234567890', '12233445566', 820, '', 'S'),
  (3, 'Carlos Nunes', 2, 1, 1, 1, '345678901', '13344556677', 820, '', 'S');
@@ -69,11 +66,11 @@ INSERT INTO proc VALUES
  (3, '2023-06-30', 0, 20, 'B', 20, 30, 27.3333, 820, 0, '2023-06-01', 1),
 -- A special run earlier in June that the month-end payslip must not show.
  (2, '2023-06-15', 0, 4, 'A', 1, 1, 410, 410, 410, '2023-06-01', 1);
-INSERT INTO obse VALUES (1, '2023-06-30', 'Inclui 4 horas de trabalho suplementar.');
+INSERT INTO obse (C_FUNC, DATA, OBSS) VALUES (1, '2023-06-30', 'Inclui 4 horas de trabalho suplementar.');
 )SQL");
     if (extraEmployees > 0) {
         SQLite::Transaction tx(db.sql());
-        SQLite::Statement f(db.sql(), "INSERT INTO func VALUES (?, ?, 1, 1, 1, 1, '123456789', '11223344556', ?, '', 'S')");
+        SQLite::Statement f(db.sql(), "INSERT INTO func (CODI, NOME, C_CATE, C_SEGU, C_PAGA, C_ESTA, NFiscal, NSEGSOC, VENC, CONT, ACTIVO) VALUES (?, ?, 1, 1, 1, 1, '123456789', '11223344556', ?, '', 'S')");
         SQLite::Statement p(db.sql(), "INSERT INTO proc VALUES (?, '2023-06-30', 0, ?, ?, ?, ?, ?, ?, 0, '2023-06-01', 0)");
         auto line = [&](int e, int grup, const char* tipo, int abon, double quan, double valo, double tota) {
             p.bind(1, e);

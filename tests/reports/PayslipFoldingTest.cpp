@@ -3,6 +3,11 @@
 #include "reports/PayslipFolding.h"
 #include "reports/ReportFramework.h"
 #include "reports/ReportValues.h"
+#include "reports/MapExport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace tavernix;
 using namespace tavernix::reports;
@@ -227,4 +232,36 @@ TEST(ReportValues, AmountsArePrintedThePortugueseWay) {
     EXPECT_EQ(FormatQuantity(22), "22");
     EXPECT_EQ(FormatQuantity(7.5), "7,5");
     EXPECT_EQ(FormatAmountOrBlank(0), "");
+}
+
+TEST(ReportFramework, PrepareMapFollowsTheDeveloperOptionsAndMissingFiles) {
+    namespace fs = std::filesystem;
+    const fs::path system = fs::temp_directory_path() / ("tavernix-prepare-" + std::to_string(::getpid()));
+    fs::create_directories(system / "Reports" / "Styles");
+    { std::ofstream(system / "Reports" / "Mapa.FR3") << "<p>{{Var.FirmaNome}}</p>"; }
+    { std::ofstream(system / "Reports" / "Styles" / "Estilo Azul.fs3") << "th { color: blue; }"; }
+
+    MapDeveloperOptions options;
+    PreparedMap map;
+    EXPECT_EQ(PrepareMap(system, "Mapa.FR3", false, 0, {}, map, options), PrepareOutcome::Ready);
+    EXPECT_EQ(map.templateText, "<p>{{Var.FirmaNome}}</p>");
+    EXPECT_EQ(map.styleSheet, "th { color: blue; }"); // style 0 prints like the blue style
+    EXPECT_EQ(PrepareMap(system, "Mapa.FR3", false, 2, {}, map, options), PrepareOutcome::Ready);
+    EXPECT_EQ(map.styleSheet, ""); // the grey sheet is missing here: no style, no error
+    EXPECT_EQ(PrepareMap(system, "Outro.FR3", false, 0, {}, map, options), PrepareOutcome::Nothing);
+
+    options.toggleEditMap();
+    EXPECT_EQ(PrepareMap(system, "Outro.FR3", false, 0, {}, map, options), PrepareOutcome::Ready);
+    options.toggleShowResults();
+    EXPECT_TRUE(options.showResults);
+    EXPECT_FALSE(options.editMap);
+    EXPECT_EQ(PrepareMap(system, "Mapa.FR3", false, 0, {}, map, options), PrepareOutcome::ShowResults);
+    fs::remove_all(system);
+}
+
+TEST(MapExport, CsvUsesSemicolonsDecimalCommaAndQuotesOnlyWhenNeeded) {
+    Dataset d;
+    d.columns = {"Nome", "Valor"};
+    d.rows = {{std::string("Ana; Lda"), 1234.5}, {std::string("Rui \"Zé\""), -3.0}, {std::string("Eva"), 0.1}};
+    EXPECT_EQ(CsvText(d), "Nome;Valor\r\n\"Ana; Lda\";1234,5\r\n\"Rui \"\"Zé\"\"\";-3\r\nEva;0,1\r\n");
 }

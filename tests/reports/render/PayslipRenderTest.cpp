@@ -4,8 +4,11 @@
 #include <regex>
 
 #include <QImage>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
 #include <gtest/gtest.h>
 
+#include "reports/MapExport.h"
 #include "reports/PayslipData.h"
 #include "reports/ReportFramework.h"
 #include "reports/PayslipFixture.h"
@@ -39,6 +42,8 @@ std::string PageSize(const fs::path& pdf, const TempDir& dir) {
     return std::regex_search(info, m, std::regex(R"(Page size:\s+([0-9.]+ x [0-9.]+))")) ? m[1].str() : "";
 }
 
+fs::path SystemDir() { return fs::path(TAVERNIX_BINARY_DIR) / "System"; }
+
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -49,7 +54,7 @@ int Count(const std::string& text, const std::string& what) {
 
 TEST(PayslipPdf, ProcessedMonthPrintsOneNumberedPayslipPerCopyWithTheRightAmounts) {
     TempDir home;
-    CreatePayslipFixture(home);
+    CreatePayslipFixture(home, SystemDir());
     const fs::path pdf = home.path() / "recibos.pdf";
     const auto r = RunCli({"--home", home.path().string(), "payslips", "--company", "001", "--date", "30-06-2023",
                            "--pdf", pdf.string(), "--png", (home.path() / "png").string()});
@@ -84,7 +89,7 @@ TEST(PayslipPdf, ProcessedMonthPrintsOneNumberedPayslipPerCopyWithTheRightAmount
 
 TEST(PayslipPdf, FormatPaperCopiesAndRangeFollowTheOptions) {
     TempDir home;
-    CreatePayslipFixture(home);
+    CreatePayslipFixture(home, SystemDir());
     struct Case {
         std::vector<std::string> extra;
         int pages;
@@ -111,7 +116,7 @@ TEST(PayslipPdf, FormatPaperCopiesAndRangeFollowTheOptions) {
 
 TEST(PayslipPdf, BadRequestsGiveAClearMessageAndWriteNothing) {
     TempDir home;
-    CreatePayslipFixture(home);
+    CreatePayslipFixture(home, SystemDir());
     const fs::path pdf = home.path() / "nada.pdf";
     struct Case {
         std::vector<std::string> args;
@@ -144,7 +149,7 @@ TEST(PayslipPdf, BadRequestsGiveAClearMessageAndWriteNothing) {
 
 TEST(PayslipRender, LinesBeyondOneSheetContinueAndMissingTemplatePrintsNothing) {
     TempDir home;
-    CreatePayslipFixture(home);
+    CreatePayslipFixture(home, SystemDir());
     {
         store::Database db(home.path() / "UserZurel" / "Firma001.abs");
         for (int i = 0; i < 15; ++i)
@@ -177,4 +182,51 @@ TEST(PayslipRender, LinesBeyondOneSheetContinueAndMissingTemplatePrintsNothing) 
     auto missing = batch;
     missing.templateName = "NaoExiste.FR3";
     EXPECT_EQ(reports::render::RenderPayslips(missing, system, 0, {10, 10, 10, 10}), nullptr);
+}
+
+TEST(PayslipRender, ExportsOfTheRenderedPayslips) {
+    TempDir home;
+    CreatePayslipFixture(home, SystemDir());
+    store::Database common(home.path() / "UserZurel" / "DbFirmas.abs");
+    store::Database company(home.path() / "UserZurel" / "Firma001.abs");
+    reports::PayslipRequest request;
+    request.companyCode = "001";
+    request.processingDate = Date(2023, 6, 30);
+    request.copies = 1;
+    request.format = 1;
+    const auto batch = reports::LoadPayslipBatch(company, common, SystemDir(), request, {});
+    const auto report = reports::render::RenderPayslips(batch, SystemDir(), 4, {5, 5, 5, 5});
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->pageCount(), 2);
+
+    const std::string html = report->html();
+    EXPECT_NE(html.find("Beatriz Almeida Rocha"), std::string::npos);
+    EXPECT_NE(html.find("1.051,53"), std::string::npos);
+
+    const fs::path odt = home.path() / "recibos.odt";
+    auto doc = report->combinedDocument();
+    QTextDocumentWriter writer(QString::fromStdString(odt.string()), "odf");
+    ASSERT_TRUE(writer.write(doc.get()));
+    EXPECT_EQ(ReadFile(odt).substr(0, 2), "PK");
+
+    const fs::path xlsx = home.path() / "recibos.xlsx";
+    reports::ExportXlsx(reports::MemRecibosDataset(batch.memRecibos), xlsx);
+    EXPECT_EQ(ReadFile(xlsx).substr(0, 2), "PK");
+    const fs::path csv = home.path() / "recibos.csv";
+    reports::ExportCsv(reports::MemRecibosDataset(batch.memRecibos), csv);
+    const std::string rows = ReadFile(csv);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 31); // header + 2 payslips x 15 rows
+    EXPECT_NE(rows.find("1;Manuel Ferreira Costa;1;1;1;30-06-2023;11,5;132,22;138,23"), std::string::npos) << rows.substr(0, 400);
+
+    // Margins are applied to the page: a wider left margin moves the ink to the right.
+    auto firstInkColumn = [](const QImage& image) {
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); y += 2)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) return x;
+        return -1;
+    };
+    const auto wide = reports::render::RenderPayslips(batch, SystemDir(), 4, {5, 20, 5, 5});
+    const int narrowX = firstInkColumn(report->pageImage(0, 72));
+    const int wideX = firstInkColumn(wide->pageImage(0, 72));
+    EXPECT_NEAR(wideX - narrowX, 15 / 25.4 * 72, 3);
 }

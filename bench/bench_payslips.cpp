@@ -1,0 +1,81 @@
+// Payslips of 1,000 employees x 2 copies to PDF, timed whole (selection, folding, layout,
+// PDF), against a baseline in the same run: the same number of pages with a payslip's worth
+// of text drawn directly with QPainter on the PDF writer (the floor any layout adds to).
+//
+//   bench_payslips [employees] [copies]
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "../tests/reports/PayslipFixture.h"
+#include "reports/PayslipData.h"
+#include "reports/render/ReportRenderer.h"
+#include "store/Database.h"
+
+using namespace tavernix;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+static double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+int main(int argc, char** argv) {
+    const int employees = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int copies = argc > 2 ? std::atoi(argv[2]) : 2;
+    reports::render::GuiApplicationGuard gui;
+    const fs::path system = TAVERNIX_BUILD_SYSTEM_DIR;
+    const fs::path home = fs::temp_directory_path() / ("tavernix-bench-" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    test::CreatePayslipFixture(home, system, employees);
+
+    // Baseline: the text of one payslip drawn directly, one page per copy.
+    const auto t0 = Clock::now();
+    {
+        QPdfWriter writer(QString::fromStdString((home / "baseline.pdf").string()));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter p(&writer);
+        QFont font("DejaVu Sans");
+        font.setPointSizeF(8.5);
+        p.setFont(font);
+        const int pages = (employees + 3) * copies;
+        for (int page = 0; page < pages; ++page) {
+            if (page) writer.newPage();
+            for (int line = 0; line < 45; ++line)
+                p.drawText(200, 300 + line * 200,
+                           QString("%1  Linha %2 do recibo  Vencimento  30  1.200,00  1.200,00").arg(page).arg(line));
+        }
+    }
+    const double baseline = Seconds(t0);
+
+    const auto t1 = Clock::now();
+    int pages = 0;
+    {
+        store::Database common(home / "UserZurel" / "DbFirmas.abs");
+        store::Database company(home / "UserZurel" / "Firma001.abs");
+        reports::PayslipRequest request;
+        request.companyCode = "001";
+        request.processingDate = Date(2023, 6, 30);
+        request.copies = copies;
+        request.firstNumber = 23060001;
+        const auto batch = reports::LoadPayslipBatch(company, common, system, request, {});
+        const double loaded = Seconds(t1);
+        const auto report = reports::render::RenderPayslips(batch, system, 0, {10, 10, 10, 10});
+        const double laidOut = Seconds(t1);
+        report->writePdf(home / "recibos.pdf");
+        pages = report->pageCount();
+        std::printf("selection+folding %.2f s, layout %.2f s, PDF %.2f s\n", loaded, laidOut - loaded,
+                    Seconds(t1) - laidOut);
+    }
+    const double payslips = Seconds(t1);
+    std::printf("payslips: %d employees x %d copies = %d pages in %.2f s (%.2f ms/page), PDF %.1f MB\n",
+                employees + 3, copies, pages, payslips, 1000 * payslips / pages,
+                double(fs::file_size(home / "recibos.pdf")) / 1e6);
+    std::printf("baseline (direct QPainter text, same page count): %.2f s; ratio payslips/baseline %.1f\n", baseline,
+                payslips / baseline);
+    fs::remove_all(home);
+    return 0;
+}

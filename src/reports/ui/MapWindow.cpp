@@ -1,0 +1,146 @@
+#include "reports/ui/MapWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <fstream>
+
+#include "reports/render/ReportRenderer.h"
+#include "shell/Dialogs.h"
+#include "shell/Identity.h"
+#include "shell/UserError.h"
+
+namespace tavernix::reports::ui {
+
+namespace {
+
+bool developerMode = qEnvironmentVariableIntValue("TAVERNIX_DEVELOPER") == 1;
+MapPresenter presenter;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+void ExportWith(QWidget* parent, const QString& filter, const QString& suffix, const std::function<void(const std::string&)>& write) {
+    QString file = QFileDialog::getSaveFileName(parent, QStringLiteral("Exportar"), QString(), filter);
+    if (file.isEmpty()) return;
+    if (!file.endsWith(suffix, Qt::CaseInsensitive)) file += suffix;
+    try {
+        write(S(file));
+        ShowDialog("Exportação terminada.", DialogKind::Information, Ok);
+    } catch (const std::exception& e) {
+        ShowDialog(std::string("ERRO NA EXPORTAÇÃO\r\n\r\nNão use este ficheiro !!!\r\n\r\n") + e.what(), DialogKind::Error, Ok);
+    }
+}
+
+void AddExports(QPrintPreviewDialog& dialog, const render::RenderedReport& report, const Dataset& rows) {
+    auto* bar = dialog.findChild<QToolBar*>();
+    if (!bar) return;
+    bar->addSeparator();
+    QWidget* parent = &dialog;
+    bar->addAction(QStringLiteral("PDF"), parent, [&report, parent] {
+        ExportWith(parent, QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), [&](const std::string& f) {
+            if (!report.writePdf(f)) throw UserError("Não foi possível escrever o ficheiro \"" + f + "\".");
+        });
+    });
+    bar->addAction(QStringLiteral("HTML"), parent, [&report, parent] {
+        ExportWith(parent, QStringLiteral("HTML (*.html)"), QStringLiteral(".html"), [&](const std::string& f) {
+            std::ofstream out(f, std::ios::binary | std::ios::trunc);
+            const std::string html = report.html();
+            out.write(html.data(), std::streamsize(html.size()));
+            if (!out) throw UserError("Não foi possível escrever o ficheiro \"" + f + "\".");
+        });
+    });
+    bar->addAction(QStringLiteral("CSV"), parent, [&rows, parent] {
+        ExportWith(parent, QStringLiteral("CSV (*.csv)"), QStringLiteral(".csv"), [&](const std::string& f) { ExportCsv(rows, f); });
+    });
+    bar->addAction(QStringLiteral("XLSX"), parent, [&rows, parent] {
+        ExportWith(parent, QStringLiteral("Excel (*.xlsx)"), QStringLiteral(".xlsx"), [&](const std::string& f) { ExportXlsx(rows, f); });
+    });
+    bar->addAction(QStringLiteral("PNG"), parent, [&report, parent] {
+        ExportWith(parent, QStringLiteral("Imagem PNG (*.png)"), QStringLiteral(".png"), [&](const std::string& f) {
+            // One image per page: name.png, name_2.png, ...
+            const QString base = Q(f).chopped(4);
+            for (int p = 0; p < report.pageCount(); ++p) {
+                const QString name = p == 0 ? Q(f) : QStringLiteral("%1_%2.png").arg(base).arg(p + 1);
+                if (!report.pageImage(p, 150).save(name, "PNG")) throw UserError("Não foi possível escrever o ficheiro \"" + S(name) + "\".");
+            }
+        });
+    });
+    bar->addAction(QStringLiteral("ODT"), parent, [&report, parent] {
+        ExportWith(parent, QStringLiteral("OpenDocument (*.odt)"), QStringLiteral(".odt"), [&](const std::string& f) {
+            auto doc = report.combinedDocument();
+            QTextDocumentWriter writer(Q(f), "odf");
+            if (!writer.write(doc.get())) throw UserError("Não foi possível escrever o ficheiro \"" + f + "\".");
+        });
+    });
+}
+
+} // namespace
+
+bool DeveloperMode() { return developerMode; }
+void SetDeveloperMode(bool on) { developerMode = on; }
+void SetMapPresenter(MapPresenter p) { presenter = std::move(p); }
+
+void ShowMap(TID& id, const PreparedMap& map, const render::RenderedReport* report, const Dataset& rows, QWidget* parent) {
+    if (presenter) {
+        presenter(map, report, rows);
+    } else if (DeveloperOptions().editMap) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(map.templateFile.string())));
+    } else if (report) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(report->setup().layout());
+        QPrintPreviewDialog dialog(&printer, parent);
+        dialog.setWindowTitle(Q(map.templateName));
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                         [report](QPrinter* p) { report->print(*p); });
+        AddExports(dialog, *report, rows);
+        dialog.resize(1000, 800);
+        dialog.exec();
+    }
+    id.RestoreCurrentFolder();
+    if (auto* main = QApplication::activeWindow()) main->activateWindow();
+}
+
+void ShowMapResults(const std::string& caption, const Dataset& rows, const std::string& sqlText, bool modal, QWidget* parent) {
+    if (!DeveloperMode()) return;
+    auto* window = new QDialog(parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(Q(caption));
+    auto* layout = new QVBoxLayout(window);
+    auto* grid = new QTableWidget(int(rows.rows.size()), int(rows.columns.size()), window);
+    for (int c = 0; c < int(rows.columns.size()); ++c) grid->setHorizontalHeaderItem(c, new QTableWidgetItem(Q(rows.columns[std::size_t(c)])));
+    for (int r = 0; r < int(rows.rows.size()); ++r)
+        for (int c = 0; c < int(rows.rows[std::size_t(r)].size()); ++c) {
+            const auto& cell = rows.rows[std::size_t(r)][std::size_t(c)];
+            const QString text = std::holds_alternative<double>(cell) ? QString::number(std::get<double>(cell)) : Q(std::get<std::string>(cell));
+            grid->setItem(r, c, new QTableWidgetItem(text));
+        }
+    auto* memo = new QPlainTextEdit(Q(sqlText), window);
+    memo->setReadOnly(true);
+    memo->setMaximumHeight(160);
+    layout->addWidget(grid);
+    layout->addWidget(memo);
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    window->setGeometry(screen.left(), screen.top(), 1278, std::min(700, screen.height()));
+    if (modal)
+        window->exec();
+    else
+        window->show();
+}
+
+} // namespace tavernix::reports::ui
