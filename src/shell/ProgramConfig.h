@@ -15,10 +15,6 @@ class Settings;
 
 namespace shell {
 
-// The national minimum wage (euros) for a year of the tables and a zone (0 mainland,
-// 1 Azores); nothing for a year outside the table, where the window keeps its value.
-std::optional<double> ProposedMinimumWage(int year, int zone);
-
 // Whole cents of a wage, a fraction of a cent dropped (the window has two decimals, so
 // this never loses a cent to the binary form of the amount).
 int MinimumWageCents(double wage);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeShellData.h"
+#include "payroll/tax/IrsTables.h"
 #include "shell/Commands.h"
 #include "shell/Dialogs.h"
 #include "shell/Identity.h"
@@ -73,7 +74,7 @@ TEST(ProgramConfig, MinimumWageTableAndCents) {
     const struct { int year, zone; std::optional<double> wage; } cases[] = {
         {2017, 1, 584.85}, {2012, 0, 485.00}, {2013, 1, 509.25}, {2010, 0, 475.00}, {2023, 1, 798.00},
         {2009, 0, std::nullopt}, {2024, 0, std::nullopt}};
-    for (auto c : cases) EXPECT_EQ(ProposedMinimumWage(c.year, c.zone), c.wage) << c.year;
+    for (auto c : cases) EXPECT_EQ(payroll::ProposedMinimumWage(c.year, c.zone), c.wage) << c.year;
     EXPECT_EQ(MinimumWageCents(584.85), 58485);
     EXPECT_EQ(MinimumWageCents(760.0), 76000);
     EXPECT_EQ(MinimumWageCents(1234.56), 123456);

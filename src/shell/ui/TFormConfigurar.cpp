@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "payroll/tax/IrsTables.h"
 #include "shell/Identity.h"
 #include "shell/ui/TFormTabUsers.h"
 
@@ -149,7 +150,7 @@ void TFormConfigurar::prepare() {
 }
 
 void TFormConfigurar::proposeWage() {
-    if (auto w = shell::ProposedMinimumWage(year(), zone())) wage_->setValue(*w);
+    if (auto w = payroll::ProposedMinimumWage(year(), zone())) wage_->setValue(*w);
     semesterGroup_->setVisible(year() == 2023);
 }
 
