@@ -8,6 +8,7 @@
 #include <QTextDocumentWriter>
 #include <gtest/gtest.h>
 
+#include "reports/MapData.h"
 #include "reports/MapExport.h"
 #include "reports/PayslipData.h"
 #include "reports/ReportFramework.h"
@@ -229,4 +230,23 @@ TEST(PayslipRender, ExportsOfTheRenderedPayslips) {
     const int narrowX = firstInkColumn(report->pageImage(0, 72));
     const int wideX = firstInkColumn(wide->pageImage(0, 72));
     EXPECT_NEAR(wideX - narrowX, 15 / 25.4 * 72, 3);
+}
+
+TEST(MapRender, ALongMapRunsOverPagesWithTheStyleSheet) {
+    reports::PreparedMap map;
+    map.templateName = "Lista.FR3";
+    map.templateText = "<h1>{{Var.FirmaNome}}</h1><table>{{#frxMapas}}<tr><td>{{NOME}}</td></tr>{{/frxMapas}}</table>";
+    map.styleSheet = "td { font-size: 14pt; }";
+    reports::Dataset rows;
+    rows.columns = {"NOME"};
+    for (int i = 0; i < 120; ++i) rows.rows.push_back({std::string("Funcionário ") + std::to_string(i)});
+    const auto data = reports::MapData(rows, {}, {}, {{"FirmaNome", "Padaria Estrela", true}});
+    reports::render::PageSetup setup;
+    const auto report = reports::render::RenderMap(map, data, setup);
+    EXPECT_GE(report->pageCount(), 3);
+    TempDir dir;
+    ASSERT_TRUE(report->writePdf(dir.path() / "lista.pdf"));
+    const std::string text = Tool("pdftotext", dir.path() / "lista.pdf", dir);
+    EXPECT_NE(text.find("Padaria Estrela"), std::string::npos);
+    EXPECT_NE(text.find("Funcionário 119"), std::string::npos);
 }
