@@ -10,6 +10,11 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$build/tavernix" "$@"
 fi
 echo "Sem ecrã gráfico disponível: a correr o mês de demonstração na linha de comandos."
-"$build/tavernix-cli" demo
-"$build/tavernix-cli" company list
-"$build/tavernix-cli" runs list --company 001
+cli="$build/tavernix-cli"
+# The demonstration company is made once; later runs show what is there.
+if ! "$cli" company list 2>/dev/null | grep -q '^001'; then
+  "$cli" demo
+fi
+"$cli" company list
+"$cli" runs list --company 001
+"$cli" employee list --company 001

@@ -27,7 +27,13 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<TID> id;
     ctx.identity = [&]() -> TID& {
-        if (!id) id = std::make_unique<TID>(TID::ResolveProgramFolder(ctx.homeOption, ctx.executable));
+        if (!id) {
+            id = std::make_unique<TID>(TID::ResolveProgramFolder(ctx.homeOption, ctx.executable));
+            // Everything of the program's own resolves from ProgramFolder; files the user names
+            // on the command line (--out, --pdf, a CSV) resolve from where the command was typed.
+            std::error_code ec;
+            std::filesystem::current_path(id->StartFolder, ec);
+        }
         return *id;
     };
 

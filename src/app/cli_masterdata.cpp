@@ -13,6 +13,7 @@
 #include "shell/Date.h"
 #include "shell/Identity.h"
 #include "shell/UserError.h"
+#include "store/DataModule.h"
 #include "store/Database.h"
 
 namespace tavernix {
@@ -27,15 +28,8 @@ using namespace masterdata;
 std::unique_ptr<store::Database> openCommon(TID& id) {
     const fs::path file = id.UserDataPath() / "DbFirmas.abs";
     std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        const fs::path tpl = id.SystemFolder / "Data" / "Std_DbFirmas.abs";
-        if (!fs::exists(tpl, ec))
-            throw UserError("Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
-                            "Ficheiro não encontrado:  Std_DbFirmas.abs");
-        fs::create_directories(file.parent_path(), ec);
-        fs::copy_file(tpl, file, ec);
-        if (ec) throw UserError("Não foi possível criar " + file.string() + ": " + ec.message());
-    }
+    if (!fs::exists(file, ec) && !store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
+        throw UserError("Não foi possível criar a base de dados comum " + file.string() + ".");
     return std::make_unique<store::Database>(file);
 }
 
@@ -149,6 +143,8 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
         input.salary = decimalOption(ea->salary, "--salary").value_or(0);
         input.mealAllowance = decimalOption(ea->meal, "--meal").value_or(0);
         Record row = NewEmployeeRecord(dbs, input);
+        // --salary is always given here, so a salary of 0 is a value, not a field left empty.
+        row.set("VENC", input.salary);
         auto put = [&](const char* col, const std::string& v) {
             if (!v.empty()) row.set(col, v);
         };

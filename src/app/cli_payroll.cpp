@@ -5,13 +5,16 @@
 #include <memory>
 
 #include "app/cli_register.h"
+#include "payroll/Demo.h"
 #include "payroll/Processing.h"
 #include "payroll/RunListing.h"
 #include "payroll/Runs.h"
 #include "shell/Date.h"
 #include "shell/Helpers.h"
 #include "shell/Identity.h"
+#include "shell/MainSettings.h"
 #include "shell/UserError.h"
+#include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/PayrollStore.h"
 
@@ -25,36 +28,101 @@ std::string CheckCompanyCode(const std::string& code) {
     return code;
 }
 
-// The common database and the company's own, opened for one command.
+// The common database and the company's own, opened through the data module (which
+// upgrades them when their CONTROL rows ask for it) for one command.
 struct CompanyFiles {
-    std::unique_ptr<store::Database> common;
-    std::unique_ptr<store::Database> company;
+    store::TDM tdm;
     payroll::CompanyPay firm;
 
-    CompanyFiles(TID& id, const std::string& code) {
-        const auto folder = id.UserDataPath();
-        const auto commonFile = folder / "DbFirmas.abs";
-        if (!std::filesystem::exists(commonFile))
-            throw UserError("A instalação não tem a base de dados comum (" + commonFile.string() +
+    CompanyFiles(TID& id, const std::string& code) : tdm(id) {
+        CheckCompanyCode(code);
+        if (!std::filesystem::exists(tdm.CommonDatabasePath()))
+            throw UserError("A instalação não tem a base de dados comum (" + tdm.CommonDatabasePath().string() +
                             "). Crie-a primeiro com \"init\".");
-        common = std::make_unique<store::Database>(commonFile);
-        auto f = store::LoadCompanyPay(*common, CheckCompanyCode(code));
+        tdm.OpenCommonDatabase();
+        auto f = store::LoadCompanyPay(tdm.dbComum(), code);
         if (!f) throw UserError("A firma " + code + " não existe.");
         firm = *f;
-        const auto companyFile = folder / ("Firma" + code + ".abs");
-        if (!std::filesystem::exists(companyFile))
-            throw UserError("O ficheiro da firma " + code + " não foi encontrado: " + companyFile.string());
-        company = std::make_unique<store::Database>(companyFile);
+        if (!std::filesystem::exists(tdm.CompanyDatabasePath(code)))
+            throw UserError("O ficheiro da firma " + code +
+                            " não foi encontrado: " + tdm.CompanyDatabasePath(code).string());
+        if (!tdm.OpenCompanyDatabase(code) || tdm.CurrentCompanyCode != code)
+            throw UserError("Não foi possível abrir a base de dados da firma " + code + ".");
     }
-    payroll::Databases dbs() { return payroll::Databases{*common, *company, firm.CODI}; }
+    store::Database& common() { return tdm.dbComum(); }
+    store::Database& company() { return tdm.dbFirma(); }
 };
 
-[[maybe_unused]] void CheckRange(int from, int to) {
-    if (from < 1 || from > 9999 || to < 1 || to > 9999)
-        throw UserError("Os números de funcionário vão de 1 a 9999.");
+void CheckRange(int from, int to) {
+    if (from < 1 || from > 9999 || to < 1 || to > 9999) throw UserError("Os números de funcionário vão de 1 a 9999.");
 }
 
-void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
+void PrintLine(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+}
+
+void PrintProgress(const std::string& line) {
+    PrintLine(line);
+    std::fflush(stdout);
+}
+
+void RegisterProcess(CLI::App& app, CliContext& ctx) {
+    auto* process = app.add_subcommand("process", "Processamento de vencimentos");
+    process->require_subcommand(1);
+
+    struct NormalOpts {
+        std::string company, date;
+        int from = 1, to = 9999;
+        std::optional<double> salaryDays, mealDays;
+    };
+    auto n = std::make_shared<NormalOpts>();
+    auto* normal =
+        process->add_subcommand("normal", "Processamento automático dos abonos da ficha de cada funcionário");
+    normal->add_option("--company", n->company, "Código da firma (NNN)")->required();
+    normal->add_option("--date", n->date, "Data do processamento")->required();
+    normal->add_option("--from", n->from, "Desde o funcionário nº");
+    normal->add_option("--to", n->to, "Até ao funcionário nº");
+    normal->add_option("--salary-days", n->salaryDays, "Dias de vencimento (por omissão os da firma)");
+    normal->add_option("--meal-days", n->mealDays, "Dias de alimentação (por omissão os da firma)");
+    normal->callback([&ctx, n] {
+        const Date date = ParseCliDate(n->date, "--date");
+        CheckRange(n->from, n->to);
+        TID& id = ctx.identity();
+        CompanyFiles files(id, n->company);
+        if (payroll::CountEmployeesToProcess(files.company(), n->from, n->to) == 0)
+            throw UserError("Não há funcionários activos entre o nº " + std::to_string(n->from) + " e o nº " +
+                            std::to_string(n->to) + ". Nada foi processado.");
+        payroll::NormalRequest req{date, n->from, n->to, n->salaryDays.value_or(files.firm.DIA_VENC),
+                                   n->mealDays.value_or(files.firm.DIA_ALIM)};
+        payroll::ProcessNormal(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress);
+    });
+
+    struct SpecialOpts {
+        std::string company, date;
+        int from = 1, to = 9999, item = 0;
+        double quantity = 30;
+    };
+    auto sp = std::make_shared<SpecialOpts>();
+    auto* special =
+        process->add_subcommand("special", "Processamento especial de um só abono para todos os funcionários");
+    special->add_option("--company", sp->company, "Código da firma (NNN)")->required();
+    special->add_option("--date", sp->date, "Data do processamento")->required();
+    special->add_option("--item", sp->item, "Código do abono a processar")->required();
+    special->add_option("--quantity", sp->quantity, "Quantidade (\"Dias de Vencimento\")")->required();
+    special->add_option("--from", sp->from, "Desde o funcionário nº");
+    special->add_option("--to", sp->to, "Até ao funcionário nº");
+    special->callback([&ctx, sp] {
+        const Date date = ParseCliDate(sp->date, "--date");
+        CheckRange(sp->from, sp->to);
+        TID& id = ctx.identity();
+        CompanyFiles files(id, sp->company);
+        if (payroll::CountEmployeesToProcess(files.company(), sp->from, sp->to) == 0)
+            throw UserError("Não há funcionários activos entre o nº " + std::to_string(sp->from) + " e o nº " +
+                            std::to_string(sp->to) + ". Nada foi processado.");
+        payroll::SpecialRequest req{date, sp->from, sp->to, sp->item, sp->quantity};
+        payroll::ProcessSpecial(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress);
+    });
+}
 
 void RegisterRuns(CLI::App& app, CliContext& ctx) {
     auto* runs = app.add_subcommand("runs", "Processamentos efectuados");
@@ -65,13 +133,14 @@ void RegisterRuns(CLI::App& app, CliContext& ctx) {
     list->add_option("--company", *company, "Código da firma (NNN)")->required();
     list->callback([&ctx, company] {
         CompanyFiles files(ctx.identity(), *company);
-        const auto dates = payroll::ListRuns(*files.company);
+        const auto dates = payroll::ListRuns(files.company());
         if (dates.empty()) {
             PrintLine("A firma " + files.firm.CODI + " não tem processamentos.");
             return;
         }
         PrintLine("Data do Processamento");
-        for (const auto& d : dates) PrintLine(d.toDisplay() + (d == files.firm.DAT_PROC ? "  (actual)" : ""));
+        for (const auto& d : dates)
+            PrintLine(d.toDisplay() + (d == files.firm.DAT_PROC ? "  (actual)" : ""));
     });
 
     auto del = std::make_shared<std::tuple<std::string, std::string, std::string>>();
@@ -83,11 +152,12 @@ void RegisterRuns(CLI::App& app, CliContext& ctx) {
         const Date from = ParseCliDate(std::get<1>(*del), "--from");
         const Date to = ParseCliDate(std::get<2>(*del), "--to");
         CompanyFiles files(ctx.identity(), std::get<0>(*del));
-        const std::size_t before = payroll::ListRuns(*files.company).size();
-        if (!payroll::DeleteRuns(*files.company, from, to)) throw UserError("Os processamentos não foram apagados.");
-        const std::size_t after = payroll::ListRuns(*files.company).size();
-        PrintLine("Apagados " + std::to_string(before - after) + " processamentos entre " + from.toDisplay() + " e " +
-                  to.toDisplay() + ".");
+        const std::size_t before = payroll::ListRuns(files.company()).size();
+        if (!payroll::DeleteRuns(files.company(), from, to)) throw UserError("Os processamentos não foram apagados.");
+        const std::size_t gone = before - payroll::ListRuns(files.company()).size();
+        PrintLine((gone == 1 ? std::string("Apagado 1 processamento")
+                             : "Apagados " + std::to_string(gone) + " processamentos") +
+                  " entre " + from.toDisplay() + " e " + to.toDisplay() + ".");
     });
 }
 
@@ -104,23 +174,47 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
     cmd->callback([&ctx, o] {
         const Date date = ParseCliDate(o->date, "--date");
         CompanyFiles files(ctx.identity(), o->company);
-        auto employee = store::LoadEmployee(*files.company, o->employee);
+        auto employee = store::LoadEmployee(files.company(), o->employee);
         if (!employee)
-            throw UserError("O funcionário " + std::to_string(o->employee) + " não existe na firma " + files.firm.CODI + ".");
+            throw UserError("O funcionário " + std::to_string(o->employee) + " não existe na firma " + files.firm.CODI +
+                            ".");
         payroll::RunLines lines;
-        for (auto& s : store::LoadLines(*files.company, date, date, o->employee)) lines.push_back(std::move(s.line));
-        std::fputs(payroll::FormatEmployeeRun(files.firm, *employee, date, lines, store::LoadItems(*files.common),
-                                              store::LoadGroupNames(*files.common))
+        for (auto& s : store::LoadLines(files.company(), date, date, o->employee))
+            lines.push_back(std::move(s.line));
+        std::fputs(payroll::FormatEmployeeRun(files.firm, *employee, date, lines, store::LoadItems(files.common()),
+                                              store::LoadGroupNames(files.common()))
                        .c_str(),
                    stdout);
+    });
+}
+
+void RegisterDemo(CLI::App& app, CliContext& ctx) {
+    auto* demo = app.add_subcommand("demo", "Cria a firma de demonstração 001 e processa o mês anterior");
+    demo->callback([&ctx] {
+        TID& id = ctx.identity();
+        PrintLine("A criar a firma de demonstração 001 ...");
+        const auto r = payroll::RunDemo(id, Date::today(), [](const std::string& line) { PrintLine(line); });
+        PrintLine("");
+        PrintLine("Firma " + r.companyCode + ": " + std::to_string(r.employees) + " funcionários, processamento de " +
+                  r.runDate.toDisplay() + " (" + std::to_string(r.processed) + " processados).");
+        PrintLine("Total de abonos:               " + payroll::FormatEuros(r.earnings));
+        PrintLine("Segurança Social (funcionário): " + payroll::FormatEuros(r.employeeSocialSecurity));
+        PrintLine("I.R.S. retido:                 " + payroll::FormatEuros(r.irs));
+        PrintLine("Líquido a pagar:               " + payroll::FormatEuros(r.net));
+        PrintLine("Segurança Social (patronato):  " + payroll::FormatEuros(r.employerSocialSecurity));
+        PrintLine("");
+        PrintLine("Veja as linhas de um funcionário com:");
+        PrintLine("  tavernix-cli lines --company 001 --employee 1 --date " + r.runDate.toDisplay());
     });
 }
 
 } // namespace
 
 void RegisterPayrollCommands(CLI::App& app, CliContext& ctx) {
+    RegisterProcess(app, ctx);
     RegisterRuns(app, ctx);
     RegisterLines(app, ctx);
+    RegisterDemo(app, ctx);
 }
 
 } // namespace tavernix

@@ -70,11 +70,13 @@ void runMaintenance(CliContext& ctx, const std::string& operation) {
     openDataModule(id, dm);
     const bool repair = operation == "repair" || operation == "all";
     const bool compact = operation == "compact" || operation == "all";
-    int last[2] = {-1, -1};
-    dm.RunMaintenance(repair, compact, [&](int database, int percent) {
-        if (percent == last[database]) return;
-        last[database] = percent;
-        std::printf("%s: %d%%\n", database == 0 ? "Ficheiros Comuns" : "Firma Corrente", percent);
+    int last[2][2] = {{-1, -1}, {-1, -1}};
+    dm.RunMaintenance(repair, compact, [&](store::MaintenanceOp op, int database, int percent) {
+        const int o = op == store::MaintenanceOp::Repair ? 0 : 1;
+        if (percent == last[o][database]) return;
+        last[o][database] = percent;
+        std::printf("%s %s: %d%%\n", o == 0 ? "Verificar e reparar" : "Comprimir",
+                    database == 0 ? "Ficheiros Comuns" : "Firma Corrente", percent);
         std::fflush(stdout);
     });
     std::printf("Manutenção terminada.\n");

@@ -17,6 +17,7 @@
 #include "shell/Identity.h"
 #include "shell/MainSettings.h"
 #include "shell/UserError.h"
+#include "store/DataModule.h"
 #include "store/Database.h"
 
 namespace tavernix {
@@ -49,13 +50,16 @@ std::string yesNo(const std::string& text, const std::string& option) {
 
 std::string money(double v) { return Currency::fromDouble(v).toString(2); }
 
-std::unique_ptr<store::Database> openCommon(TID& id) {
-    const auto file = id.UserDataPath() / "DbFirmas.abs";
+// The common database through the data module, upgraded first when its build asks for it.
+std::unique_ptr<store::TDM> openCommon(TID& id) {
+    auto dm = std::make_unique<store::TDM>(id);
+    const auto file = dm->CommonDatabasePath();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw UserError("A base de dados comum \"" + file.string() +
                         "\" não existe. Crie a instalação primeiro (tavernix-cli init).");
-    return std::make_unique<store::Database>(file);
+    dm->OpenCommonDatabase();
+    return dm;
 }
 
 struct WithholdingOptions {
@@ -77,10 +81,10 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
     else if (o.table == "old") settings.Irs2023T2 = 0;
     else if (!o.table.empty()) throw UserError("Valor inválido em --table: \"" + o.table + "\" (use 2023 ou old).");
 
-    auto common = openCommon(id);
+    auto dm = openCommon(id);
     WithholdingTrace trace;
     if (o.trace) trace = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
-    const Withholding w = Withholding::Load(*common, settings, trace);
+    const Withholding w = Withholding::Load(dm->dbComum(), settings, trace);
     const double rate = w.WithholdingRate(married, o.holders, disabled, o.dependants, income, " (linha de comandos)");
     std::printf("%.2f\n", RoundToDecimals(2, rate));
 }
@@ -133,11 +137,11 @@ void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
 
     TID& id = ctx.identity();
     MainSettings settings = MainSettings::Load(id.settings());
-    std::unique_ptr<store::Database> common;
+    std::unique_ptr<store::TDM> dm;
     const TaxTableResult r = SelectTaxTable(TaxTableChoice{o.year, o.zone, o.semester}, id.settings(), settings,
                                             id.SystemFolder, [&](const std::filesystem::path& script) {
-                                                if (!common) common = openCommon(id);
-                                                RunTaxScript(*common, script);
+                                                if (!dm) dm = openCommon(id);
+                                                RunTaxScript(dm->dbComum(), script);
                                             });
     const char* zone = o.zone == 1 ? "Açores" : "Continente";
     switch (r.outcome) {

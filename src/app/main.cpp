@@ -10,16 +10,15 @@
 #include "reports/ui/ReportWindows.h"
 #include "shell/Identity.h"
 #include "shell/MainSettings.h"
-#include "shell/ProgramConfig.h"
 #include "shell/TdmShellData.h"
 #include "shell/UserError.h"
+#include "shell/ui/DesktopWiring.h"
 #include "shell/ui/QtDialogService.h"
 #include "shell/ui/Screenshots.h"
 #include "shell/ui/SplashWindow.h"
 #include "shell/ui/TForm1.h"
 #include "shell/ui/TavernixApplication.h"
 #include "store/DataModule.h"
-#include "store/ScriptRunner.h"
 
 using namespace tavernix;
 
@@ -83,19 +82,7 @@ int main(int argc, char** argv) {
     form.setData(&data);
     reports::ui::RegisterReportWindows(form, id, dm);
     form.setSplash(&splash);
-    form.setTaxTableChoice([&](int year, int zone, int semester) {
-        return shell::ChooseTaxTable(id.settings(), main, id.SystemFolder,
-                                     [&](const std::filesystem::path& script) {
-                                         try {
-                                             store::ScriptRunner::RunFile(dm.dbComum(), script, {}, true);
-                                             return true;
-                                         } catch (const UserError& e) {
-                                             ShowDialog(e.what(), DialogKind::Error, Ok);
-                                             return false;
-                                         }
-                                     },
-                                     year, zone, semester);
-    });
+    ui::ConnectDesktop(form, id, main, dm);
 
     form.setWindowTitle(QString::fromStdString(id.DisplayName));
     QCoreApplication::setApplicationName(QString::fromStdString(id.ProgramName));

@@ -53,47 +53,22 @@ Record NewCompanyRecord(const std::string& code) {
 
 const std::vector<FieldRule>& CompanyRules() {
     using T = FieldType;
-    static const std::vector<FieldRule> rules = {
-        {"CODI", T::Text, "Firma", true, std::nullopt, std::nullopt, 3},
-        {"NOME", T::Text, "Nome", false, std::nullopt, std::nullopt, 60},
-        {"MORA", T::Text, "Morada", false, std::nullopt, std::nullopt, 40},
-        {"LOCA", T::Text, "Localidade", false, std::nullopt, std::nullopt, 20},
-        {"CODP", T::Text, "Código Postal", false, std::nullopt, std::nullopt, 25},
-        {"Contacto", T::Text, "Pessoa a contactar", false, std::nullopt, std::nullopt, 20},
-        {"TELF", T::Text, "Telefone", false, std::nullopt, std::nullopt, 12},
-        {"Telemovel", T::Text, "Telemovel", false, std::nullopt, std::nullopt, 12},
-        {"TLFX", T::Text, "Fax", false, std::nullopt, std::nullopt, 12},
-        {"DIST", T::Text, "Distrito", false, std::nullopt, std::nullopt, 20},
-        {"CONC", T::Text, "Concelho", false, std::nullopt, std::nullopt, 20},
-        {"FREG", T::Text, "Freguesia", false, std::nullopt, std::nullopt, 20},
-        {"INSC", T::Text, "Associação Patronal", false, std::nullopt, std::nullopt, 60},
-        {"PRIN", T::Text, "Actividade Principal", false, std::nullopt, std::nullopt, 60},
-        {"JURI", T::Text, "Natureza Juridica", false, std::nullopt, std::nullopt, 30},
-        {"NFISCAL", T::Text, "Nº Pessoa Colectiva", false, std::nullopt, std::nullopt, 15},
-        {"ANOC", T::Integer, "Ano de Constituição", false, 1800, 2100},
-        {"NPES", T::Number, "Nº de Pessoas ao Serviço", false, 0, 999999},
-        {"CAPI", T::Number, "Capital Social", false, 0, std::nullopt},
-        {"CAPI_N", T::Number, "Capital Nacional", false, 0, 100},
-        {"CAPI_E", T::Number, "Capital Estrangeiro", false, 0, 100},
-        {"CAPI_P", T::Number, "Capital Privado", false, 0, 100},
-        {"VEND", T::Number, "Volume de Vendas", false},
-        {"DIA_VENC", T::Number, "Dias de Vencimento", false, 1, 31},
-        {"DIA_ALIM", T::Number, "Dias de Alimentação", false, 0, 31},
-        {"DAT_PROC", T::Date, "Ultimo Processamento", false},
-        {"TAX_SEGU", T::Number, "Seguro do Patronato", false},
-        {"VAL_DIUT", T::Number, "Valor de uma diuturnidade", false, 0, 999999},
-        {"DIA_ANTE", T::Integer, "Cessão de contratos", false, 0, 99},
-        {"CT_RECIB", T::Number, "Próximo Recibo", false, 0, 999999},
-        {"DPOCG", T::Text, "POC Gerentes Débito", false, std::nullopt, std::nullopt, 8},
-        {"CPOCG", T::Text, "POC Gerentes Crédito", false, std::nullopt, std::nullopt, 8},
-        {"DPOCP", T::Text, "POC Pessoal Débito", false, std::nullopt, std::nullopt, 8},
-        {"CPOCP", T::Text, "POC Pessoal Crédito", false, std::nullopt, std::nullopt, 8},
-        {"CodDisConFre", T::Text, "Código de Distrito / Concelho / Freguesia", false, std::nullopt, std::nullopt, 6},
-        {"EMail", T::Text, "E-Mail", false, std::nullopt, std::nullopt, 60},
-        {"FirmaAtiva", T::Integer, "Ativa", false, 0, 1},
-        {"NIF_Rep", T::Text, "NIF do representante legal", false, std::nullopt, std::nullopt, 15},
-        {"NIF_TOC", T::Text, "NIF do técnico oficial de contas", false, std::nullopt, std::nullopt, 15},
-    };
+    // The company window's limits on top of the stored layout.
+    static const std::vector<FieldRule> rules = RulesFromSchema(
+        "firm", {
+                    {"CODI", T::Text, "Firma", true, std::nullopt, std::nullopt, 3},
+                    {"ANOC", T::Integer, "Ano de Constituição", false, 1800, 2100},
+                    {"NPES", T::Number, "Nº de Pessoas ao Serviço", false, 0, 999999},
+                    {"CAPI", T::Number, "Capital Social", false, 0, std::nullopt},
+                    {"CAPI_N", T::Number, "Capital Nacional", false, 0, 100},
+                    {"CAPI_E", T::Number, "Capital Estrangeiro", false, 0, 100},
+                    {"CAPI_P", T::Number, "Capital Privado", false, 0, 100},
+                    {"DIA_VENC", T::Number, "Dias de Vencimento", false, 1, 31},
+                    {"DIA_ALIM", T::Number, "Dias de Alimentação", false, 0, 31},
+                    {"VAL_DIUT", T::Number, "Valor de uma diuturnidade", false, 0, 999999},
+                    {"DIA_ANTE", T::Integer, "Cessão de contratos", false, 0, 99},
+                    {"CT_RECIB", T::Number, "Próximo Recibo", false, 0, 999999},
+                });
     return rules;
 }
 
@@ -177,6 +152,42 @@ std::vector<CompanySummary> ListCompanies(store::Database& common, bool onlyActi
 
 std::optional<Record> LoadCompany(store::Database& common, const std::string& code) {
     return FindRow(common, "firm", {{"CODI", code}});
+}
+
+std::optional<Record> LoadHeadOffice(store::Database& company) {
+    auto rows = SelectRows(company, "esta", {}, "\"CODI\" LIMIT 1");
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+void SaveHeadOffice(store::Database& company, Record values) {
+    auto current = LoadHeadOffice(company);
+    if (!current) throw UserError("A base de dados da firma não tem o estabelecimento principal.");
+    const long long code = current->integer("CODI").value_or(1);
+    values.erase("CODI");
+    static const std::vector<FieldRule> rules = RulesFromSchema("esta");
+    Record merged = *current;
+    for (const auto& [k, v] : values.values()) merged.set(k, v);
+    auto problems = CheckFields(rules, merged);
+    if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
+    merged.erase("CODI");
+    UpdateRow(company, "esta", {{"CODI", code}}, merged);
+}
+
+void CopyAddressToHeadOffice(const Record& firm, store::Database& company) {
+    static const std::vector<FieldRule> rules = RulesFromSchema("esta");
+    Record values;
+    for (const char* c : {"MORA", "LOCA", "CODP", "TELF", "TLFX", "DIST", "CONC", "FREG", "PRIN", "NPES"}) {
+        const FieldValue* v = firm.value(c);
+        if (!v) continue;
+        const FieldRule* rule = FindRule(rules, c);
+        // The establishment keeps a shorter phone and fax than the company.
+        if (const auto* text = std::get_if<std::string>(v); text && rule && rule->size > 0)
+            values.set(c, Utf8Left(*text, std::size_t(rule->size)));
+        else
+            values.set(c, *v);
+    }
+    SaveHeadOffice(company, values);
 }
 
 fs::path ArchiveCompanyDatabase(const TID& id, const std::string& code) {

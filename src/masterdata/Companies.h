@@ -68,6 +68,13 @@ void UpdateCompany(store::Database& common, const std::string& code, Record valu
 std::vector<CompanySummary> ListCompanies(store::Database& common, bool onlyActive = false);
 std::optional<Record> LoadCompany(store::Database& common, const std::string& code);
 
+// The company's main establishment ("sede"): the first establishment of its own database.
+std::optional<Record> LoadHeadOffice(store::Database& company);
+// Checks and saves the changed fields of the main establishment.
+void SaveHeadOffice(store::Database& company, Record values);
+// A new company's address data go into the template's main establishment.
+void CopyAddressToHeadOffice(const Record& firm, store::Database& company);
+
 // Writes "Backups/Arquivo/ZUREL_FirmaNNN.zip" (replacing an older one) holding the company's
 // database file under its bare name. Returns the archive's path.
 std::filesystem::path ArchiveCompanyDatabase(const TID& id, const std::string& code);

@@ -3,6 +3,8 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "masterdata/ReferenceTables.h"
+#include "payroll/PayCalculation.h"
+#include "shell/Date.h"
 #include "masterdata/TableAccess.h"
 #include "shell/Helpers.h"
 #include "shell/UserError.h"
@@ -51,55 +53,35 @@ const Reference kReferences[] = {
 
 const std::vector<FieldRule>& EmployeeRules() {
     using T = FieldType;
-    static const std::vector<FieldRule> rules = {
-        {"CODI", T::Integer, "Número", true, 1, 9999},
-        {"NOME", T::Text, "Nome", false, std::nullopt, std::nullopt, 40},
-        {"MORA", T::Text, "Morada", false, std::nullopt, std::nullopt, 40},
-        {"LOCA", T::Text, "Localidade", false, std::nullopt, std::nullopt, 20},
-        {"CODP", T::Text, "Código Postal", false, std::nullopt, std::nullopt, 25},
-        {"TELF", T::Text, "Telefone", false, std::nullopt, std::nullopt, 12},
-        {"Telemovel", T::Text, "Telemovel", false, std::nullopt, std::nullopt, 12},
-        {"CASA", T::Text, "Casado", true, std::nullopt, std::nullopt, 1, {"S", "N"}},
-        {"TITU", T::Integer, "Titulares", true, 1, 2},
-        {"DEFI", T::Text, "Deficientes", false, std::nullopt, std::nullopt, 1, {"S", "N"}},
-        {"DEPE", T::Integer, "Dependentes", false, 0, 9},
-        {"NASC", T::Date, "Nascimento"},
-        {"CONI", T::Date, "Contrato desde"},
-        {"CONF", T::Date, "Contrato até"},
-        {"ULTP", T::Date, "Ultima promoção"},
-        {"C_CRSS", T::Integer, "CRSS", true, 1, 32767},
-        {"C_SEGU", T::Integer, "Seguro", true, 1, 32767},
-        {"C_SIND", T::Integer, "Sindicato", true, 1, 32767},
-        {"C_REGI", T::Integer, "Regime", true, 1, 32767},
-        {"C_CATE", T::Integer, "Categoria", true, 1, 32767},
-        {"C_CUST", T::Integer, "Centro de Custo", true, 1, 32767},
-        {"C_CONT", T::Integer, "Contrato", true, 1, 32767},
-        {"C_PAGA", T::Integer, "Forma de pagamento", true, 1, 32767},
-        {"C_HABI", T::Integer, "Habilitações", true, 1, 32767},
-        {"C_ESTA", T::Integer, "Estabelecimento", true, 1, 32767},
-        {"C_PROF", T::Integer, "Profissão", true, 1, 32767},
-        {"C_SITU", T::Integer, "Situação", true, 1, 32767},
-        {"C_IRT", T::Integer, "IRT", true, 1, 32767},
-        {"SEGS", T::Number, "SEGS"},
-        {"IRS", T::Number, "Taxa fixa de IRS", false, 0, 100},
-        {"SIND", T::Number, "Sindicato %", false, 0, 100},
-        {"SEGU", T::Number, "Seguro %", false, 0, 100},
-        {"VENC", T::Number, "Vencimento Mensal", true, 0, std::nullopt},
-        {"VMED", T::Number, "Vencimento Medio", false, 0, std::nullopt},
-        {"SUBA", T::Number, "Subsidio de Alimentação", false, 0, std::nullopt},
-        {"HORS", T::Number, "Horas por Semana", true, 0, std::nullopt},
-        {"HORA", T::Number, "Salário Hora", false, 0, std::nullopt},
-        {"NFiscal", T::Text, "Nº Contribuinte", false, std::nullopt, std::nullopt, 15},
-        {"NSEGSOC", T::Text, "Nº Seg. Social", false, std::nullopt, std::nullopt, 11},
-        {"Bi", T::Text, "Nº B. I.", false, std::nullopt, std::nullopt, 15},
-        {"CONT", T::Text, "NIB", false, std::nullopt, std::nullopt, 21},
-        {"BANC", T::Text, "Nome do Banco", false, std::nullopt, std::nullopt, 20},
-        {"SEXO", T::Text, "Sexo", false, std::nullopt, std::nullopt, 1, {"M", "F"}},
-        {"SOCI", T::Number, "Nº Socio do Sindicato", false, 0, 999999999999999.0},
-        {"OBSS", T::Text, "Observação", false, std::nullopt, std::nullopt, 20},
-        {"ACTIVO", T::Text, "Activo", false, std::nullopt, std::nullopt, 1, {"S", "N"}},
-        {"ZDATAADMI", T::Date, "Data de admissão"},
-    };
+    // What the employee window asks beyond the stored layout.
+    static const std::vector<FieldRule> rules = RulesFromSchema(
+        "func", {
+                    {"CODI", T::Integer, "Número", true, 1, 9999},
+                    {"DEPE", T::Integer, "Dependentes", false, 0, 9},
+                    {"IRS", T::Number, "Taxa fixa de IRS", false, 0, 100},
+                    {"SIND", T::Number, "Sindicato %", false, 0, 100},
+                    {"SEGU", T::Number, "Seguro %", false, 0, 100},
+                    {"VENC", T::Number, "Vencimento Mensal", true, 0, std::nullopt},
+                    {"VMED", T::Number, "Vencimento Medio", false, 0, std::nullopt},
+                    {"SUBA", T::Number, "Subsidio de Alimentação", false, 0, std::nullopt},
+                    {"HORS", T::Number, "Horas por Semana", true, 0, std::nullopt},
+                    {"HORA", T::Number, "Salário Hora", false, 0, std::nullopt},
+                    {"SOCI", T::Number, "Nº Socio do Sindicato", false, 0, 999999999999999.0},
+                    {"C_CRSS", T::Integer, "CRSS", true, 1, 32767},
+                    {"C_SEGU", T::Integer, "Seguro", true, 1, 32767},
+                    {"C_SIND", T::Integer, "Sindicato", true, 1, 32767},
+                    {"C_REGI", T::Integer, "Regime", true, 1, 32767},
+                    {"C_CATE", T::Integer, "Categoria", true, 1, 32767},
+                    {"C_CUST", T::Integer, "Centro de Custo", true, 1, 32767},
+                    {"C_CONT", T::Integer, "Contrato", true, 1, 32767},
+                    {"C_PAGA", T::Integer, "Forma de pagamento", true, 1, 32767},
+                    {"C_HABI", T::Integer, "Habilitações", true, 1, 32767},
+                    {"C_ESTA", T::Integer, "Estabelecimento", true, 1, 32767},
+                    {"C_PROF", T::Integer, "Profissão", true, 1, 32767},
+                    {"C_SITU", T::Integer, "Situação", true, 1, 32767},
+                    {"C_IRT", T::Integer, "IRT", true, 1, 32767},
+                    {"ZDATAADMI", T::Date, "Data de admissão"},
+                });
     return rules;
 }
 
@@ -209,14 +191,106 @@ std::optional<double> HourlyWage(std::optional<double> salary, std::optional<dou
     return RoundToDecimals(2, *salary * 12 / (*weeklyHours * 52));
 }
 
-void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quantity, double unitValue) {
-    if (!RowExists(dbs.company, "func", {{"CODI", static_cast<long long>(employee)}}))
+void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quantity, double unitValue,
+                      bool employeeMustExist) {
+    if (employeeMustExist && !RowExists(dbs.company, "func", {{"CODI", static_cast<long long>(employee)}}))
         throw UserError("O funcionário " + std::to_string(employee) + " não existe.");
     auto abon = FindRow(dbs.common, "abon", {{"CODI", static_cast<long long>(item)}});
     if (!abon) throw UserError("O abono " + std::to_string(item) + " não existe na tabela de abonos.");
     if (RowExists(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}}))
         throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(item) + ".");
     InsertRow(dbs.company, "auto", AutomaticItemForSave(*abon, employee, item, quantity, unitValue));
+}
+
+std::vector<AutomaticItemLine> AutomaticItemLines(CompanyDatabases dbs, const std::string& companyCode, int employee) {
+    payroll::CompanyPay company;
+    if (auto f = FindRow(dbs.common, "firm", {{"CODI", companyCode}})) {
+        company.CODI = companyCode;
+        company.DIA_VENC = f->number("DIA_VENC").value_or(0);
+        company.DIA_ALIM = f->number("DIA_ALIM").value_or(0);
+        company.VAL_DIUT = f->number("VAL_DIUT").value_or(0);
+    }
+    payroll::EmployeePay pay;
+    if (auto e = LoadEmployee(dbs.company, employee)) {
+        pay.CODI = employee;
+        pay.VENC = e->number("VENC").value_or(0);
+        pay.SUBA = e->number("SUBA").value_or(0);
+        pay.HORA = e->number("HORA").value_or(0);
+        pay.VMED = e->number("VMED");
+    }
+    std::vector<AutomaticItemLine> lines;
+    for (const auto& a : SelectRows(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}}, "\"C_ABON\"")) {
+        AutomaticItemLine l;
+        l.item = a.integer("C_ABON").value_or(0);
+        l.enteredQuantity = a.number("QUAN").value_or(0);
+        l.enteredValue = a.number("VALO").value_or(0);
+        payroll::ItemRow item;
+        if (auto r = FindRow(dbs.common, "abon", {{"CODI", l.item}})) {
+            item.CODI = int(l.item);
+            item.DESC = r->text("DESC");
+            item.perc = r->number("perc").value_or(100);
+            item.Q_FORM = int(r->integer("Q_FORM").value_or(1));
+            item.V_FORM = int(r->integer("V_FORM").value_or(1));
+            item.I_FORM = int(r->integer("I_FORM").value_or(1));
+            l.description = item.DESC;
+        }
+        l.quantityRule = item.Q_FORM;
+        l.valueRule = item.V_FORM;
+        const double q = payroll::ItemQuantity(item.Q_FORM, l.enteredQuantity, company);
+        const double v = payroll::ItemUnitValue(item, l.enteredValue, company, pay);
+        l.quantity = RoundToDecimals(2, q);
+        l.unitValue = RoundToDecimals(2, v);
+        l.total = RoundToDecimals(2, q * v);
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+std::vector<HolidayPeriod> HolidayPeriods(store::Database& company, int employee) {
+    std::vector<HolidayPeriod> r;
+    for (const auto& f : SelectRows(company, "feri", {{"C_FUNC", static_cast<long long>(employee)}}, "\"DATI\""))
+        r.push_back({f.text("DATI"), f.text("DATF")});
+    return r;
+}
+
+void SaveHolidayPeriod(store::Database& company, int employee, const std::string& start, const std::string& end,
+                       const std::optional<std::string>& originalStart) {
+    Record row;
+    row.set("DATI", start);
+    row.set("DATF", end);
+    std::vector<FieldRule> rules{{"DATI", FieldType::Date, "Data do inicio das férias", true},
+                                 {"DATF", FieldType::Date, "Data do fim das férias", true}};
+    auto problems = CheckFields(rules, row);
+    if (problems.empty() && row.text("DATF") < row.text("DATI"))
+        problems.push_back({"DATF", "Data do fim das férias", "O fim das férias não pode ser anterior ao início."});
+    if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
+    const long long n = employee;
+    if (originalStart) {
+        if (UpdateRow(company, "feri", {{"C_FUNC", n}, {"DATI", *originalStart}}, row) == 0)
+            throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
+        return;
+    }
+    row.set("C_FUNC", n);
+    InsertRow(company, "feri", row);
+}
+
+void DeleteHolidayPeriod(store::Database& company, int employee, const std::string& start) {
+    DeleteRows(company, "feri", {{"C_FUNC", static_cast<long long>(employee)}, {"DATI", start}});
+}
+
+void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int newItem, double quantity, double unitValue) {
+    auto abon = FindRow(dbs.common, "abon", {{"CODI", static_cast<long long>(newItem)}});
+    if (!abon) throw UserError("O abono " + std::to_string(newItem) + " não existe na tabela de abonos.");
+    const long long e = employee;
+    if (newItem != oldItem && RowExists(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(newItem)}}))
+        throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(newItem) + ".");
+    Record row = AutomaticItemForSave(*abon, e, newItem, quantity, unitValue);
+    if (UpdateRow(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(oldItem)}}, row) == 0)
+        throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
+}
+
+void DeleteAutomaticItem(store::Database& company, int employee, int item) {
+    DeleteRows(company, "auto", {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}});
 }
 
 void DeleteEmployee(store::Database& company, int number) {

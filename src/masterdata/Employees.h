@@ -75,8 +75,39 @@ std::optional<double> HourlyWage(std::optional<double> salary, std::optional<dou
 
 // Adds a fixed monthly item. Quantity and unit value are kept only when the item's rules
 // let the user give them (rule 1); otherwise they are stored as 0. Refuses an unknown
-// employee or item and an item the employee already has.
-void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quantity, double unitValue);
+// employee (unless the employee is still being created in the employee window) or item,
+// and an item the employee already has.
+void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quantity, double unitValue,
+                      bool employeeMustExist = true);
+
+// One row of the employee window's automatic-items list: the figures as the item rules of
+// the pay calculation give them for this employee and company.
+struct AutomaticItemLine {
+    long long item = 0;
+    std::string description;
+    double quantity = 0;  // rounded to cents
+    double unitValue = 0; // rounded to cents
+    double total = 0;     // unrounded quantity x unrounded unit value, rounded to cents
+    double enteredQuantity = 0, enteredValue = 0;
+    long long quantityRule = 1, valueRule = 1;
+};
+std::vector<AutomaticItemLine> AutomaticItemLines(CompanyDatabases dbs, const std::string& companyCode, int employee);
+
+// Holiday periods of an employee, oldest first.
+struct HolidayPeriod {
+    std::string start, end; // ISO dates
+};
+std::vector<HolidayPeriod> HolidayPeriods(store::Database& company, int employee);
+// Adds or replaces (when `original` names one) a holiday period; the end may not come before
+// the start.
+void SaveHolidayPeriod(store::Database& company, int employee, const std::string& start, const std::string& end,
+                       const std::optional<std::string>& originalStart = std::nullopt);
+void DeleteHolidayPeriod(store::Database& company, int employee, const std::string& start);
+
+// Replaces the entered quantity and value of a fixed item, or (with a new item code) moves
+// the row to another item, applying the item's rules as AddAutomaticItem does.
+void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int newItem, double quantity, double unitValue);
+void DeleteAutomaticItem(store::Database& company, int employee, int item);
 
 // Removes the employee with its fixed items, holidays, processing lines, annual income
 // accumulations and notes, all in one transaction.

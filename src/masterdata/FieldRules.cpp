@@ -6,6 +6,8 @@
 
 #include "shell/Date.h"
 #include "shell/Helpers.h"
+#include "shell/UserError.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::masterdata {
 
@@ -29,6 +31,46 @@ const FieldRule* FindRule(const std::vector<FieldRule>& rules, const std::string
     for (const auto& r : rules)
         if (ToUpperAscii(r.column) == ToUpperAscii(column)) return &r;
     return nullptr;
+}
+
+std::vector<FieldRule> RulesFromSchema(const std::string& tableName, const std::vector<FieldRule>& windowRules) {
+    namespace sc = store::schema;
+    const sc::Table* table = sc::FindTable(tableName);
+    if (!table) throw UserError("Tabela desconhecida: " + tableName);
+    std::vector<FieldRule> rules;
+    for (const auto& c : table->columns) {
+        if (const FieldRule* own = FindRule(windowRules, c.name)) {
+            rules.push_back(*own);
+            continue;
+        }
+        FieldType type = FieldType::Text;
+        std::optional<double> min = c.min, max = c.max;
+        switch (c.type) {
+        case sc::ColumnType::Text: type = FieldType::Text; break;
+        case sc::ColumnType::Memo: type = FieldType::Memo; break;
+        case sc::ColumnType::Date: type = FieldType::Date; break;
+        case sc::ColumnType::Float:
+        case sc::ColumnType::Currency: type = FieldType::Number; break;
+        case sc::ColumnType::Logical:
+            type = FieldType::Integer, min = 0, max = 1;
+            break;
+        case sc::ColumnType::SmallInt:
+            type = FieldType::Integer;
+            if (!min) min = -32768;
+            if (!max) max = 32767;
+            break;
+        case sc::ColumnType::Integer:
+            type = FieldType::Integer;
+            if (!min) min = -2147483648.0;
+            if (!max) max = 2147483647.0;
+            break;
+        }
+        std::vector<std::string> allowed;
+        if (type == FieldType::Text)
+            for (const auto& ch : c.choices) allowed.push_back(ch.value);
+        rules.emplace_back(c.name, type, table->caption(c.name), c.required, min, max, c.size, allowed);
+    }
+    return rules;
 }
 
 std::string JoinProblems(const std::vector<FieldProblem>& problems) {

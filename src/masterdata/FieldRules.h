@@ -42,6 +42,10 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
 
 const FieldRule* FindRule(const std::vector<FieldRule>& rules, const std::string& column);
 
+// The rules of a table as the schema dictionary gives them (type, size, label, required,
+// range, value list), with the window's own rules replacing those of the same columns.
+std::vector<FieldRule> RulesFromSchema(const std::string& table, const std::vector<FieldRule>& windowRules = {});
+
 // "a\r\nb\r\n..." for a message box.
 std::string JoinProblems(const std::vector<FieldProblem>& problems);
 

@@ -1,5 +1,6 @@
 #include "masterdata/ReferenceTables.h"
 
+#include "masterdata/FieldRules.h"
 #include "masterdata/TableAccess.h"
 #include "shell/Dialogs.h"
 #include "shell/UserError.h"
@@ -83,6 +84,29 @@ void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code
                                  {t.descColumn, FieldType::Text, "Descrição", false, std::nullopt, std::nullopt, t.descSize}};
     if (auto p = CheckFields(rules, r); !p.empty()) throw UserError(JoinProblems(p), " Erro de validação");
     InsertRow(db, t.table, r);
+}
+
+void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description) {
+    Record r;
+    r.set(t.descColumn, description);
+    std::vector<FieldRule> rules{{t.descColumn, FieldType::Text, "Descrição", false, std::nullopt, std::nullopt, t.descSize}};
+    if (auto p = CheckFields(rules, r); !p.empty()) throw UserError(JoinProblems(p), " Erro de validação");
+    if (UpdateRow(DatabaseOf(dbs, t), t.table, {{"CODI", code}}, r) == 0)
+        throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
+}
+
+void SaveItem(store::Database& common, Record row, bool isNew) {
+    static const std::vector<FieldRule> rules = RulesFromSchema("abon");
+    auto problems = CheckFields(rules, row);
+    if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
+    const long long code = row.integer("CODI").value_or(0);
+    if (isNew) {
+        InsertRow(common, "abon", row);
+        return;
+    }
+    row.erase("CODI");
+    if (UpdateRow(common, "abon", {{"CODI", code}}, row) == 0)
+        throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
 }
 
 void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code) {

@@ -53,6 +53,8 @@ inline constexpr const char* kProtectedTitle = " Registo protegido";
 // Saves a new row of the generic dialog (code and description) after its checks; throws
 // UserError with the dialog's texts.
 void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description);
+// Changes the description of a row of the generic dialog.
+void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description);
 // Deletes a row; a protected row is refused with the program's message.
 void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code);
 
@@ -67,6 +69,9 @@ long long ProposeItemCode(store::Database& db, const std::string& table);
 
 // The values a new item starts with.
 Record NewItemRecord(long long code);
+
+// Checks and stores an item of the item window (a new code must be free).
+void SaveItem(store::Database& common, Record row, bool isNew);
 
 // The three Social Security boxes of an item, kept consistent as the user ticks them.
 struct SocialSecurityFlags {

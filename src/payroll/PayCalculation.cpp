@@ -7,48 +7,74 @@
 namespace tavernix::payroll {
 
 namespace {
-double Cents(double v) { return RoundToDecimals(2, v); }
+double Cents(double v) {
+    return RoundToDecimals(2, v);
+}
 } // namespace
 
 double NetPay(const RunLines& lines) {
     double net = 0;
     for (const auto& l : lines) {
-        if (l.tipo == 'A') net += l.tota;
-        else if (l.tipo == 'B') net -= l.tota;
-        else if (l.tipo == 'C' && l.grup >= group::EmployeeSocialSecurity && l.grup <= group::Surcharge) net -= l.tota;
+        if (l.tipo == 'A')
+            net += l.tota;
+        else if (l.tipo == 'B')
+            net -= l.tota;
+        else if (l.tipo == 'C' && l.grup >= group::EmployeeSocialSecurity && l.grup <= group::Surcharge)
+            net -= l.tota;
     }
     return net;
 }
 
 double ItemQuantity(int qForm, double entered, const CompanyPay& company) {
     switch (qForm) {
-    case 2: return 1;
-    case 3: return company.DIA_VENC;
-    case 4: return company.DIA_ALIM;
-    default: return entered;
+    case 2:
+        return 1;
+    case 3:
+        return company.DIA_VENC;
+    case 4:
+        return company.DIA_ALIM;
+    default:
+        return entered;
     }
 }
 
 double ItemUnitValue(const ItemRow& item, double entered, const CompanyPay& company, const EmployeePay& employee) {
     const double p = item.perc / 100;
     switch (item.V_FORM) {
-    case 2: return company.DIA_VENC == 0 ? 0 : p * employee.VENC / company.DIA_VENC;
-    case 3: return p * employee.SUBA;
-    case 4: return p * employee.HORA;
-    case 5: return p * company.VAL_DIUT;
-    default: return entered;
+    case 2:
+        return company.DIA_VENC == 0 ? 0 : p * employee.VENC / company.DIA_VENC;
+    case 3:
+        return p * employee.SUBA;
+    case 4:
+        return p * employee.HORA;
+    case 5:
+        return p * company.VAL_DIUT;
+    default:
+        return entered;
     }
 }
 
 double ItemExemptPerUnit(const ItemRow& item, const EmployeePay& employee) {
     double w = 0;
     switch (item.I_FORM) {
-    case 2: w = 6.00; break;
-    case 3: w = employee.VENC * 5 / 100; break;
-    case 4: w = 50.20; break;
-    case 5: w = 9.60; break;
-    case 6: w = 5.20; break;
-    default: w = item.ISEN.value_or(0); break;
+    case 2:
+        w = 6.00;
+        break;
+    case 3:
+        w = employee.VENC * 5 / 100;
+        break;
+    case 4:
+        w = 50.20;
+        break;
+    case 5:
+        w = 9.60;
+        break;
+    case 6:
+        w = 5.20;
+        break;
+    default:
+        w = item.ISEN.value_or(0);
+        break;
     }
     return Cents(w);
 }
@@ -101,9 +127,12 @@ bool PayCalculation(RunLines& lines, EmployeePay& employee, const PayContext& ct
         const double s = sign * l.vsuj;
         const double t = sign * l.tota;
         if (item.SEGS) {
-            if (item.SEGS_P50) ssHalf += s;
-            else if (item.SEGS_P00) ssExempt += s;
-            else ssNormal += s;
+            if (item.SEGS_P50)
+                ssHalf += s;
+            else if (item.SEGS_P00)
+                ssExempt += s;
+            else
+                ssNormal += s;
         }
         if (item.SIND) unionBase += s;
         if (item.SEGU) insuranceBase += s;
@@ -166,7 +195,8 @@ bool PayCalculation(RunLines& lines, EmployeePay& employee, const PayContext& ct
     if (ssNormal > 0) add(0, group::EmployerSocialSecurity, 'D', empr, ssNormal, erNormal, 1);
     if (ssHalf > 0) add(0, group::EmployerSocialSecurity, 'D', Cents(empr * 0.5), ssHalf, erHalf, 2);
     if (ssExempt > 0) add(0, group::EmployerSocialSecurity, 'D', 0, ssExempt, 0, 3);
-    if (erInsurance > 0) add(0, group::EmployerInsurance, 'D', ctx.company.TAX_SEGU, insuranceBase, erInsurance, std::nullopt);
+    if (erInsurance > 0)
+        add(0, group::EmployerInsurance, 'D', ctx.company.TAX_SEGU, insuranceBase, erInsurance, std::nullopt);
     return employeeChanged;
 }
 

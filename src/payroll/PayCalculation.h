@@ -28,10 +28,10 @@ RunLine BuildItemLine(const ItemRow& item, double enteredQuantity, double entere
 
 // What the withholding step is given: the IRS-subject sums of this run's lines.
 struct IrsSums {
-    double base = 0;            // subject values of IRS lines outside groups 4 and 5
-    double keptOutOfRate = 0;   // the part of base from group 10
-    double subsidies = 0;       // totals of the IRS lines of groups 4 and 5
-    double summaryBase = 0;     // earlier runs of the month (summary lines)
+    double base = 0;          // subject values of IRS lines outside groups 4 and 5
+    double keptOutOfRate = 0; // the part of base from group 10
+    double subsidies = 0;     // totals of the IRS lines of groups 4 and 5
+    double summaryBase = 0;   // earlier runs of the month (summary lines)
     double summaryWithheld = 0;
 };
 // What it gives back for the IRS line.

@@ -11,9 +11,13 @@
 
 namespace tavernix::payroll {
 
-bool IsActiveEmployee(const EmployeePay& e) { return ToUpperAscii(e.ACTIVO) == "S"; }
+bool IsActiveEmployee(const EmployeePay& e) {
+    return ToUpperAscii(e.ACTIVO) == "S";
+}
 
-std::string ProgressLine(int number, const std::string& name) { return fmt::format("{:4d}  -  {}", number, name); }
+std::string ProgressLine(int number, const std::string& name) {
+    return fmt::format("{:4d}  -  {}", number, name);
+}
 
 std::vector<std::string> ClosingLines(int processed) {
     const std::string rule(29, '_');
@@ -47,17 +51,19 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
     const ItemTable items = store::LoadItems(db.common);
     const RegimeTable regimes = store::LoadRegimes(db.company);
     std::vector<EmployeePay> employees = store::LoadEmployees(db.company);
-    std::erase_if(employees, [&](const EmployeePay& e) { return e.CODI < from || e.CODI > to || !IsActiveEmployee(e); });
+    std::erase_if(employees,
+                  [&](const EmployeePay& e) { return e.CODI < from || e.CODI > to || !IsActiveEmployee(e); });
 
     // A missing regime would silently pay no Social Security at all; refuse the run before
     // anything is written so the employee file can be corrected first.
     for (const auto& e : employees) {
         if (!e.C_REGI || !regimes.contains(*e.C_REGI)) {
             const std::string code = e.C_REGI ? std::to_string(*e.C_REGI) : std::string("(vazio)");
-            throw UserError(fmt::format("O funcionário {} - {} não tem um regime de Segurança Social válido (código {}).\r\n"
-                                        "Corrija a ficha do funcionário antes de processar.",
-                                        e.CODI, e.NOME, code),
-                            "Processamento");
+            throw UserError(
+                fmt::format("O funcionário {} - {} não tem um regime de Segurança Social válido (código {}).\r\n"
+                            "Corrija a ficha do funcionário antes de processar.",
+                            e.CODI, e.NOME, code),
+                "Processamento");
         }
     }
 
@@ -91,7 +97,8 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
         }
         tx.commit();
     }
-    for (auto& l : ClosingLines(result.processed)) emit(std::move(l));
+    for (auto& l : ClosingLines(result.processed))
+        emit(std::move(l));
     return result;
 }
 
@@ -100,7 +107,8 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
 ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, const WithholdingHooks& tax,
                                      const ProgressFn& progress) {
     CheckDate(req.date);
-    if (req.salaryDays < 0 || req.mealDays < 0) throw UserError("Os dias de vencimento e de alimentação não podem ser negativos.");
+    if (req.salaryDays < 0 || req.mealDays < 0)
+        throw UserError("Os dias de vencimento e de alimentação não podem ser negativos.");
     CompanyPay company = LoadCompanyOrThrow(db.common, db.companyCode);
     const bool companyChanged =
         company.DAT_PROC != req.date || company.DIA_VENC != req.salaryDays || company.DIA_ALIM != req.mealDays;
@@ -134,7 +142,8 @@ ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, c
     if (req.itemCode <= 0) throw UserError("Indique o abono a processar.", "Processamento Especial");
     auto item = items.find(req.itemCode);
     if (item == items.end())
-        throw UserError("O abono " + std::to_string(req.itemCode) + " não existe na tabela de abonos.", "Processamento Especial");
+        throw UserError("O abono " + std::to_string(req.itemCode) + " não existe na tabela de abonos.",
+                        "Processamento Especial");
     const bool dateChanged = company.DAT_PROC != req.date;
     company.DAT_PROC = req.date;
 

@@ -11,9 +11,13 @@
 #include "payroll/PayCalculation.h"
 #include "shell/Date.h"
 
-namespace tavernix::store {
+namespace tavernix {
+struct MainSettings;
+namespace store {
 class Database;
-}
+class TDM;
+} // namespace store
+} // namespace tavernix
 
 namespace tavernix::payroll {
 
@@ -71,5 +75,12 @@ ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, con
                                      const ProgressFn& progress = {});
 ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, const WithholdingHooks& tax,
                                       const ProgressFn& progress = {});
+
+// What the processing windows call: the run on the data module's current company with the
+// withholding the settings choose; the run date becomes the session's processing date.
+ProcessingResult ProcessNormal(store::TDM& tdm, const MainSettings& settings, const NormalRequest& req,
+                               const ProgressFn& progress = {});
+ProcessingResult ProcessSpecial(store::TDM& tdm, const MainSettings& settings, const SpecialRequest& req,
+                                const ProgressFn& progress = {});
 
 } // namespace tavernix::payroll

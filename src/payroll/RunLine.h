@@ -32,15 +32,15 @@ inline constexpr int EmployerInsurance = 41;
 } // namespace group
 
 struct RunLine {
-    int abon = 0;  // MC_ABON
-    int rend = 0;  // MC_REND
-    int grup = 0;  // MC_GRUP
-    char tipo = 'A'; // MC_TIPO
-    double quan = 0; // MQUAN
-    double valo = 0; // MVALO
-    double tota = 0; // MTOTA
-    double vsuj = 0; // MVSUJ
-    Date mref;       // MMREF
+    int abon = 0;             // MC_ABON
+    int rend = 0;             // MC_REND
+    int grup = 0;             // MC_GRUP
+    char tipo = 'A';          // MC_TIPO
+    double quan = 0;          // MQUAN
+    double valo = 0;          // MVALO
+    double tota = 0;          // MTOTA
+    double vsuj = 0;          // MVSUJ
+    Date mref;                // MMREF
     std::optional<int> covid; // Mcovid; empty is stored as 0
 
     friend bool operator==(const RunLine&, const RunLine&) = default;
@@ -56,7 +56,9 @@ struct StoredRunLine {
 };
 
 // True for the types a run stores ("A" to "D"); the summary line stays in memory.
-inline bool IsStoredType(char tipo) { return tipo == 'A' || tipo == 'B' || tipo == 'C' || tipo == 'D'; }
+inline bool IsStoredType(char tipo) {
+    return tipo == 'A' || tipo == 'B' || tipo == 'C' || tipo == 'D';
+}
 
 // Net pay: earnings less deduction items less the computed deductions of groups 30 to 35.
 double NetPay(const RunLines& lines);

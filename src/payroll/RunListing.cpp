@@ -26,17 +26,31 @@ RunTotals ComputeRunTotals(const RunLines& lines) {
     for (const auto& l : lines) {
         if (l.tipo == 'A' || l.tipo == 'B') {
             const double v = l.tipo == 'A' ? l.tota : -l.tota;
-            if (l.grup == group::Salary || l.grup == group::SalaryAbsence) t.salary += v;
-            else if (l.grup == group::Meal || l.grup == group::MealAbsence) t.meal += v;
-            else t.other += v;
+            if (l.grup == group::Salary || l.grup == group::SalaryAbsence)
+                t.salary += v;
+            else if (l.grup == group::Meal || l.grup == group::MealAbsence)
+                t.meal += v;
+            else
+                t.other += v;
         } else if (l.tipo == 'C') {
             switch (l.grup) {
-            case group::EmployeeSocialSecurity: t.socialSecurity += l.tota; break;
-            case group::Irs: t.irs += l.tota; break;
-            case group::Surcharge: t.surcharge += l.tota; break;
-            case group::Union: t.unionFee += l.tota; break;
-            case group::Insurance: t.insurance += l.tota; break;
-            default: break;
+            case group::EmployeeSocialSecurity:
+                t.socialSecurity += l.tota;
+                break;
+            case group::Irs:
+                t.irs += l.tota;
+                break;
+            case group::Surcharge:
+                t.surcharge += l.tota;
+                break;
+            case group::Union:
+                t.unionFee += l.tota;
+                break;
+            case group::Insurance:
+                t.insurance += l.tota;
+                break;
+            default:
+                break;
             }
             if (l.grup >= group::EmployeeSocialSecurity && l.grup <= group::Surcharge) t.deductions += l.tota;
         } else if (l.tipo == 'D') {
@@ -65,20 +79,24 @@ std::string Quantity(const RunLine& l) {
 }
 } // namespace
 
-std::string FormatEmployeeRun(const CompanyPay& company, const EmployeePay& employee, const Date& date, const RunLines& lines,
-                              const ItemTable& items, const std::map<int, std::string>& groupNames) {
+std::string FormatEmployeeRun(const CompanyPay& company, const EmployeePay& employee, const Date& date,
+                              const RunLines& lines, const ItemTable& items,
+                              const std::map<int, std::string>& groupNames) {
     std::string out;
     out += fmt::format("Firma {} - {}\n", company.CODI, company.NOME);
     out += fmt::format("Funcionário {} - {}\n", employee.CODI, employee.NOME);
     out += fmt::format("Processamento de {}\n\n", date.toDisplay());
-    out += fmt::format("{:>4}  {}  {:>10}  {:>12}  {:>12}  {}\n", "Cód.", FixedWidth("Descrição", 28), "Quant.", "Unitário",
-                       "Total", "Tipo");
+    out += fmt::format("{:>4}  {}  {:>10}  {:>12}  {:>12}  {}\n", "Cód.", FixedWidth("Descrição", 28), "Quant.",
+                       "Unitário", "Total", "Tipo");
     for (const auto& l : lines)
-        out += fmt::format("{:>4}  {}  {:>10}  {:>12}  {:>12}  {}\n", l.abon, FixedWidth(Description(l, items, groupNames), 28),
-                           Quantity(l), FormatEuros(l.valo), FormatEuros(l.tota), l.tipo);
+        out += fmt::format("{:>4}  {}  {:>10}  {:>12}  {:>12}  {}\n", l.abon,
+                           FixedWidth(Description(l, items, groupNames), 28), Quantity(l), FormatEuros(l.valo),
+                           FormatEuros(l.tota), l.tipo);
     if (lines.empty()) out += "(sem linhas neste processamento)\n";
     const RunTotals t = ComputeRunTotals(lines);
-    auto row = [&](const char* caption, double v) { out += fmt::format("{} {:>14}\n", FixedWidth(caption, 32), FormatEuros(v)); };
+    auto row = [&](const char* caption, double v) {
+        out += fmt::format("{} {:>14}\n", FixedWidth(caption, 32), FormatEuros(v));
+    };
     out += "\n";
     row("Vencimento :", t.salary);
     row("Alimentação :", t.meal);

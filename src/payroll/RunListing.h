@@ -21,7 +21,8 @@ struct RunTotals {
 };
 RunTotals ComputeRunTotals(const RunLines& lines);
 
-std::string FormatEmployeeRun(const CompanyPay& company, const EmployeePay& employee, const Date& date, const RunLines& lines,
-                              const ItemTable& items, const std::map<int, std::string>& groupNames);
+std::string FormatEmployeeRun(const CompanyPay& company, const EmployeePay& employee, const Date& date,
+                              const RunLines& lines, const ItemTable& items,
+                              const std::map<int, std::string>& groupNames);
 
 } // namespace tavernix::payroll

@@ -4,11 +4,15 @@
 #include <exception>
 
 #include "shell/Dialogs.h"
+#include "shell/UserError.h"
+#include "store/DataModule.h"
 #include "store/PayrollStore.h"
 
 namespace tavernix::payroll {
 
-std::vector<Date> ListRuns(store::Database& company) { return store::ListRunDates(company); }
+std::vector<Date> ListRuns(store::Database& company) {
+    return store::ListRunDates(company);
+}
 
 std::optional<std::size_t> InitialRunSelection(const std::vector<Date>& runs, const Date& current) {
     if (runs.empty()) return std::nullopt;
@@ -20,6 +24,13 @@ std::optional<std::size_t> SelectionAfterDeletion(const std::vector<Date>& runs,
     if (runs.empty()) return std::nullopt;
     auto it = std::lower_bound(runs.begin(), runs.end(), end);
     return it != runs.end() ? std::size_t(it - runs.begin()) : runs.size() - 1;
+}
+
+void ChooseRun(store::TDM& tdm, const Date& date) {
+    const auto runs = ListRuns(tdm.dbFirma());
+    if (std::find(runs.begin(), runs.end(), date) == runs.end())
+        throw UserError("Não há nenhum processamento com a data " + date.toDisplay() + ".");
+    tdm.ProcessingDate = date;
 }
 
 bool DeleteRuns(store::Database& company, const Date& from, const Date& to) {

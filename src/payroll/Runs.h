@@ -8,7 +8,8 @@
 
 namespace tavernix::store {
 class Database;
-}
+class TDM;
+} // namespace tavernix::store
 
 namespace tavernix::payroll {
 
@@ -22,11 +23,16 @@ std::optional<std::size_t> InitialRunSelection(const std::vector<Date>& runs, co
 // it, else the last; nullopt for an empty list.
 std::optional<std::size_t> SelectionAfterDeletion(const std::vector<Date>& runs, const Date& end);
 
+// Makes a listed run the session's current processing date (the company's last processing
+// date stays as it is). Throws UserError for a date that is not a run of the company.
+void ChooseRun(store::TDM& tdm, const Date& date);
+
 // Deletes every run line and observation dated from..to in one transaction. On failure
 // nothing is deleted, the error message is shown and false is returned.
 bool DeleteRuns(store::Database& company, const Date& from, const Date& to);
 
-inline constexpr const char* kDeleteRunsErrorText = "Ocorreu um erro durante a operação.\r\n\r\nA operação foi abortada !";
+inline constexpr const char* kDeleteRunsErrorText =
+    "Ocorreu um erro durante a operação.\r\n\r\nA operação foi abortada !";
 inline constexpr const char* kDeleteRunsErrorTitle = " Erro de acesso à Base de Dados";
 
 } // namespace tavernix::payroll

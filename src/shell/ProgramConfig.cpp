@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "shell/Dialogs.h"
 #include "shell/Settings.h"
 #include "shell/SettingsKeys.h"
 
@@ -67,47 +66,6 @@ void SaveConfigValues(Settings& s, MainSettings& main, const ConfigValues& v) {
     s.writeInt(keys::SecConfig, keys::ArredondamentoSobretaxa, v.surtaxRounding);
     s.writeInt(keys::SecConfig, keys::CalculoFeriasNatal, v.subsidyCalcMode);
     s.writeInt(keys::SecConfig, keys::SalarioMinimo, MinimumWageCents(v.minimumWage));
-}
-
-bool ChooseTaxTable(Settings& s, MainSettings& main, const std::filesystem::path& systemFolder,
-                    const std::function<bool(const std::filesystem::path&)>& runScript, int year, int zone,
-                    int semester) {
-    const std::string y = std::to_string(year);
-    main.Irs2023T2 = Irs2023T2For(year, semester);
-    auto store = [&](bool storeSwitch) {
-        s.writeInt(keys::SecConfig, keys::TabelaIrsZona, zone);
-        s.writeInt(keys::SecConfig, keys::TabelaIrsAno, year);
-        if (storeSwitch) s.writeInt(keys::SecConfig, keys::Irs2023T2, main.Irs2023T2);
-    };
-    if (year >= 2024) {
-        if (ShowDialog("A tabela do ano " + y + " não se encontra disponível.\r\n\r\nA tabela do 2º trimestre de 2023 "
-                       "será selecionada.\r\n\r\nConfirma a seleção do ano " + y + " ?",
-                       DialogKind::Warning, Yes | No, " Ano não suportado") != Yes)
-            return false;
-        store(true);
-        return true;
-    }
-    if (year == 2023 && semester == 2) {
-        store(true);
-        return true;
-    }
-    const auto script = systemFolder / "SQL IRS" / ((zone == 1 ? "IRS_ACORES_" : "IRS_") + y + ".sql");
-    std::error_code ec;
-    if (!std::filesystem::exists(script, ec)) {
-        ShowDialog("A tabela do ano " + y + " não se encontra disponível", DialogKind::Warning, Ok,
-                   " Ficheiro não encontrado");
-        return false;
-    }
-    if (!runScript || !runScript(script)) return false;
-    // The switch is stored here too, so that a 1 kept from before does not come back at
-    // the next start while the older table is loaded.
-    store(true);
-    if (year == 2022) {
-        s.writeInt(keys::SecConfig, keys::TabelaIrs2022v2, 1);
-        s.writeInt(keys::SecConfig, keys::TabelaIrs2022v3, 1);
-    }
-    if (year == 2023) s.writeInt(keys::SecConfig, keys::TabelaIrs2023v3, 1);
-    return true;
 }
 
 } // namespace tavernix::shell

@@ -51,12 +51,7 @@ void SaveConfigValues(Settings& settings, MainSettings& main, const ConfigValues
 // window may close; false keeps it open with the focus on the year.
 using TaxTableChoice = std::function<bool(int year, int zone, int semester)>;
 
-// The choice as the settings window makes it when no other is installed: asks about a
-// year without its own table, stores zone, year and switch, and loads an older year's
-// table by its script through runScript (the script file; false when it failed).
-bool ChooseTaxTable(Settings& settings, MainSettings& main, const std::filesystem::path& systemFolder,
-                    const std::function<bool(const std::filesystem::path&)>& runScript, int year, int zone,
-                    int semester);
+
 
 } // namespace shell
 } // namespace tavernix

@@ -1,13 +1,13 @@
 #include "statutory/MapScript.h"
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "shell/UserError.h"
+#include "store/ScriptRunner.h"
 
 namespace tavernix::statutory {
 
@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 void CopyToMemory(store::Database& common, const std::string& source, const std::string& memoryTable) {
     try {
-        common.exec(fmt::format("DROP TABLE IF EXISTS MEMORY.\"{0}\"; CREATE TABLE MEMORY.\"{0}\" AS SELECT * FROM main.\"{1}\";",
+        // The copies are joined on their code for every stored line of a period: index it.
+        common.exec(fmt::format("DROP TABLE IF EXISTS MEMORY.\"{0}\"; CREATE TABLE MEMORY.\"{0}\" AS SELECT * FROM main.\"{1}\"; "
+                                "CREATE INDEX MEMORY.\"{0}_CODI\" ON \"{0}\" (CODI);",
                                 memoryTable, source));
     } catch (const SQLite::Exception& e) {
         throw UserError(fmt::format("Não foi possível copiar a tabela {} para a memória: {}", source, e.what()));
@@ -23,58 +25,20 @@ void CopyToMemory(store::Database& common, const std::string& source, const std:
 }
 
 void RunMapScript(store::Database& db, const fs::path& systemFolder, const std::string& name, const std::vector<SqlParam>& params) {
-    const fs::path file = systemFolder / "SQL" / (name + ".SQL");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw UserError(fmt::format("O ficheiro de SQL \"{}\" não existe ou não pode ser lido.", file.string()));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-
-    sqlite3* h = db.handle();
-    const char* tail = text.c_str();
-    const char* end = text.c_str() + text.size();
-    while (tail < end) {
-        sqlite3_stmt* raw = nullptr;
-        const char* next = nullptr;
-        const int rc = sqlite3_prepare_v2(h, tail, static_cast<int>(end - tail), &raw, &next);
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-        const std::string statement(tail, next ? static_cast<std::size_t>(next - tail) : std::size_t(0));
-        auto fail = [&](const std::string& why) {
-            std::string shown = statement;
-            const auto first = shown.find_first_not_of(" \t\r\n");
-            shown = first == std::string::npos ? std::string() : shown.substr(first, 300);
-            return UserError(fmt::format("Erro no ficheiro de SQL \"{}.SQL\": {}\r\n\r\nInstrução: {}", name, why, shown));
-        };
-        if (rc != SQLITE_OK) throw fail(sqlite3_errmsg(h));
-        tail = next;
-        if (!raw) continue; // blanks or comments only
-        const int count = sqlite3_bind_parameter_count(raw);
-        for (int i = 1; i <= count; ++i) {
-            const char* pname = sqlite3_bind_parameter_name(raw, i);
-            if (!pname) throw fail("parâmetro sem nome");
-            const std::string bare = (pname[0] == ':' || pname[0] == '@' || pname[0] == '$') ? pname + 1 : pname;
-            const SqlParam* found = nullptr;
-            for (const auto& p : params)
-                if (p.name == bare) found = &p;
-            if (!found) throw fail(fmt::format("o parâmetro :{} não tem valor", bare));
-            std::visit(
-                [&](const auto& v) {
-                    using T = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<T, long long>) sqlite3_bind_int64(raw, i, v);
-                    else if constexpr (std::is_same_v<T, double>) sqlite3_bind_double(raw, i, v);
-                    else if constexpr (std::is_same_v<T, std::string>) sqlite3_bind_text(raw, i, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
-                    else {
-                        const std::string iso = v.toIso();
-                        sqlite3_bind_text(raw, i, iso.c_str(), int(iso.size()), SQLITE_TRANSIENT);
-                    }
-                },
-                found->value);
-        }
-        int step;
-        while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
-        }
-        if (step != SQLITE_DONE) throw fail(sqlite3_errmsg(h));
+    store::ScriptParams bound;
+    for (const auto& p : params) {
+        store::Value v = std::visit(
+            [](const auto& x) -> store::Value {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, long long>) return std::int64_t(x);
+                else if constexpr (std::is_same_v<T, double>) return x;
+                else if constexpr (std::is_same_v<T, std::string>) return x;
+                else return x.toIso();
+            },
+            p.value);
+        bound.emplace_back(p.name, std::move(v));
     }
+    store::ScriptRunner::RunFile(db, systemFolder / "SQL" / (name + ".SQL"), bound);
 }
 
 int MemoryRow::index(const std::string& field) const {

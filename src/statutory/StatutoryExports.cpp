@@ -376,7 +376,8 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
         const auto prof = codes(*c.common, "prof", "CodigoQP");
         const auto habi = codes(*c.common, "habi", "CodigoQP");
         std::unordered_map<long long, Rec> people;
-        for (auto& r : Query(*c.db, "SELECT * FROM func")) people.emplace(static_cast<long long>(Num(r, "CODI")), std::move(r));
+        for (auto& r : Query(*c.db, "SELECT CODI, NOME, NSEGSOC, SEXO, NASC, CONI, ULTP, C_CONT, HORS, C_SITU, C_CATE, C_PROF, C_HABI FROM func"))
+            people.emplace(static_cast<long long>(Num(r, "CODI")), std::move(r));
         auto lookup = [](const std::unordered_map<long long, std::string>& m, long long k) {
             auto it = m.find(k);
             return it == m.end() ? std::string() : it->second;

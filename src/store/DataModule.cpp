@@ -11,7 +11,9 @@
 #include "shell/UserError.h"
 #include "store/Database.h"
 #include "store/Maintenance.h"
+#include "store/ScriptRunner.h"
 #include "store/Upgrades.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::store {
 namespace {
@@ -80,6 +82,16 @@ bool ensureFromTemplate(const fs::path& file, const fs::path& templ) {
     return true;
 }
 
+// Reads the CONTROL row, turning a damaged file into a message that names it.
+ControlRow readControlOf(Database& db) {
+    try {
+        return ReadControl(db);
+    } catch (const std::exception& e) {
+        throw UserError("O ficheiro " + db.file().filename().string() + " não é uma base de dados válida ou está danificado.\r\n\r\n" +
+                        e.what() + "\r\n\r\nFicheiro: " + db.file().string());
+    }
+}
+
 std::string doubleAmpersands(const std::string& s) {
     std::string out;
     for (char c : s) {
@@ -105,7 +117,7 @@ bool EnsureDefaultDatabaseFiles(const fs::path& programFolder, const fs::path& s
 }
 
 TDM::TDM(fs::path programFolder, fs::path systemFolder)
-    : programFolder_(std::move(programFolder)), systemFolder_(std::move(systemFolder)) {}
+    : programFolder_(std::move(programFolder)), systemFolder_(std::move(systemFolder)), memory_(MemoryDatabase::keepAlive()) {}
 
 TDM::TDM(const TID& id) : TDM(id.ProgramFolder, id.SystemFolder) {}
 
@@ -132,7 +144,10 @@ bool TDM::Start(const std::string& lastCompanyCode) {
     std::error_code ec;
     if (!fs::exists(CompanyDatabasePath(CurrentCompanyCode), ec)) CurrentCompanyCode = "999";
     try {
-        ReopenDatabases();
+        OpenCommonDatabase();
+        // The payroll engine's working tables, empty, in the memory database both files see.
+        schema::CreateMemoryTables(dbComum());
+        OpenCompanyDatabase(CurrentCompanyCode);
         return commonOpen() && companyOpen();
     } catch (const UserError& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, e.title().empty() ? std::nullopt : std::optional(e.title()));
@@ -146,7 +161,7 @@ void TDM::OpenCommonDatabase() {
     const fs::path file = CommonDatabasePath();
     comum_ = std::make_unique<Database>(file);
     try {
-        const ControlRow control = ReadControl(*comum_);
+        const ControlRow control = readControlOf(*comum_);
         if (UpgradeNeeded(control.build, kCommonTargetBuild)) {
             if (onStatus) onStatus("A actualizar os ficheiros comuns ...");
             const UpgradeReport r = UpgradeCommonDatabase(*comum_, systemFolder_);
@@ -177,7 +192,7 @@ void TDM::resetCompanyCursors() {
 void TDM::openCompanyFile(const fs::path& file) {
     firma_ = std::make_unique<Database>(file);
     try {
-        const ControlRow control = ReadControl(*firma_);
+        const ControlRow control = readControlOf(*firma_);
         if (UpgradeNeeded(control.build, kCompanyTargetBuild)) {
             if (onStatus) onStatus("A actualizar os ficheiros da firma ...");
             const UpgradeReport r = UpgradeCompanyDatabase(*firma_);
@@ -265,6 +280,15 @@ CompanyCaptions TDM::ShowCompanyCaptions() const {
         c.pageTitle = "Processamentos - Data: " + ProcessingDate.toDisplay();
     }
     return c;
+}
+
+std::vector<Date> TDM::ProcessingRunDates() {
+    std::vector<Date> out;
+    const ResultSet r = ScriptRunner::Run(dbFirma(), "select distinct P1.\"DATA\"\n  from \"Proc\" P1\n order by P1.\"DATA\" asc;", {},
+                                          "sqlProcFeitos");
+    for (const auto& row : r.rows)
+        if (auto d = Date::fromIso(ValueText(row[0]))) out.push_back(*d);
+    return out;
 }
 
 TableCursor& TDM::table(const std::string& name) {
@@ -379,24 +403,27 @@ void TDM::RunMaintenance(bool repair, bool compact, const ProgressCallback& prog
     const bool hadCompany = companyOpen();
     CloseDatabases();
     std::string errors;
-    auto run = [&](bool wanted, auto op) {
+    auto run = [&](bool wanted, MaintenanceOp which, void (*op)(const fs::path&, const std::function<void(int)>&)) {
         if (!wanted) return;
         for (int i = 0; i < 2; ++i) {
             if (i == 1 && !hadCompany) continue;
             try {
                 op(files[i], [&](int pct) {
-                    if (progress) progress(i, pct);
+                    if (progress) progress(which, i, pct);
                 });
             } catch (const UserError& e) {
                 errors += (errors.empty() ? "" : "\r\n\r\n") + std::string(e.what());
             }
         }
     };
-    if (progress)
-        for (int i = 0; i < 2; ++i) progress(i, 0);
-    run(repair, RepairDatabaseFile);
-    run(compact, CompactDatabaseFile);
-    ReopenDatabases();
+    run(repair, MaintenanceOp::Repair, RepairDatabaseFile);
+    run(compact, MaintenanceOp::Compact, CompactDatabaseFile);
+    // Reopened in every case, with the upgrade check; whatever failed is told together.
+    try {
+        ReopenDatabases();
+    } catch (const UserError& e) {
+        errors += (errors.empty() ? "" : "\r\n\r\n") + std::string(e.what());
+    }
     if (!errors.empty()) throw UserError(errors);
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/Date.h"
 #include "store/Row.h"
@@ -44,8 +45,9 @@ struct CompanyCaptions {
 // Results of SaveTableRow.
 enum class SaveResult { Done, Duplicate, EmptyCode, Failed };
 
-// Progress of maintenance: which database (0 common, 1 company) and a percentage.
-using ProgressCallback = std::function<void(int database, int percent)>;
+// Progress of maintenance: the operation, which database (0 common, 1 company) and a percentage.
+enum class MaintenanceOp { Repair, Compact };
+using ProgressCallback = std::function<void(MaintenanceOp op, int database, int percent)>;
 
 class TDM {
 public:
@@ -92,6 +94,8 @@ public:
     Date ProcessingDate;
 
     CompanyCaptions ShowCompanyCaptions() const;
+    // The dates of all processing runs of the current company, oldest first.
+    std::vector<Date> ProcessingRunDates();
     // What the company label and menu read after the user declined to create a file.
     static constexpr const char* kNoCompanyCaption = "Firma: nenhuma seleccionada";
 
@@ -136,6 +140,9 @@ private:
     std::unique_ptr<Database> comum_;
     std::unique_ptr<Database> firma_;
     std::map<std::string, std::unique_ptr<TableCursor>> cursors_;
+    // Keeps the in-memory database (and the working tables in it) alive while both files
+    // are closed, e.g. during maintenance or a company change.
+    std::shared_ptr<void> memory_;
 };
 
 } // namespace tavernix::store

@@ -16,10 +16,18 @@ using payroll::RunLine;
 
 namespace {
 
-double Dbl(const SQLite::Column& c, double def = 0) { return c.isNull() ? def : c.getDouble(); }
-int Int(const SQLite::Column& c, int def = 0) { return c.isNull() ? def : c.getInt(); }
-bool Flag(const SQLite::Column& c) { return !c.isNull() && c.getInt() != 0; }
-std::string Text(const SQLite::Column& c) { return c.isNull() ? std::string() : c.getString(); }
+double Dbl(const SQLite::Column& c, double def = 0) {
+    return c.isNull() ? def : c.getDouble();
+}
+int Int(const SQLite::Column& c, int def = 0) {
+    return c.isNull() ? def : c.getInt();
+}
+bool Flag(const SQLite::Column& c) {
+    return !c.isNull() && c.getInt() != 0;
+}
+std::string Text(const SQLite::Column& c) {
+    return c.isNull() ? std::string() : c.getString();
+}
 std::optional<double> OptDbl(const SQLite::Column& c) {
     if (c.isNull()) return std::nullopt;
     return c.getDouble();
@@ -56,7 +64,8 @@ EmployeePay ReadEmployee(SQLite::Statement& q) {
 } // namespace
 
 std::optional<CompanyPay> LoadCompanyPay(Database& common, const std::string& code) {
-    SQLite::Statement q(common.sql(), "SELECT CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU, DAT_PROC FROM firm WHERE CODI = ?");
+    SQLite::Statement q(common.sql(),
+                        "SELECT CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU, DAT_PROC FROM firm WHERE CODI = ?");
     q.bind(1, code);
     if (!q.executeStep()) return std::nullopt;
     CompanyPay c;
@@ -70,8 +79,8 @@ std::optional<CompanyPay> LoadCompanyPay(Database& common, const std::string& co
     return c;
 }
 
-void SaveCompanyProcessing(Database& common, const std::string& code, const Date& date, std::optional<double> salaryDays,
-                           std::optional<double> mealDays) {
+void SaveCompanyProcessing(Database& common, const std::string& code, const Date& date,
+                           std::optional<double> salaryDays, std::optional<double> mealDays) {
     SQLite::Statement q(common.sql(), "UPDATE firm SET DAT_PROC = ?, DIA_VENC = coalesce(?, DIA_VENC), "
                                       "DIA_ALIM = coalesce(?, DIA_ALIM) WHERE CODI = ?");
     q.bind(1, date.toIso());
@@ -83,8 +92,9 @@ void SaveCompanyProcessing(Database& common, const std::string& code, const Date
 
 payroll::ItemTable LoadItems(Database& common) {
     payroll::ItemTable items;
-    SQLite::Statement q(common.sql(), "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, perc, Q_FORM, V_FORM, I_FORM, ISEN, SEGS, "
-                                      "SEGS_P50, SEGS_P00, IRS, SIND, SEGU FROM abon ORDER BY CODI");
+    SQLite::Statement q(common.sql(),
+                        "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, perc, Q_FORM, V_FORM, I_FORM, ISEN, SEGS, "
+                        "SEGS_P50, SEGS_P00, IRS, SIND, SEGU FROM abon ORDER BY CODI");
     while (q.executeStep()) {
         ItemRow i;
         i.CODI = Int(q.getColumn(0));
@@ -110,7 +120,8 @@ payroll::ItemTable LoadItems(Database& common) {
 std::map<int, std::string> LoadGroupNames(Database& common) {
     std::map<int, std::string> out;
     SQLite::Statement q(common.sql(), "SELECT CODI, \"DESC\" FROM grup");
-    while (q.executeStep()) out[Int(q.getColumn(0))] = Text(q.getColumn(1));
+    while (q.executeStep())
+        out[Int(q.getColumn(0))] = Text(q.getColumn(1));
     return out;
 }
 
@@ -131,7 +142,8 @@ payroll::RegimeTable LoadRegimes(Database& company) {
 std::vector<EmployeePay> LoadEmployees(Database& company) {
     std::vector<EmployeePay> out;
     SQLite::Statement q(company.sql(), std::string("SELECT ") + kEmployeeColumns + " FROM func ORDER BY CODI");
-    while (q.executeStep()) out.push_back(ReadEmployee(q));
+    while (q.executeStep())
+        out.push_back(ReadEmployee(q));
     return out;
 }
 
@@ -195,8 +207,10 @@ struct RunWriter::Impl {
     explicit Impl(Database& db)
         : delProc(db.sql(), "DELETE FROM proc WHERE C_FUNC = ? AND DATA = ?"),
           delObse(db.sql(), "DELETE FROM obse WHERE C_FUNC = ? AND DATA = ?"),
-          insProc(db.sql(), "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid) "
-                            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+          insProc(
+              db.sql(),
+              "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid) "
+              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
           saveFunc(db.sql(), "UPDATE func SET OBSS = ?, VMED = ? WHERE CODI = ?") {}
 };
 
@@ -235,8 +249,10 @@ void RunWriter::saveEmployeeNote(const EmployeePay& e) {
     auto& q = d->saveFunc;
     q.reset();
     q.bind(1, e.OBSS);
-    if (e.VMED) q.bind(2, *e.VMED);
-    else q.bind(2);
+    if (e.VMED)
+        q.bind(2, *e.VMED);
+    else
+        q.bind(2);
     q.bind(3, e.CODI);
     q.exec();
 }

@@ -19,8 +19,8 @@ class Database;
 
 std::optional<payroll::CompanyPay> LoadCompanyPay(Database& common, const std::string& code);
 // Writes the company's last processing date and, when given, its day counts.
-void SaveCompanyProcessing(Database& common, const std::string& code, const Date& date, std::optional<double> salaryDays,
-                           std::optional<double> mealDays);
+void SaveCompanyProcessing(Database& common, const std::string& code, const Date& date,
+                           std::optional<double> salaryDays, std::optional<double> mealDays);
 
 payroll::ItemTable LoadItems(Database& common);
 // Descriptions of the item groups (`grup`), by code.

@@ -15,6 +15,8 @@ const Value kNull{};
 
 } // namespace
 
+Value IntValue(std::int64_t v) { return Value{v}; }
+
 bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
 
 std::string ValueText(const Value& v, const std::string& def) {

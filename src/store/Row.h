@@ -18,6 +18,7 @@ namespace tavernix::store {
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 bool IsNull(const Value& v);
+Value IntValue(std::int64_t v);
 // How a value reads as each kind; NULL gives the default.
 std::string ValueText(const Value& v, const std::string& def = {});
 std::int64_t ValueInt(const Value& v, std::int64_t def = 0);

@@ -6,14 +6,10 @@
 #include "shell/UserError.h"
 #include "store/Database.h"
 #include "store/SqlValues.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::store {
 namespace {
-
-RowValidator& validator() {
-    static RowValidator v;
-    return v;
-}
 
 std::vector<std::string> splitOrder(const std::string& order) {
     std::vector<std::string> out;
@@ -71,8 +67,6 @@ std::string QuoteIdentifier(const std::string& name) {
     }
     return out + "\"";
 }
-
-void SetRowValidator(RowValidator v) { validator() = std::move(v); }
 
 TableCursor::TableCursor(Database& db, std::string table, std::string order)
     : db_(&db), table_(std::move(table)), order_(splitOrder(order)) {}
@@ -152,7 +146,7 @@ std::optional<Row> TableCursor::previous(const Row& row) const {
     }
     lhs += "rowid)";
     rhs += "?)";
-    binds.push_back(Value{row.rowId});
+    binds.push_back(IntValue(row.rowId));
     where += (where.empty() ? " WHERE " : " AND ") + lhs + " < " + rhs;
     auto r = select(where, binds, orderClause(true), 1);
     if (r.empty()) return std::nullopt;
@@ -189,7 +183,7 @@ std::optional<Row> TableCursor::locate(const std::string& column, const Value& v
 }
 
 std::optional<Row> TableCursor::reread(const Row& row) const {
-    auto r = select(" WHERE rowid = ?", {Value{row.rowId}}, "", 1);
+    auto r = select(" WHERE rowid = ?", {IntValue(row.rowId)}, "", 1);
     if (r.empty()) return std::nullopt;
     return r.front();
 }
@@ -220,8 +214,11 @@ void TableCursor::cancel() {
 }
 
 SaveError TableCursor::validate(const Row& row) const {
-    if (!validator()) return {};
-    const auto messages = validator()(table_, row);
+    const schema::Table* def = schema::FindTable(table_);
+    if (!def) return {};
+    schema::RowValues values;
+    for (const auto& [name, value] : row.fields()) values[name] = value;
+    const auto messages = schema::ValidateRow(*def, values);
     if (messages.empty()) return {};
     std::string text;
     for (const auto& m : messages) text += (text.empty() ? "" : "\r\n") + m;
@@ -260,7 +257,10 @@ WriteResult TableCursor::insert(Row& row) {
 WriteResult TableCursor::update(const Row& original, Row& edited) {
     TableBeforePost();
     WriteResult res;
-    if (auto v = validate(edited); v.kind != SaveErrorKind::None) {
+    // The row as it will be stored: what is there now with the edited columns over it.
+    Row whole = original.rowId != 0 ? reread(original).value_or(original) : original;
+    for (const auto& [name, value] : edited.fields()) whole.set(name, value);
+    if (auto v = validate(whole); v.kind != SaveErrorKind::None) {
         res.error = v;
         TablePostError(v);
         return res;
@@ -277,7 +277,7 @@ WriteResult TableCursor::update(const Row& original, Row& edited) {
     }
     if (original.rowId != 0) {
         where = " WHERE rowid = ?";
-        binds.push_back(Value{original.rowId});
+        binds.push_back(IntValue(original.rowId));
     }
     for (const auto& [name, value] : original.fields()) {
         where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(name) + " IS ?";
@@ -323,7 +323,7 @@ WriteResult TableCursor::remove(const Row& row) {
     std::vector<Value> binds;
     if (row.rowId != 0) {
         where = " WHERE rowid = ?";
-        binds.push_back(Value{row.rowId});
+        binds.push_back(IntValue(row.rowId));
     }
     for (const auto& [name, value] : row.fields()) {
         where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(name) + " IS ?";

@@ -8,7 +8,6 @@
 // holds the values it had when it was read, so a change made meanwhile by another copy of
 // the program is reported instead of being overwritten.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,9 +114,5 @@ private:
 // callers always pass through it, so no name can change what a statement does.
 std::string QuoteIdentifier(const std::string& name);
 
-// Schema validation hook: returns the user messages for a row about to be saved in a table
-// (empty: valid). The schema dictionary installs it.
-using RowValidator = std::function<std::vector<std::string>(const std::string& table, const Row& row)>;
-void SetRowValidator(RowValidator validator);
 
 } // namespace tavernix::store

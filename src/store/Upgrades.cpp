@@ -8,27 +8,48 @@
 #include "store/ScriptRunner.h"
 #include "store/SqlValues.h"
 #include "store/TableCursor.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::store {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Column additions in the add-if-missing form. Sizes of text columns are not the engine's
-// business here: the schema dictionary checks them when rows are saved, so widening a text
-// column (the old "MODIFY ... VARCHAR(n)" steps) needs no change to the file.
+// Column additions in the add-if-missing form, declared as the schema dictionary declares
+// them (type and stored default). Sizes of text columns are not the engine's business:
+// the dictionary checks them when rows are saved, so widening a text column (the old
+// "MODIFY ... VARCHAR(n)" steps) needs no change to the file.
 struct NewColumn {
     const char* table;
     const char* column;
-    const char* declaration; // type and default, as SQLite takes them in ADD COLUMN
 };
+
+// The column's name as the dictionary spells it, its type and its default.
+std::string declarationOf(const std::string& table, const std::string& column) {
+    const schema::Table* t = schema::FindTable(table);
+    const schema::Column* c = t ? t->column(column) : nullptr;
+    if (!c) throw UserError("A coluna " + column + " da tabela " + table + " não consta do dicionário de dados.");
+    std::string decl = QuoteIdentifier(c->name) + " " + schema::SqlType(*c);
+    if (c->defaultValue) {
+        const bool textual = c->type == schema::ColumnType::Text || c->type == schema::ColumnType::Memo ||
+                             c->type == schema::ColumnType::Date;
+        std::string v = *c->defaultValue;
+        if (textual) {
+            std::string q = "'";
+            for (char ch : v) q += ch == '\'' ? std::string("''") : std::string(1, ch);
+            v = q + "'";
+        }
+        decl += " DEFAULT " + v;
+    }
+    return decl;
+}
 
 void addColumns(Database& db, std::initializer_list<NewColumn> columns) {
     for (const auto& c : columns) {
         if (!db.tableExists(c.table)) throw UserError(std::string("Falta a tabela ") + c.table + ".");
         if (db.columnExists(c.table, c.column)) continue;
-        ScriptRunner::Run(db, "ALTER TABLE " + QuoteIdentifier(c.table) + " ADD COLUMN " + QuoteIdentifier(c.column) + " " +
-                                  c.declaration + ";",
+        ScriptRunner::Run(db,
+                          "ALTER TABLE " + QuoteIdentifier(c.table) + " ADD COLUMN " + declarationOf(c.table, c.column) + ";",
                           {}, "atualização");
     }
 }
@@ -41,11 +62,22 @@ void addIndex(Database& db, const std::string& table, const std::string& column,
                       {}, "atualização");
 }
 
+std::string indexName(const std::string& table, const std::string& index) {
+    const schema::Table* t = schema::FindTable(table);
+    const schema::Index* i = t ? t->index(index) : nullptr;
+    return i ? schema::SqlIndexName(*t, *i) : table + "_" + index;
+}
+
 bool hasIndexOn(Database& db, const std::string& table, const std::string& column) {
     const ResultSet r = ScriptRunner::Run(
         db, "SELECT 1 FROM pragma_index_list(:t) l JOIN pragma_index_info(l.name) i WHERE i.seqno = 0 AND i.name = :c COLLATE NOCASE;",
         {{"t", Value{table}}, {"c", Value{column}}});
     return !r.rows.empty();
+}
+
+std::string unquoted(std::string s) {
+    if (s.size() >= 2 && (s.front() == '\'' || s.front() == '"') && s.back() == s.front()) s = s.substr(1, s.size() - 2);
+    return s;
 }
 
 // Changes the stored default of a column. SQLite cannot alter a column in place, so the
@@ -63,7 +95,7 @@ void setColumnDefault(Database& db, const std::string& table, const std::string&
         std::string dflt = ValueText(r[3]);
         if (sqlite3_stricmp(name.c_str(), column.c_str()) == 0) {
             found = true;
-            if (dflt != defaultSql) changed = true;
+            if (unquoted(dflt) != unquoted(defaultSql)) changed = true;
             dflt = defaultSql;
         }
         const char* coll = nullptr;
@@ -157,39 +189,39 @@ UpgradeReport UpgradeCommonDatabase(Database& db, const fs::path& systemFolder) 
     const std::vector<Step> steps = {
         {1, [](int b) { return below(b, 20080224); },
          [](Database& d) {
-             addColumns(d, {{"firm", "CodDisConFre", "TEXT"},
-                            {"firm", "EMail", "TEXT"},
-                            {"habi", "CodigoQP", "TEXT DEFAULT '000'"},
-                            {"irt", "CodIRCT", "TEXT DEFAULT '00000'"},
-                            {"prof", "CodigoQP", "TEXT DEFAULT '000000'"}});
+             addColumns(d, {{"firm", "CodDisConFre"},
+                            {"firm", "EMail"},
+                            {"habi", "CodigoQP"},
+                            {"irt", "CodIRCT"},
+                            {"prof", "CodigoQP"}});
          }},
         {2, [](int b) { return below(b, 20111005); },
          [](Database& d) {
-             addColumns(d, {{"abon", "IRS2", "INTEGER DEFAULT 0"}});
+             addColumns(d, {{"abon", "IRS2"}});
              // Only when missing: a plain insert would fail on every retry once it had run.
              runScript(d, "INSERT INTO grup (CODI, C_TIPO, \"DESC\", DPOC, CPOC) SELECT 35, 'C', 'Taxa Especial', NULL, NULL "
                           "WHERE NOT EXISTS (SELECT 1 FROM grup WHERE CODI = 35);");
          }},
         {3, [](int b) { return below(b, 20120101); },
-         [](Database& d) { addColumns(d, {{"firm", "FirmaAtiva", "INTEGER DEFAULT 1"}}); }},
+         [](Database& d) { addColumns(d, {{"firm", "FirmaAtiva"}}); }},
         {4, [](int b) { return below(b, 20120220); },
          [](Database& d) {
-             addColumns(d, {{"firm", "NIF_Rep", "TEXT DEFAULT '000000000'"}, {"firm", "NIF_TOC", "TEXT DEFAULT '000000000'"}});
+             addColumns(d, {{"firm", "NIF_Rep"}, {"firm", "NIF_TOC"}});
          }},
         {5, [](int b) { return below(b, 20141209); },
          [](Database& d) {
              // NFiscal, NIF_Rep and NIF_TOC widen to 15 characters: a dictionary size, no file change.
-             addColumns(d, {{"firm", "NFISCAL", "TEXT"}});
+             addColumns(d, {{"firm", "NFISCAL"}});
          }},
         {6, [](int b) { return below(b, 20130910) || damaged(b); },
          [](Database& d) { setColumnDefault(d, "abon", "PERC", "100"); }},
         {7, [](int b) { return below(b, 20150120) || damaged(b); },
          [](Database& d) {
-             addColumns(d, {{"prof", "CodigoProf", "INTEGER DEFAULT 0"}});
-             if (!hasIndexOn(d, "prof", "CodigoProf")) addIndex(d, "prof", "CodigoProf", "prof_KEY_3");
+             addColumns(d, {{"prof", "CodigoProf"}});
+             if (!hasIndexOn(d, "prof", "CodigoProf")) addIndex(d, "prof", "CodigoProf", indexName("prof", "KEY_3"));
          }},
         {8, [](int b) { return below(b, 20200410); },
-         [](Database& d) { addColumns(d, {{"abon", "SEGS_P00", "INTEGER DEFAULT 0"}, {"abon", "SEGS_P50", "INTEGER DEFAULT 0"}}); }},
+         [](Database& d) { addColumns(d, {{"abon", "SEGS_P00"}, {"abon", "SEGS_P50"}}); }},
         {9, [](int b) { return below(b, 20080224); },
          [](Database& d) {
              runScript(d, "UPDATE abon SET C_TIPO = 'B', SELO = 0, SIND = 0, SEGU = 0, ISEN = 0, C_COMP = 0 "
@@ -218,29 +250,29 @@ UpgradeReport UpgradeCompanyDatabase(Database& db) {
     const std::vector<Step> steps = {
         {1, [](int b) { return below(b, 20080215); },
          [](Database& d) {
-             addColumns(d, {{"cate", "CodigoQP", "TEXT DEFAULT '00000'"},
-                            {"esta", "CodDisConFre", "TEXT"},
-                            {"rend", "Descontos", "REAL DEFAULT 0"},
-                            {"rend", "Sindicato", "REAL DEFAULT 0"}});
+             addColumns(d, {{"cate", "CodigoQP"},
+                            {"esta", "CodDisConFre"},
+                            {"rend", "Descontos"},
+                            {"rend", "Sindicato"}});
          }},
         // paga.cont widens to 25 characters: a dictionary size, no file change.
-        {2, [](int b) { return below(b, 20110405); }, [](Database& d) { addColumns(d, {{"paga", "cont", "TEXT"}}); }},
+        {2, [](int b) { return below(b, 20110405); }, [](Database& d) { addColumns(d, {{"paga", "cont"}}); }},
         {3, [](int b) { return below(b, 20120101); },
          [](Database& d) {
-             addColumns(d, {{"rend", "TaxaRet2011", "REAL DEFAULT 0"},
-                            {"rend", "TaxaSuj2011", "REAL DEFAULT 0"},
-                            {"rend", "TaxasLiber", "REAL DEFAULT 0"},
-                            {"rend", "CompensaIRS", "REAL DEFAULT 0"}});
+             addColumns(d, {{"rend", "TaxaRet2011"},
+                            {"rend", "TaxaSuj2011"},
+                            {"rend", "TaxasLiber"},
+                            {"rend", "CompensaIRS"}});
          }},
-        {4, [](int b) { return below(b, 20120220); }, [](Database& d) { addColumns(d, {{"segu", "Apol", "TEXT"}}); }},
+        {4, [](int b) { return below(b, 20120220); }, [](Database& d) { addColumns(d, {{"segu", "Apol"}}); }},
         {5, [](int b) { return below(b, 20141209); },
-         [](Database& d) { addColumns(d, {{"func", "NFiscal", "TEXT"}, {"func", "Bi", "TEXT"}, {"esta", "NCONTRIB", "TEXT"}}); }},
+         [](Database& d) { addColumns(d, {{"func", "NFiscal"}, {"func", "Bi"}, {"esta", "NCONTRIB"}}); }},
         {6, [](int b) { return below(b, 20150120); },
          [](Database& d) {
-             addColumns(d, {{"segu", "CodSeg", "INTEGER DEFAULT 0"}});
-             if (!hasIndexOn(d, "segu", "CodSeg")) addIndex(d, "segu", "CodSeg", "segu_KEY_3");
+             addColumns(d, {{"segu", "CodSeg"}});
+             if (!hasIndexOn(d, "segu", "CodSeg")) addIndex(d, "segu", "CodSeg", indexName("segu", "KEY_3"));
          }},
-        {7, [](int b) { return below(b, 20200410); }, [](Database& d) { addColumns(d, {{"proc", "Covid", "INTEGER DEFAULT 0"}}); }},
+        {7, [](int b) { return below(b, 20200410); }, [](Database& d) { addColumns(d, {{"proc", "Covid"}}); }},
     };
     return runSteps(db, steps, kCompanyTargetBuild, kCompanyTargetVersion);
 }

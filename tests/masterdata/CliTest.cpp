@@ -59,9 +59,9 @@ TEST(CliEmployee, AddListAndItems) {
     EXPECT_EQ(e->number("HORA"), 5.77);
     EXPECT_EQ(masterdata::CountRows(c.inst.company(), "auto", {{"C_FUNC", 1LL}}), 2);
 
-    r = c.run({"item", "add", "--company", "001", "--employee", "1", "--item", "10", "--quantity", "4", "--value", "6,25"});
+    r = c.run({"item", "add", "--company", "001", "--employee", "1", "--item", "15", "--quantity", "4", "--value", "6,25"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto item = masterdata::FindRow(c.inst.company(), "auto", {{"C_FUNC", 1LL}, {"C_ABON", 10LL}});
+    auto item = masterdata::FindRow(c.inst.company(), "auto", {{"C_FUNC", 1LL}, {"C_ABON", 15LL}});
     ASSERT_TRUE(item);
     EXPECT_EQ(item->number("VALO"), 6.25);
 }

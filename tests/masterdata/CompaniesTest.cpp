@@ -90,7 +90,7 @@ TEST(CreateCompany, RefusesBadInputAndStoresNothing) {
 
 TEST(CreateCompany, MissingTemplateKeepsTheRecordAndSaysSo) {
     test::Installation inst;
-    fs::remove(inst.home() / "System" / "Data" / "Std_Firma000.abs");
+    inst.id().SystemFolder = inst.home() / "System";
     ScriptedDialogService dialogs;
     Record v;
     v.set("CODI", std::string("002"));

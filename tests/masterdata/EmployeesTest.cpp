@@ -144,8 +144,8 @@ TEST(AutomaticItem, RulesDecideWhatIsKept) {
     addEmployee(inst, 1, "Ana");
     // Item 3 (meal allowance) takes the company's meal days and a day's value: both are stored as 0.
     AddAutomaticItem(dbs, 1, 3, 22, 7.5);
-    // Item 10 is given by the user: quantity and value are kept.
-    AddAutomaticItem(dbs, 1, 10, 5, 8.25);
+    // Item 15 (kilometres) is given by the user: quantity and value are kept.
+    AddAutomaticItem(dbs, 1, 15, 5, 8.25);
     auto rows = SelectRows(inst.company(), "auto", {{"C_FUNC", 1LL}}, "\"C_ABON\"");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].number("QUAN"), 0);
@@ -153,9 +153,9 @@ TEST(AutomaticItem, RulesDecideWhatIsKept) {
     EXPECT_EQ(rows[1].number("QUAN"), 5);
     EXPECT_EQ(rows[1].number("VALO"), 8.25);
 
-    EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 2, 10, 1, 1); }).find("funcionário 2 não existe"), std::string::npos);
+    EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 2, 15, 1, 1); }).find("funcionário 2 não existe"), std::string::npos);
     EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 1, 55, 1, 1); }).find("abono 55 não existe"), std::string::npos);
-    EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 1, 10, 1, 1); }).find("já tem o abono 10"), std::string::npos);
+    EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 1, 15, 1, 1); }).find("já tem o abono 15"), std::string::npos);
 }
 
 TEST(DeleteEmployee, RemovesEverythingOfTheEmployeeOnly) {
@@ -238,4 +238,27 @@ TEST(ImportEmployees, AnyBadRowStoresNothing) {
     auto latin1 = ImportEmployeesCsvText(dbs, "CODI,NOME\n30,Jo\xE3o\n");
     ASSERT_EQ(latin1.problems.size(), 1u);
     EXPECT_NE(latin1.problems[0].message.find("UTF-8"), std::string::npos);
+}
+
+TEST(AutomaticItem, ListFiguresFollowTheItemRules) {
+    test::Installation inst;
+    CompanyDatabases dbs{inst.common(), inst.company()};
+    addEmployee(inst, 1, "Ana", 1000, 7.5);
+    AddAutomaticItem(dbs, 1, 15, 120, 0.36);
+    const auto lines = AutomaticItemLines(dbs, "001", 1);
+    ASSERT_EQ(lines.size(), 3u);
+    // Salary: 30 salary days of one day's salary; the total multiplies the unrounded figures.
+    EXPECT_EQ(lines[0].item, 1);
+    EXPECT_EQ(lines[0].quantity, 30);
+    EXPECT_EQ(lines[0].unitValue, 33.33);
+    EXPECT_EQ(lines[0].total, 1000);
+    // Meal allowance: the company's 22 meal days of the daily allowance.
+    EXPECT_EQ(lines[1].item, 3);
+    EXPECT_EQ(lines[1].quantity, 22);
+    EXPECT_EQ(lines[1].unitValue, 7.5);
+    EXPECT_EQ(lines[1].total, 165);
+    // Kilometres: what the user gave.
+    EXPECT_EQ(lines[2].quantity, 120);
+    EXPECT_EQ(lines[2].unitValue, 0.36);
+    EXPECT_EQ(lines[2].total, 43.2);
 }

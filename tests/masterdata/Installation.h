@@ -1,19 +1,19 @@
 #pragma once
-// A small installation for the master-data tests: a program folder with its own System
-// folder holding a new-company template, a common database with a few reference rows and
-// items, and company 001 with its database.
+// A small installation for the master-data tests: a program folder of its own using the
+// build's System folder (the real templates), its common database, and company 001 with
+// its database.
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
+#include "masterdata/Companies.h"
 #include "shell/Identity.h"
+#include "store/DataModule.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
 
 namespace tavernix::test {
-
-void CreateCommonTables(store::Database& db);
-void CreateCompanyTables(store::Database& db);
 
 class Installation {
 public:
@@ -32,5 +32,27 @@ private:
     std::unique_ptr<store::Database> common_;
     std::unique_ptr<store::Database> company_;
 };
+
+inline Installation::Installation() {
+    id_ = std::make_unique<TID>(dir_.path());
+    if (!store::EnsureDefaultDatabaseFiles(id_->ProgramFolder, id_->SystemFolder))
+        throw std::runtime_error("templates missing in " + id_->SystemFolder.string());
+    common_ = std::make_unique<store::Database>(id_->UserDataPath() / "DbFirmas.abs");
+    masterdata::Record firm;
+    firm.set("CODI", std::string("001"));
+    firm.set("NOME", std::string("Padaria Central, Lda."));
+    masterdata::CreateCompany(*id_, *common_, firm);
+}
+
+inline Installation::~Installation() {
+    company_.reset();
+    common_.reset();
+    id_.reset();
+}
+
+inline store::Database& Installation::company() {
+    if (!company_) company_ = std::make_unique<store::Database>(masterdata::CompanyDatabaseFile(*id_, "001"));
+    return *company_;
+}
 
 } // namespace tavernix::test

@@ -48,6 +48,7 @@ TEST(GenericDialog, ProposalAndChecks) {
     CompanyDatabases dbs{inst.common(), inst.company()};
     const ReferenceTable& situ = *FindReferenceTable("situ");
     EXPECT_EQ(situ.dialog, "TFormTab2FGenerica");
+    fill(inst.common(), "situ", {1});
     EXPECT_EQ(ProposeGenericCode(inst.common(), situ), 2);
     AddGenericRow(dbs, situ, 2, "Estagiário");
     EXPECT_EQ(FindRow(inst.common(), "situ", {{"CODI", 2LL}})->text("DESC"), "Estagiário");
@@ -94,9 +95,10 @@ TEST(ProtectedRows, CannotBeDeletedOrEdited) {
             EXPECT_EQ(e.title(), " Registo protegido");
         }
     }
-    EXPECT_FALSE(IsProtected(inst.company(), paga, 3));
-    DeleteReferenceRow(dbs, paga, 3);
-    EXPECT_FALSE(RowExists(inst.company(), "paga", {{"CODI", 3LL}}));
+    inst.company().exec("INSERT INTO paga (CODI, DESC, LOCK) VALUES (4, 'Vale', 0)");
+    EXPECT_FALSE(IsProtected(inst.company(), paga, 4));
+    DeleteReferenceRow(dbs, paga, 4);
+    EXPECT_FALSE(RowExists(inst.company(), "paga", {{"CODI", 4LL}}));
 }
 
 TEST(Items, TypeFromGroupAndProposal) {
@@ -105,7 +107,7 @@ TEST(Items, TypeFromGroupAndProposal) {
     for (auto [g, t] : groups) EXPECT_EQ(TypeFromGroup(g), t) << g;
 
     test::Installation inst;
-    EXPECT_EQ(ProposeItemCode(inst.common(), "abon"), 11);
+    EXPECT_EQ(ProposeItemCode(inst.common(), "abon"), *MaxInteger(inst.common(), "abon", "CODI") + 1);
     inst.common().exec("INSERT INTO abon (CODI, DESC) VALUES (99, 'Último')");
     EXPECT_EQ(ProposeItemCode(inst.common(), "abon"), 0);
     DeleteRows(inst.common(), "abon", {});
@@ -133,4 +135,38 @@ TEST(Items, NatureListOrder) {
     for (const auto& c : NatureChoices()) letters += c.text[0];
     EXPECT_EQ(letters, "ABCDFHMNOPRSTX26I");
     EXPECT_EQ(ChoiceText(NatureChoices(), 14), "R - Subsídio de refeição");
+}
+
+#include "masterdata/TaxTablePages.h"
+#include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
+
+TEST(TaxTablePage, FollowsTheSettings) {
+    auto old = DescribeTaxTablePage(0, 1);
+    EXPECT_EQ(old.table, "irs");
+    EXPECT_EQ(old.heading, "Tabela de IRS");
+    EXPECT_TRUE(old.showCount);
+    EXPECT_EQ(DescribeTaxTablePage(1, 0).heading, "Tabela de IRS do Continente (2º trimestre de 2023)");
+    auto azores = DescribeTaxTablePage(1, 1);
+    EXPECT_EQ(azores.table, "IRS_A_2023-V2");
+    EXPECT_EQ(azores.heading, "Tabela de IRS dos Açores (2º trimestre de 2023)");
+
+    test::Installation inst;
+    inst.id().settings().writeInt(keys::SecConfig, keys::Irs2023T2, 1);
+    const auto page = DescribeTaxTablePage(inst.id().settings());
+    EXPECT_EQ(page.table, "IRS_2023-V2");
+    const auto rows = TaxTableRows(inst.common(), page);
+    ASSERT_FALSE(rows.empty());
+    Record r;
+    r.set("CODI", 7LL);
+    r.set("ATE", 1234.5);
+    r.set("Taxa_marginal", 13.25);
+    r.set("Abate_fator1", 1.4);
+    r.set("Abate_fator2", 0.0);
+    const auto cols = DescribeTaxTablePage(1, 0).columns;
+    EXPECT_EQ(FormatTaxTableCell(cols[1], r), "Não casado, com dependentes - Deficiente");
+    EXPECT_EQ(FormatTaxTableCell(cols[2], r), "1 234,50 €");
+    EXPECT_EQ(FormatTaxTableCell(cols[3], r), "13,25 %");
+    EXPECT_EQ(FormatTaxTableCell(cols[5], r), "1,4 x");
+    EXPECT_EQ(FormatTaxTableCell(cols[6], r), "");
 }

@@ -72,8 +72,12 @@ TEST(ItemRules, QuantityUnitValueAndExemptionByRule) {
     EXPECT_EQ(ItemQuantity(4, 3.5, c), 21);
     EXPECT_EQ(ItemQuantity(9, 3.5, c), 3.5);
 
-    struct Case { int vForm; double perc; double expected; } cases[] = {
-        {1, 100, 12.34}, {2, 100, 30}, {2, 150, 45}, {3, 100, 7.5}, {4, 200, 11.54}, {5, 100, 25}, {0, 100, 12.34}};
+    struct Case {
+        int vForm;
+        double perc;
+        double expected;
+    } cases[] = {{1, 100, 12.34}, {2, 100, 30}, {2, 150, 45},   {3, 100, 7.5},
+                 {4, 200, 11.54}, {5, 100, 25}, {0, 100, 12.34}};
     for (const auto& k : cases) {
         ItemRow i = Item(5, 3, "A", 1, k.vForm, 1);
         i.perc = k.perc;
@@ -82,8 +86,12 @@ TEST(ItemRules, QuantityUnitValueAndExemptionByRule) {
     c.DIA_VENC = 0;
     EXPECT_EQ(ItemUnitValue(Item(5, 3, "A", 1, 2, 1), 1, c, e), 0);
 
-    struct Ex { int iForm; std::optional<double> isen; double expected; } ex[] = {
-        {1, std::nullopt, 0}, {1, 4.777, 4.78}, {2, {}, 6.00}, {3, {}, 45.00}, {4, {}, 50.20}, {5, {}, 9.60}, {6, {}, 5.20}, {7, 3.0, 3.0}};
+    struct Ex {
+        int iForm;
+        std::optional<double> isen;
+        double expected;
+    } ex[] = {{1, std::nullopt, 0}, {1, 4.777, 4.78}, {2, {}, 6.00}, {3, {}, 45.00},
+              {4, {}, 50.20},       {5, {}, 9.60},    {6, {}, 5.20}, {7, 3.0, 3.0}};
     for (const auto& k : ex) {
         ItemRow i = Item(5, 3, "A", 1, 1, k.iForm);
         i.ISEN = k.isen;
@@ -148,8 +156,11 @@ TEST(PayCalculation, AbsenceCountsNegativeInEveryBaseItsFlagsSelect) {
 }
 
 TEST(PayCalculation, ContributionClassesAndEmployerRates) {
-    struct Case { bool p50, p00; int covid; double erQuan, erTotal; } cases[] = {
-        {false, false, 1, 23.75, 237.50}, {true, false, 2, 11.88, 118.75}, {false, true, 3, 0, 0}};
+    struct Case {
+        bool p50, p00;
+        int covid;
+        double erQuan, erTotal;
+    } cases[] = {{false, false, 1, 23.75, 237.50}, {true, false, 2, 11.88, 118.75}, {false, true, 3, 0, 0}};
     for (const auto& k : cases) {
         Fixture f;
         f.items[1].SEGS_P50 = k.p50;
@@ -216,7 +227,8 @@ TEST(PayCalculation, ExemptItemsMissingItemsAndSubsidies) {
     holiday.IRS = holiday.SEGS = true;
     f.items[8] = notSubject;
     f.items[30] = holiday;
-    RunLines lines{BuildItemLine(notSubject, 1, 200, f.company, f.emp), BuildItemLine(holiday, 1, 900, f.company, f.emp)};
+    RunLines lines{BuildItemLine(notSubject, 1, 200, f.company, f.emp),
+                   BuildItemLine(holiday, 1, 900, f.company, f.emp)};
     RunLine orphan{77, 0, 3, 'A', 1, 50, 50, 50, {}, {}}; // item deleted since: stays, adds to nothing
     lines.push_back(orphan);
     PayCalculation(lines, f.emp, f.ctx());
@@ -233,8 +245,7 @@ TEST(PayCalculation, ExemptItemsMissingItemsAndSubsidies) {
 
 TEST(PayCalculation, NoEarningsComputesNothingAndMissingRegimeGivesZero) {
     Fixture f;
-    RunLines onlySummary{RunLine{0, 0, 0, 'X', 0, 100, 10, 0, {}, {}},
-                         RunLine{99, 13, 30, 'C', 11, 900, 99, 0, {}, 1}};
+    RunLines onlySummary{RunLine{0, 0, 0, 'X', 0, 100, 10, 0, {}, {}}, RunLine{99, 13, 30, 'C', 11, 900, 99, 0, {}, 1}};
     PayCalculation(onlySummary, f.emp, f.ctx());
     ASSERT_EQ(onlySummary.size(), 1u);
     EXPECT_EQ(onlySummary[0].tipo, 'X');

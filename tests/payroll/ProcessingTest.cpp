@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "payroll/Processing.h"
 #include "payroll/PayrollFixture.h"
+#include "payroll/Processing.h"
 #include "shell/UserError.h"
 
 using namespace tavernix;
@@ -18,24 +18,28 @@ NormalRequest Normal(int from = 1, int to = 9999, double salaryDays = 30, double
 TEST(NormalProcessing, StoresEachActiveEmployeesLinesWithProgress) {
     PayrollFixture f;
     std::vector<std::string> seen;
-    auto r = RunNormalProcessing(f.dbs(), Normal(), PayrollFixture::FlatTax(), [&](const std::string& l) { seen.push_back(l); });
+    auto r = RunNormalProcessing(f.dbs(), Normal(), PayrollFixture::FlatTax(),
+                                 [&](const std::string& l) { seen.push_back(l); });
 
-    const std::vector<std::string> progress{"   1  -  Ana Sousa", "   2  -  Bruno Matos", "   4  -  Duarte Lima",
-                                            "_____________________________", "", "   Processados 3 funcionários.",
+    const std::vector<std::string> progress{"   1  -  Ana Sousa",
+                                            "   2  -  Bruno Matos",
+                                            "   4  -  Duarte Lima",
+                                            "_____________________________",
+                                            "",
+                                            "   Processados 3 funcionários.",
                                             "_____________________________"};
     EXPECT_EQ(r.processed, 3);
     EXPECT_EQ(r.progress, progress);
     EXPECT_EQ(seen, progress);
 
-    const std::vector<std::string> ana{
-        "1|2024-02-29|1|1|A|30.0|30.0|900.0|900.0|2024-02-29|1",
-        "1|2024-02-29|3|2|A|22.0|7.5|165.0|33.0|2024-02-29|1",
-        "1|2024-02-29|99|30|C|11.0|933.0|102.63|0.0|2024-02-29|1",
-        "1|2024-02-29|99|31|C|10.0|933.0|93.0|0.0|2024-02-29|0",
-        "1|2024-02-29|99|33|C|1.0|900.0|9.0|0.0|2024-02-29|0",
-        "1|2024-02-29|99|34|C|0.0|900.0|0.0|0.0|2024-02-29|0",
-        "1|2024-02-29|99|40|D|23.75|933.0|221.59|0.0|2024-02-29|1",
-        "1|2024-02-29|99|41|D|1.5|900.0|13.5|0.0|2024-02-29|0"};
+    const std::vector<std::string> ana{"1|2024-02-29|1|1|A|30.0|30.0|900.0|900.0|2024-02-29|1",
+                                       "1|2024-02-29|3|2|A|22.0|7.5|165.0|33.0|2024-02-29|1",
+                                       "1|2024-02-29|99|30|C|11.0|933.0|102.63|0.0|2024-02-29|1",
+                                       "1|2024-02-29|99|31|C|10.0|933.0|93.0|0.0|2024-02-29|0",
+                                       "1|2024-02-29|99|33|C|1.0|900.0|9.0|0.0|2024-02-29|0",
+                                       "1|2024-02-29|99|34|C|0.0|900.0|0.0|0.0|2024-02-29|0",
+                                       "1|2024-02-29|99|40|D|23.75|933.0|221.59|0.0|2024-02-29|1",
+                                       "1|2024-02-29|99|41|D|1.5|900.0|13.5|0.0|2024-02-29|0"};
     EXPECT_EQ(f.Lines("C_FUNC=1"), ana);
     // Bruno: lower-case "s" is active; the automatic item missing from the item table is skipped.
     EXPECT_EQ(f.Count(f.company, "SELECT count(*) FROM proc WHERE C_FUNC=2"), 8);
@@ -55,8 +59,8 @@ TEST(NormalProcessing, ReplacesOnlyTheProcessedEmployeesOfTheDate) {
     EXPECT_EQ(r.processed, 1);
     EXPECT_EQ(f.Count(f.company, "SELECT count(*) FROM proc WHERE C_FUNC=1 AND TOTA=555"), 0);
     EXPECT_EQ(f.Count(f.company, "SELECT count(*) FROM obse WHERE C_FUNC=1"), 0);
-    EXPECT_EQ(f.Lines("DATA='2024-01-31'").size(), 1u);                 // other dates untouched
-    EXPECT_EQ(f.Lines("C_FUNC=3").size(), 1u);                          // inactive keeps its lines
+    EXPECT_EQ(f.Lines("DATA='2024-01-31'").size(), 1u);                                   // other dates untouched
+    EXPECT_EQ(f.Lines("C_FUNC=3").size(), 1u);                                            // inactive keeps its lines
     EXPECT_EQ(f.Count(f.company, "SELECT count(*) FROM obse WHERE C_FUNC IN (2, 4)"), 2); // outside the range
 
     // Without automatic items the employee loses its lines and observations of the date.
@@ -83,11 +87,13 @@ TEST(NormalProcessing, RepeatedRunsAreIdenticalAndEarlierRunsOfTheMonthCount) {
     // A bonus of 109.00 on the 15th withholds 10.00; the month-end run then owes
     // floor((109 + 933) x 10 %) - 10 = 94.00, and again 94.00 when repeated.
     RunSpecialProcessing(f.dbs(), SpecialRequest{Date(2024, 2, 15), 1, 1, 6, 109}, PayrollFixture::FlatTax());
-    EXPECT_EQ(f.Lines("DATA='2024-02-15' AND C_GRUP=31").at(0), "1|2024-02-15|99|31|C|10.0|109.0|10.0|0.0|2024-02-15|0");
+    EXPECT_EQ(f.Lines("DATA='2024-02-15' AND C_GRUP=31").at(0),
+              "1|2024-02-15|99|31|C|10.0|109.0|10.0|0.0|2024-02-15|0");
 
     RunNormalProcessing(f.dbs(), Normal(), PayrollFixture::FlatTax());
     const auto first = f.Lines("DATA='2024-02-29'");
-    EXPECT_EQ(f.Lines("DATA='2024-02-29' AND C_FUNC=1 AND C_GRUP=31").at(0), "1|2024-02-29|99|31|C|10.0|933.0|94.0|0.0|2024-02-29|0");
+    EXPECT_EQ(f.Lines("DATA='2024-02-29' AND C_FUNC=1 AND C_GRUP=31").at(0),
+              "1|2024-02-29|99|31|C|10.0|933.0|94.0|0.0|2024-02-29|0");
     RunNormalProcessing(f.dbs(), Normal(), PayrollFixture::FlatTax());
     EXPECT_EQ(f.Lines("DATA='2024-02-29'"), first);
     EXPECT_EQ(f.Lines("DATA='2024-02-15'").size(), 7u);
@@ -95,7 +101,8 @@ TEST(NormalProcessing, RepeatedRunsAreIdenticalAndEarlierRunsOfTheMonthCount) {
 
 TEST(NormalProcessing, AFailedRunLeavesEverythingAsItWas) {
     PayrollFixture f;
-    f.company.exec("INSERT INTO proc (C_FUNC, DATA, C_ABON, C_GRUP, C_TIPO, TOTA) VALUES (1, '2024-02-29', 6, 3, 'A', 555)");
+    f.company.exec(
+        "INSERT INTO proc (C_FUNC, DATA, C_ABON, C_GRUP, C_TIPO, TOTA) VALUES (1, '2024-02-29', 6, 3, 'A', 555)");
     const auto before = f.Lines();
     auto tax = PayrollFixture::FlatTax();
     auto step = tax.step;
@@ -142,8 +149,9 @@ TEST(SpecialProcessing, AnUnknownItemChangesNothing) {
     RunNormalProcessing(f.dbs(), Normal(), PayrollFixture::FlatTax());
     const auto before = f.Lines();
     for (int code : {0, 55})
-        EXPECT_THROW(RunSpecialProcessing(f.dbs(), SpecialRequest{kFeb29, 1, 9999, code, 30}, PayrollFixture::FlatTax()),
-                     UserError);
+        EXPECT_THROW(
+            RunSpecialProcessing(f.dbs(), SpecialRequest{kFeb29, 1, 9999, code, 30}, PayrollFixture::FlatTax()),
+            UserError);
     EXPECT_EQ(f.Lines(), before);
     EXPECT_THROW(RunNormalProcessing(f.dbs(), NormalRequest{Date(2024, 2, 30)}, PayrollFixture::FlatTax()), UserError);
     f.common.exec("DELETE FROM firm");

@@ -3,6 +3,8 @@
 #include "payroll/PayrollFixture.h"
 #include "payroll/Runs.h"
 #include "shell/Dialogs.h"
+#include "shell/UserError.h"
+#include "store/DataModule.h"
 
 using namespace tavernix;
 using namespace tavernix::payroll;
@@ -55,4 +57,25 @@ TEST(Runs, AFailedDeletionRollsBackAndSaysSo) {
     EXPECT_EQ(dialogs.shown[0].text, "Ocorreu um erro durante a operação.\r\n\r\nA operação foi abortada !");
     EXPECT_EQ(dialogs.shown[0].title, std::optional<std::string>(" Erro de acesso à Base de Dados"));
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+}
+
+TEST(Runs, ChoosingARunSetsTheSessionDateOnly) {
+    tavernix::test::TempDir home;
+    const auto system = std::filesystem::path(TAVERNIX_BINARY_DIR) / "System";
+    ASSERT_TRUE(store::EnsureDefaultDatabaseFiles(home.path(), system));
+    store::TDM tdm(home.path(), system);
+    ASSERT_TRUE(tdm.Start("999"));
+    tdm.dbFirma().exec(
+        "INSERT INTO proc (C_FUNC, DATA, C_TIPO, TOTA) VALUES (1, '2024-01-31', 'A', 1), (1, '2024-02-29', 'A', 1)");
+    tdm.ProcessingDate = Date(2024, 2, 29);
+
+    ChooseRun(tdm, Date(2024, 1, 31));
+    EXPECT_EQ(tdm.ProcessingDate, Date(2024, 1, 31));
+    EXPECT_EQ(tdm.ShowCompanyCaptions().processingMenu, "Processamento: 31-01-2024");
+    EXPECT_THROW(ChooseRun(tdm, Date(2024, 3, 31)), UserError);
+    EXPECT_EQ(tdm.ProcessingDate, Date(2024, 1, 31));
+
+    // Deleting the current run leaves the session's date as it was.
+    ASSERT_TRUE(DeleteRuns(tdm.dbFirma(), Date(2024, 1, 31), Date(2024, 1, 31)));
+    EXPECT_EQ(tdm.ProcessingDate, Date(2024, 1, 31));
 }

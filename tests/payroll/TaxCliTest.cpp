@@ -2,7 +2,6 @@
 
 #include "shell/Settings.h"
 #include "shell/SettingsKeys.h"
-#include "payroll/tax/IrsTables.h"
 #include "TaxFixtures.h"
 
 using namespace tavernix;
@@ -10,15 +9,12 @@ using namespace tavernix::test;
 
 namespace {
 
-// A program folder whose common database holds both generations of tables.
+// A new installation, as "init" leaves it: the 2023 formula tables in use.
 struct Installation {
     TempDir home;
     Installation() {
-        std::filesystem::create_directories(home.path() / "UserZurel");
-        store::Database db(home.path() / "UserZurel" / "DbFirmas.abs", store::Database::Mode::CreateIfMissing);
-        payroll::RunTaxScript(db, ShippedTaxScripts() / "IRS_2022.sql");
-        CreateFormulaTable(db);
-        InsertFormulaRows(db, FormulaRowsFromCsv(SharedDataDir() / "irs" / "irs_2023_v2_continente.csv"));
+        const auto r = RunCli({"--home", dir(), "init"});
+        if (r.exitCode != 0) ADD_FAILURE() << r.err;
     }
     std::string dir() const { return home.path().string(); }
     int setting(const char* key) {
@@ -32,20 +28,33 @@ struct Installation {
 TEST(TaxCli, WithholdingRateOfBothTables) {
     Installation inst;
     auto r = RunCli({"--home", inst.dir(), "withholding", "--married", "N", "--holders", "0", "--disabled", "N",
-                     "--dependants", "0", "--income", "999.14", "--table", "2023"});
+                     "--dependants", "0", "--income", "999.14"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "9.58\n");
+
+    // The older table is empty until a year's table is loaded.
+    r = RunCli({"--home", inst.dir(), "withholding", "--married", "N", "--holders", "0", "--disabled", "N",
+                "--dependants", "0", "--income", "757", "--table", "old"});
+    EXPECT_EQ(r.out, "0.00\n");
+    ASSERT_EQ(RunCli({"--home", inst.dir(), "tax-table", "--year", "2022"}).exitCode, 0);
 
     r = RunCli({"withholding", "--married", "n", "--holders", "0", "--disabled", "N", "--dependants", "0", "--income",
                 "757,00", "--table", "old", "--home", inst.dir()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "7.90\n");
 
-    // Without --table the settings choose: a fresh installation uses the older table.
+    // Without --table the settings choose: the 2022 table is now the one in use.
     r = RunCli({"--home", inst.dir(), "withholding", "--married", "S", "--holders", "1", "--disabled", "N",
-                "--dependants", "12", "--income", "2000", "--trace"});
+                "--dependants", "12", "--income", "2000"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "8.50\n"); // DEPE5 of "Casado - 1 Titular" up to 2157.00
+
+    // The 2023 table on demand, with the developer trace on standard error.
+    r = RunCli({"--home", inst.dir(), "withholding", "--married", "S", "--holders", "1", "--disabled", "N",
+                "--dependants", "12", "--income", "2000", "--table", "2023", "--trace"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("   Casado: S   Titulares: 1   Dep: 9\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Taxa efetiva IRS\t"), std::string::npos) << r.err;
 }
 
 TEST(TaxCli, WithholdingRefusesBadInput) {

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the withholding and tax-table tests: the official CSV tables, the
-// published test vectors, and a common database filled from them.
+// published test vectors and the shipped table scripts.
 
 #include <filesystem>
 #include <fstream>
@@ -46,14 +46,6 @@ inline std::vector<std::vector<std::string>> ReadCsv(const std::filesystem::path
     return rows;
 }
 
-inline std::vector<payroll::FormulaBracket> FormulaRowsFromCsv(const std::filesystem::path& file) {
-    std::vector<payroll::FormulaBracket> rows;
-    for (const auto& f : ReadCsv(file))
-        rows.push_back({std::stoi(f.at(0)), std::stod(f.at(1)), std::stod(f.at(2)), std::stod(f.at(3)),
-                        std::stod(f.at(4)), std::stod(f.at(5)), std::stod(f.at(6))});
-    return rows;
-}
-
 inline std::vector<payroll::PercentageBracket> PercentageRowsFromCsv(const std::filesystem::path& file) {
     std::vector<payroll::PercentageBracket> rows;
     for (const auto& f : ReadCsv(file)) {
@@ -87,29 +79,6 @@ inline std::vector<TaxVector> ReadTaxVectors(const std::filesystem::path& file) 
         out.push_back(v);
     }
     return out;
-}
-
-// The formula-table layout as the common database holds it.
-inline void CreateFormulaTable(store::Database& db, const std::string& name = payroll::kFormulaTableMainland) {
-    db.exec("CREATE TABLE \"" + name +
-            "\" (CODI INTEGER NOT NULL, ATE REAL, Taxa_marginal REAL, Abate_valor REAL, Abate_fator1 REAL, "
-            "Abate_fator2 REAL, Abate_dependentes REAL, UNIQUE (CODI, ATE))");
-}
-
-inline void InsertFormulaRows(store::Database& db, const std::vector<payroll::FormulaBracket>& rows,
-                              const std::string& name = payroll::kFormulaTableMainland) {
-    SQLite::Statement q(db.sql(), "INSERT INTO \"" + name + "\" VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (const auto& r : rows) {
-        q.bind(1, r.CODI);
-        q.bind(2, r.ATE);
-        q.bind(3, r.Taxa_marginal);
-        q.bind(4, r.Abate_valor);
-        q.bind(5, r.Abate_fator1);
-        q.bind(6, r.Abate_fator2);
-        q.bind(7, r.Abate_dependentes);
-        q.exec();
-        q.reset();
-    }
 }
 
 // The shipped table scripts of the build tree.

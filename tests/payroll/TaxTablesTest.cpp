@@ -79,14 +79,7 @@ TEST(TaxTableScripts, ReproduceThePublishedEffectiveRates) {
     TempDir dir;
     auto db = freshDatabase(dir);
     RunTaxScript(*db, ShippedTaxScripts() / "IRS_2022.sql");
-    const auto formulaScript = ShippedTaxScripts() / "IRS_2023-V2.sql";
-    if (std::filesystem::exists(formulaScript)) {
-        RunTaxScript(*db, formulaScript);
-    } else {
-        // Until the 2023 script ships, the official rows themselves stand in for it.
-        CreateFormulaTable(*db);
-        InsertFormulaRows(*db, FormulaRowsFromCsv(SharedDataDir() / "irs" / "irs_2023_v2_continente.csv"));
-    }
+    RunTaxScript(*db, ShippedTaxScripts() / "IRS_2023-V2.sql");
     MainSettings formula, older;
     formula.Irs2023T2 = 1;
     older.Irs2023T2 = 0;
@@ -180,7 +173,9 @@ TEST(TaxTableChoice, SecondHalfOf2023NeedsNoQuestion) {
     ScriptedDialogService dialogs;
     f.store.writeInt(keys::SecConfig, keys::Irs2023T2, 0);
     f.settings.Irs2023T2 = 0;
+    EXPECT_TRUE(TaxTableRefreshDue(f.store));
     EXPECT_EQ(f.choose(2023, 0, 2).outcome, TaxTableOutcome::FormulaTables);
+    EXPECT_FALSE(TaxTableRefreshDue(f.store)) << "the sign-in would otherwise ask at every start";
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(f.stored(keys::Irs2023T2), 1);
     EXPECT_EQ(f.settings.Irs2023T2, 1);

@@ -18,14 +18,16 @@ std::vector<std::string> StoredColumns(Database& db, const std::string& table, c
     q.bind(1, table);
     q.bind(2, schema);
     std::vector<std::string> out;
-    while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+    while (q.executeStep())
+        out.push_back(q.getColumn(0).getString());
     return out;
 }
 
 void ExpectSameLayout(Database& db, const std::vector<Table>& tables, const std::string& schema = "main") {
     for (const Table& t : tables) {
         std::vector<std::string> expected;
-        for (const Column& c : t.columns) expected.push_back(c.name);
+        for (const Column& c : t.columns)
+            expected.push_back(c.name);
         EXPECT_EQ(StoredColumns(db, t.name, schema), expected) << t.name;
     }
 }
@@ -64,7 +66,8 @@ TEST(Schema, StoredDefaultsApplyToNewRows) {
     Database company(dir.path() / "Firma001.abs", Database::Mode::CreateIfMissing);
     CreateCommonSchema(common);
     CreateCompanySchema(company);
-    common.exec("INSERT INTO abon (CODI, C_GRUP, C_TIPO, DESC, Q_FORM, V_FORM, I_FORM) VALUES (7, 1, 'A', 'X', 1, 1, 1)");
+    common.exec(
+        "INSERT INTO abon (CODI, C_GRUP, C_TIPO, DESC, Q_FORM, V_FORM, I_FORM) VALUES (7, 1, 'A', 'X', 1, 1, 1)");
     common.exec("INSERT INTO firm (CODI, NOME) VALUES ('001', 'Firma')");
     common.exec("INSERT INTO prof (CODI) VALUES (1)");
     company.exec("INSERT INTO proc (C_FUNC) VALUES (1)");
@@ -104,9 +107,10 @@ TEST(Schema, CaseInsensitiveUniqueIndexesRefuseLetterCaseTwins) {
 
 TEST(Schema, ValidationNamesTheFieldLabel) {
     const Table& abon = *FindTable("abon");
-    RowValues good = {{"CODI", std::int64_t{5}}, {"C_GRUP", std::int64_t{1}}, {"C_TIPO", std::string("A")},
-                      {"DESC", std::string("Subsídio de refeição")}, {"Q_FORM", std::int64_t{1}},
-                      {"V_FORM", std::int64_t{1}}, {"I_FORM", std::int64_t{1}}};
+    RowValues good = {{"CODI", std::int64_t{5}},    {"C_GRUP", std::int64_t{1}},
+                      {"C_TIPO", std::string("A")}, {"DESC", std::string("Subsídio de refeição")},
+                      {"Q_FORM", std::int64_t{1}},  {"V_FORM", std::int64_t{1}},
+                      {"I_FORM", std::int64_t{1}}};
     EXPECT_TRUE(ValidateRow(abon, good).empty());
 
     struct Case {
@@ -159,7 +163,23 @@ TEST(Schema, LabelsAndValueListsForTheWindows) {
     EXPECT_EQ(firm->column("NFISCAL")->size, 15);
     EXPECT_EQ(FindTable("abon")->column("C_NATU")->choiceText("14"), "R - Subsídio de refeição");
     EXPECT_EQ(FindTable("abon")->column("C_NATU")->choices.front().text, "A - Ajudas de custo e transportes");
-    EXPECT_EQ(FindTable("IRS_A_2023-V2")->column("CODI")->choiceText("8"), "Casado 2 titulares, com dependentes - Deficiente");
+    EXPECT_EQ(FindTable("IRS_A_2023-V2")->column("CODI")->choiceText("8"),
+              "Casado 2 titulares, com dependentes - Deficiente");
     EXPECT_EQ(FindTable("Proc"), FindTable("proc"));
     EXPECT_EQ(FindTable("nope"), nullptr);
+}
+
+TEST(Schema, DisplayHintsForMoneyRatesAndQuantities) {
+    const Table& irs = *FindTable("IRS_2023-V2");
+    EXPECT_TRUE(irs.column("Abate_valor")->money);
+    EXPECT_EQ(irs.column("Taxa_marginal")->suffix, " %");
+    EXPECT_EQ(irs.column("Taxa_marginal")->decimals, 2);
+    EXPECT_EQ(irs.column("Abate_fator1")->suffix, " x");
+    EXPECT_EQ(irs.column("Abate_fator2")->band, "Parcela a abater|Formula");
+    EXPECT_EQ(FindTable("func")->column("HORS")->decimals, 1);
+    EXPECT_FALSE(FindTable("cs99pa")->column("MQUAN")->money);
+    EXPECT_TRUE(FindTable("cs99pa")->column("MTOTA")->money);
+    // Working lines blank a zero amount but always show the subject value.
+    EXPECT_TRUE(FindTable("cs98p")->column("MTOTA")->blankZero);
+    EXPECT_FALSE(FindTable("cs98p")->column("MVSUJ")->blankZero);
 }

@@ -43,20 +43,22 @@ INSERT INTO grup (CODI, C_TIPO, DESC, DPOC, CPOC) VALUES
 --         (1 P, 2 C, 3 D, 4 N, 5 F, 6 X, 7 A, 8 B, 9 2, 10 M, 11 O, 12 6, 14 R, 15 S, 16 T).
 -- Trabalho suplementar e diferenças de anos anteriores ficam no grupo 10: são tributados
 -- autonomamente à taxa da remuneração do mês.
+-- Os códigos 1 (vencimento base) e 3 (subsídio de refeição em dinheiro, pelo valor diário
+-- da ficha do funcionário) são os que a ficha de um funcionário novo acrescenta sozinha.
 -- As faltas ao subsídio de refeição usam a mesma isenção do subsídio, para que a parte
 -- sujeita descontada seja a que foi paga.
 INSERT INTO abon (CODI, C_GRUP, C_TIPO, DESC, perc, Q_FORM, V_FORM, I_FORM,
                   SEGS, IRS, SELO, SIND, SEGU, COLU, ISEN, C_COMP,
                   DPOCG, CPOCG, DPOCP, CPOCP, C_NATU, IRS2, SEGS_P00, SEGS_P50) VALUES
   ( 1,  1, 'A', 'Vencimento base',          100, 3, 2, 1, 1, 1, 0, 1, 1, 1, 0,    0, '6311', '2311', '6321', '2312',  1, 0, 0, 0),
-  ( 2,  2, 'A', 'Subsídio de refeição',     100, 4, 3, 2, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312', 14, 0, 0, 0),
-  ( 3,  2, 'A', 'Subs. refeição (cartão)',  100, 4, 3, 5, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312', 14, 0, 0, 0),
+  ( 2,  2, 'A', 'Subs. refeição (cartão)',  100, 4, 3, 5, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312', 14, 0, 0, 0),
+  ( 3,  2, 'A', 'Subsídio de refeição',     100, 4, 3, 2, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312', 14, 0, 0, 0),
   ( 4,  4, 'A', 'Subsídio de férias',       100, 3, 2, 1, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312',  5, 0, 0, 0),
   ( 5,  5, 'A', 'Subsídio de Natal',        100, 3, 2, 1, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312',  4, 0, 0, 0),
   ( 6,  3, 'A', 'Diuturnidades',            100, 1, 5, 1, 1, 1, 0, 1, 1, 1, 0,    0, '6311', '2311', '6321', '2312', 10, 0, 0, 0),
-  ( 7, 10, 'A', 'Trab. suplementar 1.ª h',  125, 1, 4, 1, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312', 15, 0, 0, 0),
-  ( 8, 10, 'A', 'Trab. suplementar h. seg.', 137.5, 1, 4, 1, 1, 1, 0, 0, 1, 1, 0, 0, '6311', '2311', '6321', '2312', 15, 0, 0, 0),
-  ( 9, 10, 'A', 'Trab. suplementar descans', 150, 1, 4, 1, 1, 1, 0, 0, 1, 1, 0,   0, '6311', '2311', '6321', '2312', 15, 0, 0, 0),
+  ( 7, 10, 'A', 'Trab. supl. 1.ª hora',     125, 1, 4, 1, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312', 15, 0, 0, 0),
+  ( 8, 10, 'A', 'Trab. supl. horas seg.', 137.5, 1, 4, 1, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312', 15, 0, 0, 0),
+  ( 9, 10, 'A', 'Trab. supl. dia descanso', 150, 1, 4, 1, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312', 15, 0, 0, 0),
   (10,  8, 'A', 'Trabalho nocturno',         25, 1, 4, 1, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312', 16, 0, 0, 0),
   (11,  6, 'A', 'Comissões',                100, 2, 1, 1, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312',  2, 0, 0, 0),
   (12,  6, 'A', 'Prémio de produtividade',  100, 2, 1, 1, 1, 1, 0, 0, 1, 1, 0,    0, '6311', '2311', '6321', '2312',  8, 0, 0, 0),

@@ -15,17 +15,17 @@
 --
 -- Corre na base de dados comum e substitui todas as linhas da tabela irs.
 
-CREATE TABLE IF NOT EXISTS irs (
-  CODI INTEGER NOT NULL,
-  ATE REAL,
-  DEPE0 REAL,
-  DEPE1 REAL,
-  DEPE2 REAL,
-  DEPE3 REAL,
-  DEPE4 REAL,
-  DEPE5 REAL
+CREATE TABLE IF NOT EXISTS "irs" (
+  "CODI" SMALLINT,
+  "ATE" FLOAT,
+  "DEPE0" FLOAT,
+  "DEPE1" FLOAT,
+  "DEPE2" FLOAT,
+  "DEPE3" FLOAT,
+  "DEPE4" FLOAT,
+  "DEPE5" FLOAT
 );
-CREATE UNIQUE INDEX IF NOT EXISTS "irs_KEY_1" ON irs (CODI, ATE);
+CREATE UNIQUE INDEX IF NOT EXISTS "irs_KEY_1" ON "irs" ("CODI", "ATE");
 
 DELETE FROM irs;
 

@@ -17,6 +17,7 @@ DROP TABLE IF EXISTS MEMORY.CS94;
 DROP TABLE IF EXISTS MEMORY.CS95;
 DROP TABLE IF EXISTS MEMORY.CS96;
 DROP TABLE IF EXISTS MEMORY.CS93;
+DROP TABLE IF EXISTS MEMORY.CS91;
 
 -- Lines of the period, one per employee, reference month, nature and class.
 CREATE TABLE MEMORY.CS93 AS
@@ -45,6 +46,22 @@ WHERE p.DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
     OR (p.covid = 3 AND :ParCOVID000 = 3))
 GROUP BY 1, 2, 3, 4;
 
+-- The employees' names and birth dates once per employee: the name goes into capitals
+-- without accents, which costs more than the whole selection when done per line.
+DROP TABLE IF EXISTS MEMORY.CS91;
+CREATE TABLE MEMORY.CS91 AS
+SELECT f.CODI,
+       UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
+       REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
+         TRIM(COALESCE(f.NOME, '')),
+         'á', 'a'), 'à', 'a'), 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o'), 'ô', 'o'), 'õ', 'o'),
+         'ú', 'u'), 'ç', 'c'), 'Á', 'A'), 'À', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I'), 'Ó', 'O'),
+         'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'ü', 'u'), 'Ü', 'U')) AS RNOMBEN,
+       COALESCE(strftime('%Y%m%d', f.NASC), '') AS R_DATNASC
+FROM func f
+WHERE f.CODI IN (SELECT RC_FUNC FROM MEMORY.CS93);
+CREATE INDEX MEMORY.CS91_CODI ON CS91 (CODI);
+
 CREATE TABLE MEMORY.CS92 AS
 SELECT l.RC_FUNC,
        l.RCovid,
@@ -53,13 +70,8 @@ SELECT l.RC_FUNC,
        MAX(COALESCE(f.C_ESTA, 1) - 1, 0) AS R_NUMCONT2,
        TRIM(COALESCE(e.NCONTRIB, s.NCONTRIB, '')) AS R_NUMCONT1,
        TRIM(COALESCE(f.NSEGSOC, '')) AS RNUMBEN,
-       UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
-       REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
-         TRIM(COALESCE(f.NOME, '')),
-         'á', 'a'), 'à', 'a'), 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o'), 'ô', 'o'), 'õ', 'o'),
-         'ú', 'u'), 'ç', 'c'), 'Á', 'A'), 'À', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I'), 'Ó', 'O'),
-         'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'ü', 'u'), 'Ü', 'U')) AS RNOMBEN,
-       COALESCE(strftime('%Y%m%d', f.NASC), '') AS R_DATNASC,
+       n.RNOMBEN,
+       n.R_DATNASC,
        l.R_MREFREM,
        CASE WHEN l.NAT IN ('P', '2', 'I') AND l.LINHAS_VENC > 0
             THEN MIN(30, MAX(0, (CASE WHEN l.DIAS_VENC > 0 THEN l.DIAS_VENC ELSE 30 END) - l.DIAS_FALTA))
@@ -71,18 +83,20 @@ SELECT l.RC_FUNC,
        f.NOME AS NOME
 FROM MEMORY.CS93 l
 JOIN func f ON f.CODI = l.RC_FUNC
+JOIN MEMORY.CS91 n ON n.CODI = l.RC_FUNC
 LEFT JOIN esta e ON e.CODI = f.C_ESTA
 LEFT JOIN esta s ON s.CODI = 1
 ORDER BY l.RC_FUNC, l.R_MREFREM, l.RCovid, l.NAT;
 
 DROP TABLE MEMORY.CS93;
+DROP TABLE MEMORY.CS91;
 
 -- Groups of one class: totals of the lines that go into the file (amount above 0.00) and the
 -- total contribution at the group's rate, as the Social Security computes it.
 CREATE TABLE MEMORY.CS94 AS
 SELECT g.*, ROUND(g.RTOTREM * g.RTAXA / 100.0, 2) AS RTOTCON, '0' AS RSINCON
 FROM (SELECT l.R_NUMCONT1, l.R_NUMCONT2, l.RC_CRSS, l.RC_REGI,
-             :Par_RAZSOC AS RRAZSOC,
+             UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(:Par_RAZSOC, 'á', 'a'), 'à', 'a'), 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o'), 'ô', 'o'), 'õ', 'o'), 'ú', 'u'), 'ç', 'c'), 'Á', 'A'), 'À', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I'), 'Ó', 'O'), 'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'ü', 'u'), 'Ü', 'U')) AS RRAZSOC,
              strftime('%Y%m', :ParP_PROC_F) AS R_DATREM,
              ROUND(SUM(CASE WHEN ROUND(l.RVALREM, 2) > 0 THEN l.RVALREM ELSE 0 END), 2) AS RTOTREM,
              '0' AS RSINREM,
@@ -95,7 +109,7 @@ FROM (SELECT l.R_NUMCONT1, l.R_NUMCONT2, l.RC_CRSS, l.RC_REGI,
 CREATE TABLE MEMORY.CS95 AS
 SELECT g.*, ROUND(g.RTOTREM * g.RTAXA / 100.0, 2) AS RTOTCON, '0' AS RSINCON
 FROM (SELECT l.R_NUMCONT1, l.R_NUMCONT2, l.RC_CRSS, l.RC_REGI,
-             :Par_RAZSOC AS RRAZSOC,
+             UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(:Par_RAZSOC, 'á', 'a'), 'à', 'a'), 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o'), 'ô', 'o'), 'õ', 'o'), 'ú', 'u'), 'ç', 'c'), 'Á', 'A'), 'À', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I'), 'Ó', 'O'), 'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'ü', 'u'), 'Ü', 'U')) AS RRAZSOC,
              strftime('%Y%m', :ParP_PROC_F) AS R_DATREM,
              ROUND(SUM(CASE WHEN ROUND(l.RVALREM, 2) > 0 THEN l.RVALREM ELSE 0 END), 2) AS RTOTREM,
              '0' AS RSINREM,
@@ -108,7 +122,7 @@ FROM (SELECT l.R_NUMCONT1, l.R_NUMCONT2, l.RC_CRSS, l.RC_REGI,
 CREATE TABLE MEMORY.CS96 AS
 SELECT g.*, ROUND(g.RTOTREM * g.RTAXA / 100.0, 2) AS RTOTCON, '0' AS RSINCON
 FROM (SELECT l.R_NUMCONT1, l.R_NUMCONT2, l.RC_CRSS, l.RC_REGI,
-             :Par_RAZSOC AS RRAZSOC,
+             UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(:Par_RAZSOC, 'á', 'a'), 'à', 'a'), 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o'), 'ô', 'o'), 'õ', 'o'), 'ú', 'u'), 'ç', 'c'), 'Á', 'A'), 'À', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I'), 'Ó', 'O'), 'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'ü', 'u'), 'Ü', 'U')) AS RRAZSOC,
              strftime('%Y%m', :ParP_PROC_F) AS R_DATREM,
              ROUND(SUM(CASE WHEN ROUND(l.RVALREM, 2) > 0 THEN l.RVALREM ELSE 0 END), 2) AS RTOTREM,
              '0' AS RSINREM,

@@ -10,6 +10,7 @@
 DROP TABLE IF EXISTS MEMORY.CS92;
 DROP TABLE IF EXISTS MEMORY.CS94;
 DROP TABLE IF EXISTS MEMORY.CS93;
+DROP TABLE IF EXISTS MEMORY.CS91;
 
 CREATE TABLE MEMORY.CS93 AS
 SELECT p.C_FUNC AS RC_FUNC,
@@ -35,6 +36,22 @@ WHERE p.DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
   AND f.C_SEGU = :ParP_SEGU
 GROUP BY 1, 2, 3;
 
+-- The employees' names and birth dates once per employee: the name goes into capitals
+-- without accents, which costs more than the whole selection when done per line.
+DROP TABLE IF EXISTS MEMORY.CS91;
+CREATE TABLE MEMORY.CS91 AS
+SELECT f.CODI,
+       UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
+       REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
+         TRIM(COALESCE(f.NOME, '')),
+         'á', 'a'), 'à', 'a'), 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o'), 'ô', 'o'), 'õ', 'o'),
+         'ú', 'u'), 'ç', 'c'), 'Á', 'A'), 'À', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I'), 'Ó', 'O'),
+         'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'ü', 'u'), 'Ü', 'U')) AS RNOMBEN,
+       COALESCE(strftime('%Y%m%d', f.NASC), '') AS R_DATNASC
+FROM func f
+WHERE f.CODI IN (SELECT RC_FUNC FROM MEMORY.CS93);
+CREATE INDEX MEMORY.CS91_CODI ON CS91 (CODI);
+
 CREATE TABLE MEMORY.CS92 AS
 SELECT l.RC_FUNC,
        f.C_CRSS AS RC_CRSS,
@@ -42,13 +59,8 @@ SELECT l.RC_FUNC,
        MAX(COALESCE(f.C_ESTA, 1) - 1, 0) AS R_NUMCONT2,
        TRIM(COALESCE(e.NCONTRIB, s.NCONTRIB, '')) AS R_NUMCONT1,
        TRIM(COALESCE(f.NSEGSOC, '')) AS RNUMBEN,
-       UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
-       REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(
-         TRIM(COALESCE(f.NOME, '')),
-         'á', 'a'), 'à', 'a'), 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o'), 'ô', 'o'), 'õ', 'o'),
-         'ú', 'u'), 'ç', 'c'), 'Á', 'A'), 'À', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I'), 'Ó', 'O'),
-         'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'ü', 'u'), 'Ü', 'U')) AS RNOMBEN,
-       COALESCE(strftime('%Y%m%d', f.NASC), '') AS R_DATNASC,
+       n.RNOMBEN,
+       n.R_DATNASC,
        l.R_MREFREM,
        CASE WHEN l.NAT IN ('P', '2', 'I') AND l.LINHAS_VENC > 0
             THEN MIN(30, MAX(0, (CASE WHEN l.DIAS_VENC > 0 THEN l.DIAS_VENC ELSE 30 END) - l.DIAS_FALTA))
@@ -61,18 +73,20 @@ SELECT l.RC_FUNC,
        f.NOME AS NOME
 FROM MEMORY.CS93 l
 JOIN func f ON f.CODI = l.RC_FUNC
+JOIN MEMORY.CS91 n ON n.CODI = l.RC_FUNC
 LEFT JOIN esta e ON e.CODI = f.C_ESTA
 LEFT JOIN esta s ON s.CODI = 1
 LEFT JOIN MEMORY.CS97 pr ON pr.CODI = f.C_PROF
 ORDER BY l.RC_FUNC, l.R_MREFREM, l.NAT;
 
 DROP TABLE MEMORY.CS93;
+DROP TABLE MEMORY.CS91;
 
 -- Groups: the remunerations that go into the file, and the insurance charged on them in the
 -- period (employee and employer lines).
 CREATE TABLE MEMORY.CS94 AS
 SELECT l.R_NUMCONT1, l.R_NUMCONT2, l.RC_CRSS, l.RC_REGI,
-       :Par_RAZSOC AS RRAZSOC,
+       UPPER(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(:Par_RAZSOC, 'á', 'a'), 'à', 'a'), 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o'), 'ô', 'o'), 'õ', 'o'), 'ú', 'u'), 'ç', 'c'), 'Á', 'A'), 'À', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I'), 'Ó', 'O'), 'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'ü', 'u'), 'Ü', 'U')) AS RRAZSOC,
        strftime('%Y%m', :ParP_PROC_F) AS R_DATREM,
        ROUND(SUM(CASE WHEN ROUND(l.RVALREM, 2) > 0 THEN l.RVALREM ELSE 0 END), 2) AS RTOTREM,
        '0' AS RSINREM,

@@ -1,8 +1,6 @@
 #include "payroll/tax/IrsTables.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include <SQLiteCpp/Exception.h>
@@ -14,6 +12,7 @@
 #include "shell/SettingsKeys.h"
 #include "shell/UserError.h"
 #include "store/Database.h"
+#include "store/ScriptRunner.h"
 
 namespace tavernix::payroll {
 namespace {
@@ -122,6 +121,9 @@ TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, Mai
         store.writeInt(SecConfig, TabelaIrsZona, choice.zone);
         store.writeInt(SecConfig, TabelaIrsAno, choice.year);
         store.writeInt(SecConfig, keys::Irs2023T2, 1);
+        // The sign-in asks for this save once while the year is 2023 and the marker is missing;
+        // without the marker here it would ask again at every sign-in.
+        if (choice.year == 2023) store.writeInt(SecConfig, TabelaIrs2023v3, 1);
         settings.IrsZone = choice.zone;
         settings.Irs2023T2 = 1;
         result.outcome = TaxTableOutcome::FormulaTables;
@@ -175,24 +177,14 @@ TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, Mai
     return result;
 }
 
+bool TaxTableRefreshDue(Settings& store) {
+    return store.keyExists(keys::SecConfig, keys::TabelaIrsAno) && store.readInt(keys::SecConfig, keys::TabelaIrsAno, 0) == 2023 &&
+           !store.keyExists(keys::SecConfig, keys::TabelaIrs2023v3);
+}
+
 void RunTaxScript(store::Database& db, const std::filesystem::path& script) {
-    std::ifstream in(script, std::ios::binary);
-    if (!in) throw UserError("Não foi possível ler o ficheiro \"" + script.string() + "\".");
-    std::ostringstream text;
-    text << in.rdbuf();
-    // A savepoint keeps the refill whole: a script that stops half-way leaves the table as it was.
-    db.exec("SAVEPOINT tax_table_script");
-    try {
-        db.exec(text.str());
-        db.exec("RELEASE tax_table_script");
-    } catch (const std::exception& e) {
-        try {
-            db.exec("ROLLBACK TO tax_table_script");
-            db.exec("RELEASE tax_table_script");
-        } catch (...) {
-        }
-        throw UserError("Erro ao executar o ficheiro \"" + script.string() + "\": " + e.what());
-    }
+    // Atomic: a script that stops half-way leaves the table as it was.
+    store::ScriptRunner::RunFile(db, script, {}, true);
 }
 
 std::optional<double> ProposedMinimumWage(int year, int zone) {

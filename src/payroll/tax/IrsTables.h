@@ -103,6 +103,10 @@ std::filesystem::path TaxTableScript(const std::filesystem::path& systemFolder, 
 TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, MainSettings& settings,
                               const std::filesystem::path& systemFolder, const TaxScriptRunner& runScript);
 
+// True when the sign-in must save the table choice once more: the settings hold the year
+// 2023 but not the marker that its current table version was put in place.
+bool TaxTableRefreshDue(Settings& store);
+
 // Runs a script file on a database as one unit: all of it or, on error, none of it.
 // Throws UserError naming the file.
 void RunTaxScript(store::Database& db, const std::filesystem::path& script);

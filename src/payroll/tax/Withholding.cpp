@@ -7,6 +7,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "shell/Currency.h"
 #include "shell/Dialogs.h"
 #include "shell/Helpers.h"
 #include "shell/MainSettings.h"
@@ -64,7 +65,9 @@ const char* descriptionOf(const std::array<SituationGroup, N>& groups, int code)
 // Shortest text that reads back as the same number, as the trace has always shown values.
 std::string plain(double v) { return fmt::format("{}", v); }
 
-std::string euros(double v) { return fmt::format("{:.2f} €", RoundToDecimals(2, v)); }
+// Two decimals, halves away from zero, as amounts are shown everywhere else.
+std::string twoDecimals(double v) { return Currency::fromDouble(v).toString(2); }
+std::string euros(double v) { return twoDecimals(v) + " €"; }
 
 } // namespace
 
@@ -85,7 +88,7 @@ const char* PercentageSituationDescription(int code) { return descriptionOf(kPer
 
 std::string RateNote(double rate) {
     if (rate == 0.0) return "0 %";
-    return fmt::format("{:.2f} %", rate);
+    return twoDecimals(rate) + " %";
 }
 
 // ---------------------------------------------------------------- sums of a run
@@ -192,10 +195,10 @@ IrsStepResult Withholding::IrsStep(const IrsEmployee& e, const IrsBases& bases, 
             "{:<22}{:>16}{:>16}\r\n"
             "{:<22}{:>16}{:>16}\r\n"
             "{:<22}{:>16}{:>16}\r\n\r\n"
-            "Taxa Mensal Aplicada : {:.2f} %",
+            "Taxa Mensal Aplicada : {} %",
             e.CODI, e.NOME, "", "SUJEITO", "RETIDO", "Acumulado Anterior :", euros(summary.base),
             euros(summary.withheld), "Acululado Mensal :", euros(base), euros(r.monthIrs), "Acumulado Actual :",
-            euros(base - summary.base), euros(RoundWithholding(r.monthIrs - summary.withheld)), r.salaryRate);
+            euros(base - summary.base), euros(RoundWithholding(r.monthIrs - summary.withheld)), twoDecimals(r.salaryRate));
         ShowDialog(text, DialogKind::Information, Ok, std::string("Funcionário com Acumulados Mensais"));
         r.dialogShown = true;
     }

@@ -720,7 +720,7 @@ void TForm1::ExecuteOption(int number, int item) {
         break;
     case A::About:
         if (currentPage() == 1 || currentPage() == 22) {
-            QApplication::beep();
+            BeepWarning();
             break;
         }
         ShowDialog(id_.DisplayName + "\r\n\r\nVersão " + id_.VersionText + "\r\nPublicação " + id_.PublicationDate,
@@ -728,7 +728,7 @@ void TForm1::ExecuteOption(int number, int item) {
         break;
     case A::SideMenuOnce:
         if (currentPage() == 1 || currentPage() == 22) {
-            QApplication::beep();
+            BeepWarning();
             break;
         }
         sideDock_->setVisible(sideDock_->isHidden());
@@ -883,12 +883,7 @@ void TForm1::signInAgain(bool focusDate) {
 // ---------------------------------------------------------------------------- windows
 
 void TForm1::openSettingsWindow(bool pressSave) {
-    shell::TaxTableChoice choice = taxChoice_;
-    if (!choice)
-        choice = [this](int year, int zone, int semester) {
-            return shell::ChooseTaxTable(id_.settings(), main_, id_.SystemFolder, {}, year, zone, semester);
-        };
-    TFormConfigurar window(this, id_, main_, choice);
+    TFormConfigurar window(this, id_, main_, taxChoice_);
     window.prepare();
     if (pressSave) {
         window.show();
@@ -933,13 +928,13 @@ void TForm1::gridActivated(int page) {
 void TForm1::SelectCompany() {
     const shell::ListRow* row = currentRow(1);
     if (!row || !data_) {
-        QApplication::beep();
+        BeepWarning();
         return;
     }
     OpenCompany(row->key);
 }
 
-bool TForm1::OpenCompany(const std::string& code) {
+bool TForm1::OpenCompany(std::string code) {
     ResetListIndex();
     if (splash_) {
         splash_->showWith(400, q(id_.DisplayName), "A abrir a firma ...");
@@ -972,7 +967,7 @@ bool TForm1::OpenCompany(const std::string& code) {
 void TForm1::pageButtonClicked(int page, const QString& caption) {
     const bool empty = !lists_[page]->model->rowCount();
     auto needRow = [&](const char* window) {
-        if (empty) QApplication::beep();
+        if (empty) BeepWarning();
         else openWindow(window, page, false, {}, false);
     };
     if (page == 1) {
@@ -1017,7 +1012,7 @@ void TForm1::pageButtonClicked(int page, const QString& caption) {
 void TForm1::tableInsertEdit(int page, bool insert) {
     const shell::ListRow* row = currentRow(page);
     if (!insert && !row) {
-        QApplication::beep();
+        BeepWarning();
         return;
     }
     if (page == 19 && !id_.SignedUserIsSupervisor) return;
@@ -1045,7 +1040,7 @@ void TForm1::tableInsertEdit(int page, bool insert) {
 void TForm1::tableDelete(int page) {
     const shell::ListRow* row = currentRow(page);
     if (!row || !data_) {
-        QApplication::beep();
+        BeepWarning();
         return;
     }
     if (page == 19) {

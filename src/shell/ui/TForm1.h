@@ -96,7 +96,7 @@ public:
     // The company list.
     void SelectCompany();
     // Opens a company as selecting it in the list does; false when it could not be opened.
-    bool OpenCompany(const std::string& code);
+    bool OpenCompany(std::string code); // by value: the list it may come from is reloaded
     QCheckBox* onlyActiveBox() const { return onlyActive_; }
 
     QTableView* grid(int page) const;

@@ -16,8 +16,12 @@ void ShowUncaughtError(const std::string& message) {
 }
 
 bool TavernixApplication::notify(QObject* receiver, QEvent* event) {
+    return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
+}
+
+bool DeliverGuarded(const std::function<bool()>& deliver) {
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (const std::exception& e) {
         ShowUncaughtError(e.what());
     } catch (...) {

@@ -3,6 +3,8 @@
 // raised in, is shown in the error dialog with its message, and the program goes on.
 
 #include <QApplication>
+#include <functional>
+#include <string>
 
 namespace tavernix::ui {
 
@@ -11,6 +13,10 @@ public:
     TavernixApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Runs one event delivery; an exception escaping it is shown in the error dialog and the
+// delivery counts as not handled.
+bool DeliverGuarded(const std::function<bool()>& deliver);
 
 // The error dialog of an uncaught error.
 void ShowUncaughtError(const std::string& message);

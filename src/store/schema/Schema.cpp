@@ -22,7 +22,9 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
            });
 }
 
-bool IsTextual(ColumnType t) { return t == ColumnType::Text || t == ColumnType::Memo || t == ColumnType::Date; }
+bool IsTextual(ColumnType t) {
+    return t == ColumnType::Text || t == ColumnType::Memo || t == ColumnType::Date;
+}
 
 std::string QuoteLiteral(std::string_view text) {
     std::string out = "'";
@@ -57,7 +59,8 @@ bool IsIsoDate(std::string_view s) {
         if (s[i] < '0' || s[i] > '9') return false;
     auto num = [&](int from, int len) {
         int v = 0;
-        for (int i = from; i < from + len; ++i) v = v * 10 + (s[i] - '0');
+        for (int i = from; i < from + len; ++i)
+            v = v * 10 + (s[i] - '0');
         return v;
     };
     const std::chrono::year_month_day ymd{std::chrono::year(num(0, 4)), std::chrono::month(unsigned(num(5, 2))),
@@ -76,7 +79,8 @@ void CreateTables(Database& db, const std::vector<Table>& tables, const std::str
     SQLite::Transaction tx(db.sql());
     for (const Table& t : tables) {
         db.exec(CreateTableSql(t, schema));
-        for (const std::string& sql : CreateIndexSql(t, schema)) db.exec(sql);
+        for (const std::string& sql : CreateIndexSql(t, schema))
+            db.exec(sql);
     }
     tx.commit();
 }
@@ -131,31 +135,41 @@ std::string QuoteIdentifier(std::string_view name) {
 
 std::string SqlType(const Column& c) {
     switch (c.type) {
-    case ColumnType::Text: return c.size > 0 ? fmt::format("VARCHAR({})", c.size) : "TEXT";
-    case ColumnType::SmallInt: return "SMALLINT";
-    case ColumnType::Integer: return "INTEGER";
-    case ColumnType::Float: return "FLOAT";
+    case ColumnType::Text:
+        return c.size > 0 ? fmt::format("VARCHAR({})", c.size) : "TEXT";
+    case ColumnType::SmallInt:
+        return "SMALLINT";
+    case ColumnType::Integer:
+        return "INTEGER";
+    case ColumnType::Float:
+        return "FLOAT";
     // DATE has numeric affinity, which leaves ISO texts alone: they are not numbers.
-    case ColumnType::Date: return "DATE";
-    case ColumnType::Logical: return "BOOLEAN";
+    case ColumnType::Date:
+        return "DATE";
+    case ColumnType::Logical:
+        return "BOOLEAN";
     // MEMO would get numeric affinity and turn a note "123" into a number.
-    case ColumnType::Memo: return "TEXT";
-    case ColumnType::Currency: return "REAL";
+    case ColumnType::Memo:
+        return "TEXT";
+    case ColumnType::Currency:
+        return "REAL";
     }
     return "TEXT";
 }
 
-std::string SqlIndexName(const Table& table, const Index& index) { return table.name + "_" + index.name; }
+std::string SqlIndexName(const Table& table, const Index& index) {
+    return table.name + "_" + index.name;
+}
 
 std::string CreateTableSql(const Table& table, const std::string& schema) {
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + QuoteIdentifier(schema) + "." + QuoteIdentifier(table.name) + " (";
+    std::string sql =
+        "CREATE TABLE IF NOT EXISTS " + QuoteIdentifier(schema) + "." + QuoteIdentifier(table.name) + " (";
     bool first = true;
     for (const Column& c : table.columns) {
         sql += first ? "\n  " : ",\n  ";
         first = false;
         sql += QuoteIdentifier(c.name) + " " + SqlType(c);
-        if (c.defaultValue)
-            sql += " DEFAULT " + (IsTextual(c.type) ? QuoteLiteral(*c.defaultValue) : *c.defaultValue);
+        if (c.defaultValue) sql += " DEFAULT " + (IsTextual(c.type) ? QuoteLiteral(*c.defaultValue) : *c.defaultValue);
     }
     return sql + "\n)";
 }
@@ -177,9 +191,15 @@ std::vector<std::string> CreateIndexSql(const Table& table, const std::string& s
     return out;
 }
 
-void CreateCommonSchema(Database& db) { CreateTables(db, CommonTables(), "main"); }
-void CreateCompanySchema(Database& db) { CreateTables(db, CompanyTables(), "main"); }
-void CreateMemoryTables(Database& db) { CreateTables(db, MemoryTables(), "MEMORY"); }
+void CreateCommonSchema(Database& db) {
+    CreateTables(db, CommonTables(), "main");
+}
+void CreateCompanySchema(Database& db) {
+    CreateTables(db, CompanyTables(), "main");
+}
+void CreateMemoryTables(Database& db) {
+    CreateTables(db, MemoryTables(), "MEMORY");
+}
 
 void WriteControlRow(Database& db, const std::string& version, int build) {
     SQLite::Transaction tx(db.sql());
@@ -213,7 +233,7 @@ std::vector<std::string> ValidateRow(const Table& table, const RowValues& row) {
         }
 
         if (c.type == ColumnType::Text || c.type == ColumnType::Memo) {
-            std::string s = std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
+            std::string s = std::holds_alternative<std::string>(v)    ? std::get<std::string>(v)
                             : std::holds_alternative<std::int64_t>(v) ? std::to_string(std::get<std::int64_t>(v))
                                                                       : NumberText(std::get<double>(v));
             if (c.size > 0 && Utf8Length(s) > static_cast<std::size_t>(c.size))

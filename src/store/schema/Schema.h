@@ -52,6 +52,11 @@ struct Column {
     std::string band;
     // Characters shown and edited when fewer than the column holds (taxpayer numbers: 9 of 15).
     int editWidth = 0;
+    // Display: an amount in euros; decimals shown (-1 = as stored); text after the number.
+    bool money = false;
+    int decimals = -1;
+    std::string suffix;
+    bool blankZero = false; // zero shown as an empty cell
     // Values offered for the column, in the order the pick list shows them.
     std::vector<Choice> choices;
 

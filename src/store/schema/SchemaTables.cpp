@@ -43,6 +43,21 @@ struct Col {
         c.editWidth = width;
         return *this;
     }
+    // Euros with two decimals, as the windows and reports show money.
+    Col& euros() {
+        c.money = true;
+        c.decimals = 2;
+        return *this;
+    }
+    Col& shown(int decimals, std::string suffix = {}) {
+        c.decimals = decimals;
+        c.suffix = std::move(suffix);
+        return *this;
+    }
+    Col& blankZero() {
+        c.blankZero = true;
+        return *this;
+    }
     Col& choices(std::vector<Choice> list) {
         c.choices = std::move(list);
         return *this;
@@ -50,14 +65,30 @@ struct Col {
     operator Column() const { return c; }
 };
 
-Col text(std::string n, int size, std::string label = {}) { return Col(std::move(n), T::Text, size, std::move(label)); }
-Col small(std::string n, std::string label = {}) { return Col(std::move(n), T::SmallInt, 0, std::move(label)); }
-Col integer(std::string n, std::string label = {}) { return Col(std::move(n), T::Integer, 0, std::move(label)); }
-Col real(std::string n, std::string label = {}) { return Col(std::move(n), T::Float, 0, std::move(label)); }
-Col date(std::string n, std::string label = {}) { return Col(std::move(n), T::Date, 0, std::move(label)); }
-Col logical(std::string n, std::string label = {}) { return Col(std::move(n), T::Logical, 0, std::move(label)); }
-Col memo(std::string n, std::string label = {}) { return Col(std::move(n), T::Memo, 0, std::move(label)); }
-Col money(std::string n, std::string label = {}) { return Col(std::move(n), T::Currency, 0, std::move(label)); }
+Col text(std::string n, int size, std::string label = {}) {
+    return Col(std::move(n), T::Text, size, std::move(label));
+}
+Col small(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::SmallInt, 0, std::move(label));
+}
+Col integer(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Integer, 0, std::move(label));
+}
+Col real(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Float, 0, std::move(label));
+}
+Col date(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Date, 0, std::move(label));
+}
+Col logical(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Logical, 0, std::move(label));
+}
+Col memo(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Memo, 0, std::move(label));
+}
+Col money(std::string n, std::string label = {}) {
+    return Col(std::move(n), T::Currency, 0, std::move(label));
+}
 
 Index key(std::string name, std::vector<std::string> cols, bool unique = false, bool nocase = false) {
     return Index{std::move(name), std::move(cols), unique, nocase};
@@ -101,12 +132,12 @@ Table Irs2023Table(std::string name) {
     return Table{std::move(name),
                  {
                      small("CODI", "Código").req().range(1, 10).choices(Irs2023Codes()),
-                     real("ATE", "Até"),
-                     real("Taxa_marginal", "Taxa Marginal"),
-                     real("Abate_valor", "Valor").band("Parcela a abater"),
-                     real("Abate_fator1", "Fator").band("Parcela a abater|Formula"),
-                     real("Abate_fator2", "Valor Base").band("Parcela a abater|Formula"),
-                     real("Abate_dependentes", "Valor por dependente").band("Parcela a abater"),
+                     real("ATE", "Até").euros(),
+                     real("Taxa_marginal", "Taxa Marginal").shown(2, " %"),
+                     real("Abate_valor", "Valor").band("Parcela a abater").euros().blankZero(),
+                     real("Abate_fator1", "Fator").band("Parcela a abater|Formula").shown(-1, " x").blankZero(),
+                     real("Abate_fator2", "Valor Base").band("Parcela a abater|Formula").euros().blankZero(),
+                     real("Abate_dependentes", "Valor por dependente").band("Parcela a abater").euros().blankZero(),
                  },
                  {key("KEY_1", {"CODI", "ATE"}, true)}};
 }
@@ -137,7 +168,7 @@ std::vector<Table> MakeCommon() {
                           text("NFISCAL", 15, "Nº Pessoa Colectiva").edit(9),
                           small("ANOC", "Ano de Constituição"),
                           real("NPES", "Nº de Pessoas ao Serviço"),
-                          real("CAPI", "Capital Social"),
+                          real("CAPI", "Capital Social").euros(),
                           real("CAPI_N", "Capital Nacional"),
                           real("CAPI_E", "Capital Estrangeiro"),
                           real("CAPI_P", "Capital Privado"),
@@ -146,7 +177,7 @@ std::vector<Table> MakeCommon() {
                           real("DIA_ALIM", "Dias de Alimentação"),
                           date("DAT_PROC", "Ultimo Processamento"),
                           real("TAX_SEGU", "Seguro do Patronato"),
-                          real("VAL_DIUT", "Valor de uma diuturnidade"),
+                          real("VAL_DIUT", "Valor de uma diuturnidade").euros(),
                           small("DIA_ANTE", "Cessão de contratos"),
                           real("CT_RECIB", "Próximo Recibo"),
                           text("DPOCG", 8, "POC Gerentes Débito"),
@@ -195,7 +226,7 @@ std::vector<Table> MakeCommon() {
                           logical("SIND", "Sindicato"),
                           logical("SEGU", "Seguro"),
                           small("COLU", "Coluna"),
-                          real("ISEN", "Isento Até Valor"),
+                          real("ISEN", "Isento Até Valor").euros(),
                           small("C_COMP", "C_COMP ??????????"),
                           text("DPOCG", 8),
                           text("CPOCG", 8),
@@ -229,13 +260,15 @@ std::vector<Table> MakeCommon() {
 
     t.push_back(Table{"irs",
                       {
-                          small("CODI", "Tabela").req().choices({{"1", "Não Casado"},
-                                                                 {"2", "Casado - 1 Titular"},
-                                                                 {"3", "Casado - 2 Titulares"},
-                                                                 {"4", "Não Casado - Deficiente"},
-                                                                 {"5", "Casado - 1 Titular - Deficiente"},
-                                                                 {"6", "Casado - 2 Titulares - Deficiente"}}),
-                          real("ATE", "Até"),
+                          small("CODI", "Tabela")
+                              .req()
+                              .choices({{"1", "Não Casado"},
+                                        {"2", "Casado - 1 Titular"},
+                                        {"3", "Casado - 2 Titulares"},
+                                        {"4", "Não Casado - Deficiente"},
+                                        {"5", "Casado - 1 Titular - Deficiente"},
+                                        {"6", "Casado - 2 Titulares - Deficiente"}}),
+                          real("ATE", "Até").euros(),
                           real("DEPE0", "Sem dependentes"),
                           real("DEPE1", "1 dependente"),
                           real("DEPE2", "2 dependentes"),
@@ -258,15 +291,16 @@ std::vector<Table> MakeCommon() {
                       },
                       {key("KEY_1", {"CODI"}, true)}});
 
-    t.push_back(Table{"prof",
-                      {
-                          small("CODI", "Código").req().range(1, 99),
-                          text("DESC", 30, "Descrição"),
-                          text("CodigoQP", 6).def("000000"),
-                          integer("CodigoProf", "Código Profissão").atMost(99999).def("0"),
-                          logical("LOCK"),
-                      },
-                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true), key("KEY_3", {"CodigoProf"})}});
+    t.push_back(
+        Table{"prof",
+              {
+                  small("CODI", "Código").req().range(1, 99),
+                  text("DESC", 30, "Descrição"),
+                  text("CodigoQP", 6).def("000000"),
+                  integer("CodigoProf", "Código Profissão").atMost(99999).def("0"),
+                  logical("LOCK"),
+              },
+              {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true), key("KEY_3", {"CodigoProf"})}});
 
     t.push_back(Table{"sind",
                       {
@@ -296,7 +330,8 @@ std::vector<Table> MakeCommon() {
                       {key("KEY_UName", {"UserName"}, true, true)}});
 
     // Kept because older files have it; the program never reads it.
-    t.push_back(Table{"parm", {small("CODI", "Código"), text("DESC", 60, "Descrição"), memo("VALO", "Valor")},
+    t.push_back(Table{"parm",
+                      {small("CODI", "Código"), text("DESC", 60, "Descrição"), memo("VALO", "Valor")},
                       {key("KEY_1", {"CODI"})}});
 
     t.push_back(ControlTable());
@@ -339,11 +374,11 @@ std::vector<Table> MakeCompany() {
                           real("IRS", "Taxa fixa de IRS"),
                           real("SIND", "Sindicato %"),
                           real("SEGU", "Seguro %"),
-                          real("VENC", "Vencimento Mensal").req(),
-                          real("VMED", "Vencimento Medio"),
-                          real("SUBA", "Subsidio de Alimentação"),
-                          real("HORS", "Horas por Semana").req(),
-                          real("HORA", "Salário Hora"),
+                          real("VENC", "Vencimento Mensal").req().euros(),
+                          real("VMED", "Vencimento Medio").euros(),
+                          real("SUBA", "Subsidio de Alimentação").euros(),
+                          real("HORS", "Horas por Semana").req().shown(1),
+                          real("HORA", "Salário Hora").euros(),
                           text("NFiscal", 15, "Nº Contribuinte").edit(9),
                           text("NSEGSOC", 11, "Nº Seg. Social"),
                           text("Bi", 15, "Nº B. I."),
@@ -361,8 +396,8 @@ std::vector<Table> MakeCompany() {
                       {
                           small("C_FUNC", "Funcionário"),
                           small("C_ABON", "Tipo de Abono").req(),
-                          real("QUAN", "Quantidade"),
-                          real("VALO", "Valor Unitário"),
+                          real("QUAN", "Quantidade").shown(2),
+                          real("VALO", "Valor Unitário").euros(),
                       },
                       {key("KEY_1", {"C_FUNC", "C_ABON"})}});
 
@@ -384,8 +419,8 @@ std::vector<Table> MakeCompany() {
                           small("C_ABON", "Código"),
                           real("QUAN", "Quantidade"),
                           real("VALO", "Valor Unitário"),
-                          real("TOTA", "Valor Total"),
-                          real("VSUJ", "Valor Sujeito"),
+                          real("TOTA", "Valor Total").euros(),
+                          real("VSUJ", "Valor Sujeito").euros(),
                           date("MREF", "Mês de Referência"),
                           small("covid").def("0"),
                       },
@@ -397,8 +432,8 @@ std::vector<Table> MakeCompany() {
                           small("ANO", "Ano"),
                           small("REPO"),
                           small("C_REND", "Tipo de Rendimento"),
-                          real("VRET", "Valor Retido"),
-                          real("VSUJ", "Valor Sujeito"),
+                          real("VRET", "Valor Retido").euros(),
+                          real("VSUJ", "Valor Sujeito").euros(),
                           small("ALTE", "Alterações"),
                           real("Descontos").def("0"),
                           real("Sindicato").def("0"),
@@ -510,13 +545,13 @@ std::vector<Column> WorkingLineColumns(bool withSpecialRate, const char* classCo
         integer("MC_REND"),
         integer("MC_GRUP"),
         text("MC_TIPO", 1),
-        real("MQUAN", "Quantidade"),
-        money("MVALO", "Valor Unitário"),
-        money("MTOTA", "Valor Total"),
-        money("MVSUJ"),
+        real("MQUAN", "Quantidade").shown(2),
+        money("MVALO", "Valor Unitário").euros().blankZero(),
+        money("MTOTA", "Valor Total").euros().blankZero(),
+        money("MVSUJ").euros(),
         date("MMREF", "Mês de Referência"),
     };
-    if (withSpecialRate) cols.push_back(money("Natal2011", "Taxa Especial"));
+    if (withSpecialRate) cols.push_back(money("Natal2011", "Taxa Especial").euros().blankZero());
     cols.push_back(small(classColumn));
     return cols;
 }

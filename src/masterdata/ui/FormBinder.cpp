@@ -1,0 +1,185 @@
+#include "masterdata/ui/FormBinder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <cmath>
+
+#include "shell/Date.h"
+
+namespace tavernix::masterdata::ui {
+
+namespace {
+
+QString numberText(double v, int decimals) {
+    // Portuguese decimal comma; the core reads either separator back.
+    return QString::number(v, 'f', decimals).replace('.', ',');
+}
+
+bool sameValue(const FieldValue& a, const FieldValue& b) {
+    Record ra, rb;
+    ra.set("v", a);
+    rb.set("v", b);
+    if (ra.isEmpty("v") || rb.isEmpty("v")) return ra.isEmpty("v") && rb.isEmpty("v");
+    if (auto x = ra.number("v"), y = rb.number("v"); x && y) return *x == *y;
+    return ra.text("v") == rb.text("v");
+}
+
+} // namespace
+
+QString FormBinder::formatValue(const FieldValue& v, Kind kind) {
+    Record r;
+    r.set("v", v);
+    if (r.isEmpty("v")) return {};
+    switch (kind) {
+    case Kind::Money:
+    case Kind::Decimal2:
+        if (auto n = r.number("v")) return numberText(*n, 2);
+        break;
+    case Kind::Decimal1:
+        if (auto n = r.number("v")) return numberText(*n, 1);
+        break;
+    case Kind::Integer:
+        if (auto n = r.number("v")) return QString::number(static_cast<long long>(std::llround(*n)));
+        break;
+    case Kind::Date:
+        if (auto d = Date::fromIso(r.text("v"))) return QString::fromStdString(d->toDisplay());
+        break;
+    case Kind::Text: break;
+    }
+    return QString::fromStdString(r.text("v"));
+}
+
+QLineEdit* FormBinder::line(const std::string& column, Kind kind, int maxLength, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromStdString(column));
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    if (kind == Kind::Date) e->setPlaceholderText(QStringLiteral("dd-mm-aaaa"));
+    if (kind != Kind::Text) e->setAlignment(Qt::AlignRight);
+    connect(e, &QLineEdit::textEdited, this, [this, column] {
+        if (!loading_) emit changed(QString::fromStdString(column));
+    });
+    e->installEventFilter(this);
+    bindings_[column] = Binding{e, kind, Binding::Line, {}};
+    return e;
+}
+
+QComboBox* FormBinder::combo(const std::string& column, const std::vector<std::pair<QString, FieldValue>>& items,
+                             QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromStdString(column));
+    bindings_[column] = Binding{c, Kind::Text, Binding::Combo, {}};
+    setComboItems(column, items);
+    connect(c, &QComboBox::activated, this, [this, column] {
+        if (!loading_) emit changed(QString::fromStdString(column));
+    });
+    c->installEventFilter(this);
+    return c;
+}
+
+void FormBinder::setComboItems(const std::string& column, const std::vector<std::pair<QString, FieldValue>>& items) {
+    auto& b = bindings_.at(column);
+    auto* c = static_cast<QComboBox*>(b.widget);
+    const bool was = loading_;
+    loading_ = true;
+    const FieldValue current = value(column);
+    c->clear();
+    b.comboValues.clear();
+    for (const auto& [text, v] : items) {
+        c->addItem(text);
+        b.comboValues.push_back(v);
+    }
+    setValue(column, current);
+    loading_ = was;
+}
+
+QCheckBox* FormBinder::check(const std::string& column, const QString& text, QWidget* parent) {
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(QString::fromStdString(column));
+    connect(c, &QCheckBox::toggled, this, [this, column] {
+        if (!loading_) emit changed(QString::fromStdString(column));
+    });
+    bindings_[column] = Binding{c, Kind::Integer, Binding::Check, {}};
+    return c;
+}
+
+QWidget* FormBinder::widget(const std::string& column) const {
+    auto it = bindings_.find(column);
+    return it == bindings_.end() ? nullptr : it->second.widget;
+}
+QLineEdit* FormBinder::lineEdit(const std::string& column) const { return qobject_cast<QLineEdit*>(widget(column)); }
+QComboBox* FormBinder::comboBox(const std::string& column) const { return qobject_cast<QComboBox*>(widget(column)); }
+QCheckBox* FormBinder::checkBox(const std::string& column) const { return qobject_cast<QCheckBox*>(widget(column)); }
+
+void FormBinder::setValue(const std::string& column, const FieldValue& v) {
+    auto it = bindings_.find(column);
+    if (it == bindings_.end()) return;
+    const bool was = loading_;
+    loading_ = true;
+    auto& b = it->second;
+    switch (b.type) {
+    case Binding::Line: static_cast<QLineEdit*>(b.widget)->setText(formatValue(v, b.kind)); break;
+    case Binding::Combo: {
+        int index = -1;
+        for (std::size_t i = 0; i < b.comboValues.size(); ++i)
+            if (sameValue(b.comboValues[i], v)) index = int(i);
+        static_cast<QComboBox*>(b.widget)->setCurrentIndex(index);
+        break;
+    }
+    case Binding::Check: {
+        Record r;
+        r.set("v", v);
+        static_cast<QCheckBox*>(b.widget)->setChecked(r.integer("v").value_or(0) != 0);
+        break;
+    }
+    }
+    loading_ = was;
+}
+
+void FormBinder::load(const Record& record) {
+    loading_ = true;
+    for (auto& [column, b] : bindings_) {
+        (void)b;
+        const FieldValue* v = record.value(column);
+        setValue(column, v ? *v : FieldValue{});
+    }
+    loading_ = false;
+}
+
+FieldValue FormBinder::value(const std::string& column) const {
+    auto it = bindings_.find(column);
+    if (it == bindings_.end()) return {};
+    const auto& b = it->second;
+    switch (b.type) {
+    case Binding::Line: {
+        const QString t = static_cast<QLineEdit*>(b.widget)->text();
+        if (b.kind != Kind::Text && t.trimmed().isEmpty()) return {};
+        return t.toStdString();
+    }
+    case Binding::Combo: {
+        const int i = static_cast<QComboBox*>(b.widget)->currentIndex();
+        if (i < 0 || std::size_t(i) >= b.comboValues.size()) return {};
+        return b.comboValues[std::size_t(i)];
+    }
+    case Binding::Check: return static_cast<long long>(static_cast<QCheckBox*>(b.widget)->isChecked() ? 1 : 0);
+    }
+    return {};
+}
+
+Record FormBinder::collect() const {
+    Record r;
+    for (const auto& [column, b] : bindings_) {
+        (void)b;
+        r.set(column, value(column));
+    }
+    return r;
+}
+
+bool FormBinder::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut)
+        if (auto* w = qobject_cast<QWidget*>(watched)) emit left(w->objectName());
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tavernix::masterdata::ui

@@ -1,0 +1,178 @@
+#include "masterdata/ui/MasterdataWindows.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QThread>
+
+#include "masterdata/Companies.h"
+#include "masterdata/Employees.h"
+#include "masterdata/ReferenceTables.h"
+#include "masterdata/TableAccess.h"
+#include "masterdata/ui/TFormApagarConfirma.h"
+#include "masterdata/ui/TFormApagarItem.h"
+#include "masterdata/ui/TFormTab2FGenerica.h"
+#include "masterdata/ui/TFormTabAbonos.h"
+#include "masterdata/ui/TFormTabela.h"
+#include "masterdata/ui/TFormFirmas.h"
+#include "masterdata/ui/TFormFuncs.h"
+#include "masterdata/ui/TFormNovaFirma.h"
+#include "masterdata/ui/TFormNovoFunc.h"
+#include "masterdata/ui/WindowSupport.h"
+#include "shell/Dialogs.h"
+#include "shell/Identity.h"
+#include "store/DataModule.h"
+
+namespace tavernix::masterdata::ui {
+
+bool ShowNewCompanyWindow(QWidget* parent, TID& id, store::TDM& dm) {
+    TFormNovaFirma dlg(dm.dbComum(), parent);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    TFormFirmas form(id, dm, parent);
+    form.showNew(dlg.code());
+    // Saved either by "&Gravar" or earlier, when the establishment tab was shown.
+    bool exists = false;
+    RunGuarded([&] { exists = LoadCompany(dm.dbComum(), dlg.code()).has_value(); });
+    return exists;
+}
+
+bool ShowCompanyWindow(QWidget* parent, TID& id, store::TDM& dm, const std::string& code) {
+    TFormFirmas form(id, dm, parent);
+    return form.showCompany(code) == QDialog::Accepted;
+}
+
+bool ShowDeleteCompanyWindow(QWidget* parent, TID& id, store::TDM& dm, const std::string& code) {
+    std::string name;
+    if (!RunGuarded([&] {
+            auto r = LoadCompany(dm.dbComum(), code);
+            if (r) name = r->text("NOME");
+        }))
+        return false;
+    TFormApagarFirma confirm(QString::fromStdString(code), QString::fromStdString(name), parent);
+    if (confirm.exec() != QDialog::Accepted) return false;
+
+    QProgressDialog progress(QString(), QString(), 0, 130, parent);
+    progress.setWindowTitle(QStringLiteral("A apagar a Firma ") + QString::fromStdString(code));
+    progress.setMinimumDuration(0);
+    progress.setWindowModality(Qt::WindowModal);
+    DeleteCompanyHooks hooks;
+    // The file of the company being deleted may be the one open: open the default company
+    // database instead, which leaves the file free to archive and delete.
+    hooks.closeCompanyDatabase = [&] { dm.OpenCompanyDatabase("999"); };
+    hooks.progress = [&](int pos, const std::string& text) {
+        if (!text.empty()) progress.setLabelText(QString::fromStdString(text));
+        progress.setValue(pos);
+        QApplication::processEvents();
+    };
+    const bool ok = RunGuarded([&] { DeleteCompany(id, dm.dbComum(), code, hooks); });
+    progress.close();
+    return ok;
+}
+
+bool ShowNewEmployeeWindow(QWidget* parent, TID& id, store::TDM& dm) {
+    (void)id;
+    CompanyDatabases dbs{dm.dbComum(), dm.dbFirma()};
+    TFormNovoFunc dlg(dbs, parent);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    Record record;
+    if (!RunGuarded([&] { record = NewEmployeeRecord(dbs, dlg.result()); })) return false;
+    if (dlg.result().salary <= 0) record.erase("VENC");
+    TFormFuncs form(dbs, dm.CurrentCompanyCode, parent);
+    return form.showNew(record) == QDialog::Accepted;
+}
+
+bool ShowEmployeeWindow(QWidget* parent, TID& id, store::TDM& dm, int number) {
+    (void)id;
+    TFormFuncs form({dm.dbComum(), dm.dbFirma()}, dm.CurrentCompanyCode, parent);
+    return form.showEmployee(number) == QDialog::Accepted;
+}
+
+bool ShowDeleteEmployeeWindow(QWidget* parent, TID& id, store::TDM& dm, int number) {
+    (void)id;
+    std::string name;
+    if (!RunGuarded([&] {
+            auto r = LoadEmployee(dm.dbFirma(), number);
+            if (r) name = r->text("NOME");
+        }))
+        return false;
+    TFormApagarFunc confirm(QString::number(number), QString::fromStdString(name), parent);
+    if (confirm.exec() != QDialog::Accepted) return false;
+    if (!RunGuarded([&] { DeleteEmployee(dm.dbFirma(), number); })) return false;
+    BeepWarning();
+    return true;
+}
+
+} // namespace tavernix::masterdata::ui
+
+namespace tavernix::masterdata::ui {
+
+bool ShowReferenceTableWindow(QWidget* parent, TID& id, store::TDM& dm, const std::string& table,
+                              std::optional<long long> code) {
+    (void)id;
+    CompanyDatabases dbs{dm.dbComum(), dm.dbFirma()};
+    const ReferenceTable* ref = FindReferenceTable(table);
+    if (!ref) return false;
+    if (code && ref->lockForbidsEdit) {
+        bool locked = false;
+        if (!RunGuarded([&] { locked = IsProtected(DatabaseOf(dbs, *ref), *ref, *code); })) return false;
+        if (locked) {
+            ShowDialog(kProtectedEditMessage, DialogKind::Warning, Ok, kProtectedTitle);
+            return false;
+        }
+    }
+    if (ref->dialog == "TFormTab2FGenerica") {
+        TFormTab2FGenerica dlg(dbs, *ref, parent);
+        return dlg.open(code) == QDialog::Accepted;
+    }
+    auto spec = DialogSpecFor(table);
+    if (!spec) return false;
+    TFormTabela dlg(dm, *spec, parent);
+    return dlg.open(code ? std::optional<std::vector<FieldValue>>({FieldValue{*code}}) : std::nullopt) == QDialog::Accepted;
+}
+
+bool DeleteReferenceTableRow(QWidget* parent, TID& id, store::TDM& dm, const std::string& table, long long code) {
+    (void)id;
+    CompanyDatabases dbs{dm.dbComum(), dm.dbFirma()};
+    const ReferenceTable* ref = FindReferenceTable(table);
+    store::Database& db = ref ? DatabaseOf(dbs, *ref) : dm.dbComum();
+    const std::string descColumn = ref ? ref->descColumn : "DESC";
+    std::optional<Record> row;
+    if (!RunGuarded([&] { row = FindRow(db, table, {{"CODI", code}}); })) return false;
+    if (!row) {
+        BeepWarning();
+        return false;
+    }
+    if (ref && IsProtected(db, *ref, code)) {
+        ShowDialog(kProtectedDeleteMessage, DialogKind::Warning, Ok, kProtectedTitle);
+        return false;
+    }
+    if (!TFormApagarItem::Ask(parent, QStringLiteral("Código ") + QString::number(code), QString::fromStdString(row->text(descColumn))))
+        return false;
+    const bool ok = RunGuarded([&] {
+        if (ref) DeleteReferenceRow(dbs, *ref, code);
+        else DeleteRows(db, table, {{"CODI", code}});
+    });
+    if (ok) BeepWarning();
+    return ok;
+}
+
+bool ShowItemWindow(QWidget* parent, TID& id, store::TDM& dm, std::optional<long long> code) {
+    (void)id;
+    TFormTabAbonos dlg(dm.dbComum(), parent);
+    return dlg.open(code) == QDialog::Accepted;
+}
+
+bool ShowGroupWindow(QWidget* parent, TID& id, store::TDM& dm, long long code) {
+    (void)id;
+    TFormTabela dlg(dm, *DialogSpecFor("grup"), parent);
+    return dlg.open(std::vector<FieldValue>{FieldValue{code}}) == QDialog::Accepted;
+}
+
+bool ShowIrsRowWindow(QWidget* parent, TID& id, store::TDM& dm, std::optional<std::pair<int, double>> key) {
+    (void)id;
+    TFormTabela dlg(dm, *DialogSpecFor("irs"), parent);
+    std::optional<std::vector<FieldValue>> k;
+    if (key) k = std::vector<FieldValue>{FieldValue{static_cast<long long>(key->first)}, FieldValue{key->second}};
+    return dlg.open(k) == QDialog::Accepted;
+}
+
+} // namespace tavernix::masterdata::ui

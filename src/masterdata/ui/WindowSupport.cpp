@@ -1,0 +1,59 @@
+#include "masterdata/ui/WindowSupport.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "shell/Dialogs.h"
+#include "shell/UserError.h"
+
+namespace tavernix::masterdata::ui {
+
+bool RunGuarded(const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const UserError& e) {
+        ShowDialog(e.what(), DialogKind::Error, Ok, e.title().empty() ? std::optional<std::string>{} : e.title());
+    } catch (const std::exception& e) {
+        ShowDialog(e.what(), DialogKind::Error, Ok);
+    }
+    return false;
+}
+
+void CenterOver(QWidget* window, QWidget* owner) {
+    if (!owner) return;
+    const QPoint c = owner->mapToGlobal(owner->rect().center());
+    window->move(c.x() - window->width() / 2, c.y() - window->height() / 2);
+}
+
+QLabel* NewRecordLabel(QWidget* parent) {
+    auto* l = new QLabel(QStringLiteral("( novo registo )"), parent);
+    l->setObjectName(QStringLiteral("LabelNovoRegisto"));
+    QFont f = l->font();
+    f.setItalic(true);
+    l->setFont(f);
+    return l;
+}
+
+Navigator::Navigator(const QStringList& hints, QWidget* parent) : QWidget(parent) {
+    auto* lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    const QString glyphs[] = {QStringLiteral("|◀"), QStringLiteral("◀"), QStringLiteral("▶"), QStringLiteral("▶|"),
+                              QStringLiteral("↻")};
+    const char* names[] = {"NavFirst", "NavPrior", "NavNext", "NavLast", "NavRefresh"};
+    for (int i = 0; i < 5; ++i) {
+        auto* b = new QToolButton(this);
+        b->setText(glyphs[i]);
+        b->setObjectName(QString::fromLatin1(names[i]));
+        if (i < hints.size()) b->setToolTip(hints[i]);
+        b->setVisible(i < hints.size());
+        lay->addWidget(b);
+        buttons_[i] = b;
+        connect(b, &QToolButton::clicked, this, [this, i] { emit moved(i); });
+    }
+}
+
+QToolButton* Navigator::button(Button b) const { return buttons_[b]; }
+
+} // namespace tavernix::masterdata::ui

@@ -1,0 +1,39 @@
+#pragma once
+// Small pieces the master-data windows share: showing a core error, centring over the
+// owner, the "( novo registo )" label, the navigator bar.
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <string>
+
+class QToolButton;
+class QLabel;
+class QWidget;
+
+namespace tavernix::masterdata::ui {
+
+// Runs an action of a handler; a UserError is shown with its own title (error icon) and
+// gives false.
+bool RunGuarded(const std::function<void()>& action);
+
+void CenterOver(QWidget* window, QWidget* owner);
+
+QLabel* NewRecordLabel(QWidget* parent);
+
+// First, previous, next, last and refresh buttons with the window's hints.
+class Navigator : public QWidget {
+    Q_OBJECT
+public:
+    enum Button { First, Prior, Next, Last, Refresh };
+    Navigator(const QStringList& hints, QWidget* parent = nullptr);
+    QToolButton* button(Button b) const;
+
+signals:
+    void moved(int button);
+
+private:
+    QToolButton* buttons_[5] = {};
+};
+
+} // namespace tavernix::masterdata::ui

@@ -1,0 +1,245 @@
+#include "payroll/Demo.h"
+
+#include <filesystem>
+
+#include "masterdata/Companies.h"
+#include "masterdata/Employees.h"
+#include "masterdata/TableAccess.h"
+#include "payroll/RunListing.h"
+#include "payroll/RunWithholding.h"
+#include "payroll/tax/Withholding.h"
+#include "shell/Helpers.h"
+#include "shell/Identity.h"
+#include "shell/MainSettings.h"
+#include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
+#include "shell/UserError.h"
+#include "store/DataModule.h"
+#include "store/PayrollStore.h"
+
+namespace tavernix::payroll {
+
+namespace {
+
+Date EasterSunday(int y) {
+    // Anonymous Gregorian algorithm.
+    const int a = y % 19, b = y / 100, c = y % 100, d = b / 4, e = b % 4, f = (b + 8) / 25, g = (b - f + 1) / 3;
+    const int h = (19 * a + b - d - g + 15) % 30, i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7;
+    const int m = (a + 11 * h + 22 * l) / 451;
+    const int month = (h + l - 7 * m + 114) / 31, day = (h + l - 7 * m + 114) % 31 + 1;
+    return Date(y, month, day);
+}
+
+bool IsNationalHoliday(const Date& d) {
+    static const int fixed[][2] = {{1, 1},  {4, 25}, {5, 1},  {6, 10}, {8, 15},
+                                   {10, 5}, {11, 1}, {12, 1}, {12, 8}, {12, 25}};
+    for (const auto& f : fixed)
+        if (d.month() == f[0] && d.day() == f[1]) return true;
+    const Date easter = EasterSunday(d.year());
+    return d == easter.addDays(-2) || d == easter || d == easter.addDays(60); // Good Friday, Easter, Corpus Christi
+}
+
+// Check digit of a Portuguese taxpayer number from its first eight digits.
+std::string WithNifCheckDigit(const std::string& eight) {
+    int sum = 0;
+    for (int i = 0; i < 8; ++i)
+        sum += (eight[std::size_t(i)] - '0') * (9 - i);
+    const int check = 11 - sum % 11;
+    return eight + std::to_string(check >= 10 ? 0 : check);
+}
+
+// Social Security identification number: ten digits and the check digit the Social
+// Security gives them (weights 29, 23, 19, 17, 13, 11, 7, 5, 3, 2; 9 less the sum's last digit).
+std::string WithNissCheckDigit(const std::string& ten) {
+    static constexpr int weights[] = {29, 23, 19, 17, 13, 11, 7, 5, 3, 2};
+    int sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum += (ten[std::size_t(i)] - '0') * weights[i];
+    return ten + std::to_string(9 - sum % 10);
+}
+
+struct DemoEmployee {
+    const char* name;
+    const char* sex;
+    double salary;
+    const char* married;
+    int holders;
+    int dependants;
+    const char* disabled;
+    double fixedRate;
+    int mealItem; // 0 none, 2 in money, 3 on card
+    double meal;
+    const char* birth;
+    const char* admission;
+    bool active;
+    int extraItem; // 0 none
+    double extraQuantity, extraValue;
+};
+
+// Items of the installed item table the demonstration uses.
+constexpr int kSeniority = 6, kCashierAllowance = 16, kExemptHours = 18, kProductivity = 12;
+
+const DemoEmployee kEmployees[] = {
+    {"Maria da Conceição Ferreira", "F", 2450.00, "S", 2, 2, "N", 0, 3, 10.20, "1975-03-14", "2004-09-01", true,
+     kExemptHours, 0, 350},
+    {"João Pedro Almeida", "M", 1850.00, "S", 1, 1, "N", 0, 3, 10.20, "1981-07-02", "2010-02-15", true, kSeniority, 2,
+     0},
+    {"Ana Rita Sousa", "F", 1200.00, "N", 1, 0, "N", 0, 2, 6.00, "1992-11-23", "2018-05-02", true, 0, 0, 0},
+    {"Carlos Manuel Rodrigues", "M", 1350.00, "S", 2, 0, "N", 0, 2, 6.00, "1968-01-30", "1999-10-01", true, kSeniority,
+     3, 0},
+    {"Sofia Martins Costa", "F", 980.00, "N", 1, 1, "N", 0, 2, 6.00, "1995-06-11", "2021-03-01", true,
+     kCashierAllowance, 0, 60},
+    {"Rui Miguel Santos", "M", 1600.00, "S", 1, 3, "N", 0, 3, 9.60, "1979-09-19", "2008-01-07", true, 0, 0, 0},
+    {"Inês Carvalho Pereira", "F", 920.00, "N", 1, 0, "N", 0, 2, 6.00, "2001-02-05", "2024-09-16", true, 0, 0, 0},
+    {"Tiago Gonçalves Lopes", "M", 1100.00, "N", 1, 0, "S", 0, 2, 6.00, "1988-12-12", "2015-06-01", true, 0, 0, 0},
+    {"Catarina Oliveira Dias", "F", 1450.00, "S", 2, 1, "N", 0, 3, 10.20, "1985-04-27", "2012-11-05", true,
+     kProductivity, 0, 120},
+    {"Pedro Nuno Marques", "M", 3200.00, "S", 2, 2, "N", 0, 3, 10.20, "1972-08-08", "2001-04-02", true, kExemptHours, 0,
+     500},
+    {"Beatriz Fernandes Silva", "F", 1050.00, "N", 1, 2, "N", 0, 2, 6.00, "1990-10-03", "2019-01-14", true, 0, 0, 0},
+    {"Miguel Ângelo Ribeiro", "M", 1250.00, "N", 1, 0, "N", 15.00, 2, 6.00, "1983-05-21", "2016-07-01", true, 0, 0, 0},
+    {"Helena Sofia Teixeira", "F", 1700.00, "S", 1, 0, "S", 0, 3, 9.60, "1966-02-17", "1997-03-03", true, kSeniority, 4,
+     0},
+    {"Luís Filipe Moreira", "M", 950.00, "S", 2, 2, "N", 0, 2, 6.00, "1993-03-29", "2022-10-03", true, 0, 0, 0},
+    {"Joana Cristina Pinto", "F", 1150.00, "N", 1, 1, "N", 0, 3, 10.20, "1987-07-15", "2014-04-22", true, kProductivity,
+     0, 75},
+    {"André Filipe Correia", "M", 2100.00, "N", 1, 0, "N", 0, 3, 10.20, "1984-01-09", "2011-09-12", true, 0, 0, 0},
+    {"Marta Isabel Nunes", "F", 1000.00, "S", 2, 3, "N", 0, 2, 6.00, "1991-11-01", "2020-02-03", true, 0, 0, 0},
+    {"Ricardo Jorge Mendes", "M", 1400.00, "S", 1, 0, "N", 0, 2, 6.00, "1977-06-25", "2006-05-15", true,
+     kCashierAllowance, 0, 70},
+    {"Patrícia Alexandra Cardoso", "F", 1300.00, "N", 1, 0, "N", 0, 2, 6.00, "1989-08-30", "2017-03-20", false, 0, 0,
+     0},
+    {"Vasco Henrique Barbosa", "M", 920.00, "N", 1, 0, "N", 0, 2, 6.00, "2003-04-18", "2025-01-06", true, 0, 0, 0},
+};
+
+void EnsureInstallation(TID& id) {
+    if (std::filesystem::exists(id.UserDataPath() / "DbFirmas.abs")) return;
+    if (!store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
+        throw UserError("Não foi possível criar as bases de dados iniciais em " + id.UserDataPath().string() + ".");
+    // A new installation uses the 2023 formula tables, as the first sign-in leaves it.
+    Settings& s = id.settings();
+    s.writeInt(keys::SecConfig, keys::TabelaIrsAno, 2023);
+    s.writeInt(keys::SecConfig, keys::Irs2023T2, 1);
+    s.writeInt(keys::SecConfig, keys::TabelaIrs2023v3, 1);
+}
+
+} // namespace
+
+int WorkingDaysInMonth(const Date& d) {
+    int n = 0;
+    const Date first = FirstDayOfMonth(d), last = LastDayOfMonth(d);
+    for (Date x = first; x <= last; x = x.addDays(1)) {
+        const unsigned wd = std::chrono::weekday(x.sysDays()).c_encoding(); // 0 Sunday
+        if (wd != 0 && wd != 6 && !IsNationalHoliday(x)) ++n;
+    }
+    return n;
+}
+
+DemoResult RunDemo(TID& id, const Date& today, const ProgressFn& progress) {
+    const std::string code = "001";
+    EnsureInstallation(id);
+    store::TDM tdm(id);
+    tdm.OpenCommonDatabase();
+    if (store::LoadCompanyPay(tdm.dbComum(), code))
+        throw UserError(
+            "A firma 001 já existe nesta instalação. A demonstração precisa de uma instalação sem a firma 001 "
+            "(use --home com uma pasta nova).");
+
+    const Date runDate = LastDayOfMonth(FirstDayOfMonth(today).addDays(-1));
+    const int mealDays = WorkingDaysInMonth(runDate);
+
+    masterdata::Record firm;
+    firm.set("CODI", code);
+    firm.set("NOME", std::string("Pastelaria Estrela do Mar, Lda"));
+    firm.set("MORA", std::string("Rua de Santa Catarina, 112"));
+    firm.set("LOCA", std::string("Porto"));
+    firm.set("CODP", std::string("4000-447 Porto"));
+    firm.set("NFISCAL", WithNifCheckDigit("50912345"));
+    // The activity field holds the economic activity code (CAE 10711: bread and fresh pastry).
+    firm.set("PRIN", std::string("10711"));
+    firm.set("DIA_VENC", 30.0);
+    firm.set("DIA_ALIM", double(mealDays));
+    firm.set("VAL_DIUT", 32.50);
+    masterdata::CreateCompany(id, tdm.dbComum(), firm);
+    if (!tdm.OpenCompanyDatabase(code) || tdm.CurrentCompanyCode != code)
+        throw UserError("Não foi possível abrir a base de dados da firma 001.");
+
+    // The head office carries the employer's Social Security number, and the employees are
+    // insured against work accidents, so that every declaration of the month is complete.
+    masterdata::Record office;
+    office.set("NCONTRIB", WithNissCheckDigit("2000123456"));
+    office.set("SEGS", std::string("Centro Distrital do Porto"));
+    office.set("PRIN", std::string("10711"));
+    office.set("NPES", double(std::size(kEmployees) - 1));
+    masterdata::SaveHeadOffice(tdm.dbFirma(), office);
+    constexpr long long kInsurer = 2;
+    masterdata::Record insurer;
+    insurer.set("CODI", kInsurer);
+    insurer.set("DESC", std::string("Acidentes de trabalho"));
+    insurer.set("SEGU", std::string("Seguradora Atlântica, S.A."));
+    insurer.set("APOL", std::string("AT-0158321"));
+    insurer.set("CodSeg", 1234LL);
+    insurer.set("LOCK", 0LL);
+    masterdata::InsertRow(tdm.dbFirma(), "segu", insurer);
+
+    masterdata::CompanyDatabases dbs{tdm.dbComum(), tdm.dbFirma()};
+    DemoResult result;
+    result.companyCode = code;
+    result.runDate = runDate;
+    int number = 0;
+    for (const auto& e : kEmployees) {
+        ++number;
+        masterdata::NewEmployee ne;
+        ne.number = number;
+        ne.name = e.name;
+        ne.salary = e.salary;
+        masterdata::Record r = masterdata::NewEmployeeRecord(dbs, ne);
+        r.set("SEXO", std::string(e.sex));
+        r.set("CASA", std::string(e.married));
+        r.set("TITU", static_cast<long long>(e.holders));
+        r.set("DEPE", static_cast<long long>(e.dependants));
+        r.set("DEFI", std::string(e.disabled));
+        r.set("IRS", e.fixedRate);
+        r.set("SUBA", e.meal);
+        r.set("ACTIVO", std::string(e.active ? "S" : "N"));
+        r.set("NASC", std::string(e.birth));
+        r.set("CONI", std::string(e.admission));
+        r.set("NFiscal", WithNifCheckDigit(std::to_string(20000000 + 137 * number * 1013)));
+        r.set("NSEGSOC", WithNissCheckDigit(std::to_string(1100000000LL + 7919LL * number)));
+        r.set("C_SEGU", kInsurer);
+        masterdata::SaveNewEmployee(dbs, r);
+        masterdata::AddAutomaticItem(dbs, number, 1, 0, 0);
+        if (e.mealItem) masterdata::AddAutomaticItem(dbs, number, e.mealItem, 0, 0);
+        if (e.extraItem) masterdata::AddAutomaticItem(dbs, number, e.extraItem, e.extraQuantity, e.extraValue);
+        ++result.employees;
+    }
+
+    const MainSettings settings = MainSettings::Load(id.settings());
+    const Withholding withholding = Withholding::Load(tdm.dbComum(), settings);
+    // The months of the year before the shown one are processed too, so that the year-to-date
+    // figures of the payslips, the annual accumulations and the October staff tables have
+    // a year behind them. The shown month is processed last and stays the current run.
+    ProcessingResult run;
+    for (int month = 1; month <= runDate.month(); ++month) {
+        const Date date = month == runDate.month() ? runDate : LastDayOfMonth(Date(runDate.year(), month, 1));
+        const int days = month == runDate.month() ? mealDays : WorkingDaysInMonth(date);
+        run = RunNormalProcessing(Databases{tdm.dbComum(), tdm.dbFirma(), code},
+                                  NormalRequest{date, 1, 9999, 30, double(days)}, MakeWithholdingHooks(withholding),
+                                  month == runDate.month() ? progress : ProgressFn{});
+    }
+    result.processed = run.processed;
+
+    RunLines lines;
+    for (auto& s : store::LoadLines(tdm.dbFirma(), runDate, runDate))
+        lines.push_back(std::move(s.line));
+    const RunTotals t = ComputeRunTotals(lines);
+    result.earnings = t.earnings;
+    result.employeeSocialSecurity = t.socialSecurity;
+    result.irs = t.irs;
+    result.net = t.net;
+    for (const auto& l : lines)
+        if (l.tipo == 'D' && l.grup == group::EmployerSocialSecurity) result.employerSocialSecurity += l.tota;
+    return result;
+}
+
+} // namespace tavernix::payroll

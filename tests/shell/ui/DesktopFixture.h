@@ -1,0 +1,94 @@
+#pragma once
+// A desktop program over a fresh installation in a temporary program folder: identity,
+// default databases from the templates, data module, main window, scripted dialogs.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "shell/Dialogs.h"
+#include "shell/Identity.h"
+#include "shell/MainSettings.h"
+#include "shell/TdmShellData.h"
+#include "shell/ui/DesktopWiring.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/TForm1.h"
+#include "store/DataModule.h"
+#include "support/TestSupport.h"
+
+namespace tavernix::test {
+
+class Desktop {
+public:
+    Desktop() {
+        id = std::make_unique<TID>(dir.path());
+        main = MainSettings::Load(id->settings());
+        form = std::make_unique<ui::TForm1>(*id, main);
+        store::EnsureDefaultDatabaseFiles(id->ProgramFolder, id->SystemFolder);
+        dm = std::make_unique<store::TDM>(*id);
+        dm->Start(main.CurrentCompanyCode);
+        data = std::make_unique<shell::TdmShellData>(*dm);
+        form->setData(data.get());
+        ui::ConnectDesktop(*form, *id, main, *dm);
+        form->openUrl = [this](const QUrl& url) { opened.push_back(url); };
+        ui::TForm1::CompanyOpenWaitMs = 0;
+        form->show();
+        QApplication::setActiveWindow(form.get());
+    }
+
+    // Types into the sign-in page and presses "&Continuar".
+    void signIn(const QString& name, const QString& key = {}) {
+        form->userNameEdit()->setText(name);
+        form->userKeyEdit()->setText(key);
+        form->BtnLoginClick();
+    }
+
+    // Adds a company row and its database file, as the new-company dialog leaves them.
+    void addCompany(const std::string& code, const std::string& name, bool active = true) {
+        auto& firm = dm->table("firm");
+        store::Row& row = firm.append();
+        row.setText("CODI", code);
+        row.setText("NOME", name);
+        row.setBool("FirmaAtiva", active);
+        ASSERT_TRUE(firm.post().ok);
+        ASSERT_TRUE(dm->CreateCompanyDatabase(code));
+    }
+
+    TempDir dir;
+    ScriptedDialogService dialogs;
+    std::unique_ptr<TID> id;
+    MainSettings main;
+    std::unique_ptr<ui::TForm1> form;
+    std::unique_ptr<store::TDM> dm;
+    std::unique_ptr<shell::TdmShellData> data;
+    std::vector<QUrl> opened;
+};
+
+// Runs `act` on the next modal window once it is open (a real exec() stays in control), and
+// fails the test when none appeared.
+inline void OnNextModal(std::function<void(QWidget*)> act, bool* seen) {
+    *seen = false;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    int tries = 0;
+    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, tries]() mutable {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            *seen = true;
+            act(modal);
+        } else if (++tries > 300) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+} // namespace tavernix::test

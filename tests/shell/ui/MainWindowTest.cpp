@@ -1,0 +1,407 @@
+#include <QAbstractItemModelTester>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QAction>
+#include <QDockWidget>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "DesktopFixture.h"
+#include "shell/AccessKeys.h"
+#include "shell/Commands.h"
+#include "shell/Settings.h"
+#include "shell/SettingsKeys.h"
+#include "shell/ui/BusyWindow.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/TFormConfigurar.h"
+#include "shell/ui/TFormTabUsers.h"
+#include "shell/ui/TavernixApplication.h"
+#include "shell/ui/Themes.h"
+
+using namespace tavernix;
+using namespace tavernix::test;
+
+TEST(DesktopSignIn, EmptyNameSignsInAsNormalAndShowsTheCompanyList) {
+    Desktop d;
+    EXPECT_EQ(d.form->currentPage(), 22);
+    EXPECT_FALSE(d.form->topDockVisible());
+    d.form->workDateEdit()->setDate(QDate(2024, 2, 29));
+    d.signIn("", "");
+    EXPECT_TRUE(d.dialogs.shown.empty());
+    EXPECT_EQ(d.id->SignedUserName, "NORMAL");
+    EXPECT_FALSE(d.id->SignedUserIsSupervisor);
+    EXPECT_EQ(d.id->WorkDate, Date(2024, 2, 29));
+    EXPECT_EQ(d.form->currentPage(), 1);
+    EXPECT_FALSE(d.form->topDockVisible()) << "the company list has no top menus";
+    EXPECT_EQ(d.form->statusItem(2198)->text(), "U:1 P:1");
+    EXPECT_TRUE(d.form->statusItem(2198)->toolTip().startsWith("Utilizador = NORMAL\nPosto # 1 = "));
+    EXPECT_EQ(d.form->statusItem(2199)->text(), "29-02-2024");
+    EXPECT_FALSE(d.form->statusItem(2194)->isHidden());
+}
+
+TEST(DesktopSignIn, WrongKeyAndUnknownUserKeepTheSignInPage) {
+    Desktop d;
+    d.dialogs.answer(Ok);
+    d.signIn("supervisor", "errada");
+    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    EXPECT_EQ(d.dialogs.shown[0].text, "A Chave de Acesso está errada.");
+    EXPECT_EQ(d.dialogs.shown[0].title, " Inicio de Sessão");
+    EXPECT_EQ(d.dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_EQ(d.form->currentPage(), 22);
+    EXPECT_TRUE(d.id->SignedUserName.empty());
+    EXPECT_EQ(QApplication::focusWidget(), d.form->userKeyEdit());
+
+    d.dialogs.answer(Ok);
+    d.signIn("ninguem");
+    EXPECT_EQ(d.dialogs.shown.back().text, "Esse Utilizador não existe.");
+    EXPECT_EQ(QApplication::focusWidget(), d.form->userNameEdit());
+    EXPECT_EQ(d.form->currentPage(), 22);
+}
+
+TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsDisabled) {
+    Desktop d;
+    d.signIn("supervisor");
+    ASSERT_TRUE(d.id->SignedUserIsSupervisor);
+    EXPECT_EQ(d.form->statusItem(2198)->text(), "U:2 P:1 *");
+    d.form->ExecuteOption(570);
+    ASSERT_EQ(d.form->currentPage(), 19);
+    for (const char* b : {"&Inserir", "&Editar", "Apagar", "Imprimir"})
+        EXPECT_TRUE(d.form->pageButton(19, b)->isEnabled()) << b;
+
+    bool seen = false;
+    OnNextModal(
+        [](QWidget* w) {
+            auto* editor = qobject_cast<ui::TFormTabUsers*>(w);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_FALSE(editor->newLabel()->isHidden());
+            editor->nameEdit()->setText("maria");
+            editor->keyEdit()->setText("abc");
+            editor->saveButton()->click();
+        },
+        &seen);
+    d.form->pageButton(19, "&Inserir")->click();
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(d.form->model(19)->rowCount(), 3);
+    bool hashed = false;
+    for (const auto& row : d.dm->table("Utilizadores").rows())
+        if (row.text("UserName") == "MARIA") hashed = IsHashedAccessKey(row.text("UserPass"));
+    EXPECT_TRUE(hashed) << "keys are never stored readable";
+
+    // Change user from the users page, sign in as the new user: back on the same page with
+    // the edit buttons disabled.
+    d.form->ExecuteOption(2198);
+    EXPECT_EQ(d.form->currentPage(), 22);
+    EXPECT_TRUE(d.form->userNameEdit()->text().isEmpty());
+    d.signIn("Maria", "abc");
+    ASSERT_EQ(d.id->SignedUserName, "MARIA");
+    EXPECT_EQ(d.form->currentPage(), 19);
+    EXPECT_TRUE(d.form->topDockVisible());
+    for (const char* b : {"&Inserir", "&Editar", "Apagar"}) EXPECT_FALSE(d.form->pageButton(19, b)->isEnabled()) << b;
+    EXPECT_TRUE(d.form->pageButton(19, "Imprimir")->isEnabled());
+}
+
+TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
+    Desktop d;
+    d.signIn("supervisor");
+    d.form->ExecuteOption(570);
+    auto* grid = d.form->grid(19);
+    auto* model = d.form->model(19);
+    int normal = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->row(r)->description == "NORMAL") normal = r;
+    ASSERT_GE(normal, 0);
+    grid->setCurrentIndex(model->index(normal, 0));
+
+    d.dialogs.answer(Ok);
+    d.form->pageButton(19, "Apagar")->click();
+    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    EXPECT_EQ(d.dialogs.shown[0].text, "Os utilizadores SUPERVISOR e NORMAL não\r\npodem ser apagados.\r\n\r\nNo entanto, "
+                                       "pode alterar a chave de acesso\r\npara esses utilizadores. ");
+    EXPECT_EQ(d.dialogs.shown[0].title, " Registo protegido");
+
+    bool seen = false;
+    OnNextModal(
+        [](QWidget* w) {
+            auto* editor = qobject_cast<ui::TFormTabUsers*>(w);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_FALSE(editor->nameEdit()->isEnabled());
+            EXPECT_FALSE(editor->supervisorBox()->isEnabled());
+            EXPECT_EQ(editor->nameEdit()->text(), "NORMAL");
+            editor->keyEdit()->setText("nova");
+            editor->saveButton()->click();
+        },
+        &seen);
+    d.form->pageButton(19, "&Editar")->click();
+    ASSERT_TRUE(seen);
+    d.form->ExecuteOption(2198);
+    d.dialogs.answer(Ok);
+    d.signIn("normal", "");
+    EXPECT_EQ(d.dialogs.shown.back().text, "A Chave de Acesso está errada.");
+    d.signIn("normal", "NOVA");
+    EXPECT_EQ(d.id->SignedUserName, "NORMAL");
+}
+
+TEST(DesktopCommands, EveryCommandReachesItsPageWindowOrMessage) {
+    Desktop d;
+    d.signIn("");
+    ASSERT_TRUE(d.form->OpenCompany("999"));
+    std::vector<std::pair<std::string, QString>> opened; // window and the title shown meanwhile
+    for (const auto& c : shell::AllCommands())
+        if (c.action == shell::CommandAction::Window && std::string(c.window) != "Configurar")
+            d.form->registerWindow(c.window, [&](ui::TForm1& f, const ui::WindowRequest& r) {
+                EXPECT_EQ(f.currentPage(), 0) << r.id;
+                opened.emplace_back(r.id, f.pageTitle());
+            });
+
+    for (const auto& c : shell::AllCommands()) {
+        if (c.action == shell::CommandAction::Page) {
+            d.form->ShowPage(20);
+            d.form->ExecuteOption(c.number);
+            EXPECT_EQ(d.form->currentPage(), c.page) << c.number;
+        } else if (c.action == shell::CommandAction::Window && c.number != 530) {
+            d.form->ShowPage(3);
+            opened.clear();
+            d.form->ExecuteOption(c.number);
+            ASSERT_EQ(opened.size(), 1u) << c.number;
+            EXPECT_EQ(opened[0].first, c.window);
+            EXPECT_EQ(opened[0].second, QString::fromUtf8(c.title)) << c.number;
+            EXPECT_EQ(d.form->currentPage(), c.thenPage >= 0 ? c.thenPage : 3) << c.number;
+        }
+    }
+    // Side-menu groups run their items; "&4. Emissão de recibos" opens the payslips titled "Recibos".
+    d.form->ShowPage(20);
+    opened.clear();
+    d.form->ExecuteOption(1111, 3);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, "Recibos");
+    EXPECT_EQ(opened[0].second, "Recibos");
+    EXPECT_EQ(d.form->sideGroupList(1111)->currentRow(), -1);
+    d.form->ExecuteOption(1121, 3);
+    EXPECT_EQ(d.form->currentPage(), 9);
+    d.form->ExecuteOption(1133, 0);
+    EXPECT_EQ(d.form->currentPage(), 21);
+
+    // Unknown numbers, help, web addresses, the version item.
+    d.dialogs.answer(Ok);
+    d.form->ExecuteOption(307);
+    EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível");
+    EXPECT_EQ(d.dialogs.shown.back().title, "Opcao: 307");
+    d.opened.clear();
+    d.form->ExecuteOption(610);
+    d.form->ExecuteOption(642);
+    ASSERT_EQ(d.opened.size(), 2u);
+    EXPECT_TRUE(d.opened[0].toLocalFile().endsWith("Docs/Apresentacao.html"));
+    EXPECT_TRUE(std::filesystem::exists(d.opened[0].toLocalFile().toStdString())) << "help pages are installed";
+    EXPECT_EQ(d.opened[1].toString(), "https://www.portaldasfinancas.gov.pt/");
+    d.form->ExecuteOption(101);
+    const auto beeps = d.dialogs.beeps.size();
+    const auto boxes = d.dialogs.shown.size();
+    d.form->ExecuteOption(2191);
+    EXPECT_EQ(d.dialogs.beeps.size(), beeps + 1) << "the version item only beeps on the company list";
+    EXPECT_EQ(d.dialogs.shown.size(), boxes);
+    d.form->ExecuteOption(9999);
+    EXPECT_FALSE(d.form->isVisible());
+}
+
+TEST(DesktopCommands, SelectingACompanyAndComingBack) {
+    Desktop d;
+    d.addCompany("001", "Padaria & Filhos, Lda");
+    d.addCompany("002", "Oficina Antiga", false);
+    d.signIn("");
+    ASSERT_EQ(d.form->currentPage(), 1);
+    auto* model = d.form->model(1);
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(d.form->footer(1)->text(), "2 Firmas");
+    EXPECT_EQ(model->data(model->index(1, 1), Qt::ForegroundRole).value<QColor>(), QColor(160, 160, 160));
+    EXPECT_TRUE(model->data(model->index(1, 1), Qt::FontRole).value<QFont>().italic());
+
+    d.form->onlyActiveBox()->click();
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_TRUE(d.id->settings().readBool(keys::SecConfig, keys::MostrarSoFirmasAtivas, false));
+
+    d.form->grid(1)->setCurrentIndex(model->index(0, 0));
+    d.form->SelectCompany();
+    EXPECT_EQ(d.dm->CurrentCompanyCode, "001");
+    EXPECT_EQ(d.form->currentPage(), 20);
+    EXPECT_TRUE(d.form->topDockVisible());
+    EXPECT_EQ(d.form->companyLabel()->text(), "001 - Padaria & Filhos, Lda") << "a & is shown as it is";
+    EXPECT_EQ(d.form->sideGroupList(1111)->currentRow(), 1);
+
+    // Change the working date from the processing page: the page comes back.
+    d.form->ExecuteOption(2199);
+    EXPECT_EQ(d.form->currentPage(), 22);
+    EXPECT_FALSE(d.form->topDockVisible());
+    EXPECT_EQ(QApplication::focusWidget(), d.form->workDateEdit());
+    d.form->workDateEdit()->setDate(QDate(2024, 5, 31));
+    d.form->BtnLoginClick();
+    EXPECT_EQ(d.form->currentPage(), 20);
+    EXPECT_TRUE(d.form->topDockVisible());
+    EXPECT_EQ(d.id->WorkDate, Date(2024, 5, 31));
+
+    d.form->ExecuteOption(101);
+    EXPECT_EQ(d.form->currentPage(), 1);
+    EXPECT_FALSE(d.form->topDockVisible());
+    EXPECT_TRUE(d.form->sideDock()->isHidden());
+    d.form->close();
+    Settings again(d.id->SettingsFile());
+    EXPECT_EQ(again.readString(keys::SecInterface, keys::UltimaFirma, ""), "001");
+}
+
+TEST(DesktopView, SideMenuToolbarsAndMinimumSizes) {
+    Desktop d;
+    d.id->ShowSideMenu = false;
+    d.form->ApplyViewOptions();
+    EXPECT_EQ(d.form->minimumWidth(), 796);
+    EXPECT_EQ(d.form->minimumHeight(), 700);
+    d.form->ExecuteOption(541);
+    EXPECT_TRUE(d.id->ShowSideMenu);
+    EXPECT_FALSE(d.form->sideDock()->isHidden());
+    EXPECT_FALSE(d.form->statusItem(2194)->isChecked());
+    EXPECT_EQ(d.form->minimumWidth(), 990);
+    d.form->ExecuteOption(541);
+    EXPECT_TRUE(d.form->sideDock()->isHidden());
+    EXPECT_TRUE(d.form->statusItem(2194)->isChecked()) << "the status item is ticked while the menu is hidden";
+    EXPECT_EQ(d.form->minimumWidth(), 796);
+    EXPECT_FALSE(d.id->settings().readBool(keys::SecInterface, keys::MostrarMenuLateral, true));
+    d.form->ExecuteOption(541);
+    EXPECT_TRUE(d.form->viewAction(541)->isChecked());
+    EXPECT_TRUE(d.id->settings().readBool(keys::SecInterface, keys::MostrarMenuLateral, false));
+    d.form->ExecuteOption(543);
+    EXPECT_EQ(d.form->minimumHeight(), 655);
+    EXPECT_FALSE(d.id->settings().readBool(keys::SecInterface, keys::MostrarBarra, true));
+    d.form->ExecuteOption(542);
+    EXPECT_TRUE(d.form->tabBar()->isHidden());
+    d.form->ExecuteOption(549);
+    EXPECT_TRUE(d.id->settings().readBool(keys::SecInterface, keys::MostrarBarra, false));
+    EXPECT_TRUE(d.id->settings().readBool(keys::SecInterface, keys::MostrarAbas, false));
+}
+
+TEST(DesktopView, ThemesAreStoredCheckedAndPainted) {
+    Desktop d;
+    for (const auto& t : shell::Themes()) {
+        d.form->ApplyTheme(t.number);
+        EXPECT_EQ(d.id->ThemeIndex, t.number);
+        EXPECT_EQ(d.id->settings().readInt(keys::SecInterface, keys::TemaActivo, -1), t.number);
+        EXPECT_TRUE(d.form->themeAction(t.number)->isChecked()) << t.caption;
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), ui::ThemeWindowColor(t.number)) << t.caption;
+    }
+    d.form->ApplyTheme(250);
+    EXPECT_EQ(d.id->ThemeIndex, 13);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), ui::ThemeWindowColor(13));
+    d.form->ApplyTheme(13);
+}
+
+TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
+    Desktop d;
+    Settings& s = d.id->settings();
+    s.writeString(keys::SecConfig, keys::ObsoletoTabelaCorrente, "2012");
+    d.signIn("");
+    bool ran = false;
+    d.form->onSettingsWindow = [&](QDialog& w) {
+        ran = true;
+        auto& c = dynamic_cast<ui::TFormConfigurar&>(w);
+        EXPECT_EQ(w.windowTitle(), " Tavernix");
+        EXPECT_EQ(d.form->pageTitle(), "Configuração");
+        EXPECT_FALSE(s.keyExists(keys::SecConfig, keys::ObsoletoTabelaCorrente));
+        EXPECT_EQ(c.year(), 2023);
+        EXPECT_TRUE(c.semesterVisible());
+        EXPECT_FALSE(c.surtaxGroup()->isEnabled()) << "surtax disabled by default";
+        c.setZone(1);
+        c.setYear(2017);
+        EXPECT_DOUBLE_EQ(c.minimumWage(), 584.85);
+        EXPECT_FALSE(c.semesterVisible());
+        c.setYear(2024);
+        EXPECT_DOUBLE_EQ(c.minimumWage(), 584.85) << "years outside the table keep the value";
+        c.setYear(2017);
+        // No script for that year: the rounding and wage are written, the window stays.
+        d.dialogs.answer(Ok);
+        c.save();
+        EXPECT_EQ(d.dialogs.shown.back().text, "A tabela do ano 2017 não se encontra disponível");
+        EXPECT_EQ(d.dialogs.shown.back().title, " Ficheiro não encontrado");
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(s.readInt(keys::SecConfig, keys::SalarioMinimo, 0), 58485);
+        EXPECT_FALSE(s.keyExists(keys::SecConfig, keys::TabelaIrsAno));
+        // A year past the tables asks, and on yes keeps the 2023 formula tables.
+        c.setYear(2026);
+        d.dialogs.answer(Yes);
+        c.save();
+        EXPECT_EQ(d.dialogs.shown.back().title, " Ano não suportado");
+        EXPECT_EQ(d.dialogs.shown.back().text, "A tabela do ano 2026 não se encontra disponível.\r\n\r\nA tabela do 2º "
+                                               "trimestre de 2023 será selecionada.\r\n\r\nConfirma a seleção do ano 2026 ?");
+        EXPECT_FALSE(w.isVisible());
+    };
+    d.form->ExecuteOption(530);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(d.form->currentPage(), 1);
+    EXPECT_EQ(s.readInt(keys::SecConfig, keys::TabelaIrsAno, 0), 2026);
+    EXPECT_EQ(s.readInt(keys::SecConfig, keys::Irs2023T2, 0), 1);
+    EXPECT_EQ(d.main.Irs2023T2, 1);
+    EXPECT_EQ(d.main.IrsZone, 1);
+}
+
+TEST(DesktopSettingsWindow, SignInRefreshesThe2023TableOnce) {
+    Desktop d;
+    Settings& s = d.id->settings();
+    s.writeInt(keys::SecConfig, keys::TabelaIrsAno, 2023);
+    d.signIn("");
+    EXPECT_EQ(s.readInt(keys::SecConfig, keys::Irs2023T2, 0), 1);
+    EXPECT_EQ(d.form->currentPage(), 1);
+    EXPECT_TRUE(d.dialogs.shown.empty());
+}
+
+TEST(DesktopGrids, ModelExportAndPrint) {
+    Desktop d;
+    d.addCompany("001", "Café Central");
+    d.addCompany("002", "Oficina \"A\"; Filhos");
+    d.signIn("");
+    auto* model = d.form->model(1);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    ASSERT_EQ(model->rowCount(), 2);
+    // Clicking the name title orders by name.
+    d.form->grid(1)->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(model->row(0)->key, "001");
+    EXPECT_EQ(model->row(1)->key, "002");
+
+    const QString base = QString::fromStdString((d.dir.path() / "Ficheiro1").string());
+    d.form->ExportGrid(1, false, base, 1);
+    const std::string csv = ReadFile(d.dir.path() / "Ficheiro1.CSV");
+    EXPECT_NE(csv.find("001;Café Central"), std::string::npos);
+    EXPECT_NE(csv.find("\"Oficina \"\"A\"\"; Filhos\""), std::string::npos);
+    d.form->ExportGrid(1, false, base + ".xls", 4);
+    EXPECT_NE(ReadFile(d.dir.path() / "Ficheiro1.xls").find("<Data ss:Type=\"String\">Café Central</Data>"),
+              std::string::npos);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const auto pdf = d.dir.path() / "firmas.pdf";
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    EXPECT_EQ(d.form->PrintTitle, "Lista de Firmas");
+    d.form->PrintCurrentGrid(&printer);
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+}
+
+TEST(DesktopShell, BusyWindowTurnsAndUncaughtErrorsAreShown) {
+    ScriptedDialogService dialogs;
+    auto& busy = ui::Busy();
+    busy.setText("A imprimir");
+    busy.show();
+    const int before = busy.indicator()->angle();
+    for (int i = 0; i < 30 && busy.indicator()->angle() == before; ++i) ui::PaintAndWait(20);
+    EXPECT_NE(busy.indicator()->angle(), before);
+    busy.hide();
+    EXPECT_EQ(busy.text(), "A Calcular");
+    EXPECT_EQ(busy.width(), 220);
+
+    dialogs.answer(Ok);
+    const bool handled = ui::DeliverGuarded([]() -> bool { throw std::runtime_error("Divisão por zero"); });
+    EXPECT_FALSE(handled);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].text.find("Divisão por zero"), std::string::npos);
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+}

@@ -1,0 +1,230 @@
+// End to end: an installation made with the command line, a month processed by the real pay
+// calculation, and every declaration written by tavernix-cli from the stored runs.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FileChecker.h"
+#include "payroll/Processing.h"
+#include "shell/CodePage.h"
+#include "store/Database.h"
+#include "support/TestSupport.h"
+
+using namespace tavernix;
+using tavernix::test::CommandResult;
+using tavernix::test::ReadFile;
+using tavernix::test::RunCli;
+using tavernix::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += x + "\n";
+    return s;
+}
+
+class StatutoryExports : public ::testing::Test {
+protected:
+    TempDir home;
+    TempDir out;
+
+    CommandResult Cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", home.path().string()});
+        return RunCli(args);
+    }
+
+    void Ok(const std::vector<std::string>& args) {
+        auto r = Cli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    }
+
+    fs::path CompanyFile() const { return home.path() / "UserZurel" / "Firma001.abs"; }
+    fs::path CommonFile() const { return home.path() / "UserZurel" / "DbFirmas.abs"; }
+
+    void SetUp() override {
+        Ok({"init"});
+        Ok({"company", "add", "--code", "001", "--name", "Taberna do Largo, Lda.", "--nif", "501964843"});
+        Ok({"employee", "add", "--company", "001", "--number", "1", "--name", "Ana Maria Sousa", "--salary", "1500", "--meal", "7.5",
+            "--nif", "124885446", "--niss", "12345678910", "--birth", "1985-02-14", "--admission", "2015-09-01", "--hours", "40"});
+        Ok({"employee", "add", "--company", "001", "--number", "2", "--name", "José Conceição Pires", "--salary", "900", "--nif",
+            "507842545", "--niss", "11234567892", "--birth", "1990-01-01", "--admission", "2020-01-01", "--hours", "40"});
+        Ok({"employee", "add", "--company", "001", "--number", "3", "--name", "Rui Costa", "--salary", "1000", "--nif", "204716624",
+            "--niss", "13071480279", "--birth", "1970-05-05", "--admission", "2010-03-01", "--hours", "40"});
+        Ok({"item", "add", "--company", "001", "--employee", "2", "--item", "7", "--quantity", "10", "--value", "8.50"});
+        store::Database company(CompanyFile());
+        company.exec("UPDATE esta SET NCONTRIB = '20012345678', F_CODI = '12', NPES = 3, PRIN = '56101' WHERE CODI = 1;"
+                     "UPDATE func SET C_IRT = 1, SEXO = CASE CODI WHEN 1 THEN 'F' ELSE 'M' END;");
+        Process(Date(2023, 6, 30));
+        Process(Date(2023, 10, 31));
+    }
+
+    void Process(const Date& date) {
+        store::Database common(CommonFile());
+        store::Database company(CompanyFile());
+        payroll::WithholdingHooks tax;
+        tax.summary = [](const std::vector<payroll::StoredRunLine>&, const payroll::EmployeePay&, const Date&) {
+            payroll::RunLine x;
+            x.tipo = 'X';
+            return x;
+        };
+        tax.step = [](const payroll::IrsSums& s, payroll::EmployeePay&) {
+            const double month = double(long((s.base + s.subsidies) * 10 / 100));
+            return payroll::IrsOutcome{10, s.base + s.subsidies, month};
+        };
+        payroll::NormalRequest req;
+        req.date = date;
+        ASSERT_EQ(payroll::RunNormalProcessing({common, company, "001"}, req, tax).processed, 3);
+    }
+};
+
+} // namespace
+
+TEST_F(StatutoryExports, SocialSecurityFromAProcessedMonth) {
+    auto r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out", out.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const fs::path file = out.path() / "DRI 501964843 06.txt";
+    EXPECT_NE(r.out.find(file.string()), std::string::npos) << r.out;
+    const std::string bytes = ReadFile(file);
+    EXPECT_EQ(Joined(tavernix::test::CheckDriFile(bytes, true)), "");
+    const auto recs = tavernix::test::SplitRecords(bytes, nullptr);
+    ASSERT_GE(recs.size(), 5u);
+    // Names without accents in capitals, as the Social Security portal wants them.
+    EXPECT_NE(bytes.find("JOSE CONCEICAO PIRES"), std::string::npos);
+    EXPECT_EQ(recs[1].substr(0, 48), "R1200123456780000501964843TABERNA DO LARGO, LDA.");
+    EXPECT_EQ(recs[1].substr(92, 6), "202306");
+    // Ana: 1500.00 base for 30 days, nature P, June 2023.
+    EXPECT_NE(bytes.find("198502142023063000 P0001500000"), std::string::npos) << bytes;
+}
+
+TEST_F(StatutoryExports, DmrAndItsTaxpayerNumberCheck) {
+    auto r = Cli({"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--date", "2023-07-10", "--out",
+                  out.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const fs::path file = out.path() / "DMR_001_501964843_2023_06.txt";
+    const std::string bytes = ReadFile(file);
+    EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(bytes)), "");
+    const auto recs = tavernix::test::SplitRecords(bytes, nullptr);
+    EXPECT_EQ(recs[0].substr(0, 18), "001ASCII0120230710");
+    EXPECT_EQ(recs[2].substr(0, 7), "0031200");
+    EXPECT_GE(recs.size(), 8u + 3u);
+
+    // A wrong number: the warning names the employee, the file is complete, the exit is an error.
+    store::Database(CompanyFile()).exec("UPDATE func SET NFiscal = '501964842' WHERE CODI = 2");
+    r = Cli({"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--out", out.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Funcionário Nº 2 - José Conceição Pires"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ERRO NA EXPORTAÇÃO"), std::string::npos) << r.err;
+    EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(ReadFile(file))), "");
+}
+
+TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
+    Ok({"accum", "recalc", "--company", "001", "--year", "2023"});
+    store::Database company(CompanyFile());
+    auto value = [&](const std::string& sql) {
+        SQLite::Statement q(company.sql(), sql);
+        return q.executeStep() ? q.getColumn(0).getString() : std::string("(none)");
+    };
+    const std::string first = value("SELECT group_concat(C_FUNC || ':' || C_REND || ':' || VSUJ || ':' || VRET, ' ') FROM rend");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM rend WHERE ANO = 2023"), "3");
+    // Hand edits: a type the runs never produce survives, an overwritten value does not, ALTE stays.
+    company.exec("INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE) VALUES (1, 2023, 0, 9, 0, 300, 0);"
+                 "UPDATE rend SET VRET = 1, ALTE = 3 WHERE C_FUNC = 2 AND C_REND = 1;"
+                 "INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE) VALUES (2, 2022, 0, 1, 50, 500, 0);");
+    Ok({"accum", "recalc", "--company", "001", "--year", "2023"});
+    EXPECT_EQ(value("SELECT group_concat(C_FUNC || ':' || C_REND || ':' || VSUJ || ':' || VRET, ' ') FROM rend WHERE C_REND = 1 AND ANO = 2023"),
+              first);
+    EXPECT_EQ(value("SELECT ALTE FROM rend WHERE C_FUNC = 2 AND C_REND = 1 AND ANO = 2023"), "3");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM rend WHERE C_REND = 9"), "1");
+
+    auto r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out", out.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bytes = ReadFile(out.path() / "DARC_001_2023.asc");
+    EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
+    EXPECT_EQ(tavernix::test::SplitRecords(bytes, nullptr).size(), 9u + 4u);
+
+    // Clearing 2023 for employees 2 to 3 leaves employee 1 and 2022 alone.
+    Ok({"accum", "clear", "--company", "001", "--year", "2023", "--from", "2", "--to", "3"});
+    EXPECT_EQ(value("SELECT group_concat(k, ' ') FROM (SELECT C_FUNC || '/' || ANO || '/' || C_REND AS k FROM rend ORDER BY k)"), "1/2023/1 1/2023/9 2/2022/1");
+    r = Cli({"accum", "list", "--company", "001", "--employee", "1"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("S - Rendimentos isentos suj. englobamento"), std::string::npos) << r.out;
+}
+
+TEST_F(StatutoryExports, StaffTablesOfOctober) {
+    auto r = Cli({"declare", "qp", "--company", "001", "--year", "2023", "--out", out.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const fs::path xml = out.path() / "QP_001_501964843_2023.xml";
+    const std::string doc = ReadFile(xml);
+    EXPECT_EQ(std::system(("xmllint --noout '" + xml.string() + "'").c_str()), 0);
+    EXPECT_NE(doc.find("<nome>José Conceição Pires</nome>"), std::string::npos);
+    EXPECT_NE(doc.find("xmlns=\"http://www.gep.msess.gov.pt/sguri/ru\""), std::string::npos);
+    fs::path text = xml;
+    text += "_txt";
+    const std::string txt = ReadFile(text);
+    EXPECT_EQ(Joined(tavernix::test::CheckStaffTablesText(txt)), "");
+    EXPECT_NE(txt.find(Utf8ToCp1252("José Conceição Pires")), std::string::npos);
+}
+
+TEST_F(StatutoryExports, InsuranceFile) {
+    store::Database(CompanyFile()).exec("UPDATE segu SET APOL = 'AT 12345', CodSeg = 7 WHERE CODI = 1");
+    auto r = Cli({"declare", "insurance", "--company", "001", "--insurer", "1", "--from", "2023-06-01", "--to", "2023-06-30", "--out",
+                  out.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bytes = ReadFile(out.path() / "0007000000000000AT0123450623.eur");
+    EXPECT_EQ(Joined(tavernix::test::CheckInsuranceFile(bytes, true)), "") << r.out;
+}
+
+TEST_F(StatutoryExports, BadInputGivesAClearErrorAndNoFile) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out", "/nonexistent/folder"},
+         "não existe"},
+        {{"declare", "dmr", "--company", "001", "--year", "2023", "--month", "13", "--out", "."}, "Mês inválido"},
+        {{"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--region", "XX", "--out", "."}, "Local de obtenção"},
+        {{"declare", "ss", "--company", "../x", "--from", "2023-06-01", "--to", "2023-06-30", "--out", "."}, "Código de firma inválido"},
+        {{"declare", "annual", "--company", "002", "--year", "2023", "--out", "."}, "A firma 002 não existe"},
+        {{"declare", "ss", "--company", "001", "--from", "2023-06-30", "--to", "2023-06-01", "--out", "."}, "anterior à data inicial"},
+    };
+    for (const auto& c : cases) {
+        auto r = Cli(c.args);
+        EXPECT_NE(r.exitCode, 0) << c.args[1];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+
+    // No employer Social Security number: refused with a message, no file.
+    store::Database(CompanyFile()).exec("UPDATE esta SET NCONTRIB = ''");
+    auto r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out", out.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Segurança Social da entidade empregadora"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out.path() / "DRI 501964843 06.txt"));
+
+    // A read-only folder.
+    TempDir locked;
+    fs::permissions(locked.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--out", locked.path().string()});
+    if (::geteuid() != 0) { // root writes anywhere
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("ERRO NA EXPORTAÇÃO"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(StatutoryExports, MissingOrBrokenSqlText) {
+    // A program folder of its own with a broken copy of the SQL text.
+    const fs::path sql = home.path() / "System" / "SQL";
+    fs::create_directories(sql);
+    fs::copy(fs::path(TAVERNIX_BINARY_DIR) / "System", home.path() / "System", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    tavernix::test::WriteFile(sql / "MapaDMR.SQL", "CREATE TABLE MEMORY.CS99 AS SELECT nonsense FROM nowhere;");
+    fs::remove(sql / "MapaDecAnualColectiva.SQL");
+    auto r = Cli({"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--out", out.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("MapaDMR"), std::string::npos) << r.err;
+    r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--out", out.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("MapaDecAnualColectiva"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(out.path()));
+}

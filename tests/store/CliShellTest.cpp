@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "shell/CodePage.h"
+#include "store/StoreFixture.h"
+
+using namespace tavernix::test;
+namespace fs = std::filesystem;
+
+TEST(CliShell, InitMakesAWorkingInstallationAndStatusDescribesIt) {
+    TempDir home;
+    const CommandResult init = RunCli({"--home", home.path().string(), "init"});
+    ASSERT_EQ(init.exitCode, 0) << init.err;
+    EXPECT_TRUE(fs::exists(home.path() / "UserZurel" / "DbFirmas.abs"));
+    EXPECT_TRUE(fs::exists(home.path() / "UserZurel" / "Firma999.abs"));
+    EXPECT_EQ(ControlBuild(home.path() / "UserZurel" / "DbFirmas.abs"), 20230711);
+
+    const std::string ini = tavernix::Cp1252ToUtf8(ReadFile(home.path() / "Tavernix.ini"));
+    for (const char* line : {"Tabela de IRS: ANO...........=2023", "IRS 2023 T2..................=1", "Tabela de IRS: ZONA..........=0",
+                             "Tabela de IRS 2023 versão 3..=1", "Ultima firma seleccionada....=999", "Tema activo..................=13",
+                             "Data da ultima copia.........=01-01-2000", "Estilo dos mapas (cores).....=0"})
+        EXPECT_NE(ini.find(line), std::string::npos) << line;
+
+    // --home may also follow the command.
+    const CommandResult status = RunCli({"status", "--home", home.path().string()});
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    for (const std::string line :
+         {std::string("Gestão de Pessoal Tavernix"), std::string("Versão: 3.9.61"), std::string("Build: 20230711"),
+          std::string("Publicação: 11/07/2023"), "Pasta do programa: " + home.path().string(),
+          "Base de dados comum: " + (home.path() / "UserZurel" / "DbFirmas.abs").string() + " (CONTROL: build 20230711",
+          "Base de dados da firma: " + (home.path() / "UserZurel" / "Firma999.abs").string(), std::string("Firma corrente: 999"),
+          std::string("Processamento: (nenhum)")})
+        EXPECT_NE(status.out.find(line), std::string::npos) << line << "\n" << status.out;
+
+    const CommandResult m = RunCli({"--home", home.path().string(), "maintenance", "compact"});
+    ASSERT_EQ(m.exitCode, 0) << m.err;
+    EXPECT_NE(m.out.find("Comprimir Ficheiros Comuns: 100%"), std::string::npos) << m.out;
+    EXPECT_NE(m.out.find("Comprimir Firma Corrente: 100%"), std::string::npos) << m.out;
+    EXPECT_EQ(m.out.find("Verificar e reparar"), std::string::npos) << m.out;
+}
+
+TEST(CliShell, BadInstallationsGiveClearMessagesAndKeepTheFiles) {
+    {
+        // A common database that is not a database.
+        TempDir home;
+        fs::create_directories(home.path() / "UserZurel");
+        WriteFile(home.path() / "UserZurel" / "DbFirmas.abs", "lixo");
+        const CommandResult r = RunCli({"--home", home.path().string(), "status"});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("O ficheiro DbFirmas.abs não é uma base de dados válida ou está danificado"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(home.path() / "UserZurel" / "DbFirmas.abs"), "lixo");
+    }
+    {
+        // A System folder without the common template.
+        TempDir home;
+        fs::copy(fs::path(TAVERNIX_BINARY_DIR) / "System", home.path() / "System", fs::copy_options::recursive);
+        fs::remove(home.path() / "System" / "Data" / "Std_DbFirmas.abs");
+        const CommandResult r = RunCli({"--home", home.path().string(), "init"});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("Ficheiro não encontrado:  Std_DbFirmas.abs"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(home.path() / "UserZurel" / "DbFirmas.abs"));
+    }
+}
