@@ -3,6 +3,7 @@
 #include "reports/PayslipFolding.h"
 #include "reports/ReportFramework.h"
 #include "reports/ReportValues.h"
+#include "reports/MapData.h"
 #include "reports/MapExport.h"
 
 #include <filesystem>
@@ -264,4 +265,23 @@ TEST(MapExport, CsvUsesSemicolonsDecimalCommaAndQuotesOnlyWhenNeeded) {
     d.columns = {"Nome", "Valor"};
     d.rows = {{std::string("Ana; Lda"), 1234.5}, {std::string("Rui \"Zé\""), -3.0}, {std::string("Eva"), 0.1}};
     EXPECT_EQ(CsvText(d), "Nome;Valor\r\n\"Ana; Lda\";1234,5\r\n\"Rui \"\"Zé\"\"\";-3\r\nEva;0,1\r\n");
+}
+
+TEST(MapData, LookupsFollowTheMapRowsAndVariablesKeepTheirNames) {
+    Dataset map;
+    map.name = "frxMapas";
+    map.columns = {"RC_FUNC", "C_ESTA", "TOTA"};
+    map.rows = {{1.0, 2.0, 1234.5}, {2.0, 9.0, 10.0}, {3.0, 1.0, 0.25}};
+    LookupLink esta{"frxEsta", "C_ESTA", "CODI", {}};
+    esta.table.columns = {"CODI", "NOME"};
+    esta.table.rows = {{1.0, std::string("Sede")}, {2.0, std::string("Loja do Porto")}};
+    Dataset firm;
+    firm.name = "frxFirm";
+    firm.columns = {"NOME"};
+    firm.rows = {{std::string("Padaria Estrela")}};
+    const auto data = MapData(map, {firm}, {esta}, PayslipVariables(Date(2023, 6, 30)));
+    const std::string tmpl = "{{frxFirm.NOME}}|{{Var.Valores Em}}|{{#frxMapas}}{{RC_FUNC}}:{{frxEsta.NOME}}:{{TOTA}};{{/frxMapas}}";
+    kainjow::mustache::mustache m(tmpl);
+    EXPECT_EQ(m.render(data), "Padaria Estrela|Valores Processados entre 01-06-2023 e 30-06-2023|"
+                              "1:Loja do Porto:1.234,50;2::10;3:Sede:0,25;");
 }

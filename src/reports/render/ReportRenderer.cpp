@@ -202,6 +202,12 @@ std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const 
     return report;
 }
 
+std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow::mustache::data& data, const PageSetup& setup) {
+    auto report = std::make_unique<RenderedReport>(setup, QString::fromStdString(map.styleSheet));
+    report->addPages(report->layOut(RenderTemplate(map.templateText, data)));
+    return report;
+}
+
 struct GuiApplicationGuard::Impl {
     int argc = 1;
     char name[16] = "tavernix";

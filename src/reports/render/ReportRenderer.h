@@ -81,6 +81,10 @@ private:
 std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const std::filesystem::path& systemFolder,
                                                int reportStyle, const std::array<int, 4>& margins);
 
+// Any other map: the prepared template rendered once with its data (MapData) and laid out
+// over as many pages as it needs.
+std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow::mustache::data& data, const PageSetup& setup);
+
 // Renders any Mustache template with its data as HTML.
 std::string RenderTemplate(const std::string& templateText, const kainjow::mustache::data& data);
 

@@ -8,6 +8,7 @@
 #include <QTextDocumentWriter>
 #include <gtest/gtest.h>
 
+#include "reports/MapData.h"
 #include "reports/MapExport.h"
 #include "reports/PayslipData.h"
 #include "reports/ReportFramework.h"
@@ -229,4 +230,51 @@ TEST(PayslipRender, ExportsOfTheRenderedPayslips) {
     const int narrowX = firstInkColumn(report->pageImage(0, 72));
     const int wideX = firstInkColumn(wide->pageImage(0, 72));
     EXPECT_NEAR(wideX - narrowX, 15 / 25.4 * 72, 3);
+}
+
+TEST(MapRender, ALongMapRunsOverPagesWithTheStyleSheet) {
+    reports::PreparedMap map;
+    map.templateName = "Lista.FR3";
+    map.templateText = "<h1>{{Var.FirmaNome}}</h1><table>{{#frxMapas}}<tr><td>{{NOME}}</td></tr>{{/frxMapas}}</table>";
+    map.styleSheet = "td { font-size: 14pt; }";
+    reports::Dataset rows;
+    rows.columns = {"NOME"};
+    for (int i = 0; i < 120; ++i) rows.rows.push_back({std::string("Funcionário ") + std::to_string(i)});
+    const auto data = reports::MapData(rows, {}, {}, {{"FirmaNome", "Padaria Estrela", true}});
+    reports::render::PageSetup setup;
+    const auto report = reports::render::RenderMap(map, data, setup);
+    EXPECT_GE(report->pageCount(), 3);
+    TempDir dir;
+    ASSERT_TRUE(report->writePdf(dir.path() / "lista.pdf"));
+    const std::string text = Tool("pdftotext", dir.path() / "lista.pdf", dir);
+    EXPECT_NE(text.find("Padaria Estrela"), std::string::npos);
+    EXPECT_NE(text.find("Funcionário 119"), std::string::npos);
+}
+
+TEST(PayslipPdf, DemoMonthPrintsEveryPayslipWithTheNetOfItsRunLines) {
+    TempDir home;
+    const auto demo = RunCli({"--home", home.path().string(), "demo"});
+    ASSERT_EQ(demo.exitCode, 0) << demo.err;
+    const auto runs = RunCli({"--home", home.path().string(), "runs", "list", "--company", "001"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(runs.out, m, std::regex(R"((\d\d-\d\d-\d{4})\s+\(actual\))"))) << runs.out;
+    const std::string date = m[1];
+    const auto lines = RunCli({"--home", home.path().string(), "lines", "--company", "001", "--employee", "1", "--date", date});
+    ASSERT_EQ(lines.exitCode, 0) << lines.err;
+    std::smatch name, net;
+    ASSERT_TRUE(std::regex_search(lines.out, name, std::regex(R"(Funcionário 1 - ([^\n]+))")));
+    ASSERT_TRUE(std::regex_search(lines.out, net, std::regex(R"(A Receber :\s+([0-9.,]+))")));
+
+    const fs::path pdf = home.path() / "demo.pdf";
+    const auto r = RunCli({"--home", home.path().string(), "payslips", "--company", "001", "--date", date, "--pdf",
+                           pdf.string(), "--copies", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::smatch count;
+    ASSERT_TRUE(std::regex_search(r.out, count, std::regex(R"((\d+) recibo)")));
+    EXPECT_GT(std::stoi(count[1]), 1);
+    EXPECT_EQ(PageCount(pdf, home), 2 * std::stoi(count[1]));
+    const std::string text = Tool("pdftotext -layout", pdf, home);
+    EXPECT_EQ(Count(text, name[1].str()), 2);
+    EXPECT_NE(text.find(net[1].str() + " €"), std::string::npos) << net[1];
+    EXPECT_NE(text.find("Pastelaria Estrela do Mar"), std::string::npos);
 }
