@@ -45,13 +45,24 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     const std::string from = year + "-" + month + "-01", to = year + "-" + month + "-" + day;
 
     TempDir ss, dmr, ins, annual;
-    // The demonstration company has no employer Social Security number: the declaration is
-    // refused with a message until it is filled in.
+    // Without the employer's Social Security number the declaration is refused with a message
+    // until it is filled in again.
+    store::Database company(home.path() / "UserZurel" / "Firma001.abs");
+    std::string employerNiss;
+    {
+        SQLite::Statement q(company.sql(), "SELECT NCONTRIB FROM esta ORDER BY CODI LIMIT 1");
+        ASSERT_TRUE(q.executeStep());
+        employerNiss = q.getColumn(0).getString();
+    }
+    ASSERT_FALSE(employerNiss.empty());
+    company.exec("UPDATE esta SET NCONTRIB = ''");
     auto r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string()});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("Segurança Social da entidade empregadora"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(ss.path()));
-    store::Database(home.path() / "UserZurel" / "Firma001.abs").exec("UPDATE esta SET NCONTRIB = '20012345678'");
+    SQLite::Statement restore(company.sql(), "UPDATE esta SET NCONTRIB = ?");
+    restore.bind(1, employerNiss);
+    restore.exec();
 
     r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string(), "--classes",
                      "1,2,3"});
