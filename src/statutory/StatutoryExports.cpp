@@ -448,6 +448,9 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
 }
 
 ExportOutcome ExportInsurance(const StatutoryContext& ctx, const InsuranceOptions& o) {
+    // Insurer 0 is the list's prompt, i.e. nothing chosen. Left through, the file would be
+    // written for the employees who have no insurer at all, under a policy of zeros.
+    if (o.insurance <= 0) throw UserError("Seleccione o seguro.");
     CheckPeriod(o.from, o.to);
     Company c = OpenCompany(ctx, o.company);
     InsuranceInput in;

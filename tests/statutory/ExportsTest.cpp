@@ -196,6 +196,15 @@ TEST_F(StatutoryExports, BadInputGivesAClearErrorAndNoFile) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 
+    // Insurer 0 is the prompt of the list: refused before anything runs, even when some
+    // employees have no insurer (whom that value would otherwise select).
+    store::Database(CompanyFile()).exec("UPDATE func SET C_SEGU = 0 WHERE CODI = 2");
+    auto ins = Cli({"declare", "insurance", "--company", "001", "--insurer", "0", "--from", "2023-06-01", "--to", "2023-06-30",
+                    "--out", out.path().string()});
+    EXPECT_NE(ins.exitCode, 0);
+    EXPECT_NE(ins.err.find("Seleccione o seguro."), std::string::npos) << ins.err << ins.out;
+    EXPECT_TRUE(fs::is_empty(out.path()));
+
     // No employer Social Security number: refused with a message, no file.
     store::Database(CompanyFile()).exec("UPDATE esta SET NCONTRIB = ''");
     auto r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out", out.path().string()});
