@@ -424,12 +424,15 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
     // Both files are laid out before either is written, so that a value that does not fit the
     // text layout never leaves a new XML beside an old text file.
     try {
-        outcome.file = OutputPath(o.folder, xmlName);
         const std::string xml = BuildStaffTablesXml(in);
         const std::string text = ToAnsiFile(BuildStaffTablesText(in));
-        fs::path textFile = outcome.file;
-        textFile += "_txt";
+        fs::path textFile;
+        // A destination folder that is gone is the usual reason the XML cannot be created: it
+        // gets the same outcome as a folder that cannot be written.
         try {
+            outcome.file = OutputPath(o.folder, xmlName);
+            textFile = outcome.file;
+            textFile += "_txt";
             WriteWholeFile(outcome.file, xml);
         } catch (const UserError& e) {
             outcome.title = "OPERAÇÃO ABORTADA";

@@ -8,6 +8,7 @@
 #include "FileChecker.h"
 #include "payroll/Processing.h"
 #include "shell/CodePage.h"
+#include "statutory/StatutoryExports.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
 
@@ -220,6 +221,27 @@ TEST_F(StatutoryExports, BadInputGivesAClearErrorAndNoFile) {
         EXPECT_NE(r.exitCode, 0);
         EXPECT_NE(r.err.find("ERRO NA EXPORTAÇÃO"), std::string::npos) << r.err;
     }
+
+    // Staff tables: a missing folder and a read-only one are the same failure to create the XML.
+    std::vector<fs::path> unusable{out.path() / "gone"};
+    if (::geteuid() != 0) unusable.push_back(locked.path());
+    statutory::StatutoryContext ctx;
+    ctx.userData = home.path() / "UserZurel";
+    ctx.systemFolder = fs::path(TAVERNIX_BINARY_DIR) / "System";
+    for (const auto& folder : unusable) {
+        statutory::StaffTablesOptions o;
+        o.company = "001";
+        o.year = 2023;
+        o.folder = folder;
+        const auto outcome = statutory::ExportStaffTables(ctx, o);
+        EXPECT_FALSE(outcome.ok) << folder;
+        EXPECT_EQ(outcome.title, "OPERAÇÃO ABORTADA") << folder;
+        EXPECT_EQ(outcome.message, "Não foi possivel criar o ficheiro") << folder;
+        r = Cli({"declare", "qp", "--company", "001", "--year", "2023", "--out", folder.string()});
+        EXPECT_NE(r.exitCode, 0) << folder;
+        EXPECT_NE(r.err.find("Não foi possivel criar o ficheiro"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(out.path() / "gone"));
 }
 
 TEST_F(StatutoryExports, MissingOrBrokenSqlText) {
