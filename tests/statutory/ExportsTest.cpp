@@ -155,6 +155,8 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
 }
 
 TEST_F(StatutoryExports, StaffTablesOfOctober) {
+    // Employee 1 without a contract type, employee 2 with a situation that is not in the table.
+    store::Database(CompanyFile()).exec("UPDATE func SET C_CONT = NULL WHERE CODI = 1; UPDATE func SET C_SITU = 98 WHERE CODI = 2");
     auto r = Cli({"declare", "qp", "--company", "001", "--year", "2023", "--out", out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const fs::path xml = out.path() / "QP_001_501964843_2023.xml";
@@ -167,6 +169,18 @@ TEST_F(StatutoryExports, StaffTablesOfOctober) {
     const std::string txt = ReadFile(text);
     EXPECT_EQ(Joined(tavernix::test::CheckStaffTablesText(txt)), "");
     EXPECT_NE(txt.find(Utf8ToCp1252("José Conceição Pires")), std::string::npos);
+    auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = doc.find(what); at != std::string::npos; at = doc.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<tipo_contr "), 2u) << doc;
+    EXPECT_EQ(count("<sit_prof "), 2u) << doc;
+    EXPECT_EQ(doc.find(">0</tipo_contr>"), std::string::npos);
+    EXPECT_EQ(doc.find(">0</sit_prof>"), std::string::npos);
+    const auto recs = tavernix::test::SplitRecords(txt, nullptr);
+    ASSERT_GE(recs.size(), 3u);
+    EXPECT_EQ(recs[recs.size() - 2][131], ' ') << recs[recs.size() - 2]; // employee 2: no situation
 }
 
 TEST_F(StatutoryExports, InsuranceFile) {

@@ -237,6 +237,31 @@ TEST(StaffTables, SituationAndNumbering) {
     EXPECT_EQ(StaffTablesFileName("001", "501964843", 2024), "QP_001_501964843_2024.xml");
 }
 
+TEST(StaffTables, MissingContractOrSituationIsLeftOut) {
+    struct Case {
+        std::string contract, situation;
+        bool contractElement, situationElement;
+        std::string record40; // situation and contract positions
+    } cases[] = {
+        {"", "3", false, true, "3 "},
+        {"2", "", true, false, " 2"},
+        {"", "", false, false, "  "},
+        {"", "1", false, true, "10"}, // situation 1 writes 0 whatever the contract
+    };
+    for (const auto& c : cases) {
+        auto in = tavernix::test::StaffTablesYear();
+        in.workers.resize(1);
+        in.workers[0].contract = c.contract;
+        in.workers[0].situCode = c.situation;
+        const std::string xml = BuildStaffTablesXml(in);
+        EXPECT_EQ(xml.find("<tipo_contr") != std::string::npos, c.contractElement) << c.contract << "/" << c.situation;
+        EXPECT_EQ(xml.find("<sit_prof") != std::string::npos, c.situationElement) << c.contract << "/" << c.situation;
+        const std::string text = ToAnsiFile(BuildStaffTablesText(in));
+        EXPECT_EQ(Joined(tavernix::test::CheckStaffTablesText(text)), "");
+        EXPECT_EQ(Records(text).back().substr(131, 2), c.record40) << c.contract << "/" << c.situation;
+    }
+}
+
 TEST(RecordText, StoredValuesNeverChangeTheOutputPath) {
     tavernix::test::TempDir dir;
     EXPECT_EQ(OutputPath(dir.path(), "DRI 501964843 06.txt"), dir.path() / "DRI 501964843 06.txt");
