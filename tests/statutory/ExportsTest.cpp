@@ -139,12 +139,19 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
               first);
     EXPECT_EQ(value("SELECT ALTE FROM rend WHERE C_FUNC = 2 AND C_REND = 1 AND ANO = 2023"), "3");
     EXPECT_EQ(value("SELECT COUNT(*) FROM rend WHERE C_REND = 9"), "1");
+    // A hand row of type 13: no detail record, but its final-rate withholding and compensation
+    // are in the company totals.
+    company.exec("INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE, TaxasLiber, CompensaIRS) "
+                 "VALUES (3, 2023, 0, 13, 0, 0, 0, 100, 30);");
 
     auto r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out", out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string bytes = ReadFile(out.path() / "DARC_001_2023.asc");
     EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
-    EXPECT_EQ(tavernix::test::SplitRecords(bytes, nullptr).size(), 9u + 4u);
+    const auto recs = tavernix::test::SplitRecords(bytes, nullptr);
+    ASSERT_EQ(recs.size(), 9u + 4u);
+    EXPECT_EQ(recs[5].substr(120, 26), "00000000100000000000003000");
+    EXPECT_EQ(recs[10].substr(120, 7), "0000004");
 
     // Clearing 2023 for employees 2 to 3 leaves employee 1 and 2022 alone.
     Ok({"accum", "clear", "--company", "001", "--year", "2023", "--from", "2", "--to", "3"});

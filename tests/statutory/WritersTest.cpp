@@ -171,6 +171,31 @@ TEST(DarcFile, EmptyYearAndNegativeTotals) {
     EXPECT_THROW(BuildDarcFile(in), UserError);
 }
 
+TEST(DarcFile, TypesWithoutIncomeCodeCountOnlyInTheCompanyTotals) {
+    auto in = tavernix::test::DarcYear();
+    const auto before = Records(BuildDarcFile(in));
+    auto contributions = tavernix::test::DarcLine(3, "204716624", 13, "", 0, 400.0, 0);
+    contributions.taxasLiber = 100.0;
+    contributions.compensaIrs = 30.0;
+    contributions.descontos = 400.0;
+    auto health = tavernix::test::DarcLine(1, "124885446", 14, "", 0, 0, 0);
+    health.compensaIrs = 7.5;
+    auto suppressed = tavernix::test::DarcLine(2, "507842545", 13, "", 3, 0, 0); // ALTE 3: in no total
+    suppressed.taxasLiber = 1000.0;
+    in.rows.insert(in.rows.begin() + 1, health);
+    in.rows.insert(in.rows.end() - 1, suppressed);
+    in.rows.push_back(contributions);
+    const std::string bytes = ToAnsiFile(BuildDarcFile(in));
+    EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
+    const auto recs = Records(bytes);
+    ASSERT_EQ(recs.size(), before.size());                      // no J02 for types 13 and 14
+    EXPECT_EQ(recs[5].substr(16, 104), before[5].substr(16, 104)); // withheld totals of types 1 to 8 unchanged
+    EXPECT_EQ(recs[5].substr(120, 26), "00000000110000000000004000"); // 10.00 + 100.00; 2.50 + 30.00 + 7.50
+    EXPECT_EQ(recs[10].substr(3, 30), "000000000235055000000000242055"); // 2350.55 + 110.00 - 40.00
+    EXPECT_EQ(recs[10].substr(33, 100), before[10].substr(33, 100));      // detail totals and N as the J02 records
+    for (std::size_t i : {6, 7, 8, 9, 11, 12}) EXPECT_EQ(recs[i], before[i]) << i; // J02, 006, 999
+}
+
 TEST(InsuranceFile, GoldenMonth) {
     const auto in = tavernix::test::InsuranceMonth();
     const std::string bytes = ToAnsiFile(BuildInsuranceFile(in));
