@@ -22,6 +22,10 @@ static_assert(SumOfWidths<3, 9, 160>() == kDarcRecordLength);                   
 
 std::string DarcFileName(const std::string& companyCode, int year) { return fmt::format("DARC_{}_{}.asc", companyCode, year); }
 
+namespace {
+bool HasIncomeCode(int cRend) { return cRend >= 1 && cRend <= 12; }
+} // namespace
+
 std::string BuildDarcFile(const DarcInput& in) {
     if (in.year < 1000 || in.year > 9999) throw UserError(fmt::format("Ano da declaração inválido: {}.", in.year));
     auto C = [](double v) { return Currency::fromDouble(v); };
@@ -56,6 +60,10 @@ std::string BuildDarcFile(const DarcInput& in) {
     Currency dSuj, dRet, dDesc, dSind, dTaxa;
     long long seq = 0;
     for (const auto& r : in.rows) {
+        // Types 13 and 14 are not income of any category: the tax authority has no income code
+        // for them, so they get no detail record (and no place in the detail totals, which must
+        // agree with the records). Their final-rate withholding and compensations are in J01 above.
+        if (!HasIncomeCode(r.cRend)) continue;
         ++seq;
         const std::string who = fmt::format(" (funcionário Nº {})", r.employee);
         out += "J02" + Counter(seq, 7, "número de sequência") + Exact(r.nif, 9, "NIF" + who) + "00000000000000" + "00" +

@@ -1,6 +1,6 @@
 #pragma once
 // The annual income declaration file (DARC, ASCII version 10): records 001 to 005, J01, one J02
-// per accumulation row, J99, 006 and 999, 172 characters each.
+// per accumulation row of income types 1 to 12, J99, 006 and 999, 172 characters each.
 
 #include <string>
 #include <vector>

@@ -120,10 +120,10 @@ std::string BuildStaffTablesXml(const QpInput& in) {
         x.WriteElement(8, "data_nasc", true, "", IsoDate(w.nasc));
         x.WriteElement(8, "data_entr_emp", true, "", IsoDate(w.coni));
         if (PromotionShown(w)) x.WriteElement(8, "data_ult_prom", true, "", IsoDate(w.ultp));
-        x.WriteElement(8, "tipo_contr", true, Attr("RU_TIPCON"), std::to_string(w.contract));
+        x.WriteElement(8, "tipo_contr", true, Attr("RU_TIPCON"), Value(w.contract));
         x.WriteElement(8, "nacionalidade", true, Attr("RU_CODPAIS"), "PT");
         x.WriteElement(8, "habil_lit", true, Attr("RU_HABLIT"), Value(w.habiCode));
-        x.WriteElement(8, "sit_prof", true, Attr("RU_SITPROF"), std::to_string(w.situCode));
+        x.WriteElement(8, "sit_prof", true, Attr("RU_SITPROF"), Value(w.situCode));
         x.WriteElement(8, "profissao", true, Attr("RU_CPP"), Value(w.profCode));
         x.WriteElement(8, "irct", true, Attr("RU_IRCT"), Value(w.irct));
         x.WriteElement(8, "aplic_irct", true, Attr("RU_APLICIRCT"), "05");
@@ -208,8 +208,8 @@ std::string BuildStaffTablesText(const QpInput& in) {
                RoundedDigits(w.vExtr * 100, 8, "trabalho suplementar" + who) + RoundedDigits(w.vIrre * 100, 8, "prestações irregulares" + who) +
                RoundedDigits(w.hNorm, 3, "horas normais" + who) + RoundedDigits(w.hExtr, 3, "horas suplementares" + who) +
                RoundedDigits(w.hors * 10, 3, "horas por semana" + who) + WorkerSituation(w) + Cut(w.cateCode, 5) + Cut(w.profCode, 6) +
-               Cut(w.habiCode, 3) + "000" + "0" + Cut(std::to_string(w.situCode), 1) +
-               (w.situCode == 1 ? std::string("0") : Cut(std::to_string(w.contract), 1)) + "1" + (w.sexo == "M" ? "1" : "2") +
+               Cut(w.habiCode, 3) + "000" + "0" + Cut(w.situCode, 1) +
+               (w.situCode == "1" ? std::string("0") : Cut(w.contract, 1)) + "1" + (w.sexo == "M" ? "1" : "2") +
                "00000000000" + kCrLf;
         lastEsta = w.establishment;
         lastIrct = w.irct;

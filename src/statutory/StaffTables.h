@@ -32,10 +32,10 @@ struct QpWorker {         // one row of the SQL result with its linked func, cat
     double hNorm = 0, hExtr = 0, hFalt = 0;
     std::string name, niss, sexo;
     Date nasc, coni, ultp;
-    int contract = 0;     // func.C_CONT
+    std::string contract; // func.C_CONT as text; empty when the employee has none
     double hors = 0;      // func.HORS
     std::string habiCode; // habi.CodigoQP
-    int situCode = 0;     // situ.CODI
+    std::string situCode; // situ.CODI as text; empty when there is no linked situ row
     std::string profCode; // prof.CodigoQP
     std::string cateCode; // cate.CodigoQP
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -51,6 +52,20 @@ Rec ReadRec(SQLite::Statement& q) {
 std::string Txt(const Rec& r, const char* field) {
     auto it = r.find(Lower(field));
     return it == r.end() ? std::string() : it->second;
+}
+
+// A code field as the declarations write it: empty when not filled in (never "0"), and a
+// whole number without the decimals a numeric column may come back with.
+std::string CodeText(const Rec& r, const char* field) {
+    const std::string t = Trim(Txt(r, field));
+    if (t.empty()) return t;
+    try {
+        std::size_t used = 0;
+        const double v = std::stod(t, &used);
+        if (used == t.size() && v == std::floor(v)) return fmt::format("{}", static_cast<long long>(v));
+    } catch (...) {
+    }
+    return t;
 }
 
 double Num(const Rec& r, const char* field) {
@@ -375,6 +390,10 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
         const auto cate = codes(*c.db, "cate", "CodigoQP");
         const auto prof = codes(*c.common, "prof", "CodigoQP");
         const auto habi = codes(*c.common, "habi", "CodigoQP");
+        // The situation written is that of the linked situ row: a code with no row there is no situation.
+        std::unordered_map<std::string, std::string> situ;
+        for (auto& r : Query(*c.common, "SELECT CODI FROM situ"))
+            if (auto code = CodeText(r, "CODI"); !code.empty()) situ.emplace(code, code);
         std::unordered_map<long long, Rec> people;
         for (auto& r : Query(*c.db, "SELECT CODI, NOME, NSEGSOC, SEXO, NASC, CONI, ULTP, C_CONT, HORS, C_SITU, C_CATE, C_PROF, C_HABI FROM func"))
             people.emplace(static_cast<long long>(Num(r, "CODI")), std::move(r));
@@ -404,9 +423,9 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
                 w.nasc = DateOf(p, "NASC");
                 w.coni = DateOf(p, "CONI");
                 w.ultp = DateOf(p, "ULTP");
-                w.contract = static_cast<int>(Num(p, "C_CONT"));
+                w.contract = CodeText(p, "C_CONT");
                 w.hors = Num(p, "HORS");
-                w.situCode = static_cast<int>(Num(p, "C_SITU"));
+                if (auto s = situ.find(CodeText(p, "C_SITU")); s != situ.end()) w.situCode = s->second;
                 w.cateCode = lookup(cate, static_cast<long long>(Num(p, "C_CATE")));
                 w.profCode = lookup(prof, static_cast<long long>(Num(p, "C_PROF")));
                 w.habiCode = lookup(habi, static_cast<long long>(Num(p, "C_HABI")));
@@ -424,12 +443,15 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
     // Both files are laid out before either is written, so that a value that does not fit the
     // text layout never leaves a new XML beside an old text file.
     try {
-        outcome.file = OutputPath(o.folder, xmlName);
         const std::string xml = BuildStaffTablesXml(in);
         const std::string text = ToAnsiFile(BuildStaffTablesText(in));
-        fs::path textFile = outcome.file;
-        textFile += "_txt";
+        fs::path textFile;
+        // A destination folder that is gone is the usual reason the XML cannot be created: it
+        // gets the same outcome as a folder that cannot be written.
         try {
+            outcome.file = OutputPath(o.folder, xmlName);
+            textFile = outcome.file;
+            textFile += "_txt";
             WriteWholeFile(outcome.file, xml);
         } catch (const UserError& e) {
             outcome.title = "OPERAÇÃO ABORTADA";
@@ -448,6 +470,9 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
 }
 
 ExportOutcome ExportInsurance(const StatutoryContext& ctx, const InsuranceOptions& o) {
+    // Insurer 0 is the list's prompt, i.e. nothing chosen. Left through, the file would be
+    // written for the employees who have no insurer at all, under a policy of zeros.
+    if (o.insurance <= 0) throw UserError("Seleccione o seguro.");
     CheckPeriod(o.from, o.to);
     Company c = OpenCompany(ctx, o.company);
     InsuranceInput in;

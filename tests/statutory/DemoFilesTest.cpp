@@ -45,7 +45,26 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     const std::string from = year + "-" + month + "-01", to = year + "-" + month + "-" + day;
 
     TempDir ss, dmr, ins, annual;
-    auto r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string(), "--classes",
+    // Without the employer's Social Security number the declaration is refused with a message
+    // until it is filled in again.
+    store::Database company(home.path() / "UserZurel" / "Firma001.abs");
+    std::string employerNiss;
+    {
+        SQLite::Statement q(company.sql(), "SELECT NCONTRIB FROM esta ORDER BY CODI LIMIT 1");
+        ASSERT_TRUE(q.executeStep());
+        employerNiss = q.getColumn(0).getString();
+    }
+    ASSERT_FALSE(employerNiss.empty());
+    company.exec("UPDATE esta SET NCONTRIB = ''");
+    auto r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Segurança Social da entidade empregadora"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(ss.path()));
+    SQLite::Statement restore(company.sql(), "UPDATE esta SET NCONTRIB = ?");
+    restore.bind(1, employerNiss);
+    restore.exec();
+
+    r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string(), "--classes",
                      "1,2,3"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Joined(tavernix::test::CheckDriFile(OnlyFile(ss.path()), true)), "");

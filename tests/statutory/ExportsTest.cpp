@@ -8,6 +8,7 @@
 #include "FileChecker.h"
 #include "payroll/Processing.h"
 #include "shell/CodePage.h"
+#include "statutory/StatutoryExports.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
 
@@ -138,12 +139,19 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
               first);
     EXPECT_EQ(value("SELECT ALTE FROM rend WHERE C_FUNC = 2 AND C_REND = 1 AND ANO = 2023"), "3");
     EXPECT_EQ(value("SELECT COUNT(*) FROM rend WHERE C_REND = 9"), "1");
+    // A hand row of type 13: no detail record, but its final-rate withholding and compensation
+    // are in the company totals.
+    company.exec("INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE, TaxasLiber, CompensaIRS) "
+                 "VALUES (3, 2023, 0, 13, 0, 0, 0, 100, 30);");
 
     auto r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out", out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string bytes = ReadFile(out.path() / "DARC_001_2023.asc");
     EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
-    EXPECT_EQ(tavernix::test::SplitRecords(bytes, nullptr).size(), 9u + 4u);
+    const auto recs = tavernix::test::SplitRecords(bytes, nullptr);
+    ASSERT_EQ(recs.size(), 9u + 4u);
+    EXPECT_EQ(recs[5].substr(120, 26), "00000000100000000000003000");
+    EXPECT_EQ(recs[10].substr(120, 7), "0000004");
 
     // Clearing 2023 for employees 2 to 3 leaves employee 1 and 2022 alone.
     Ok({"accum", "clear", "--company", "001", "--year", "2023", "--from", "2", "--to", "3"});
@@ -154,6 +162,8 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
 }
 
 TEST_F(StatutoryExports, StaffTablesOfOctober) {
+    // Employee 1 without a contract type, employee 2 with a situation that is not in the table.
+    store::Database(CompanyFile()).exec("UPDATE func SET C_CONT = NULL WHERE CODI = 1; UPDATE func SET C_SITU = 98 WHERE CODI = 2");
     auto r = Cli({"declare", "qp", "--company", "001", "--year", "2023", "--out", out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const fs::path xml = out.path() / "QP_001_501964843_2023.xml";
@@ -166,6 +176,18 @@ TEST_F(StatutoryExports, StaffTablesOfOctober) {
     const std::string txt = ReadFile(text);
     EXPECT_EQ(Joined(tavernix::test::CheckStaffTablesText(txt)), "");
     EXPECT_NE(txt.find(Utf8ToCp1252("José Conceição Pires")), std::string::npos);
+    auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = doc.find(what); at != std::string::npos; at = doc.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<tipo_contr "), 2u) << doc;
+    EXPECT_EQ(count("<sit_prof "), 2u) << doc;
+    EXPECT_EQ(doc.find(">0</tipo_contr>"), std::string::npos);
+    EXPECT_EQ(doc.find(">0</sit_prof>"), std::string::npos);
+    const auto recs = tavernix::test::SplitRecords(txt, nullptr);
+    ASSERT_GE(recs.size(), 3u);
+    EXPECT_EQ(recs[recs.size() - 2][131], ' ') << recs[recs.size() - 2]; // employee 2: no situation
 }
 
 TEST_F(StatutoryExports, InsuranceFile) {
@@ -196,6 +218,15 @@ TEST_F(StatutoryExports, BadInputGivesAClearErrorAndNoFile) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 
+    // Insurer 0 is the prompt of the list: refused before anything runs, even when some
+    // employees have no insurer (whom that value would otherwise select).
+    store::Database(CompanyFile()).exec("UPDATE func SET C_SEGU = 0 WHERE CODI = 2");
+    auto ins = Cli({"declare", "insurance", "--company", "001", "--insurer", "0", "--from", "2023-06-01", "--to", "2023-06-30",
+                    "--out", out.path().string()});
+    EXPECT_NE(ins.exitCode, 0);
+    EXPECT_NE(ins.err.find("Seleccione o seguro."), std::string::npos) << ins.err << ins.out;
+    EXPECT_TRUE(fs::is_empty(out.path()));
+
     // No employer Social Security number: refused with a message, no file.
     store::Database(CompanyFile()).exec("UPDATE esta SET NCONTRIB = ''");
     auto r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out", out.path().string()});
@@ -211,6 +242,27 @@ TEST_F(StatutoryExports, BadInputGivesAClearErrorAndNoFile) {
         EXPECT_NE(r.exitCode, 0);
         EXPECT_NE(r.err.find("ERRO NA EXPORTAÇÃO"), std::string::npos) << r.err;
     }
+
+    // Staff tables: a missing folder and a read-only one are the same failure to create the XML.
+    std::vector<fs::path> unusable{out.path() / "gone"};
+    if (::geteuid() != 0) unusable.push_back(locked.path());
+    statutory::StatutoryContext ctx;
+    ctx.userData = home.path() / "UserZurel";
+    ctx.systemFolder = fs::path(TAVERNIX_BINARY_DIR) / "System";
+    for (const auto& folder : unusable) {
+        statutory::StaffTablesOptions o;
+        o.company = "001";
+        o.year = 2023;
+        o.folder = folder;
+        const auto outcome = statutory::ExportStaffTables(ctx, o);
+        EXPECT_FALSE(outcome.ok) << folder;
+        EXPECT_EQ(outcome.title, "OPERAÇÃO ABORTADA") << folder;
+        EXPECT_EQ(outcome.message, "Não foi possivel criar o ficheiro") << folder;
+        r = Cli({"declare", "qp", "--company", "001", "--year", "2023", "--out", folder.string()});
+        EXPECT_NE(r.exitCode, 0) << folder;
+        EXPECT_NE(r.err.find("Não foi possivel criar o ficheiro"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(out.path() / "gone"));
 }
 
 TEST_F(StatutoryExports, MissingOrBrokenSqlText) {

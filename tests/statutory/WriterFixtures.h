@@ -161,10 +161,10 @@ inline statutory::QpWorker Worker(int n, int esta, std::string irct, std::string
     w.nasc = Date(1985, 2, 14);
     w.coni = Date(2015, 9, 1);
     w.ultp = Date(2020, 1, 1);
-    w.contract = 2;
+    w.contract = "2";
     w.hors = 40;
     w.habiCode = "12";
-    w.situCode = 3;
+    w.situCode = "3";
     w.profCode = "512001";
     w.cateCode = "00210";
     w.vBase = 1500;
@@ -207,7 +207,7 @@ inline statutory::QpInput StaffTablesYear() {
 
     auto a = Worker(1, 1, "123", "Ana Maria Sousa", 'F');
     a.hFalt = 8; // situation 1
-    a.situCode = 1;
+    a.situCode = "1";
     auto b = Worker(2, 1, "123", "José Carlos Pires", 'M');
     b.ultp = Date(2010, 5, 1); // promoted before admission: no promotion date
     b.vExtr = 120.75;

@@ -171,6 +171,31 @@ TEST(DarcFile, EmptyYearAndNegativeTotals) {
     EXPECT_THROW(BuildDarcFile(in), UserError);
 }
 
+TEST(DarcFile, TypesWithoutIncomeCodeCountOnlyInTheCompanyTotals) {
+    auto in = tavernix::test::DarcYear();
+    const auto before = Records(BuildDarcFile(in));
+    auto contributions = tavernix::test::DarcLine(3, "204716624", 13, "", 0, 400.0, 0);
+    contributions.taxasLiber = 100.0;
+    contributions.compensaIrs = 30.0;
+    contributions.descontos = 400.0;
+    auto health = tavernix::test::DarcLine(1, "124885446", 14, "", 0, 0, 0);
+    health.compensaIrs = 7.5;
+    auto suppressed = tavernix::test::DarcLine(2, "507842545", 13, "", 3, 0, 0); // ALTE 3: in no total
+    suppressed.taxasLiber = 1000.0;
+    in.rows.insert(in.rows.begin() + 1, health);
+    in.rows.insert(in.rows.end() - 1, suppressed);
+    in.rows.push_back(contributions);
+    const std::string bytes = ToAnsiFile(BuildDarcFile(in));
+    EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
+    const auto recs = Records(bytes);
+    ASSERT_EQ(recs.size(), before.size());                      // no J02 for types 13 and 14
+    EXPECT_EQ(recs[5].substr(16, 104), before[5].substr(16, 104)); // withheld totals of types 1 to 8 unchanged
+    EXPECT_EQ(recs[5].substr(120, 26), "00000000110000000000004000"); // 10.00 + 100.00; 2.50 + 30.00 + 7.50
+    EXPECT_EQ(recs[10].substr(3, 30), "000000000235055000000000242055"); // 2350.55 + 110.00 - 40.00
+    EXPECT_EQ(recs[10].substr(33, 100), before[10].substr(33, 100));      // detail totals and N as the J02 records
+    for (std::size_t i : {6, 7, 8, 9, 11, 12}) EXPECT_EQ(recs[i], before[i]) << i; // J02, 006, 999
+}
+
 TEST(InsuranceFile, GoldenMonth) {
     const auto in = tavernix::test::InsuranceMonth();
     const std::string bytes = ToAnsiFile(BuildInsuranceFile(in));
@@ -235,6 +260,31 @@ TEST(StaffTables, SituationAndNumbering) {
     EXPECT_NE(xml.find("        <estabs>\r\n        </estabs>\r\n"), std::string::npos);
     EXPECT_EQ(xml.find("<estab "), std::string::npos);
     EXPECT_EQ(StaffTablesFileName("001", "501964843", 2024), "QP_001_501964843_2024.xml");
+}
+
+TEST(StaffTables, MissingContractOrSituationIsLeftOut) {
+    struct Case {
+        std::string contract, situation;
+        bool contractElement, situationElement;
+        std::string record40; // situation and contract positions
+    } cases[] = {
+        {"", "3", false, true, "3 "},
+        {"2", "", true, false, " 2"},
+        {"", "", false, false, "  "},
+        {"", "1", false, true, "10"}, // situation 1 writes 0 whatever the contract
+    };
+    for (const auto& c : cases) {
+        auto in = tavernix::test::StaffTablesYear();
+        in.workers.resize(1);
+        in.workers[0].contract = c.contract;
+        in.workers[0].situCode = c.situation;
+        const std::string xml = BuildStaffTablesXml(in);
+        EXPECT_EQ(xml.find("<tipo_contr") != std::string::npos, c.contractElement) << c.contract << "/" << c.situation;
+        EXPECT_EQ(xml.find("<sit_prof") != std::string::npos, c.situationElement) << c.contract << "/" << c.situation;
+        const std::string text = ToAnsiFile(BuildStaffTablesText(in));
+        EXPECT_EQ(Joined(tavernix::test::CheckStaffTablesText(text)), "");
+        EXPECT_EQ(Records(text).back().substr(131, 2), c.record40) << c.contract << "/" << c.situation;
+    }
 }
 
 TEST(RecordText, StoredValuesNeverChangeTheOutputPath) {

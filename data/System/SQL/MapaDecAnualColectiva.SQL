@@ -2,7 +2,8 @@
 -- Parameters: :ParP_ANO (year), :ParP_FUNC_I, :ParP_FUNC_F (employee range).
 -- Leaves MEMORY.CS99 (KEY_1 on C_FUNC, C_REND): one row per accumulation row of the year,
 -- with the tax authority's code of the income type. Types 13 and 14 (compulsory
--- contributions and health expenses kept apart) are not income lines of the declaration.
+-- contributions and health expenses kept apart) have no such code: their TipoRend is empty,
+-- but they stay here because their final-rate withholding and compensations count in the totals.
 
 DROP TABLE IF EXISTS MEMORY.CS99;
 
@@ -20,7 +21,6 @@ FROM rend r
 LEFT JOIN func f ON f.CODI = r.C_FUNC
 WHERE r.ANO = :ParP_ANO
   AND r.C_FUNC BETWEEN :ParP_FUNC_I AND :ParP_FUNC_F
-  AND r.C_REND BETWEEN 1 AND 12
 ORDER BY r.C_FUNC, r.C_REND;
 
 CREATE INDEX MEMORY.CS99_KEY_1 ON CS99 (C_FUNC, C_REND);
