@@ -1,8 +1,15 @@
 #include "reports/render/ReportRenderer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <latch>
 #include <sstream>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
@@ -12,6 +19,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QThread>
+#include <QThreadPool>
 
 #include "reports/ReportFramework.h"
 
@@ -35,6 +44,34 @@ QPaintDevice* LayoutDevice() {
 }
 
 double MmToLayout(double mm) { return mm / 25.4 * kLayoutDpi; }
+
+// The threads that lay documents out. Text laid out on a thread keeps pointers into that
+// thread's font cache, which dies with the thread, so these threads never end: they are
+// left idle between batches rather than retired.
+QThreadPool& LayoutThreads() {
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
+
+// The PDF engine builds every page in buffers that it frees once the page is compressed and
+// written, and a payslip run lays out thousands of short-lived documents. With glibc's
+// default trimming each of those frees hands memory back to the kernel only to fault it in
+// again a moment later, which cost as much as drawing the pages. Keeping it is cheaper.
+void KeepFreedHeapMemory() {
+#if defined(__GLIBC__)
+    static const bool once = [] {
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        return true;
+    }();
+    (void)once;
+#endif
+}
 
 std::string ReadText(const std::filesystem::path& file, bool& ok) {
     std::ifstream in(file, std::ios::binary);
@@ -78,6 +115,12 @@ RenderedReport::RenderedReport(PageSetup setup, QString styleSheet) : setup_(set
 RenderedReport::~RenderedReport() = default;
 
 std::shared_ptr<QTextDocument> RenderedReport::layOut(const std::string& html) {
+    auto doc = makeDocument(html);
+    htmls_.push_back(html);
+    return doc;
+}
+
+std::shared_ptr<QTextDocument> RenderedReport::makeDocument(const std::string& html) const {
     auto doc = std::make_shared<QTextDocument>();
     doc->documentLayout()->setPaintDevice(LayoutDevice());
     doc->setUndoRedoEnabled(false);
@@ -87,8 +130,36 @@ std::shared_ptr<QTextDocument> RenderedReport::layOut(const std::string& html) {
     const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
     doc->setPageSize(QSizeF(MmToLayout(paint.width()), MmToLayout(paint.height())));
     doc->setHtml(QString::fromStdString(html));
-    htmls_.push_back(html);
     return doc;
+}
+
+std::vector<std::shared_ptr<QTextDocument>> RenderedReport::layOutAll(const std::vector<std::string>& htmls) {
+    KeepFreedHeapMemory();
+    std::vector<std::shared_ptr<QTextDocument>> docs(htmls.size());
+    // Documents are independent of each other, so they are parsed and laid out on every core;
+    // each one is then handed to the calling thread, which draws and owns it.
+    QThread* const owner = QThread::currentThread();
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < htmls.size();) {
+            auto doc = makeDocument(htmls[i]);
+            doc->pageCount(); // forces the layout here rather than when first drawn
+            doc->moveToThread(owner);
+            docs[i] = std::move(doc);
+        }
+    };
+    QThreadPool& pool = LayoutThreads();
+    const std::size_t helpers = std::min<std::size_t>(std::size_t(std::max(0, pool.maxThreadCount() - 1)), htmls.size() / 16);
+    std::latch done(std::ptrdiff_t(helpers) + 1);
+    for (std::size_t t = 0; t < helpers; ++t)
+        pool.start([&] {
+            work();
+            done.count_down();
+        });
+    work();
+    done.arrive_and_wait();
+    htmls_.insert(htmls_.end(), htmls.begin(), htmls.end());
+    return docs;
 }
 
 void RenderedReport::addPages(const std::shared_ptr<QTextDocument>& document, const QString& caption) {
@@ -133,6 +204,7 @@ bool RenderedReport::print(QPagedPaintDevice& device, int fromPage, int toPage) 
 }
 
 bool RenderedReport::writePdf(const std::filesystem::path& file, const QString& title) const {
+    KeepFreedHeapMemory();
     QPdfWriter writer(QString::fromStdString(file.string()));
     writer.setResolution(600);
     writer.setCreator(QStringLiteral("Tavernix"));
@@ -185,18 +257,21 @@ std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const 
     setup.margins = margins;
     auto report = std::make_unique<RenderedReport>(setup, LoadStyleSheet(systemFolder, reportStyle));
 
+    // Every sheet is rendered first and laid out in one go; then each employee's sheets are
+    // laid out once and repeated per copy.
+    std::vector<std::string> htmls;
+    htmls.reserve(batch.sheets.size());
+    for (const auto& sheet : batch.sheets) htmls.push_back(tmpl.render(PayslipContext(batch, sheet)));
+    const auto docs = report->layOutAll(htmls);
+
     const int copies = batch.request.copies;
     for (std::size_t i = 0; i < batch.sheets.size();) {
-        // The sheets of one employee are laid out once, then printed per copy.
         std::size_t j = i;
-        std::vector<std::shared_ptr<QTextDocument>> docs;
         while (j < batch.sheets.size() && batch.sheets[j].employee == batch.sheets[i].employee &&
-               batch.sheets[j].number == batch.sheets[i].number) {
-            docs.push_back(report->layOut(tmpl.render(PayslipContext(batch, batch.sheets[j]))));
+               batch.sheets[j].number == batch.sheets[i].number)
             ++j;
-        }
         for (int copy = 1; copy <= copies; ++copy)
-            for (const auto& doc : docs) report->addPages(doc, QString::fromStdString(CopyCaption(copy)));
+            for (std::size_t k = i; k < j; ++k) report->addPages(docs[k], QString::fromStdString(CopyCaption(copy)));
         i = j;
     }
     return report;

@@ -53,6 +53,8 @@ public:
 
     // Lays one HTML document out for this page setup, with the report's style sheet.
     std::shared_ptr<QTextDocument> layOut(const std::string& html);
+    // Lays many documents out at once, in the order given, spread over the machine's cores.
+    std::vector<std::shared_ptr<QTextDocument>> layOutAll(const std::vector<std::string>& htmls);
     // Appends every page of a laid-out document, with a caption on each.
     void addPages(const std::shared_ptr<QTextDocument>& document, const QString& caption = {});
 
@@ -67,6 +69,7 @@ public:
     std::unique_ptr<QTextDocument> combinedDocument() const;
 
 private:
+    std::shared_ptr<QTextDocument> makeDocument(const std::string& html) const;
     void drawPage(QPainter& painter, const Page& page, double deviceDpi) const;
 
     PageSetup setup_;
