@@ -109,6 +109,8 @@ Withholding::Withholding(IrsTable table, int irsRounding, WithholdingTrace trace
     : table_(std::move(table)), rounding_(irsRounding), trace_(std::move(trace)) {}
 
 Withholding Withholding::Load(store::Database& common, const MainSettings& settings, WithholdingTrace trace) {
+    // The mainland formula table whatever the zone: the Azores table has no official rows
+    // yet, and reading it would silently withhold nothing from every employee there.
     IrsTable table = settings.Irs2023T2 == 1 ? IrsTable::LoadFormula(common, kFormulaTableMainland)
                                              : IrsTable::LoadPercentage(common);
     return Withholding(std::move(table), settings.IrsRounding, std::move(trace));
