@@ -48,7 +48,9 @@ std::string yesNo(const std::string& text, const std::string& option) {
     return v;
 }
 
-std::string money(double v) { return Currency::fromDouble(v).toString(2); }
+std::string money(double v) {
+    return Currency::fromDouble(v).toString(2);
+}
 
 // The common database through the data module, upgraded first when its build asks for it.
 std::unique_ptr<store::TDM> openCommon(TID& id) {
@@ -77,9 +79,12 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
 
     TID& id = ctx.identity();
     MainSettings settings = MainSettings::Load(id.settings());
-    if (o.table == "2023") settings.Irs2023T2 = 1;
-    else if (o.table == "old") settings.Irs2023T2 = 0;
-    else if (!o.table.empty()) throw UserError("Valor inválido em --table: \"" + o.table + "\" (use 2023 ou old).");
+    if (o.table == "2023")
+        settings.Irs2023T2 = 1;
+    else if (o.table == "old")
+        settings.Irs2023T2 = 0;
+    else if (!o.table.empty())
+        throw UserError("Valor inválido em --table: \"" + o.table + "\" (use 2023 ou old).");
 
     auto dm = openCommon(id);
     WithholdingTrace trace;
@@ -99,7 +104,8 @@ void runLayoff(CliContext& ctx, const LayoffOptions& o) {
     in.percent = parseAmount(o.percent, "--percent");
     in.days = parseAmount(o.days, "--days");
     if (in.pay < 0) throw UserError("A retribuição normal não pode ser negativa.");
-    if (in.percent < 0 || in.percent > 100) throw UserError("A percentagem de trabalho parcial deve estar entre 0 e 100.");
+    if (in.percent < 0 || in.percent > 100)
+        throw UserError("A percentagem de trabalho parcial deve estar entre 0 e 100.");
     if (in.days <= 0 || in.days > 31) throw UserError("Os dias de referência devem estar entre 1 e 31.");
     if (!o.minimumWage.empty()) {
         in.minimumWage = parseAmount(o.minimumWage, "--minimum-wage");
@@ -113,14 +119,16 @@ void runLayoff(CliContext& ctx, const LayoffOptions& o) {
     std::printf("Percentagem de trabalho parcial (%%) (2): %s\n", Currency::fromDouble(in.percent).toString(0).c_str());
     std::printf("Dias de referência: %s\n", Currency::fromDouble(in.days).toString(1).c_str());
     std::printf("Salário mínimo nacional: %s €\n", money(in.minimumWage).c_str());
-    std::printf("Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): %s\n", r.worked.toString(2).c_str());
+    std::printf("Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): %s\n",
+                r.worked.toString(2).c_str());
     std::printf("Retribuição mínima devida ao trabalhador (4): %s\n", r.minimumDue.toString(2).c_str());
     std::printf("Compensação retributiva (5) (4-3): %s\n", r.compensation.toString(2).c_str());
     std::printf("Apoio da Segurança Social (6): %s\n", money(r.socialSecurity).c_str());
     std::printf("Comparticipação do empregador na compensação retributiva (7): %s\n", r.employer.toString(2).c_str());
     std::printf("Linhas de abonos a introduzir no programa\n");
-    std::printf("Vencimento: %s dias; Valor diário %s; Valor total %s\n", Currency::fromDouble(r.salaryDays).toString(1).c_str(),
-                money(r.salaryDaily).c_str(), r.salaryTotal.toString(2).c_str());
+    std::printf("Vencimento: %s dias; Valor diário %s; Valor total %s\n",
+                Currency::fromDouble(r.salaryDays).toString(1).c_str(), money(r.salaryDaily).c_str(),
+                r.salaryTotal.toString(2).c_str());
     std::printf("Compensação: %s dias; Valor diário %s; Valor total %s\n",
                 Currency::fromDouble(r.compensationDays).toString(1).c_str(), money(r.compensationDaily).c_str(),
                 r.compensationTotal.toString(2).c_str());
@@ -154,7 +162,8 @@ void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
     case TaxTableOutcome::Declined:
         throw UserError("A seleção do ano " + std::to_string(o.year) + " não foi confirmada. Nada foi alterado.");
     case TaxTableOutcome::ScriptMissing:
-        throw UserError("A tabela do ano " + std::to_string(o.year) + " não se encontra disponível. Nada foi alterado.");
+        throw UserError("A tabela do ano " + std::to_string(o.year) +
+                        " não se encontra disponível. Nada foi alterado.");
     case TaxTableOutcome::ScriptFailed:
         throw UserError("A tabela do ano " + std::to_string(o.year) + " não foi carregada. Nada foi alterado.");
     }

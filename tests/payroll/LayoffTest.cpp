@@ -6,7 +6,9 @@ using namespace tavernix;
 using namespace tavernix::payroll;
 
 namespace {
-Currency eur(double v) { return Currency::fromDouble(v); }
+Currency eur(double v) {
+    return Currency::fromDouble(v);
+}
 } // namespace
 
 TEST(Layoff, HalfTimeAtTheMinimumWageGetsTheExtraCent) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "TaxFixtures.h"
 #include "shell/Settings.h"
 #include "shell/SettingsKeys.h"
-#include "TaxFixtures.h"
 
 using namespace tavernix;
 using namespace tavernix::test;
@@ -64,7 +64,8 @@ TEST(TaxCli, WithholdingRefusesBadInput) {
         {"--married", "N", "--holders", "3", "--disabled", "N", "--dependants", "0", "--income", "1000"},
         {"--married", "N", "--holders", "0", "--disabled", "N", "--dependants", "-1", "--income", "1000"},
         {"--married", "N", "--holders", "0", "--disabled", "N", "--dependants", "0", "--income", "mil"},
-        {"--married", "N", "--holders", "0", "--disabled", "N", "--dependants", "0", "--income", "1000", "--table", "2024"},
+        {"--married", "N", "--holders", "0", "--disabled", "N", "--dependants", "0", "--income", "1000", "--table",
+         "2024"},
     };
     for (const auto& args : bad) {
         std::vector<std::string> all = {"--home", inst.dir(), "withholding"};
@@ -83,7 +84,8 @@ TEST(TaxCli, WithholdingRefusesBadInput) {
 
 TEST(TaxCli, Layoff) {
     TempDir home;
-    auto r = RunCli({"--home", home.path().string(), "layoff", "--pay", "1000", "--percent", "50", "--minimum-wage", "760"});
+    auto r =
+        RunCli({"--home", home.path().string(), "layoff", "--pay", "1000", "--percent", "50", "--minimum-wage", "760"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     for (const char* line : {"Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): 500.00\n",
                              "Retribuição mínima devida ao trabalhador (4): 760.00\n",
@@ -99,9 +101,10 @@ TEST(TaxCli, Layoff) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Retribuição mínima devida ao trabalhador (4): 820.00\n"), std::string::npos) << r.out;
 
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--pay", "1000", "--percent", "120"},
-                                                                   {"--pay", "-5", "--percent", "50"},
-                                                                   {"--pay", "1000", "--percent", "50", "--days", "0"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--pay", "1000", "--percent", "120"},
+                                               {"--pay", "-5", "--percent", "50"},
+                                               {"--pay", "1000", "--percent", "50", "--days", "0"}}) {
         std::vector<std::string> all = {"--home", home.path().string(), "layoff", "--minimum-wage", "760"};
         all.insert(all.end(), args.begin(), args.end());
         r = RunCli(all);

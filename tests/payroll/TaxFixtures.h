@@ -52,7 +52,8 @@ inline std::vector<payroll::PercentageBracket> PercentageRowsFromCsv(const std::
         payroll::PercentageBracket b;
         b.CODI = std::stoi(f.at(0));
         b.ATE = std::stod(f.at(1));
-        for (std::size_t i = 0; i < 6; ++i) b.DEPE[i] = std::stod(f.at(2 + i));
+        for (std::size_t i = 0; i < 6; ++i)
+            b.DEPE[i] = std::stod(f.at(2 + i));
         rows.push_back(b);
     }
     return rows;
@@ -82,6 +83,8 @@ inline std::vector<TaxVector> ReadTaxVectors(const std::filesystem::path& file) 
 }
 
 // The shipped table scripts of the build tree.
-inline std::filesystem::path ShippedTaxScripts() { return std::filesystem::path(TAVERNIX_BUILD_SYSTEM_DIR) / "SQL IRS"; }
+inline std::filesystem::path ShippedTaxScripts() {
+    return std::filesystem::path(TAVERNIX_BUILD_SYSTEM_DIR) / "SQL IRS";
+}
 
 } // namespace tavernix::test

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
+#include "TaxFixtures.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/Withholding.h"
 #include "shell/Dialogs.h"
 #include "shell/Helpers.h"
 #include "shell/MainSettings.h"
 #include "shell/Settings.h"
-#include "shell/UserError.h"
 #include "shell/SettingsKeys.h"
-#include "TaxFixtures.h"
+#include "shell/UserError.h"
 
 using namespace tavernix;
 using namespace tavernix::payroll;
@@ -39,14 +39,16 @@ TEST(TaxTableScripts, The2022ScriptHoldsTheOfficialTableExactly) {
 
     const auto expected = PercentageRowsFromCsv(SharedDataDir() / "irs" / "irs_2022_continente.csv");
     ASSERT_EQ(expected.size(), 197u);
-    SQLite::Statement q(db->sql(), "SELECT CODI, ATE, DEPE0, DEPE1, DEPE2, DEPE3, DEPE4, DEPE5 FROM irs ORDER BY CODI, ATE");
+    SQLite::Statement q(db->sql(),
+                        "SELECT CODI, ATE, DEPE0, DEPE1, DEPE2, DEPE3, DEPE4, DEPE5 FROM irs ORDER BY CODI, ATE");
     std::size_t i = 0;
     while (q.executeStep()) {
         ASSERT_LT(i, expected.size()) << "a row the official table does not have (the old rows must go)";
         const auto& e = expected[i++];
         EXPECT_EQ(q.getColumn(0).getInt(), e.CODI);
         EXPECT_EQ(q.getColumn(1).getDouble(), e.ATE) << "row " << i;
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(q.getColumn(2 + k).getDouble(), e.DEPE[std::size_t(k)]) << "row " << i;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(q.getColumn(2 + k).getDouble(), e.DEPE[std::size_t(k)]) << "row " << i;
     }
     EXPECT_EQ(i, expected.size());
 
@@ -62,7 +64,9 @@ TEST(TaxTableScripts, AFailingScriptLeavesTheTableAsItWas) {
     auto db = freshDatabase(dir);
     RunTaxScript(*db, ShippedTaxScripts() / "IRS_2022.sql");
     const auto bad = dir.path() / "IRS_2019.sql";
-    WriteFile(bad, "DELETE FROM irs;\nINSERT INTO irs (CODI, ATE, DEPE0) VALUES (1, 100, 1);\nINSERT INTO nowhere VALUES (1);\n");
+    WriteFile(
+        bad,
+        "DELETE FROM irs;\nINSERT INTO irs (CODI, ATE, DEPE0) VALUES (1, 100, 1);\nINSERT INTO nowhere VALUES (1);\n");
     try {
         RunTaxScript(*db, bad);
         FAIL() << "the script must fail";
@@ -89,8 +93,8 @@ TEST(TaxTableScripts, ReproduceThePublishedEffectiveRates) {
     const auto vectors = ReadTaxVectors(SharedDataDir() / "irs" / "test_vectors.csv");
     ASSERT_GE(vectors.size(), 40u);
     for (const auto& v : vectors) {
-        SCOPED_TRACE(v.version + " " + v.married + std::to_string(v.holders) + v.disabled + std::to_string(v.dependants) +
-                     " at " + std::to_string(v.income) + " expecting " + v.expected);
+        SCOPED_TRACE(v.version + " " + v.married + std::to_string(v.holders) + v.disabled +
+                     std::to_string(v.dependants) + " at " + std::to_string(v.income) + " expecting " + v.expected);
         const Withholding& w = v.version == "2023_v2" ? w2023 : w2022;
         const double rate = w.WithholdingRate(v.married, v.holders, v.disabled, v.dependants, v.income, "");
         // The published rates are the exact ones rounded to 0.1 %; ours has two decimals, so it

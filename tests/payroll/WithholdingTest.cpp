@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "TaxFixtures.h"
 #include "payroll/tax/Withholding.h"
 #include "shell/Dialogs.h"
 #include "shell/Helpers.h"
-#include "TaxFixtures.h"
 
 using namespace tavernix;
 using namespace tavernix::payroll;
@@ -56,14 +56,16 @@ TEST(WithholdingSituation, KeysAndCodesOfBothTables) {
         int percentageCode;
     };
     const Case cases[] = {
-        {"N", 0, "N", 0, 1, 1},  {"N", 1, "N", 3, 2, 1},  {"N", 2, "N", 3, 0, 1},  {"S", 2, "N", 1, 3, 3},  {"S", 1, "N", 0, 4, 2},
-        {"S", 0, "N", 0, 4, 0}, // married with 0 holders: like 1 holder in 2023, no table in the older one
-        {"S", 1, "N", 12, 5, 2}, {"N", 1, "S", 0, 6, 4},  {"N", 0, "S", 2, 7, 4},  {"S", 2, "S", 2, 8, 6},
-        {"S", 1, "S", 0, 9, 5},  {"S", 0, "S", 1, 10, 0}, {"S", 3, "N", 0, 0, 0},  {"n", 0, "N", 0, 0, 0},
+        {"N", 0, "N", 0, 1, 1},  {"N", 1, "N", 3, 2, 1},  {"N", 2, "N", 3, 0, 1}, {"S", 2, "N", 1, 3, 3},
+        {"S", 1, "N", 0, 4, 2},  {"S", 0, "N", 0, 4, 0}, // married with 0 holders: like 1 holder in 2023, no table in
+                                                         // the older one
+        {"S", 1, "N", 12, 5, 2}, {"N", 1, "S", 0, 6, 4},  {"N", 0, "S", 2, 7, 4}, {"S", 2, "S", 2, 8, 6},
+        {"S", 1, "S", 0, 9, 5},  {"S", 0, "S", 1, 10, 0}, {"S", 3, "N", 0, 0, 0}, {"n", 0, "N", 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.married) + std::to_string(c.holders) + c.disabled + std::to_string(c.dependants));
-        EXPECT_EQ(FormulaSituationCode(FormulaSituationKey(c.married, c.holders, c.disabled, c.dependants)), c.formulaCode);
+        EXPECT_EQ(FormulaSituationCode(FormulaSituationKey(c.married, c.holders, c.disabled, c.dependants)),
+                  c.formulaCode);
         EXPECT_EQ(PercentageSituationCode(PercentageSituationKey(c.married, c.holders, c.disabled)), c.percentageCode);
     }
     EXPECT_EQ(FormulaSituationKey("S", 1, "N", 12), "S1NS");
@@ -104,15 +106,15 @@ TEST(WithholdingRate, FormulaArithmeticAndBrackets) {
 
 TEST(WithholdingRate, OlderPercentageTable) {
     Withholding w(smallPercentageTable(), 0);
-    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 0, 1000.00, ""), 10.5);  // at the limit, as stored
+    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 0, 1000.00, ""), 10.5); // at the limit, as stored
     EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 0, 700.00, ""), 0.0);
     EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 0, 700.01, ""), 10.5);
     EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 3, 800.00, ""), 7.0);
-    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 12, 800.00, ""), 5.0);   // 5 or more
-    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", -1, 800.00, ""), 0.0);   // a negative count
-    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 0, 1000.01, ""), 0.0);   // above the last bracket
+    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 12, 800.00, ""), 5.0); // 5 or more
+    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", -1, 800.00, ""), 0.0); // a negative count
+    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 0, 1000.01, ""), 0.0); // above the last bracket
     EXPECT_DOUBLE_EQ(w.WithholdingRate("S", 1, "N", 4, 999.00, ""), 0.5);
-    EXPECT_DOUBLE_EQ(w.WithholdingRate("S", 0, "N", 0, 999.00, ""), 0.0);    // "S0N" is in no list
+    EXPECT_DOUBLE_EQ(w.WithholdingRate("S", 0, "N", 0, 999.00, ""), 0.0); // "S0N" is in no list
 }
 
 TEST(WithholdingRate, DeveloperTrace) {
@@ -148,7 +150,7 @@ TEST(WithholdingRounding, BySetting) {
         int setting;
         double amount, rounded;
     };
-    const Case cases[] = {{0, 87.99, 87.00}, {1, 87.99, 88.00}, {2, 87.99, 87.99}, {1, 87.49, 87.00},
+    const Case cases[] = {{0, 87.99, 87.00}, {1, 87.99, 88.00},  {2, 87.99, 87.99},   {1, 87.49, 87.00},
                           {1, 87.50, 88.00}, {2, 87.995, 88.00}, {0, -12.70, -12.00}, {9, 87.99, 87.00}};
     for (const auto& c : cases) {
         Withholding w(smallFormulaTable(), c.setting);
@@ -227,9 +229,9 @@ TEST(IrsStep, MonthSummaryNetsEarlierRunsAndShowsTheDialog) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     const auto& d = dialogs.shown[0];
     EXPECT_EQ(d.title.value_or(""), "Funcionário com Acumulados Mensais");
-    for (const char* part : {"Funcionário : 7 - Maria Silva", "SUJEITO", "RETIDO", "Acumulado Anterior :",
-                             "500.00 €", "Acululado Mensal :", "1500.00 €", "199.00 €", "Acumulado Actual :",
-                             "1000.00 €", "Taxa Mensal Aplicada : 13.33 %"})
+    for (const char* part : {"Funcionário : 7 - Maria Silva", "SUJEITO", "RETIDO", "Acumulado Anterior :", "500.00 €",
+                             "Acululado Mensal :", "1500.00 €", "199.00 €", "Acumulado Actual :", "1000.00 €",
+                             "Taxa Mensal Aplicada : 13.33 %"})
         EXPECT_NE(d.text.find(part), std::string::npos) << part;
     EXPECT_NE(log.find("Maria Silva: 199\n" + RepeatText("=", 45) + "\n"), std::string::npos);
 }
@@ -283,7 +285,8 @@ struct Company {
 
 // One run of one employee as processing does it: the summary of the month first, then the
 // step, then the run's lines stored in place of those of the same date.
-double runOnce(Company& c, const Withholding& w, const IrsEmployee& e, const Date& date, double salary, double subsidy) {
+double runOnce(Company& c, const Withholding& w, const IrsEmployee& e, const Date& date, double salary,
+               double subsidy) {
     const MonthSummary summary = w.AddMonthSummary(*c.db, e, date);
     IrsBases bases;
     if (salary != 0.0) bases.add(1, "A", salary, salary);
@@ -303,8 +306,8 @@ TEST(MonthSummary, TheMonthIsTaxedAsAWholeInEitherOrder) {
     Withholding w(smallFormulaTable(), 0);
     const IrsEmployee e = single(1000.00); // subsidy rate: 10 %
     const Date subsidyRun(2023, 7, 15), monthEnd(2023, 7, 31);
-    const double salary = 1500.00;       // 13.33 % -> 199.95 -> 199
-    const double monthIrs = 299.00;      // 1500 x 13.33 % + 1000 x 10 % = 299.95 -> 299
+    const double salary = 1500.00;  // 13.33 % -> 199.95 -> 199
+    const double monthIrs = 299.00; // 1500 x 13.33 % + 1000 x 10 % = 299.95 -> 299
 
     Company forward;
     const double f1 = runOnce(forward, w, e, subsidyRun, 0.0, 1000.00);
@@ -329,10 +332,10 @@ TEST(MonthSummary, GathersOnlyTheEmployeesOtherRunsOfTheCalendarMonth) {
     Withholding w(smallFormulaTable(), 0);
     const IrsEmployee e = single(1000.00);
     Company c;
-    c.store(7, Date(2023, 6, 30), 99, 31, "C", 10, 1000.00, 100.00, 0);  // previous month
-    c.store(7, Date(2023, 8, 1), 99, 31, "C", 10, 1000.00, 100.00, 0);   // next month
-    c.store(8, Date(2023, 7, 10), 99, 31, "C", 10, 1000.00, 100.00, 0);  // another employee
-    c.store(7, Date(2023, 7, 31), 99, 31, "C", 10, 900.00, 90.00, 0);    // the run being computed
+    c.store(7, Date(2023, 6, 30), 99, 31, "C", 10, 1000.00, 100.00, 0); // previous month
+    c.store(7, Date(2023, 8, 1), 99, 31, "C", 10, 1000.00, 100.00, 0);  // next month
+    c.store(8, Date(2023, 7, 10), 99, 31, "C", 10, 1000.00, 100.00, 0); // another employee
+    c.store(7, Date(2023, 7, 31), 99, 31, "C", 10, 900.00, 90.00, 0);   // the run being computed
     EXPECT_DOUBLE_EQ(w.AddMonthSummary(*c.db, e, Date(2023, 7, 31)).base, 0.0);
 
     // An earlier run without a line on the first day of the month still counts.

@@ -17,24 +17,20 @@
 namespace tavernix::payroll {
 namespace {
 
-template <class Row>
-bool rowBefore(const Row& row, int code, double income) {
+template <class Row> bool rowBefore(const Row& row, int code, double income) {
     return row.CODI < code || (row.CODI == code && row.ATE < income);
 }
 
-template <class Row>
-const Row* findBracket(const std::vector<Row>& rows, int code, double income) {
+template <class Row> const Row* findBracket(const std::vector<Row>& rows, int code, double income) {
     auto it = std::lower_bound(rows.begin(), rows.end(), 0,
                                [&](const Row& row, int) { return rowBefore(row, code, income); });
     if (it == rows.end() || it->CODI != code || income > it->ATE) return nullptr;
     return &*it;
 }
 
-template <class Row>
-void sortRows(std::vector<Row>& rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return a.CODI < b.CODI || (a.CODI == b.CODI && a.ATE < b.ATE);
-    });
+template <class Row> void sortRows(std::vector<Row>& rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.CODI < b.CODI || (a.CODI == b.CODI && a.ATE < b.ATE); });
 }
 
 void requireTable(store::Database& db, const std::string& name) {
@@ -43,7 +39,9 @@ void requireTable(store::Database& db, const std::string& name) {
                         ").\r\nSem ela não é possível calcular a retenção na fonte.");
 }
 
-double real(const SQLite::Column& c) { return c.isNull() ? 0.0 : c.getDouble(); }
+double real(const SQLite::Column& c) {
+    return c.isNull() ? 0.0 : c.getDouble();
+}
 
 } // namespace
 
@@ -66,7 +64,8 @@ IrsTable IrsTable::Percentage(std::vector<PercentageBracket> rows) {
 IrsTable IrsTable::LoadFormula(store::Database& common, const std::string& tableName) {
     requireTable(common, tableName);
     SQLite::Statement q(common.sql(), "SELECT CODI, ATE, Taxa_marginal, Abate_valor, Abate_fator1, Abate_fator2, "
-                                      "Abate_dependentes FROM \"" + tableName + "\"");
+                                      "Abate_dependentes FROM \"" +
+                                          tableName + "\"");
     std::vector<FormulaBracket> rows;
     while (q.executeStep()) {
         FormulaBracket b;
@@ -90,7 +89,8 @@ IrsTable IrsTable::LoadPercentage(store::Database& common) {
         PercentageBracket b;
         b.CODI = q.getColumn(0).getInt();
         b.ATE = real(q.getColumn(1));
-        for (int i = 0; i < 6; ++i) b.DEPE[static_cast<std::size_t>(i)] = real(q.getColumn(2 + i));
+        for (int i = 0; i < 6; ++i)
+            b.DEPE[static_cast<std::size_t>(i)] = real(q.getColumn(2 + i));
         rows.push_back(b);
     }
     return Percentage(std::move(rows));
@@ -131,9 +131,11 @@ TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, Mai
     };
 
     if (choice.year >= 2024) {
-        const DialogButton answer = ShowDialog("A tabela do ano " + year + " não se encontra disponível.\r\n\r\n"
-                                               "A tabela do 2º trimestre de 2023 será selecionada.\r\n\r\n"
-                                               "Confirma a seleção do ano " + year + " ?",
+        const DialogButton answer = ShowDialog("A tabela do ano " + year +
+                                                   " não se encontra disponível.\r\n\r\n"
+                                                   "A tabela do 2º trimestre de 2023 será selecionada.\r\n\r\n"
+                                                   "Confirma a seleção do ano " +
+                                                   year + " ?",
                                                DialogKind::Warning, Yes | No, std::string(" Ano não suportado"));
         if (answer != Yes) {
             result.outcome = TaxTableOutcome::Declined;
@@ -178,7 +180,8 @@ TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, Mai
 }
 
 bool TaxTableRefreshDue(Settings& store) {
-    return store.keyExists(keys::SecConfig, keys::TabelaIrsAno) && store.readInt(keys::SecConfig, keys::TabelaIrsAno, 0) == 2023 &&
+    return store.keyExists(keys::SecConfig, keys::TabelaIrsAno) &&
+           store.readInt(keys::SecConfig, keys::TabelaIrsAno, 0) == 2023 &&
            !store.keyExists(keys::SecConfig, keys::TabelaIrs2023v3);
 }
 

@@ -87,7 +87,9 @@ enum class TaxTableOutcome {
 struct TaxTableResult {
     TaxTableOutcome outcome = TaxTableOutcome::Declined;
     std::filesystem::path script; // the script looked for or run
-    bool closeWindow() const { return outcome == TaxTableOutcome::FormulaTables || outcome == TaxTableOutcome::ScriptLoaded; }
+    bool closeWindow() const {
+        return outcome == TaxTableOutcome::FormulaTables || outcome == TaxTableOutcome::ScriptLoaded;
+    }
 };
 
 // Runs an income-tax script on the common database.

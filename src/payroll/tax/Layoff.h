@@ -15,11 +15,11 @@ struct LayoffInput {
 };
 
 struct LayoffResult {
-    Currency worked;          // (3) W
-    Currency twoThirds;       // T
-    Currency floor;           // F
-    Currency minimumDue;      // (4) R
-    Currency compensation;    // (5) C
+    Currency worked;             // (3) W
+    Currency twoThirds;          // T
+    Currency floor;              // F
+    Currency minimumDue;         // (4) R
+    Currency compensation;       // (5) C
     double socialSecurity = 0.0; // (6) S
     Currency employer;           // (7) E
     double salaryDays = 0.0;     // DV

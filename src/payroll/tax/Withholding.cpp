@@ -46,8 +46,7 @@ constexpr std::array<SituationGroup, 6> kPercentageGroups{{
 
 // The key is looked for as a plain substring of each list and the last list holding it
 // wins; a key in no list (a lower-case letter, an unmarried holder of two) gives code 0.
-template <std::size_t N>
-int codeOf(const std::array<SituationGroup, N>& groups, const std::string& key) {
+template <std::size_t N> int codeOf(const std::array<SituationGroup, N>& groups, const std::string& key) {
     int code = 0;
     if (key.empty()) return 0;
     for (const auto& g : groups)
@@ -55,19 +54,24 @@ int codeOf(const std::array<SituationGroup, N>& groups, const std::string& key) 
     return code;
 }
 
-template <std::size_t N>
-const char* descriptionOf(const std::array<SituationGroup, N>& groups, int code) {
+template <std::size_t N> const char* descriptionOf(const std::array<SituationGroup, N>& groups, int code) {
     for (const auto& g : groups)
         if (g.code == code) return g.description;
     return "";
 }
 
 // Shortest text that reads back as the same number, as the trace has always shown values.
-std::string plain(double v) { return fmt::format("{}", v); }
+std::string plain(double v) {
+    return fmt::format("{}", v);
+}
 
 // Two decimals, halves away from zero, as amounts are shown everywhere else.
-std::string twoDecimals(double v) { return Currency::fromDouble(v).toString(2); }
-std::string euros(double v) { return twoDecimals(v) + " €"; }
+std::string twoDecimals(double v) {
+    return Currency::fromDouble(v).toString(2);
+}
+std::string euros(double v) {
+    return twoDecimals(v) + " €";
+}
 
 } // namespace
 
@@ -81,10 +85,18 @@ std::string PercentageSituationKey(const std::string& married, int holders, cons
     return married + std::to_string(holders) + disabled;
 }
 
-int FormulaSituationCode(const std::string& key) { return codeOf(kFormulaGroups, key); }
-int PercentageSituationCode(const std::string& key) { return codeOf(kPercentageGroups, key); }
-const char* FormulaSituationDescription(int code) { return descriptionOf(kFormulaGroups, code); }
-const char* PercentageSituationDescription(int code) { return descriptionOf(kPercentageGroups, code); }
+int FormulaSituationCode(const std::string& key) {
+    return codeOf(kFormulaGroups, key);
+}
+int PercentageSituationCode(const std::string& key) {
+    return codeOf(kPercentageGroups, key);
+}
+const char* FormulaSituationDescription(int code) {
+    return descriptionOf(kFormulaGroups, code);
+}
+const char* PercentageSituationDescription(int code) {
+    return descriptionOf(kPercentageGroups, code);
+}
 
 std::string RateNote(double rate) {
     if (rate == 0.0) return "0 %";
@@ -109,6 +121,8 @@ Withholding::Withholding(IrsTable table, int irsRounding, WithholdingTrace trace
     : table_(std::move(table)), rounding_(irsRounding), trace_(std::move(trace)) {}
 
 Withholding Withholding::Load(store::Database& common, const MainSettings& settings, WithholdingTrace trace) {
+    // The mainland formula table whatever the zone: the Azores table has no official rows
+    // yet, and reading it would silently withhold nothing from every employee there.
     IrsTable table = settings.Irs2023T2 == 1 ? IrsTable::LoadFormula(common, kFormulaTableMainland)
                                              : IrsTable::LoadPercentage(common);
     return Withholding(std::move(table), settings.IrsRounding, std::move(trace));
@@ -124,8 +138,8 @@ double Withholding::WithholdingRate(const std::string& married, int holders, con
     return percentageRate(married, holders, disabled, dependants, income);
 }
 
-double Withholding::formulaRate(const std::string& married, int holders, const std::string& disabled,
-                                int dependants, double income, const std::string& label) const {
+double Withholding::formulaRate(const std::string& married, int holders, const std::string& disabled, int dependants,
+                                double income, const std::string& label) const {
     const int code = FormulaSituationCode(FormulaSituationKey(married, holders, disabled, dependants));
     const int deps = dependants > 9 ? 9 : dependants;
     const FormulaBracket* row = code >= 1 && code <= 10 ? table_.findFormula(code, income) : nullptr;
@@ -134,7 +148,8 @@ double Withholding::formulaRate(const std::string& married, int holders, const s
 
     if (trace_) {
         trace(label + "\n");
-        trace("   Casado: " + married + "   Titulares: " + std::to_string(holders) + "   Dep: " + std::to_string(deps) + "\n");
+        trace("   Casado: " + married + "   Titulares: " + std::to_string(holders) + "   Dep: " + std::to_string(deps) +
+              "\n");
         trace("Valor para apuramento\t" + plain(income) + "\n");
         trace("nTaxaMarginal\t" + plain(b.Taxa_marginal) + "\n");
         trace("nValorAbater\t" + plain(b.Abate_valor) + "\n");
@@ -146,7 +161,8 @@ double Withholding::formulaRate(const std::string& married, int holders, const s
     if (!row || b.Taxa_marginal == 0.0) return 0.0;
 
     const double r = b.Taxa_marginal / 100.0;
-    double u = b.Abate_valor > 0.0 ? income * r - b.Abate_valor : income * r - r * b.Abate_fator1 * (b.Abate_fator2 - income);
+    double u =
+        b.Abate_valor > 0.0 ? income * r - b.Abate_valor : income * r - r * b.Abate_fator1 * (b.Abate_fator2 - income);
     if (deps > 0 && b.Abate_dependentes > 0.0) u = u - deps * b.Abate_dependentes;
     // An income of 0 or less has no rate; dividing by it would give nonsense or infinity.
     const double rate = u > 0.0 && income > 0.0 ? RoundToDecimals(2, u / income * 100.0) : 0.0;
@@ -157,8 +173,8 @@ double Withholding::formulaRate(const std::string& married, int holders, const s
     return rate;
 }
 
-double Withholding::percentageRate(const std::string& married, int holders, const std::string& disabled,
-                                   int dependants, double income) const {
+double Withholding::percentageRate(const std::string& married, int holders, const std::string& disabled, int dependants,
+                                   double income) const {
     const int code = PercentageSituationCode(PercentageSituationKey(married, holders, disabled));
     if (code < 1 || code > 6 || dependants < 0) return 0.0;
     const PercentageBracket* row = table_.findPercentage(code, income);
@@ -168,9 +184,12 @@ double Withholding::percentageRate(const std::string& married, int holders, cons
 
 double Withholding::RoundWithholding(double amount) const {
     switch (rounding_) {
-    case 1: return RoundToDecimals(0, amount);
-    case 2: return RoundToDecimals(2, amount);
-    default: return std::trunc(amount);
+    case 1:
+        return RoundToDecimals(0, amount);
+    case 2:
+        return RoundToDecimals(2, amount);
+    default:
+        return std::trunc(amount);
     }
 }
 
@@ -179,8 +198,9 @@ IrsStepResult Withholding::IrsStep(const IrsEmployee& e, const IrsBases& bases, 
     const double base = summary.base + bases.base;
     const double subsidies = bases.subsidies;
 
-    r.salaryRate = e.IRS != 0.0 ? e.IRS
-                                : WithholdingRate(e.CASA, e.TITU, e.DEFI, e.DEPE, base - bases.group10, e.NOME + " (vencimento)");
+    r.salaryRate =
+        e.IRS != 0.0 ? e.IRS
+                     : WithholdingRate(e.CASA, e.TITU, e.DEFI, e.DEPE, base - bases.group10, e.NOME + " (vencimento)");
     r.note = RateNote(r.salaryRate);
     r.noteChanged = r.note != e.OBSS;
 
@@ -189,16 +209,17 @@ IrsStepResult Withholding::IrsStep(const IrsEmployee& e, const IrsBases& bases, 
     r.monthIrs = RoundWithholding((base * r.salaryRate + subsidies * r.subsidiesRate) / 100.0);
 
     if (summary.base != 0.0 && RoundWithholding(summary.base - base) != 0.0) {
-        const std::string text = fmt::format(
-            "Funcionário : {} - {}\r\n\r\n"
-            "{:<22}{:>16}{:>16}\r\n"
-            "{:<22}{:>16}{:>16}\r\n"
-            "{:<22}{:>16}{:>16}\r\n"
-            "{:<22}{:>16}{:>16}\r\n\r\n"
-            "Taxa Mensal Aplicada : {} %",
-            e.CODI, e.NOME, "", "SUJEITO", "RETIDO", "Acumulado Anterior :", euros(summary.base),
-            euros(summary.withheld), "Acululado Mensal :", euros(base), euros(r.monthIrs), "Acumulado Actual :",
-            euros(base - summary.base), euros(RoundWithholding(r.monthIrs - summary.withheld)), twoDecimals(r.salaryRate));
+        const std::string text =
+            fmt::format("Funcionário : {} - {}\r\n\r\n"
+                        "{:<22}{:>16}{:>16}\r\n"
+                        "{:<22}{:>16}{:>16}\r\n"
+                        "{:<22}{:>16}{:>16}\r\n"
+                        "{:<22}{:>16}{:>16}\r\n\r\n"
+                        "Taxa Mensal Aplicada : {} %",
+                        e.CODI, e.NOME, "", "SUJEITO", "RETIDO", "Acumulado Anterior :", euros(summary.base),
+                        euros(summary.withheld), "Acululado Mensal :", euros(base), euros(r.monthIrs),
+                        "Acumulado Actual :", euros(base - summary.base),
+                        euros(RoundWithholding(r.monthIrs - summary.withheld)), twoDecimals(r.salaryRate));
         ShowDialog(text, DialogKind::Information, Ok, std::string("Funcionário com Acumulados Mensais"));
         r.dialogShown = true;
     }
@@ -225,8 +246,10 @@ MonthSummary Withholding::SummarizeMonth(const std::vector<StoredIrsLine>& lines
         if (l.DATA.year() != processingDate.year() || l.DATA.month() != processingDate.month()) continue;
         if (l.DATA == processingDate) continue;
         const double v = l.C_TIPO == "A" ? l.TOTA : -l.TOTA;
-        if (l.C_GRUP == 4) a4 += v;
-        else if (l.C_GRUP == 5) a5 += v;
+        if (l.C_GRUP == 4)
+            a4 += v;
+        else if (l.C_GRUP == 5)
+            a5 += v;
         else if (l.C_GRUP == 31) {
             earlierBase += l.VALO;
             earlierWithheld += l.TOTA;
@@ -239,11 +262,11 @@ MonthSummary Withholding::SummarizeMonth(const std::vector<StoredIrsLine>& lines
     return s;
 }
 
-MonthSummary Withholding::AddMonthSummary(store::Database& company, const IrsEmployee& e, const Date& processingDate) const {
+MonthSummary Withholding::AddMonthSummary(store::Database& company, const IrsEmployee& e,
+                                          const Date& processingDate) const {
     const Date first = FirstDayOfMonth(processingDate), last = LastDayOfMonth(processingDate);
-    SQLite::Statement q(company.sql(),
-                        "SELECT DATA, C_GRUP, C_TIPO, VALO, TOTA FROM proc "
-                        "WHERE C_FUNC = ? AND DATA >= ? AND DATA <= ? AND DATA <> ? ORDER BY DATA");
+    SQLite::Statement q(company.sql(), "SELECT DATA, C_GRUP, C_TIPO, VALO, TOTA FROM proc "
+                                       "WHERE C_FUNC = ? AND DATA >= ? AND DATA <= ? AND DATA <> ? ORDER BY DATA");
     q.bind(1, e.CODI);
     q.bind(2, first.toIso());
     q.bind(3, last.toIso());

@@ -32,15 +32,15 @@ namespace tavernix::payroll {
 
 // The employee fields (table func) the withholding reads.
 struct IrsEmployee {
-    int CODI = 0;          // employee number, for the informative dialog
-    std::string NOME;      // name, for the dialog and the trace
+    int CODI = 0;           // employee number, for the informative dialog
+    std::string NOME;       // name, for the dialog and the trace
     std::string CASA = "N"; // married "S"/"N"
-    int TITU = 0;          // income holders of the household
+    int TITU = 0;           // income holders of the household
     std::string DEFI = "N"; // disabled "S"/"N"
-    int DEPE = 0;          // dependants
-    double IRS = 0.0;      // fixed rate in percent; 0: the tables give it
-    double VENC = 0.0;     // monthly salary: the income of the subsidies' rate
-    std::string OBSS;      // the note as stored (receives the rate applied)
+    int DEPE = 0;           // dependants
+    double IRS = 0.0;       // fixed rate in percent; 0: the tables give it
+    double VENC = 0.0;      // monthly salary: the income of the subsidies' rate
+    std::string OBSS;       // the note as stored (receives the rate applied)
 };
 
 // The IRS sums of one run, gathered from its "A" and "B" lines.
@@ -83,11 +83,11 @@ struct IrsLine {
 struct IrsStepResult {
     double salaryRate = 0.0;
     double subsidiesRate = 0.0;
-    double monthIrs = 0.0;  // IRS of the whole month (this run and the summary)
-    double runBase = 0.0;   // IRS base of this run, without the subsidies
-    double runIrs = 0.0;    // IRS withheld in this run
+    double monthIrs = 0.0; // IRS of the whole month (this run and the summary)
+    double runBase = 0.0;  // IRS base of this run, without the subsidies
+    double runIrs = 0.0;   // IRS withheld in this run
     IrsLine line;
-    std::string note;       // "12.30 %" or "0 %": what func.OBSS must hold
+    std::string note; // "12.30 %" or "0 %": what func.OBSS must hold
     bool noteChanged = false;
     bool dialogShown = false;
 };
@@ -121,7 +121,8 @@ public:
     // except the lines of the processing date itself (the run being computed), so that
     // recomputing a run never counts it twice and the order of the month's runs does not
     // matter. The caller appends it as the "X" line.
-    MonthSummary AddMonthSummary(store::Database& company, const IrsEmployee& employee, const Date& processingDate) const;
+    MonthSummary AddMonthSummary(store::Database& company, const IrsEmployee& employee,
+                                 const Date& processingDate) const;
     MonthSummary SummarizeMonth(const std::vector<StoredIrsLine>& lines, const IrsEmployee& employee,
                                 const Date& processingDate) const;
 
@@ -142,7 +143,7 @@ std::string FormulaSituationKey(const std::string& married, int holders, const s
 std::string PercentageSituationKey(const std::string& married, int holders, const std::string& disabled);
 int FormulaSituationCode(const std::string& key);    // 1..10, 0 when none
 int PercentageSituationCode(const std::string& key); // 1..6, 0 when none
-const char* FormulaSituationDescription(int code);    // empty for an unknown code
+const char* FormulaSituationDescription(int code);   // empty for an unknown code
 const char* PercentageSituationDescription(int code);
 
 // The text of a rate for func.OBSS: "#0.00 %", or "0 %" for 0.
