@@ -123,9 +123,9 @@ bool ShowReferenceTableWindow(QWidget* parent, TID& id, store::TDM& dm, const st
         TFormTab2FGenerica dlg(dbs, *ref, parent);
         return dlg.open(code) == QDialog::Accepted;
     }
-    auto spec = DialogSpecFor(table);
-    if (!spec) return false;
-    TFormTabela dlg(dm, *spec, parent);
+    auto layout = DialogLayoutFor(table);
+    if (!layout) return false;
+    TFormTabela dlg(dm, *layout, parent);
     return dlg.open(code ? std::optional<std::vector<FieldValue>>({FieldValue{*code}}) : std::nullopt) == QDialog::Accepted;
 }
 
@@ -163,13 +163,13 @@ bool ShowItemWindow(QWidget* parent, TID& id, store::TDM& dm, std::optional<long
 
 bool ShowGroupWindow(QWidget* parent, TID& id, store::TDM& dm, long long code) {
     (void)id;
-    TFormTabela dlg(dm, *DialogSpecFor("grup"), parent);
+    TFormTabela dlg(dm, *DialogLayoutFor("grup"), parent);
     return dlg.open(std::vector<FieldValue>{FieldValue{code}}) == QDialog::Accepted;
 }
 
 bool ShowIrsRowWindow(QWidget* parent, TID& id, store::TDM& dm, std::optional<std::pair<int, double>> key) {
     (void)id;
-    TFormTabela dlg(dm, *DialogSpecFor("irs"), parent);
+    TFormTabela dlg(dm, *DialogLayoutFor("irs"), parent);
     std::optional<std::vector<FieldValue>> k;
     if (key) k = std::vector<FieldValue>{FieldValue{static_cast<long long>(key->first)}, FieldValue{key->second}};
     return dlg.open(k) == QDialog::Accepted;

@@ -42,39 +42,39 @@ std::vector<TableField> join(std::vector<TableField> a, const std::vector<TableF
 
 } // namespace
 
-std::optional<TableDialogSpec> DialogSpecFor(const std::string& table) {
+std::optional<TableDialogLayout> DialogLayoutFor(const std::string& table) {
     const ReferenceTable* ref = FindReferenceTable(table);
     const QString heading = ref ? QString::fromStdString(ref->heading) : QString();
     const long long top = ref ? ref->reservedTop : 99;
     const std::vector<std::pair<QString, FieldValue>> yesNo{{QStringLiteral("Sim"), std::string("S")},
                                                             {QStringLiteral("Não"), std::string("N")}};
     if (table == "prof")
-        return TableDialogSpec{"TFormTabProfissoes", "Profissões", heading, table,
+        return TableDialogLayout{"TFormTabProfissoes", "Profissões", heading, table,
                                {code(), text("DESC", "Descrição :", 30), text("CodigoQP", "Código para os Quadros de Pessoal :", 6),
                                 number("CodigoProf", "Código da Profissão:", K::Integer, 5)},
                                top};
     if (table == "habi")
-        return TableDialogSpec{"TFormTabHabilitacoes", "Habilitações Literárias", heading, table,
+        return TableDialogLayout{"TFormTabHabilitacoes", "Habilitações Literárias", heading, table,
                                {code(), text("DESC", "Descrição :", 20), text("CodigoQP", "Código para os Quadros de Pessoal :", 3)},
                                top};
     if (table == "irt")
-        return TableDialogSpec{"TFormTabIRT", "Instrumentos de Regulamentação do Trabalho", heading, table,
+        return TableDialogLayout{"TFormTabIRT", "Instrumentos de Regulamentação do Trabalho", heading, table,
                                {code(), number("NUME", "Boletim Nº :", K::Integer, 2), number("DATA", "Publicado em :", K::Date, 10),
                                 text("DESC", "Descrição :", 60), text("CodIRCT", "Código do IRCT (QP) :", 5)},
                                top, true};
     if (table == "cate") {
         TableField gere{"GERE", QStringLiteral("Gerente :"), K::Text, 1, yesNo, {}};
-        return TableDialogSpec{"TFormTabCategorias", "Categorias", heading, table,
+        return TableDialogLayout{"TFormTabCategorias", "Categorias", heading, table,
                                {code(), text("DESC", "Descrição :", 30), gere, text("CodigoQP", "Código categoria (QP) :", 5)}, top};
     }
     if (table == "cust")
-        return TableDialogSpec{"TFormTabCCusto", "Centros de Custo", heading, table,
+        return TableDialogLayout{"TFormTabCCusto", "Centros de Custo", heading, table,
                                {code(), text("DESC", "Descrição :", 20), text("CPOC", "Conta do SNC :", 8)}, top};
     if (table == "crss")
-        return TableDialogSpec{"TFormTabCrss", "Centros Regionais de Segurança Social", heading, table,
+        return TableDialogLayout{"TFormTabCrss", "Centros Regionais de Segurança Social", heading, table,
                                join({code(), text("DESC", "Descrição :", 20)}, accounts()), top};
     if (table == "esta")
-        return TableDialogSpec{"TFormTabEstab", "Estabelecimentos", heading, table,
+        return TableDialogLayout{"TFormTabEstab", "Estabelecimentos", heading, table,
                                {code(), text("NOME", "Descrição :", 55), text("MORA", "Morada :", 40), text("LOCA", "Localidade :", 20),
                                 text("CODP", "Cód. Postal :", 25), text("DIST", "Distrito :", 20), text("CONC", "Concelho :", 20),
                                 text("FREG", "Freguesia :", 20), text("TELF", "Telefone :", 11), text("TLFX", "Fax :", 11),
@@ -86,10 +86,10 @@ std::optional<TableDialogSpec> DialogSpecFor(const std::string& table) {
                                 text("CodDisConFre", "Código de Distrito / Concelho / Freguesia (QP) :", 6)},
                                top};
     if (table == "paga")
-        return TableDialogSpec{"TFormTabMeiosPag", "Meios de Pagamento", heading, table,
+        return TableDialogLayout{"TFormTabMeiosPag", "Meios de Pagamento", heading, table,
                                {code(), text("DESC", "Descrição :", 20), text("CONT", "Nº da Conta :", 25)}, top};
     if (table == "regi")
-        return TableDialogSpec{"TFormTabRegimes", "Regimes", heading, table,
+        return TableDialogLayout{"TFormTabRegimes", "Regimes", heading, table,
                                join({code(), text("DESC", "Descrição :", 20),
                                      number("FUNC", "Funcionário :", K::Decimal2, 0, " Descontos "),
                                      number("EMPR", "Empresa :", K::Decimal2, 0, " Descontos "),
@@ -97,12 +97,12 @@ std::optional<TableDialogSpec> DialogSpecFor(const std::string& table) {
                                     accounts()),
                                top, false, false, QStringLiteral("Preencha com IND se for usado só por independentes")};
     if (table == "segu")
-        return TableDialogSpec{"TFormTabSeguros", "Seguros", heading, table,
+        return TableDialogLayout{"TFormTabSeguros", "Seguros", heading, table,
                                {code(), text("DESC", "Descrição :", 20), text("SEGU", "Seguradora :", 30),
                                 text("APOL", "Apólice Nº :", 25), number("CodSeg", "Código da Seguradora :", K::Integer, 4)},
                                top};
     if (table == "grup")
-        return TableDialogSpec{"TFormTabGrupos", "Grupos", "Grupos de Abonos e Descontos", table,
+        return TableDialogLayout{"TFormTabGrupos", "Grupos", "Grupos de Abonos e Descontos", table,
                                {code(), text("DESC", "Descrição :", 25), text("DPOC", "A Débito :", 8, " Contas do SNC "),
                                 text("CPOC", "A Crédito :", 8, " Contas do SNC ")},
                                99};
@@ -112,7 +112,7 @@ std::optional<TableDialogSpec> DialogSpecFor(const std::string& table) {
                                "Casado - 1 Titular - Deficiente", "Casado - 2 Titulares - Deficiente"};
         for (long long i = 1; i <= 6; ++i) situations.emplace_back(QString::fromUtf8(names[i - 1]), i);
         TableField situ{"CODI", QStringLiteral("Tabela :"), K::Integer, 0, situations, {}};
-        return TableDialogSpec{"TFormTabIRS", "Tabela de I. R. S.", "Tabela de I. R. S.", table,
+        return TableDialogLayout{"TFormTabIRS", "Tabela de I. R. S.", "Tabela de I. R. S.", table,
                                {situ, number("ATE", "Até :", K::Money), number("DEPE0", "Sem dependentes :", K::Decimal2),
                                 number("DEPE1", "1 dependente :", K::Decimal2), number("DEPE2", "2 dependentes :", K::Decimal2),
                                 number("DEPE3", "3 dependentes :", K::Decimal2), number("DEPE4", "4 dependentes :", K::Decimal2),
@@ -122,12 +122,12 @@ std::optional<TableDialogSpec> DialogSpecFor(const std::string& table) {
     return std::nullopt;
 }
 
-TFormTabela::TFormTabela(store::TDM& dm, TableDialogSpec spec, QWidget* parent) : QDialog(parent), dm_(dm), spec_(std::move(spec)) {
-    setObjectName(spec_.className);
-    setWindowTitle(spec_.title);
+TFormTabela::TFormTabela(store::TDM& dm, TableDialogLayout layout, QWidget* parent) : QDialog(parent), dm_(dm), layout_(std::move(layout)) {
+    setObjectName(layout_.className);
+    setWindowTitle(layout_.title);
     binder_ = new FormBinder(this);
     auto* lay = new QVBoxLayout(this);
-    auto* heading = new QLabel(spec_.heading, this);
+    auto* heading = new QLabel(layout_.heading, this);
     QFont f = heading->font();
     f.setBold(true);
     heading->setFont(f);
@@ -137,7 +137,7 @@ TFormTabela::TFormTabela(store::TDM& dm, TableDialogSpec spec, QWidget* parent) 
     auto* form = new QFormLayout;
     lay->addLayout(form);
     std::map<QString, QFormLayout*> groups;
-    for (const auto& fd : spec_.fields) {
+    for (const auto& fd : layout_.fields) {
         QFormLayout* target = form;
         if (!fd.group.isEmpty()) {
             auto& g = groups[fd.group];
@@ -152,7 +152,7 @@ TFormTabela::TFormTabela(store::TDM& dm, TableDialogSpec spec, QWidget* parent) 
                                         : static_cast<QWidget*>(binder_->combo(fd.column, fd.choices, this));
         target->addRow(fd.caption, w);
     }
-    if (!spec_.note.isEmpty()) lay->addWidget(new QLabel(spec_.note, this));
+    if (!layout_.note.isEmpty()) lay->addWidget(new QLabel(layout_.note, this));
     auto* bl = new QHBoxLayout;
     bl->addStretch();
     auto* save = new QPushButton(QStringLiteral("&Gravar"), this);
@@ -169,16 +169,16 @@ TFormTabela::TFormTabela(store::TDM& dm, TableDialogSpec spec, QWidget* parent) 
 int TFormTabela::open(const std::optional<std::vector<FieldValue>>& key) {
     isNew_ = !key;
     bool ok = RunGuarded([&] {
-        cursor_ = &dm_.table(spec_.table);
+        cursor_ = &dm_.table(layout_.table);
         store::TDM::CancelIfEditing(*cursor_);
         Record shown;
         if (isNew_) {
-            if (spec_.compositeKey) {
+            if (layout_.compositeKey) {
                 cursor_->append();
-            } else if (spec_.ownCodeProposal) {
-                cursor_->append().setInt("CODI", ProposeItemCode(cursor_->database(), spec_.table));
+            } else if (layout_.ownCodeProposal) {
+                cursor_->append().setInt("CODI", ProposeItemCode(cursor_->database(), layout_.table));
             } else {
-                store::TDM::NextCode(*cursor_, "CODI", spec_.reservedTop);
+                store::TDM::NextCode(*cursor_, "CODI", layout_.reservedTop);
             }
             for (const auto& [c, v] : cursor_->buffer().fields()) {
                 if (const auto* i = std::get_if<std::int64_t>(&v)) shown.set(c, static_cast<long long>(*i));
@@ -208,7 +208,7 @@ int TFormTabela::open(const std::optional<std::vector<FieldValue>>& key) {
     QWidget* codeWidget = binder_->widget("CODI");
     codeWidget->setEnabled(isNew_);
     if (auto* e = binder_->lineEdit("CODI")) e->setReadOnly(!isNew_);
-    if (spec_.compositeKey)
+    if (layout_.compositeKey)
         if (auto* e = binder_->lineEdit("ATE")) e->setReadOnly(!isNew_);
     CenterOver(this, parentWidget());
     if (isNew_) {
@@ -224,7 +224,7 @@ bool TFormTabela::fillBuffer() {
     Record values = binder_->collect();
     if (!isNew_)
         for (const auto& k : {"CODI", "ATE"}) values.erase(k);
-    auto rules = RulesFromSchema(spec_.table);
+    auto rules = RulesFromSchema(layout_.table);
     // Only the columns of this dialog are checked here; the cursor checks the whole row.
     std::vector<FieldRule> mine;
     for (const auto& [c, v] : values.values()) {
@@ -252,7 +252,7 @@ void TFormTabela::gravarClick() {
         w->setFocus();
         if (auto* e = binder_->lineEdit("CODI")) e->selectAll();
     };
-    if (spec_.ownCodeProposal && isNew_) {
+    if (layout_.ownCodeProposal && isNew_) {
         Record r = binder_->collect();
         if (!r.isEmpty("CODI") && ParseDecimal(r.text("CODI")).value_or(-1) == 0) {
             BeepWarning();

@@ -29,7 +29,7 @@ struct TableField {
     QString group;                                       // group box title, if any
 };
 
-struct TableDialogSpec {
+struct TableDialogLayout {
     QString className;  // "TFormTabProfissoes"
     QString title;
     QString heading;
@@ -45,12 +45,12 @@ struct TableDialogSpec {
 
 // The dialog of a table: "prof", "habi", "irt", "cate", "cust", "crss", "esta", "paga",
 // "regi", "segu", "grup", "irs". Nothing for the others.
-std::optional<TableDialogSpec> DialogSpecFor(const std::string& table);
+std::optional<TableDialogLayout> DialogLayoutFor(const std::string& table);
 
 class TFormTabela : public QDialog {
     Q_OBJECT
 public:
-    TFormTabela(store::TDM& dm, TableDialogSpec spec, QWidget* parent = nullptr);
+    TFormTabela(store::TDM& dm, TableDialogLayout layout, QWidget* parent = nullptr);
 
     // key: the row to edit; none for a new row.
     int open(const std::optional<std::vector<FieldValue>>& key);
@@ -64,7 +64,7 @@ private:
     bool fillBuffer();
 
     store::TDM& dm_;
-    TableDialogSpec spec_;
+    TableDialogLayout layout_;
     store::TableCursor* cursor_ = nullptr;
     FormBinder* binder_ = nullptr;
     QLabel* newLabel_ = nullptr;

@@ -90,7 +90,7 @@ TEST(TableDialog, DuplicateCodeKeepsTheDialogOpen) {
     ScriptedDialogService dialogs;
     store::TDM dm(inst.id());
     dm.Start("001");
-    TFormTabela dlg(dm, *DialogSpecFor("prof"));
+    TFormTabela dlg(dm, *DialogLayoutFor("prof"));
     QTimer::singleShot(0, &dlg, [&] {
         auto& b = dlg.binder();
         b.lineEdit("CODI")->setText("1");
