@@ -38,12 +38,7 @@ TFormAbonoAuto::TFormAbonoAuto(CompanyDatabases dbs, int employee, std::optional
     lay->addLayout(form);
     auto* bl = new QHBoxLayout;
     bl->addStretch();
-    auto* save = new QPushButton(QStringLiteral("&Gravar"), this);
-    save->setObjectName(QStringLiteral("BtnGravar"));
-    auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancelar"));
-    bl->addWidget(save);
-    bl->addWidget(cancel);
+    auto [save, cancel] = AddActionButtons(this, bl, QStringLiteral("&Gravar"), QStringLiteral("BtnGravar"));
     lay->addLayout(bl);
 
     RunGuarded([&] {

@@ -35,13 +35,8 @@ TFormNovaFirma::TFormNovaFirma(store::Database& common, QWidget* parent) : QDial
     lay->addWidget(note);
     auto* bl = new QHBoxLayout;
     bl->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("Confirmar"), this);
-    ok->setObjectName(QStringLiteral("BtnConfirmar"));
+    auto [ok, cancel] = AddActionButtons(this, bl, QStringLiteral("Confirmar"), QStringLiteral("BtnConfirmar"), QStringLiteral("Cancelar"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancelar"));
-    bl->addWidget(ok);
-    bl->addWidget(cancel);
     lay->addLayout(bl);
     connect(ok, &QPushButton::clicked, this, &TFormNovaFirma::confirmarClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -49,13 +49,8 @@ TFormNovoFunc::TFormNovoFunc(CompanyDatabases dbs, QWidget* parent) : QDialog(pa
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("&Inserir"), this);
-    ok->setObjectName(QStringLiteral("BtnInserir"));
+    auto [ok, cancel] = AddActionButtons(this, buttons, QStringLiteral("&Inserir"), QStringLiteral("BtnInserir"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancelar"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     lay->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &TFormNovoFunc::inserirClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

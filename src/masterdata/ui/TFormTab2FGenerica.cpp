@@ -37,12 +37,7 @@ TFormTab2FGenerica::TFormTab2FGenerica(CompanyDatabases dbs, const ReferenceTabl
     lay->addLayout(form);
     auto* bl = new QHBoxLayout;
     bl->addStretch();
-    auto* save = new QPushButton(QStringLiteral("&Gravar"), this);
-    save->setObjectName(QStringLiteral("BtnGravar"));
-    auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancelar"));
-    bl->addWidget(save);
-    bl->addWidget(cancel);
+    auto [save, cancel] = AddActionButtons(this, bl, QStringLiteral("&Gravar"), QStringLiteral("BtnGravar"));
     lay->addLayout(bl);
     connect(save, &QPushButton::clicked, this, &TFormTab2FGenerica::gravarClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

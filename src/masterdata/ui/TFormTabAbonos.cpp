@@ -95,12 +95,7 @@ TFormTabAbonos::TFormTabAbonos(store::Database& common, QWidget* parent) : QDial
                                this);
     bottom->addWidget(navigator_);
     bottom->addStretch();
-    auto* save = new QPushButton(QStringLiteral("&Gravar"), this);
-    save->setObjectName(QStringLiteral("BtnGravar"));
-    auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancelar"));
-    bottom->addWidget(save);
-    bottom->addWidget(cancel);
+    auto [save, cancel] = AddActionButtons(this, bottom, QStringLiteral("&Gravar"), QStringLiteral("BtnGravar"));
     lay->addLayout(bottom);
 
     connect(save, &QPushButton::clicked, this, &TFormTabAbonos::gravarClick);

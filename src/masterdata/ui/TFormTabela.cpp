@@ -155,12 +155,7 @@ TFormTabela::TFormTabela(store::TDM& dm, TableDialogLayout layout, QWidget* pare
     if (!layout_.note.isEmpty()) lay->addWidget(new QLabel(layout_.note, this));
     auto* bl = new QHBoxLayout;
     bl->addStretch();
-    auto* save = new QPushButton(QStringLiteral("&Gravar"), this);
-    save->setObjectName(QStringLiteral("BtnGravar"));
-    auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancelar"));
-    bl->addWidget(save);
-    bl->addWidget(cancel);
+    auto [save, cancel] = AddActionButtons(this, bl, QStringLiteral("&Gravar"), QStringLiteral("BtnGravar"));
     lay->addLayout(bl);
     connect(save, &QPushButton::clicked, this, &TFormTabela::gravarClick);
     connect(cancel, &QPushButton::clicked, this, &TFormTabela::cancelarClick);

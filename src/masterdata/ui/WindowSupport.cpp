@@ -1,7 +1,9 @@
 #include "masterdata/ui/WindowSupport.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "shell/Dialogs.h"
@@ -25,6 +27,17 @@ void CenterOver(QWidget* window, QWidget* owner) {
     if (!owner) return;
     const QPoint c = owner->mapToGlobal(owner->rect().center());
     window->move(c.x() - window->width() / 2, c.y() - window->height() / 2);
+}
+
+std::pair<QPushButton*, QPushButton*> AddActionButtons(QWidget* owner, QBoxLayout* row, const QString& caption,
+                                                       const QString& objectName, const QString& cancelCaption) {
+    auto* action = new QPushButton(caption, owner);
+    action->setObjectName(objectName);
+    auto* cancel = new QPushButton(cancelCaption, owner);
+    cancel->setObjectName(QStringLiteral("BtnCancelar"));
+    row->addWidget(action);
+    row->addWidget(cancel);
+    return {action, cancel};
 }
 
 QLabel* NewRecordLabel(QWidget* parent) {

@@ -6,7 +6,10 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <utility>
 
+class QBoxLayout;
+class QPushButton;
 class QToolButton;
 class QLabel;
 class QWidget;
@@ -20,6 +23,12 @@ bool RunGuarded(const std::function<void()>& action);
 void CenterOver(QWidget* window, QWidget* owner);
 
 QLabel* NewRecordLabel(QWidget* parent);
+
+// The action button (named, e.g. "BtnGravar") and the "BtnCancelar" button, added to a row
+// in that order.
+std::pair<QPushButton*, QPushButton*> AddActionButtons(QWidget* owner, QBoxLayout* row, const QString& caption,
+                                                       const QString& objectName,
+                                                       const QString& cancelCaption = QStringLiteral("&Cancelar"));
 
 // First, previous, next, last and refresh buttons with the window's hints.
 class Navigator : public QWidget {
