@@ -21,7 +21,7 @@
 #include "payroll/Processing.h"
 #include "payroll/RunWithholding.h"
 #include "payroll/tax/Withholding.h"
-#include "shell/MainSettings.h"
+#include "base/MainSettings.h"
 #include "store/Database.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "payroll/Processing.h"
-#include "shell/Identity.h"
-#include "shell/UserError.h"
+#include "base/Identity.h"
+#include "base/UserError.h"
 #include "statutory/StatutoryExports.h"
 #include "store/Database.h"
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
 
         statutory::StatutoryContext ctx;
         ctx.userData = userData;
-        ctx.systemFolder = TID(home).SystemFolder;
+        ctx.systemFolder = ProgramIdentity(home).SystemFolder;
         const fs::path out = home / "out";
         fs::create_directories(out);
 

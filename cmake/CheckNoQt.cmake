@@ -11,3 +11,10 @@ function(tavernix_check_no_qt target)
     COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/cmake/ScanNoQt.cmake
     COMMENT "Checking that ${target} includes no Qt header")
 endfunction()
+
+# Fails the build when a source includes a folder above its own (cmake/ScanLayers.cmake).
+function(tavernix_check_layers)
+  add_custom_target(tavernix_layers ALL
+    COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/cmake/ScanLayers.cmake
+    COMMENT "Checking the includes against the order of the layers")
+endfunction()

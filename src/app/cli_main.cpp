@@ -9,8 +9,8 @@
 
 #include "app/cli_register.h"
 #include "shell/CliCommands.h"
-#include "shell/Identity.h"
-#include "shell/UserError.h"
+#include "base/Identity.h"
+#include "base/UserError.h"
 
 using namespace tavernix;
 
@@ -25,10 +25,10 @@ int main(int argc, char** argv) {
     if (ec) ctx.executable = std::filesystem::absolute(argv[0]);
     app.add_option("--home", ctx.homeOption, "Pasta do programa (também TAVERNIX_HOME)");
 
-    std::unique_ptr<TID> id;
-    ctx.identity = [&]() -> TID& {
+    std::unique_ptr<ProgramIdentity> id;
+    ctx.identity = [&]() -> ProgramIdentity& {
         if (!id) {
-            id = std::make_unique<TID>(TID::ResolveProgramFolder(ctx.homeOption, ctx.executable));
+            id = std::make_unique<ProgramIdentity>(ProgramIdentity::ResolveProgramFolder(ctx.homeOption, ctx.executable));
             // Everything of the program's own resolves from ProgramFolder; files the user names
             // on the command line (--out, --pdf, a CSV) resolve from where the command was typed.
             std::error_code ec;

@@ -10,9 +10,9 @@
 #include "masterdata/EmployeeImport.h"
 #include "masterdata/Employees.h"
 #include "masterdata/FieldRules.h"
-#include "shell/Date.h"
-#include "shell/Identity.h"
-#include "shell/UserError.h"
+#include "base/Date.h"
+#include "base/Identity.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 
@@ -25,7 +25,7 @@ using namespace masterdata;
 
 // The common database of the installation; made from its template when the program folder
 // has none yet, as the desktop program does at start.
-std::unique_ptr<store::Database> openCommon(TID& id) {
+std::unique_ptr<store::Database> openCommon(ProgramIdentity& id) {
     const fs::path file = id.UserDataPath() / "DbFirmas.abs";
     std::error_code ec;
     if (!fs::exists(file, ec) && !store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
@@ -40,7 +40,7 @@ std::string companyCodeOption(const std::string& typed) {
     return code;
 }
 
-std::unique_ptr<store::Database> openCompany(TID& id, store::Database& common, const std::string& typed) {
+std::unique_ptr<store::Database> openCompany(ProgramIdentity& id, store::Database& common, const std::string& typed) {
     const std::string code = companyCodeOption(typed);
     if (!LoadCompany(common, code)) throw UserError("A firma " + code + " não existe.");
     const fs::path file = CompanyDatabaseFile(id, code);
@@ -77,7 +77,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     add->add_option("--salary-days", ca->salaryDays, "Dias de vencimento");
     add->add_option("--meal-days", ca->mealDays, "Dias de alimentação");
     add->callback([&ctx, ca]() {
-        TID& id = ctx.identity();
+        ProgramIdentity& id = ctx.identity();
         auto common = openCommon(id);
         Record values;
         values.set("CODI", companyCodeOption(ca->code));
@@ -93,7 +93,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
 
     auto* list = company->add_subcommand("list", "Lista as firmas");
     list->callback([&ctx]() {
-        TID& id = ctx.identity();
+        ProgramIdentity& id = ctx.identity();
         auto common = openCommon(id);
         for (const auto& c : ListCompanies(*common))
             std::printf("%s\t%s\t%s\t%s\t%s\n", c.code.c_str(), c.name.c_str(), c.nif.c_str(), c.active ? "Ativa" : "Inativa",
@@ -127,7 +127,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     eadd->add_option("--fixed-rate", ea->fixedRate, "Taxa fixa de IRS (%)");
     eadd->add_option("--hours", ea->hours, "Horas por semana");
     eadd->callback([&ctx, ea]() {
-        TID& id = ctx.identity();
+        ProgramIdentity& id = ctx.identity();
         auto common = openCommon(id);
         auto firma = openCompany(id, *common, ea->company);
         CompanyDatabases dbs{*common, *firma};
@@ -175,7 +175,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     auto* elist = employee->add_subcommand("list", "Lista os funcionários de uma firma");
     elist->add_option("--company", *elistCompany, "Número da firma")->required();
     elist->callback([&ctx, elistCompany]() {
-        TID& id = ctx.identity();
+        ProgramIdentity& id = ctx.identity();
         auto common = openCommon(id);
         auto firma = openCompany(id, *common, *elistCompany);
         for (const auto& e : ListEmployees(*firma))
@@ -191,7 +191,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     eimp->add_option("--company", ei->company, "Número da firma")->required();
     eimp->add_option("file", ei->file, "Ficheiro CSV")->required();
     eimp->callback([&ctx, ei]() {
-        TID& id = ctx.identity();
+        ProgramIdentity& id = ctx.identity();
         auto common = openCommon(id);
         auto firma = openCompany(id, *common, ei->company);
         auto r = ImportEmployeesCsv({*common, *firma}, fs::absolute(id.StartFolder / ei->file));
@@ -215,7 +215,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     iadd->add_option("--quantity", ia->quantity, "Quantidade");
     iadd->add_option("--value", ia->value, "Valor unitário");
     iadd->callback([&ctx, ia]() {
-        TID& id = ctx.identity();
+        ProgramIdentity& id = ctx.identity();
         auto common = openCommon(id);
         auto firma = openCompany(id, *common, ia->company);
         AddAutomaticItem({*common, *firma}, ia->employee, ia->item, decimalOption(ia->quantity, "--quantity").value_or(0),

@@ -9,11 +9,11 @@
 #include "payroll/Processing.h"
 #include "payroll/RunListing.h"
 #include "payroll/Runs.h"
-#include "shell/Date.h"
-#include "shell/Helpers.h"
-#include "shell/Identity.h"
-#include "shell/MainSettings.h"
-#include "shell/UserError.h"
+#include "base/Date.h"
+#include "base/Helpers.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/PayrollStore.h"
@@ -31,10 +31,10 @@ std::string CheckCompanyCode(const std::string& code) {
 // The common database and the company's own, opened through the data module (which
 // upgrades them when their CONTROL rows ask for it) for one command.
 struct CompanyFiles {
-    store::TDM tdm;
+    store::DataModule tdm;
     payroll::CompanyPay firm;
 
-    CompanyFiles(TID& id, const std::string& code) : tdm(id) {
+    CompanyFiles(ProgramIdentity& id, const std::string& code) : tdm(id) {
         CheckCompanyCode(code);
         if (!std::filesystem::exists(tdm.CommonDatabasePath()))
             throw UserError("A instalação não tem a base de dados comum (" + tdm.CommonDatabasePath().string() +
@@ -87,7 +87,7 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     normal->callback([&ctx, n] {
         const Date date = ParseCliDate(n->date, "--date");
         CheckRange(n->from, n->to);
-        TID& id = ctx.identity();
+        ProgramIdentity& id = ctx.identity();
         CompanyFiles files(id, n->company);
         if (payroll::CountEmployeesToProcess(files.company(), n->from, n->to) == 0)
             throw UserError("Não há funcionários activos entre o nº " + std::to_string(n->from) + " e o nº " +
@@ -114,7 +114,7 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     special->callback([&ctx, sp] {
         const Date date = ParseCliDate(sp->date, "--date");
         CheckRange(sp->from, sp->to);
-        TID& id = ctx.identity();
+        ProgramIdentity& id = ctx.identity();
         CompanyFiles files(id, sp->company);
         if (payroll::CountEmployeesToProcess(files.company(), sp->from, sp->to) == 0)
             throw UserError("Não há funcionários activos entre o nº " + std::to_string(sp->from) + " e o nº " +
@@ -191,7 +191,7 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
 void RegisterDemo(CLI::App& app, CliContext& ctx) {
     auto* demo = app.add_subcommand("demo", "Cria a firma de demonstração 001 e processa o mês anterior");
     demo->callback([&ctx] {
-        TID& id = ctx.identity();
+        ProgramIdentity& id = ctx.identity();
         PrintLine("A criar a firma de demonstração 001 ...");
         const auto r = payroll::RunDemo(id, Date::today(), [](const std::string& line) { PrintLine(line); });
         PrintLine("");

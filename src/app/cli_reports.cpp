@@ -11,10 +11,10 @@
 #include "reports/PayslipData.h"
 #include "reports/ReportFramework.h"
 #include "reports/render/ReportRenderer.h"
-#include "shell/Date.h"
-#include "shell/Identity.h"
-#include "shell/SettingsKeys.h"
-#include "shell/UserError.h"
+#include "base/Date.h"
+#include "base/Identity.h"
+#include "base/SettingsKeys.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 
@@ -66,7 +66,7 @@ void WritePdfAtomically(const render::RenderedReport& report, const fs::path& ta
 }
 
 void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
-    TID& id = ctx.identity();
+    ProgramIdentity& id = ctx.identity();
     const int code = CompanyCode(o.company);
     const std::string company = fmt::format("{:03}", code);
     const Date date = ParseCliDate(o.date, "--date");
@@ -100,7 +100,7 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     const fs::path commonFile = userData / "DbFirmas.abs";
     if (!fs::exists(companyFile)) throw UserError("A firma " + company + " não existe nesta instalação.");
     if (!fs::exists(commonFile)) throw UserError("A base de dados comum não existe nesta instalação.");
-    store::TDM dm(id);
+    store::DataModule dm(id);
     dm.OpenCommonDatabase();
     if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company) throw UserError("A firma " + company + " não existe nesta instalação.");
     store::Database& common = dm.dbComum();

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "app/cli_register.h"
-#include "shell/Identity.h"
-#include "shell/MainSettings.h"
-#include "shell/Settings.h"
-#include "shell/SettingsKeys.h"
-#include "shell/UserError.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
+#include "base/Settings.h"
+#include "base/SettingsKeys.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/Upgrades.h"
@@ -17,7 +17,7 @@ namespace tavernix {
 namespace {
 
 // Opens the data module as the program does at start: default files first, then both databases.
-void openDataModule(TID& id, store::TDM& dm) {
+void openDataModule(ProgramIdentity& id, store::DataModule& dm) {
     const MainSettings main = MainSettings::Load(id.settings());
     if (!store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
         throw UserError("Não foi possível criar as bases de dados iniciais em " + (id.UserDataPath()).string() + ".");
@@ -30,8 +30,8 @@ void printDatabase(const char* label, store::Database& db) {
 }
 
 void runInit(CliContext& ctx) {
-    TID& id = ctx.identity();
-    store::TDM dm(id);
+    ProgramIdentity& id = ctx.identity();
+    store::DataModule dm(id);
     openDataModule(id, dm);
     // The income-tax table choice as the first sign-in leaves it: the 2023 formula tables,
     // second half, mainland, with the mark that the 2023 table has been loaded. An
@@ -51,14 +51,14 @@ void runInit(CliContext& ctx) {
 }
 
 void runStatus(CliContext& ctx) {
-    TID& id = ctx.identity();
+    ProgramIdentity& id = ctx.identity();
     std::printf("%s\n", id.DisplayName.c_str());
     std::printf("Versão: %s\n", id.VersionText.c_str());
     std::printf("Build: %d\n", id.BuildNumber);
     std::printf("Publicação: %s\n", id.PublicationDate.c_str());
     std::printf("Pasta do programa: %s\n", id.ProgramFolder.string().c_str());
     std::printf("Pasta do sistema: %s\n", id.SystemFolder.string().c_str());
-    store::TDM dm(id);
+    store::DataModule dm(id);
     openDataModule(id, dm);
     printDatabase("Base de dados comum", dm.dbComum());
     printDatabase("Base de dados da firma", dm.dbFirma());
@@ -68,8 +68,8 @@ void runStatus(CliContext& ctx) {
 }
 
 void runMaintenance(CliContext& ctx, const std::string& operation) {
-    TID& id = ctx.identity();
-    store::TDM dm(id);
+    ProgramIdentity& id = ctx.identity();
+    store::DataModule dm(id);
     openDataModule(id, dm);
     const bool repair = operation == "repair" || operation == "all";
     const bool compact = operation == "compact" || operation == "all";

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "app/cli_register.h"
-#include "shell/Date.h"
-#include "shell/Identity.h"
-#include "shell/UserError.h"
+#include "base/Date.h"
+#include "base/Identity.h"
+#include "base/UserError.h"
 #include "statutory/StatutoryExports.h"
 
 namespace tavernix {
@@ -21,7 +21,7 @@ namespace {
 using namespace statutory;
 
 StatutoryContext ContextOf(CliContext& ctx) {
-    TID& id = ctx.identity();
+    ProgramIdentity& id = ctx.identity();
     StatutoryContext s;
     s.userData = id.UserDataPath();
     s.systemFolder = id.SystemFolder;

@@ -12,11 +12,11 @@
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/Layoff.h"
 #include "payroll/tax/Withholding.h"
-#include "shell/Currency.h"
-#include "shell/Helpers.h"
-#include "shell/Identity.h"
-#include "shell/MainSettings.h"
-#include "shell/UserError.h"
+#include "base/Currency.h"
+#include "base/Helpers.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 
@@ -53,8 +53,8 @@ std::string money(double v) {
 }
 
 // The common database through the data module, upgraded first when its build asks for it.
-std::unique_ptr<store::TDM> openCommon(TID& id) {
-    auto dm = std::make_unique<store::TDM>(id);
+std::unique_ptr<store::DataModule> openCommon(ProgramIdentity& id) {
+    auto dm = std::make_unique<store::DataModule>(id);
     const auto file = dm->CommonDatabasePath();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
@@ -77,7 +77,7 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
     if (o.dependants < 0) throw UserError("O número de dependentes não pode ser negativo.");
     const double income = parseAmount(o.income, "--income");
 
-    TID& id = ctx.identity();
+    ProgramIdentity& id = ctx.identity();
     MainSettings settings = MainSettings::Load(id.settings());
     if (o.table == "2023")
         settings.Irs2023T2 = 1;
@@ -143,9 +143,9 @@ void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
     if (o.zone != 0 && o.zone != 1) throw UserError("A zona deve ser 0 (Continente) ou 1 (Açores).");
     if (o.semester != 1 && o.semester != 2) throw UserError("O semestre deve ser 1 ou 2.");
 
-    TID& id = ctx.identity();
+    ProgramIdentity& id = ctx.identity();
     MainSettings settings = MainSettings::Load(id.settings());
-    std::unique_ptr<store::TDM> dm;
+    std::unique_ptr<store::DataModule> dm;
     const TaxTableResult r = SelectTaxTable(TaxTableChoice{o.year, o.zone, o.semester}, id.settings(), settings,
                                             id.SystemFolder, [&](const std::filesystem::path& script) {
                                                 if (!dm) dm = openCommon(id);

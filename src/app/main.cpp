@@ -8,15 +8,15 @@
 #include <string>
 
 #include "reports/ui/ReportWindows.h"
-#include "shell/Identity.h"
-#include "shell/MainSettings.h"
-#include "shell/TdmShellData.h"
-#include "shell/UserError.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
+#include "shell/StoreShellData.h"
+#include "base/UserError.h"
 #include "shell/ui/DesktopWiring.h"
 #include "shell/ui/QtDialogService.h"
 #include "shell/ui/Screenshots.h"
 #include "shell/ui/SplashWindow.h"
-#include "shell/ui/TForm1.h"
+#include "shell/ui/MainWindow.h"
 #include "shell/ui/TavernixApplication.h"
 #include "store/DataModule.h"
 
@@ -64,23 +64,23 @@ int main(int argc, char** argv) {
     SetDialogService(&dialogs);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
 
-    TID id(TID::ResolveProgramFolder(options.home, QCoreApplication::applicationFilePath().toStdString()));
+    ProgramIdentity id(ProgramIdentity::ResolveProgramFolder(options.home, QCoreApplication::applicationFilePath().toStdString()));
 
     ui::SplashWindow splash;
     splash.showWith(400, QString::fromStdString(id.DisplayName));
     ui::PaintAndWait(100);
 
     MainSettings main = MainSettings::Load(id.settings());
-    ui::TForm1 form(id, main);
+    ui::MainWindow form(id, main);
     store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder);
 
-    store::TDM dm(id);
+    store::DataModule dm(id);
     dm.onStatus = [&splash](const std::string& text) {
         splash.dropStayOnTop();
         splash.setStatus(QString::fromStdString(text));
     };
     dm.Start(main.CurrentCompanyCode);
-    shell::TdmShellData data(dm);
+    shell::StoreShellData data(dm);
     form.setData(&data);
     reports::ui::RegisterReportWindows(form, id, dm);
     form.setSplash(&splash);

@@ -5,10 +5,10 @@
 #include <zip.h>
 
 #include "masterdata/TableAccess.h"
-#include "shell/Dialogs.h"
-#include "shell/Helpers.h"
-#include "shell/Identity.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
+#include "base/Identity.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 
 namespace tavernix::masterdata {
@@ -72,11 +72,11 @@ const std::vector<FieldRule>& CompanyRules() {
     return rules;
 }
 
-fs::path CompanyDatabaseFile(const TID& id, const std::string& code) {
+fs::path CompanyDatabaseFile(const ProgramIdentity& id, const std::string& code) {
     return id.UserDataPath() / ("Firma" + code + ".abs");
 }
 
-bool CreateCompanyDatabaseFile(const TID& id, const std::string& code) {
+bool CreateCompanyDatabaseFile(const ProgramIdentity& id, const std::string& code) {
     const fs::path target = CompanyDatabaseFile(id, code);
     std::error_code ec;
     if (fs::exists(target, ec)) return true;
@@ -108,7 +108,7 @@ void checkOrThrow(Record& values) {
 
 } // namespace
 
-NewCompanyResult CreateCompany(const TID& id, store::Database& common, Record values) {
+NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& common, Record values) {
     const std::string code = NormaliseCompanyCode(values.text("CODI"));
     switch (CheckNewCompanyCode(common, code)) {
     case CompanyCodeCheck::Zero: throw UserError("O número da firma não pode ser 000.", " Nova Firma");
@@ -190,7 +190,7 @@ void CopyAddressToHeadOffice(const Record& firm, store::Database& company) {
     SaveHeadOffice(company, values);
 }
 
-fs::path ArchiveCompanyDatabase(const TID& id, const std::string& code) {
+fs::path ArchiveCompanyDatabase(const ProgramIdentity& id, const std::string& code) {
     const std::string bare = "Firma" + code + ".abs";
     const fs::path source = id.UserDataPath() / bare;
     const fs::path folder = id.ProgramFolder / "Backups" / "Arquivo";
@@ -237,7 +237,7 @@ fs::path ArchiveCompanyDatabase(const TID& id, const std::string& code) {
     return archive;
 }
 
-void DeleteCompany(const TID& id, store::Database& common, const std::string& code, const DeleteCompanyHooks& hooks) {
+void DeleteCompany(const ProgramIdentity& id, store::Database& common, const std::string& code, const DeleteCompanyHooks& hooks) {
     auto progress = [&](int pos, const std::string& text) {
         if (hooks.progress) hooks.progress(pos, text);
     };

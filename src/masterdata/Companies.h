@@ -10,10 +10,10 @@
 
 #include "masterdata/FieldRules.h"
 #include "masterdata/Record.h"
-#include "shell/Date.h"
+#include "base/Date.h"
 
 namespace tavernix {
-class TID;
+class ProgramIdentity;
 namespace store {
 class Database;
 }
@@ -46,11 +46,11 @@ Record NewCompanyRecord(const std::string& code);
 // The checks the company window makes before saving (ranges, sizes, required number).
 const std::vector<FieldRule>& CompanyRules();
 
-std::filesystem::path CompanyDatabaseFile(const TID& id, const std::string& code);
+std::filesystem::path CompanyDatabaseFile(const ProgramIdentity& id, const std::string& code);
 
 // Copies the template to the company's database file unless that file exists. A missing
 // template is reported with the program's message and gives false.
-bool CreateCompanyDatabaseFile(const TID& id, const std::string& code);
+bool CreateCompanyDatabaseFile(const ProgramIdentity& id, const std::string& code);
 
 struct NewCompanyResult {
     std::string code;
@@ -60,7 +60,7 @@ struct NewCompanyResult {
 // Checks and stores a new company record (the values given override the new-company values)
 // and creates its database file. Throws UserError for a refused number or a bad field;
 // nothing is stored then.
-NewCompanyResult CreateCompany(const TID& id, store::Database& common, Record values);
+NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& common, Record values);
 
 // Checks and saves the changed fields of an existing company.
 void UpdateCompany(store::Database& common, const std::string& code, Record values);
@@ -77,7 +77,7 @@ void CopyAddressToHeadOffice(const Record& firm, store::Database& company);
 
 // Writes "Backups/Arquivo/ZUREL_FirmaNNN.zip" (replacing an older one) holding the company's
 // database file under its bare name. Returns the archive's path.
-std::filesystem::path ArchiveCompanyDatabase(const TID& id, const std::string& code);
+std::filesystem::path ArchiveCompanyDatabase(const ProgramIdentity& id, const std::string& code);
 
 struct DeleteCompanyHooks {
     // Closes whatever company database is open before its file goes.
@@ -89,6 +89,6 @@ struct DeleteCompanyHooks {
 // Deletes the record, archives the database file and deletes it. The file is deleted only
 // after the archive has been written and checked; when archiving fails the file stays and
 // the error is thrown.
-void DeleteCompany(const TID& id, store::Database& common, const std::string& code, const DeleteCompanyHooks& hooks = {});
+void DeleteCompany(const ProgramIdentity& id, store::Database& common, const std::string& code, const DeleteCompanyHooks& hooks = {});
 
 } // namespace tavernix::masterdata

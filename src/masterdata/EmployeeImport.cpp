@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "masterdata/TableAccess.h"
-#include "shell/Helpers.h"
-#include "shell/UserError.h"
+#include "base/Helpers.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 
 namespace tavernix::masterdata {

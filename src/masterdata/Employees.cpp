@@ -3,11 +3,10 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "masterdata/ReferenceTables.h"
-#include "payroll/PayCalculation.h"
-#include "shell/Date.h"
+#include "base/Date.h"
 #include "masterdata/TableAccess.h"
-#include "shell/Helpers.h"
-#include "shell/UserError.h"
+#include "base/Helpers.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 
 namespace tavernix::masterdata {
@@ -200,50 +199,6 @@ void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quant
     if (RowExists(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}}))
         throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(item) + ".");
     InsertRow(dbs.company, "auto", AutomaticItemForSave(*abon, employee, item, quantity, unitValue));
-}
-
-std::vector<AutomaticItemLine> AutomaticItemLines(CompanyDatabases dbs, const std::string& companyCode, int employee) {
-    payroll::CompanyPay company;
-    if (auto f = FindRow(dbs.common, "firm", {{"CODI", companyCode}})) {
-        company.CODI = companyCode;
-        company.DIA_VENC = f->number("DIA_VENC").value_or(0);
-        company.DIA_ALIM = f->number("DIA_ALIM").value_or(0);
-        company.VAL_DIUT = f->number("VAL_DIUT").value_or(0);
-    }
-    payroll::EmployeePay pay;
-    if (auto e = LoadEmployee(dbs.company, employee)) {
-        pay.CODI = employee;
-        pay.VENC = e->number("VENC").value_or(0);
-        pay.SUBA = e->number("SUBA").value_or(0);
-        pay.HORA = e->number("HORA").value_or(0);
-        pay.VMED = e->number("VMED");
-    }
-    std::vector<AutomaticItemLine> lines;
-    for (const auto& a : SelectRows(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}}, "\"C_ABON\"")) {
-        AutomaticItemLine l;
-        l.item = a.integer("C_ABON").value_or(0);
-        l.enteredQuantity = a.number("QUAN").value_or(0);
-        l.enteredValue = a.number("VALO").value_or(0);
-        payroll::ItemRow item;
-        if (auto r = FindRow(dbs.common, "abon", {{"CODI", l.item}})) {
-            item.CODI = int(l.item);
-            item.DESC = r->text("DESC");
-            item.perc = r->number("perc").value_or(100);
-            item.Q_FORM = int(r->integer("Q_FORM").value_or(1));
-            item.V_FORM = int(r->integer("V_FORM").value_or(1));
-            item.I_FORM = int(r->integer("I_FORM").value_or(1));
-            l.description = item.DESC;
-        }
-        l.quantityRule = item.Q_FORM;
-        l.valueRule = item.V_FORM;
-        const double q = payroll::ItemQuantity(item.Q_FORM, l.enteredQuantity, company);
-        const double v = payroll::ItemUnitValue(item, l.enteredValue, company, pay);
-        l.quantity = RoundToDecimals(2, q);
-        l.unitValue = RoundToDecimals(2, v);
-        l.total = RoundToDecimals(2, q * v);
-        lines.push_back(std::move(l));
-    }
-    return lines;
 }
 
 std::vector<HolidayPeriod> HolidayPeriods(store::Database& company, int employee) {

@@ -80,18 +80,6 @@ std::optional<double> HourlyWage(std::optional<double> salary, std::optional<dou
 void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quantity, double unitValue,
                       bool employeeMustExist = true);
 
-// One row of the employee window's automatic-items list: the figures as the item rules of
-// the pay calculation give them for this employee and company.
-struct AutomaticItemLine {
-    long long item = 0;
-    std::string description;
-    double quantity = 0;  // rounded to cents
-    double unitValue = 0; // rounded to cents
-    double total = 0;     // unrounded quantity x unrounded unit value, rounded to cents
-    double enteredQuantity = 0, enteredValue = 0;
-    long long quantityRule = 1, valueRule = 1;
-};
-std::vector<AutomaticItemLine> AutomaticItemLines(CompanyDatabases dbs, const std::string& companyCode, int employee);
 
 // Holiday periods of an employee, oldest first.
 struct HolidayPeriod {

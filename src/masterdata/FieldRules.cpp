@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
-#include "shell/Date.h"
-#include "shell/Helpers.h"
-#include "shell/UserError.h"
+#include "base/Date.h"
+#include "base/Helpers.h"
+#include "base/UserError.h"
 #include "store/schema/Schema.h"
 
 namespace tavernix::masterdata {

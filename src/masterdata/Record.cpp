@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/Helpers.h"
+#include "base/Helpers.h"
 
 namespace tavernix::masterdata {
 

@@ -2,8 +2,8 @@
 
 #include "masterdata/FieldRules.h"
 #include "masterdata/TableAccess.h"
-#include "shell/Dialogs.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 
 namespace tavernix::masterdata {

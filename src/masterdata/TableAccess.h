@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "masterdata/Record.h"
-#include "shell/UserError.h"
+#include "base/UserError.h"
 
 namespace tavernix::store {
 class Database;

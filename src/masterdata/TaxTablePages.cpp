@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "masterdata/TableAccess.h"
-#include "shell/Helpers.h"
-#include "shell/Settings.h"
-#include "shell/SettingsKeys.h"
+#include "base/Helpers.h"
+#include "base/Settings.h"
+#include "base/SettingsKeys.h"
 
 namespace tavernix::masterdata {
 

@@ -8,12 +8,12 @@
 #include "payroll/RunListing.h"
 #include "payroll/RunWithholding.h"
 #include "payroll/tax/Withholding.h"
-#include "shell/Helpers.h"
-#include "shell/Identity.h"
-#include "shell/MainSettings.h"
-#include "shell/Settings.h"
-#include "shell/SettingsKeys.h"
-#include "shell/UserError.h"
+#include "base/Helpers.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
+#include "base/Settings.h"
+#include "base/SettingsKeys.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/PayrollStore.h"
 
@@ -112,7 +112,7 @@ const DemoEmployee kEmployees[] = {
     {"Vasco Henrique Barbosa", "M", 920.00, "N", 1, 0, "N", 0, 2, 6.00, "2003-04-18", "2025-01-06", true, 0, 0, 0},
 };
 
-void EnsureInstallation(TID& id) {
+void EnsureInstallation(ProgramIdentity& id) {
     if (std::filesystem::exists(id.UserDataPath() / "DbFirmas.abs")) return;
     if (!store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
         throw UserError("Não foi possível criar as bases de dados iniciais em " + id.UserDataPath().string() + ".");
@@ -135,10 +135,10 @@ int WorkingDaysInMonth(const Date& d) {
     return n;
 }
 
-DemoResult RunDemo(TID& id, const Date& today, const ProgressFn& progress) {
+DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& progress) {
     const std::string code = "001";
     EnsureInstallation(id);
-    store::TDM tdm(id);
+    store::DataModule tdm(id);
     tdm.OpenCommonDatabase();
     if (store::LoadCompanyPay(tdm.dbComum(), code))
         throw UserError(

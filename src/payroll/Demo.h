@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "payroll/Processing.h"
-#include "shell/Date.h"
+#include "base/Date.h"
 
 namespace tavernix {
-class TID;
+class ProgramIdentity;
 }
 
 namespace tavernix::payroll {
@@ -27,6 +27,6 @@ struct DemoResult {
 
 // Makes the installation when the program folder has none, creates company "001" and
 // processes the month before `today`. Refuses (UserError) when "001" exists already.
-DemoResult RunDemo(TID& id, const Date& today, const ProgressFn& progress = {});
+DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& progress = {});
 
 } // namespace tavernix::payroll

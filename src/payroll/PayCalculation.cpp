@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/Helpers.h"
+#include "base/Helpers.h"
 
 namespace tavernix::payroll {
 

@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "payroll/PayInputs.h"
-#include "payroll/RunLine.h"
+#include "store/PayInputs.h"
+#include "store/RunLine.h"
 
 namespace tavernix::payroll {
 

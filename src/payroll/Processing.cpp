@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 #include <map>
 
-#include "shell/Helpers.h"
-#include "shell/UserError.h"
+#include "base/Helpers.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 #include "store/PayrollStore.h"
 

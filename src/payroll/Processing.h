@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "payroll/PayCalculation.h"
-#include "shell/Date.h"
+#include "base/Date.h"
 
 namespace tavernix {
 struct MainSettings;
 namespace store {
 class Database;
-class TDM;
+class DataModule;
 } // namespace store
 } // namespace tavernix
 
@@ -78,9 +78,9 @@ ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, c
 
 // What the processing windows call: the run on the data module's current company with the
 // withholding the settings choose; the run date becomes the session's processing date.
-ProcessingResult ProcessNormal(store::TDM& tdm, const MainSettings& settings, const NormalRequest& req,
+ProcessingResult ProcessNormal(store::DataModule& tdm, const MainSettings& settings, const NormalRequest& req,
                                const ProgressFn& progress = {});
-ProcessingResult ProcessSpecial(store::TDM& tdm, const MainSettings& settings, const SpecialRequest& req,
+ProcessingResult ProcessSpecial(store::DataModule& tdm, const MainSettings& settings, const SpecialRequest& req,
                                 const ProgressFn& progress = {});
 
 } // namespace tavernix::payroll

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "shell/Currency.h"
-#include "shell/Helpers.h"
+#include "base/Currency.h"
+#include "base/Helpers.h"
 
 namespace tavernix::payroll {
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "payroll/PayInputs.h"
-#include "payroll/RunLine.h"
+#include "store/PayInputs.h"
+#include "store/RunLine.h"
 
 namespace tavernix::payroll {
 

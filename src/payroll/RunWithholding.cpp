@@ -1,6 +1,6 @@
 #include "payroll/RunWithholding.h"
 
-#include "shell/MainSettings.h"
+#include "base/MainSettings.h"
 #include "store/DataModule.h"
 
 namespace tavernix::payroll {
@@ -48,7 +48,7 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
 
 namespace {
 template <class Request, class Run>
-ProcessingResult ProcessOnDataModule(store::TDM& tdm, const MainSettings& settings, const Request& req, Run run,
+ProcessingResult ProcessOnDataModule(store::DataModule& tdm, const MainSettings& settings, const Request& req, Run run,
                                      const ProgressFn& progress) {
     const Withholding withholding = Withholding::Load(tdm.dbComum(), settings);
     ProcessingResult r = run(Databases{tdm.dbComum(), tdm.dbFirma(), tdm.CurrentCompanyCode}, req,
@@ -58,12 +58,12 @@ ProcessingResult ProcessOnDataModule(store::TDM& tdm, const MainSettings& settin
 }
 } // namespace
 
-ProcessingResult ProcessNormal(store::TDM& tdm, const MainSettings& settings, const NormalRequest& req,
+ProcessingResult ProcessNormal(store::DataModule& tdm, const MainSettings& settings, const NormalRequest& req,
                                const ProgressFn& progress) {
     return ProcessOnDataModule(tdm, settings, req, RunNormalProcessing, progress);
 }
 
-ProcessingResult ProcessSpecial(store::TDM& tdm, const MainSettings& settings, const SpecialRequest& req,
+ProcessingResult ProcessSpecial(store::DataModule& tdm, const MainSettings& settings, const SpecialRequest& req,
                                 const ProgressFn& progress) {
     return ProcessOnDataModule(tdm, settings, req, RunSpecialProcessing, progress);
 }

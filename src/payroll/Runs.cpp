@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "shell/Dialogs.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/PayrollStore.h"
 
@@ -26,7 +26,7 @@ std::optional<std::size_t> SelectionAfterDeletion(const std::vector<Date>& runs,
     return it != runs.end() ? std::size_t(it - runs.begin()) : runs.size() - 1;
 }
 
-void ChooseRun(store::TDM& tdm, const Date& date) {
+void ChooseRun(store::DataModule& tdm, const Date& date) {
     const auto runs = ListRuns(tdm.dbFirma());
     if (std::find(runs.begin(), runs.end(), date) == runs.end())
         throw UserError("Não há nenhum processamento com a data " + date.toDisplay() + ".");

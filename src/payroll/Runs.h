@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "shell/Date.h"
+#include "base/Date.h"
 
 namespace tavernix::store {
 class Database;
-class TDM;
+class DataModule;
 } // namespace tavernix::store
 
 namespace tavernix::payroll {
@@ -25,7 +25,7 @@ std::optional<std::size_t> SelectionAfterDeletion(const std::vector<Date>& runs,
 
 // Makes a listed run the session's current processing date (the company's last processing
 // date stays as it is). Throws UserError for a date that is not a run of the company.
-void ChooseRun(store::TDM& tdm, const Date& date);
+void ChooseRun(store::DataModule& tdm, const Date& date);
 
 // Deletes every run line and observation dated from..to in one transaction. On failure
 // nothing is deleted, the error message is shown and false is returned.

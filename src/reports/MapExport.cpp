@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <xlsxwriter.h>
 
-#include "shell/UserError.h"
+#include "base/UserError.h"
 
 namespace tavernix::reports {
 

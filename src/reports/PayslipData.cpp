@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "store/ScriptRunner.h"
-#include "shell/Helpers.h"
+#include "base/Helpers.h"
 #include "store/Database.h"
 
 namespace tavernix::reports {

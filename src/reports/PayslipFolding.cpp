@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "shell/Helpers.h"
+#include "base/Helpers.h"
 
 namespace tavernix::reports {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Date.h"
+#include "base/Date.h"
 
 namespace tavernix::reports {
 

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "shell/Helpers.h"
-#include "shell/Identity.h"
+#include "base/Helpers.h"
+#include "base/Identity.h"
 #include "store/Database.h"
 
 namespace tavernix::reports {
@@ -74,7 +74,7 @@ std::vector<ReportVariable> ProgramVariables(const std::string& userFolder, cons
     };
 }
 
-std::vector<ReportVariable> ProgramVariables(const TID& id, const CompanyIdentity& company, const Date& processingDate) {
+std::vector<ReportVariable> ProgramVariables(const ProgramIdentity& id, const CompanyIdentity& company, const Date& processingDate) {
     return ProgramVariables(id.UserDataPath().string(), id.SystemFolder.string(), id.WorkDate, id.ReportStyle, company,
                             processingDate);
 }

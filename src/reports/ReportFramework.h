@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/Date.h"
+#include "base/Date.h"
 
 namespace tavernix {
-class TID;
+class ProgramIdentity;
 namespace store {
 class Database;
 }
@@ -46,7 +46,7 @@ struct CompanyIdentity {
 };
 
 // The program variables in their categories and order.
-std::vector<ReportVariable> ProgramVariables(const TID& id, const CompanyIdentity& company, const Date& processingDate);
+std::vector<ReportVariable> ProgramVariables(const ProgramIdentity& id, const CompanyIdentity& company, const Date& processingDate);
 // The same, from plain values (what the identity object holds).
 std::vector<ReportVariable> ProgramVariables(const std::string& userFolder, const std::string& systemFolder,
                                              const Date& workDate, int reportStyle, const CompanyIdentity& company,

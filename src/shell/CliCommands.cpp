@@ -1,7 +1,7 @@
 #include "shell/CliCommands.h"
 
-#include "shell/Date.h"
-#include "shell/UserError.h"
+#include "base/Date.h"
+#include "base/UserError.h"
 
 namespace tavernix {
 

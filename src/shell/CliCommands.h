@@ -13,13 +13,13 @@ class App;
 
 namespace tavernix {
 
-class TID;
+class ProgramIdentity;
 
 struct CliContext {
     std::string homeOption;            // --home, before or after the command
     std::filesystem::path executable;  // argv[0], resolved
     // Builds the identity on first use (after parsing, so --home is known).
-    std::function<TID&()> identity;
+    std::function<ProgramIdentity&()> identity;
 };
 
 // Parses a date given as yyyy-mm-dd or dd-mm-yyyy; throws UserError naming the option.

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/Helpers.h"
-#include "shell/UserError.h"
+#include "base/Helpers.h"
+#include "base/UserError.h"
 
 namespace tavernix::shell {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "payroll/tax/IrsTables.h"
-#include "shell/Settings.h"
-#include "shell/SettingsKeys.h"
+#include "base/Settings.h"
+#include "base/SettingsKeys.h"
 
 namespace tavernix::shell {
 

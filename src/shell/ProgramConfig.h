@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "shell/MainSettings.h"
+#include "base/MainSettings.h"
 
 namespace tavernix {
 

@@ -1,12 +1,12 @@
 #include "shell/SignIn.h"
 
-#include "shell/Dialogs.h"
-#include "shell/Helpers.h"
-#include "shell/Identity.h"
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
+#include "base/Identity.h"
 
 namespace tavernix::shell {
 
-SignInAttempt AttemptSignIn(ShellData& data, TID& id, const std::string& typedName, const std::string& typedKey,
+SignInAttempt AttemptSignIn(ShellData& data, ProgramIdentity& id, const std::string& typedName, const std::string& typedKey,
                             const Date& workDate) {
     const std::string name = Trim(typedName).empty() ? std::string("Normal") : Trim(typedName);
     const SignInCheckResult r = data.signInCheck(name, ToUpperPt(typedKey));
@@ -26,12 +26,12 @@ SignInAttempt AttemptSignIn(ShellData& data, TID& id, const std::string& typedNa
     return {true, SignInFocus::None};
 }
 
-std::string UserStatusText(const TID& id) {
+std::string UserStatusText(const ProgramIdentity& id) {
     return "U:" + std::to_string(id.SignedUserRecNo) + " P:" + std::to_string(id.Workstation) +
            (id.SignedUserIsSupervisor ? " *" : "");
 }
 
-std::string UserStatusHint(const TID& id) {
+std::string UserStatusHint(const ProgramIdentity& id) {
     return "Utilizador = " + id.SignedUserName + "\r" + "Posto # " + std::to_string(id.Workstation) + " = " +
            id.ComputerName;
 }

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "shell/Date.h"
+#include "base/Date.h"
 #include "shell/ShellData.h"
 
 namespace tavernix {
 
-class TID;
+class ProgramIdentity;
 
 namespace shell {
 
@@ -23,11 +23,11 @@ struct SignInAttempt {
 // Steps of "&Continuar" that do not touch a widget: an empty name signs in as "Normal";
 // the lookup and the key check (upper-case key), the error boxes; on success the identity
 // gets the user and the working date.
-SignInAttempt AttemptSignIn(ShellData& data, TID& id, const std::string& typedName, const std::string& typedKey,
+SignInAttempt AttemptSignIn(ShellData& data, ProgramIdentity& id, const std::string& typedName, const std::string& typedKey,
                             const Date& workDate);
 
-std::string UserStatusText(const TID& id);
-std::string UserStatusHint(const TID& id);
+std::string UserStatusText(const ProgramIdentity& id);
+std::string UserStatusHint(const ProgramIdentity& id);
 
 // The editor of users: "&Gravar" for a new user. Returns false (after a beep or the box)
 // when the name is empty or already taken.

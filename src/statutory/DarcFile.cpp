@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "shell/Currency.h"
-#include "shell/UserError.h"
+#include "base/Currency.h"
+#include "base/UserError.h"
 #include "statutory/RecordText.h"
 
 namespace tavernix::statutory {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "shell/UserError.h"
+#include "base/UserError.h"
 #include "statutory/RecordText.h"
 
 namespace tavernix::statutory {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "shell/UserError.h"
+#include "base/UserError.h"
 #include "store/ScriptRunner.h"
 
 namespace tavernix::statutory {

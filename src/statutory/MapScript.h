@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/Date.h"
+#include "base/Date.h"
 #include "store/Database.h"
 
 namespace tavernix::statutory {

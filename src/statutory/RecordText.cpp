@@ -6,9 +6,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "shell/CodePage.h"
-#include "shell/Helpers.h"
-#include "shell/UserError.h"
+#include "base/CodePage.h"
+#include "base/Helpers.h"
+#include "base/UserError.h"
 
 namespace tavernix::statutory {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/Currency.h"
-#include "shell/Date.h"
+#include "base/Currency.h"
+#include "base/Date.h"
 
 namespace tavernix::statutory {
 

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "shell/Currency.h"
-#include "shell/Helpers.h"
-#include "shell/UserError.h"
+#include "base/Currency.h"
+#include "base/Helpers.h"
+#include "base/UserError.h"
 
 namespace tavernix::statutory {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Date.h"
+#include "base/Date.h"
 #include "statutory/RemunerationRows.h"
 
 namespace tavernix::statutory {

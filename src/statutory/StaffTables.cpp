@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "shell/Helpers.h"
-#include "shell/UserError.h"
+#include "base/Helpers.h"
+#include "base/UserError.h"
 #include "statutory/RecordText.h"
-#include "statutory/TXML.h"
+#include "statutory/XmlWriter.h"
 
 namespace tavernix::statutory {
 
@@ -79,7 +79,7 @@ std::string BuildStaffTablesXml(const QpInput& in) {
         "<relatorio_unico XML_DATA=\"3.2.0\" xmlns=\"{0}\" xmlns:t=\"{1}\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
         "xsi:schemaLocation=\"{0} relatorio-qp-3.2.xsd {1} tipos-comuns-1.3.xsd {2} anexo-qp-1.3.xsd \">",
         kRuNamespace, kTiposComunsNamespace, kAnexoQpNamespace);
-    TXML x("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", root);
+    XmlWriter x("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", root);
     x.OpenTag(1, "header");
     x.OpenTag(2, "aplicacao");
     x.WriteElement(3, "nome", true, "", "Gestão de Pessoal Tavernix");

@@ -8,8 +8,8 @@
 #include <map>
 #include <unordered_map>
 
-#include "shell/Helpers.h"
-#include "shell/UserError.h"
+#include "base/Helpers.h"
+#include "base/UserError.h"
 #include "statutory/DarcFile.h"
 #include "statutory/DmrFile.h"
 #include "statutory/InsuranceFile.h"

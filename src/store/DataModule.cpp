@@ -4,11 +4,11 @@
 #include <cctype>
 #include <cstdio>
 
-#include "shell/AccessKeys.h"
-#include "shell/Dialogs.h"
-#include "shell/Helpers.h"
-#include "shell/Identity.h"
-#include "shell/UserError.h"
+#include "base/AccessKeys.h"
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
+#include "base/Identity.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 #include "store/Maintenance.h"
 #include "store/ScriptRunner.h"
@@ -116,29 +116,29 @@ bool EnsureDefaultDatabaseFiles(const fs::path& programFolder, const fs::path& s
     return ok;
 }
 
-TDM::TDM(fs::path programFolder, fs::path systemFolder)
+DataModule::DataModule(fs::path programFolder, fs::path systemFolder)
     : programFolder_(std::move(programFolder)), systemFolder_(std::move(systemFolder)), memory_(MemoryDatabase::keepAlive()) {}
 
-TDM::TDM(const TID& id) : TDM(id.ProgramFolder, id.SystemFolder) {}
+DataModule::DataModule(const ProgramIdentity& id) : DataModule(id.ProgramFolder, id.SystemFolder) {}
 
-TDM::~TDM() { CloseDatabases(); }
+DataModule::~DataModule() { CloseDatabases(); }
 
-fs::path TDM::CommonDatabasePath() const { return programFolder_ / "UserZurel" / "DbFirmas.abs"; }
-fs::path TDM::CompanyDatabasePath(const std::string& code) const {
+fs::path DataModule::CommonDatabasePath() const { return programFolder_ / "UserZurel" / "DbFirmas.abs"; }
+fs::path DataModule::CompanyDatabasePath(const std::string& code) const {
     return programFolder_ / "UserZurel" / ("Firma" + code + ".abs");
 }
 
-Database& TDM::dbComum() {
+Database& DataModule::dbComum() {
     if (!comum_) throw UserError("A base de dados comum não está aberta.");
     return *comum_;
 }
 
-Database& TDM::dbFirma() {
+Database& DataModule::dbFirma() {
     if (!firma_) throw UserError("Não há nenhuma firma aberta.");
     return *firma_;
 }
 
-bool TDM::Start(const std::string& lastCompanyCode) {
+bool DataModule::Start(const std::string& lastCompanyCode) {
     CloseDatabases();
     CurrentCompanyCode = lastCompanyCode;
     std::error_code ec;
@@ -155,7 +155,7 @@ bool TDM::Start(const std::string& lastCompanyCode) {
     }
 }
 
-void TDM::OpenCommonDatabase() {
+void DataModule::OpenCommonDatabase() {
     cursors_.clear();
     comum_.reset();
     const fs::path file = CommonDatabasePath();
@@ -179,17 +179,17 @@ void TDM::OpenCommonDatabase() {
     }
 }
 
-std::optional<Row> TDM::firmRow(const std::string& code) {
+std::optional<Row> DataModule::firmRow(const std::string& code) {
     if (!comum_ || !comum_->tableExists("firm")) return std::nullopt;
     return TableCursor(*comum_, "firm", "CODI").findKey({Value{code}});
 }
 
-void TDM::resetCompanyCursors() {
+void DataModule::resetCompanyCursors() {
     for (auto it = cursors_.begin(); it != cursors_.end();)
         it = findDef(it->first, std::begin(kCompanyCursors), std::end(kCompanyCursors)) ? cursors_.erase(it) : std::next(it);
 }
 
-void TDM::openCompanyFile(const fs::path& file) {
+void DataModule::openCompanyFile(const fs::path& file) {
     firma_ = std::make_unique<Database>(file);
     try {
         const ControlRow control = readControlOf(*firma_);
@@ -210,7 +210,7 @@ void TDM::openCompanyFile(const fs::path& file) {
     }
 }
 
-bool TDM::OpenCompanyDatabase(const std::string& requested) {
+bool DataModule::OpenCompanyDatabase(const std::string& requested) {
     std::string code = requested;
     std::optional<Row> firm = firmRow(code);
     if (!firm) {
@@ -240,7 +240,7 @@ bool TDM::OpenCompanyDatabase(const std::string& requested) {
     return true;
 }
 
-bool TDM::CreateCompanyDatabase(const std::string& code) {
+bool DataModule::CreateCompanyDatabase(const std::string& code) {
     const fs::path file = CompanyDatabasePath(code);
     try {
         return ensureFromTemplate(file, systemFolder_ / "Data" / "Std_Firma000.abs");
@@ -250,18 +250,18 @@ bool TDM::CreateCompanyDatabase(const std::string& code) {
     }
 }
 
-void TDM::CloseDatabases() {
+void DataModule::CloseDatabases() {
     cursors_.clear();
     firma_.reset();
     comum_.reset();
 }
 
-void TDM::ReopenDatabases() {
+void DataModule::ReopenDatabases() {
     OpenCommonDatabase();
     OpenCompanyDatabase(CurrentCompanyCode);
 }
 
-CompanyCaptions TDM::ShowCompanyCaptions() const {
+CompanyCaptions DataModule::ShowCompanyCaptions() const {
     CompanyCaptions c;
     if (!firma_) {
         c.companyMenu = kNoCompanyCaption;
@@ -282,7 +282,7 @@ CompanyCaptions TDM::ShowCompanyCaptions() const {
     return c;
 }
 
-std::vector<Date> TDM::ProcessingRunDates() {
+std::vector<Date> DataModule::ProcessingRunDates() {
     std::vector<Date> out;
     const ResultSet r = ScriptRunner::Run(dbFirma(), "select distinct P1.\"DATA\"\n  from \"Proc\" P1\n order by P1.\"DATA\" asc;", {},
                                           "sqlProcFeitos");
@@ -291,7 +291,7 @@ std::vector<Date> TDM::ProcessingRunDates() {
     return out;
 }
 
-TableCursor& TDM::table(const std::string& name) {
+TableCursor& DataModule::table(const std::string& name) {
     const std::string key = lower(name);
     if (auto it = cursors_.find(key); it != cursors_.end()) return *it->second;
     const CursorDef* def = findDef(name, std::begin(kCommonCursors), std::end(kCommonCursors));
@@ -309,7 +309,7 @@ TableCursor& TDM::table(const std::string& name) {
     return *cursors_.emplace(key, std::move(cursor)).first->second;
 }
 
-void TDM::LinkToMaster(TableCursor& table, const Row& masterRow, const std::string& detailColumns,
+void DataModule::LinkToMaster(TableCursor& table, const Row& masterRow, const std::string& detailColumns,
                        const std::string& masterColumns) {
     CancelIfEditing(table);
     if (masterColumns.empty()) {
@@ -336,7 +336,7 @@ void TDM::LinkToMaster(TableCursor& table, const Row& masterRow, const std::stri
     table.setMasterLink(std::move(link));
 }
 
-std::int64_t TDM::NextCode(TableCursor& table, const std::string& codeField, std::int64_t reservedTopCode) {
+std::int64_t DataModule::NextCode(TableCursor& table, const std::string& codeField, std::int64_t reservedTopCode) {
     std::int64_t c = 0;
     if (auto last = table.last()) {
         c = last->integer(codeField);
@@ -347,7 +347,7 @@ std::int64_t TDM::NextCode(TableCursor& table, const std::string& codeField, std
     return c + 1;
 }
 
-SaveResult TDM::SaveTableRow(TableCursor& table, const std::string& codeField) {
+SaveResult DataModule::SaveTableRow(TableCursor& table, const std::string& codeField) {
     if (table.state() == CursorState::Browse) return SaveResult::Done;
     if (table.state() == CursorState::Insert) {
         const Value& code = table.buffer().get(codeField);
@@ -361,11 +361,11 @@ SaveResult TDM::SaveTableRow(TableCursor& table, const std::string& codeField) {
     return store::LastPostError() == SaveErrorKind::DuplicateKey ? SaveResult::Duplicate : SaveResult::Failed;
 }
 
-void TDM::CancelIfEditing(TableCursor& table) {
+void DataModule::CancelIfEditing(TableCursor& table) {
     if (table.state() != CursorState::Browse) table.cancel();
 }
 
-TDM::SignInResult TDM::SignInCheck(const std::string& typedName, const std::string& key) {
+DataModule::SignInResult DataModule::SignInCheck(const std::string& typedName, const std::string& key) {
     SignInResult res;
     const std::string name = Trim(typedName).empty() ? std::string("Normal") : Trim(typedName);
     TableCursor users(dbComum(), "Utilizadores", "UserName");
@@ -398,7 +398,7 @@ TDM::SignInResult TDM::SignInCheck(const std::string& typedName, const std::stri
     return res;
 }
 
-void TDM::RunMaintenance(bool repair, bool compact, const ProgressCallback& progress) {
+void DataModule::RunMaintenance(bool repair, bool compact, const ProgressCallback& progress) {
     const fs::path files[2] = {CommonDatabasePath(), CompanyDatabasePath(CurrentCompanyCode)};
     const bool hadCompany = companyOpen();
     CloseDatabases();

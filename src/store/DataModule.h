@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/Date.h"
+#include "base/Date.h"
 #include "store/Row.h"
 #include "store/SaveErrors.h"
 #include "store/TableCursor.h"
 
 namespace tavernix {
-class TID;
+class ProgramIdentity;
 }
 
 namespace tavernix::store {
@@ -49,14 +49,14 @@ enum class SaveResult { Done, Duplicate, EmptyCode, Failed };
 enum class MaintenanceOp { Repair, Compact };
 using ProgressCallback = std::function<void(MaintenanceOp op, int database, int percent)>;
 
-class TDM {
+class DataModule {
 public:
     // programFolder holds UserZurel/; systemFolder the templates and SQL texts.
-    TDM(std::filesystem::path programFolder, std::filesystem::path systemFolder);
-    explicit TDM(const TID& id);
-    ~TDM();
-    TDM(const TDM&) = delete;
-    TDM& operator=(const TDM&) = delete;
+    DataModule(std::filesystem::path programFolder, std::filesystem::path systemFolder);
+    explicit DataModule(const ProgramIdentity& id);
+    ~DataModule();
+    DataModule(const DataModule&) = delete;
+    DataModule& operator=(const DataModule&) = delete;
 
     // Creation of the data module: falls back to "999" when the last company's file is
     // gone, then opens both databases. Errors are shown (error box naming the file) and

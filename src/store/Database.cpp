@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include "shell/UserError.h"
+#include "base/UserError.h"
 
 namespace tavernix::store {
 

@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 #include <string>
 
-#include "shell/UserError.h"
+#include "base/UserError.h"
 
 namespace tavernix::store {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "payroll/PayInputs.h"
-#include "payroll/RunLine.h"
-#include "shell/Date.h"
+#include "store/PayInputs.h"
+#include "store/RunLine.h"
+#include "base/Date.h"
 
 namespace tavernix::store {
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/Date.h"
+#include "base/Date.h"
 
 namespace tavernix::store {
 

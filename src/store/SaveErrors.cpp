@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "shell/Dialogs.h"
+#include "base/Dialogs.h"
 
 namespace tavernix::store {
 namespace {

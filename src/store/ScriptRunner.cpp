@@ -6,7 +6,7 @@
 #include <sstream>
 #include <strings.h>
 
-#include "shell/UserError.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 #include "store/SqlValues.h"
 

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "shell/Dialogs.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 #include "store/SqlValues.h"
 #include "store/schema/Schema.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <sqlite3.h>
 
-#include "shell/UserError.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
 #include "store/SqlValues.h"

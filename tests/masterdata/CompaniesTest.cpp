@@ -4,8 +4,8 @@
 #include "Installation.h"
 #include "masterdata/Companies.h"
 #include "masterdata/TableAccess.h"
-#include "shell/Dialogs.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/UserError.h"
 
 using namespace tavernix;
 using namespace tavernix::masterdata;

@@ -3,8 +3,9 @@
 #include "Installation.h"
 #include "masterdata/EmployeeImport.h"
 #include "masterdata/Employees.h"
+#include "payroll/AutomaticItemLines.h"
 #include "masterdata/TableAccess.h"
-#include "shell/UserError.h"
+#include "base/UserError.h"
 
 using namespace tavernix;
 using namespace tavernix::masterdata;
@@ -245,7 +246,7 @@ TEST(AutomaticItem, ListFiguresFollowTheItemRules) {
     CompanyDatabases dbs{inst.common(), inst.company()};
     addEmployee(inst, 1, "Ana", 1000, 7.5);
     AddAutomaticItem(dbs, 1, 15, 120, 0.36);
-    const auto lines = AutomaticItemLines(dbs, "001", 1);
+    const auto lines = payroll::AutomaticItemLines(dbs, "001", 1);
     ASSERT_EQ(lines.size(), 3u);
     // Salary: 30 salary days of one day's salary; the total multiplies the unrounded figures.
     EXPECT_EQ(lines[0].item, 1);

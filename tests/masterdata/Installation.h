@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "masterdata/Companies.h"
-#include "shell/Identity.h"
+#include "base/Identity.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
@@ -20,7 +20,7 @@ public:
     Installation();
     ~Installation();
     const std::filesystem::path& home() const { return dir_.path(); }
-    TID& id() { return *id_; }
+    ProgramIdentity& id() { return *id_; }
     store::Database& common() { return *common_; }
     // Opens (or returns) the database of company 001.
     store::Database& company();
@@ -28,13 +28,13 @@ public:
 
 private:
     TempDir dir_;
-    std::unique_ptr<TID> id_;
+    std::unique_ptr<ProgramIdentity> id_;
     std::unique_ptr<store::Database> common_;
     std::unique_ptr<store::Database> company_;
 };
 
 inline Installation::Installation() {
-    id_ = std::make_unique<TID>(dir_.path());
+    id_ = std::make_unique<ProgramIdentity>(dir_.path());
     if (!store::EnsureDefaultDatabaseFiles(id_->ProgramFolder, id_->SystemFolder))
         throw std::runtime_error("templates missing in " + id_->SystemFolder.string());
     common_ = std::make_unique<store::Database>(id_->UserDataPath() / "DbFirmas.abs");

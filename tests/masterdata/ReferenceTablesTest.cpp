@@ -3,7 +3,7 @@
 #include "Installation.h"
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/TableAccess.h"
-#include "shell/UserError.h"
+#include "base/UserError.h"
 
 using namespace tavernix;
 using namespace tavernix::masterdata;
@@ -138,8 +138,8 @@ TEST(Items, NatureListOrder) {
 }
 
 #include "masterdata/TaxTablePages.h"
-#include "shell/Settings.h"
-#include "shell/SettingsKeys.h"
+#include "base/Settings.h"
+#include "base/SettingsKeys.h"
 
 TEST(TaxTablePage, FollowsTheSettings) {
     auto old = DescribeTaxTablePage(0, 1);

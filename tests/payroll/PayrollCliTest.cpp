@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "payroll/Demo.h"
-#include "shell/Helpers.h"
+#include "base/Helpers.h"
 #include "support/TestSupport.h"
 
 using namespace tavernix;

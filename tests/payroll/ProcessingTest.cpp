@@ -2,7 +2,7 @@
 
 #include "payroll/PayrollFixture.h"
 #include "payroll/Processing.h"
-#include "shell/UserError.h"
+#include "base/UserError.h"
 
 using namespace tavernix;
 using namespace tavernix::payroll;

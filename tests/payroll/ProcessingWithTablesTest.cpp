@@ -5,8 +5,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "payroll/Processing.h"
-#include "shell/Dialogs.h"
-#include "shell/MainSettings.h"
+#include "base/Dialogs.h"
+#include "base/MainSettings.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
@@ -19,12 +19,12 @@ namespace {
 struct Installed {
     test::TempDir home;
     std::filesystem::path system = std::filesystem::path(TAVERNIX_BINARY_DIR) / "System";
-    std::unique_ptr<store::TDM> tdm;
+    std::unique_ptr<store::DataModule> tdm;
     MainSettings settings;
 
     Installed() {
         EXPECT_TRUE(store::EnsureDefaultDatabaseFiles(home.path(), system));
-        tdm = std::make_unique<store::TDM>(home.path(), system);
+        tdm = std::make_unique<store::DataModule>(home.path(), system);
         EXPECT_TRUE(tdm->Start("999"));
         settings.Irs2023T2 = 1;
         tdm->dbComum().exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) "

@@ -2,8 +2,8 @@
 
 #include "payroll/PayrollFixture.h"
 #include "payroll/Runs.h"
-#include "shell/Dialogs.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 
 using namespace tavernix;
@@ -63,7 +63,7 @@ TEST(Runs, ChoosingARunSetsTheSessionDateOnly) {
     tavernix::test::TempDir home;
     const auto system = std::filesystem::path(TAVERNIX_BINARY_DIR) / "System";
     ASSERT_TRUE(store::EnsureDefaultDatabaseFiles(home.path(), system));
-    store::TDM tdm(home.path(), system);
+    store::DataModule tdm(home.path(), system);
     ASSERT_TRUE(tdm.Start("999"));
     tdm.dbFirma().exec(
         "INSERT INTO proc (C_FUNC, DATA, C_TIPO, TOTA) VALUES (1, '2024-01-31', 'A', 1), (1, '2024-02-29', 'A', 1)");

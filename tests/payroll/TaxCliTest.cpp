@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TaxFixtures.h"
-#include "shell/Settings.h"
-#include "shell/SettingsKeys.h"
+#include "base/Settings.h"
+#include "base/SettingsKeys.h"
 
 using namespace tavernix;
 using namespace tavernix::test;

@@ -5,12 +5,12 @@
 #include "TaxFixtures.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/Withholding.h"
-#include "shell/Dialogs.h"
-#include "shell/Helpers.h"
-#include "shell/MainSettings.h"
-#include "shell/Settings.h"
-#include "shell/SettingsKeys.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
+#include "base/MainSettings.h"
+#include "base/Settings.h"
+#include "base/SettingsKeys.h"
+#include "base/UserError.h"
 
 using namespace tavernix;
 using namespace tavernix::payroll;

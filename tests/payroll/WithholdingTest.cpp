@@ -4,8 +4,8 @@
 
 #include "TaxFixtures.h"
 #include "payroll/tax/Withholding.h"
-#include "shell/Dialogs.h"
-#include "shell/Helpers.h"
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
 
 using namespace tavernix;
 using namespace tavernix::payroll;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "shell/Helpers.h"
+#include "base/Helpers.h"
 #include "shell/ShellData.h"
 
 namespace tavernix::test {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "shell/CodePage.h"
-#include "shell/Currency.h"
-#include "shell/Dialogs.h"
-#include "shell/Helpers.h"
+#include "base/CodePage.h"
+#include "base/Currency.h"
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
 
 using namespace tavernix;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "shell/CodePage.h"
-#include "shell/Identity.h"
-#include "shell/MainSettings.h"
-#include "shell/SettingsKeys.h"
+#include "base/CodePage.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
+#include "base/SettingsKeys.h"
 #include "support/TestSupport.h"
 
 using namespace tavernix;
@@ -14,7 +14,7 @@ using tavernix::test::WriteFile;
 TEST(Settings, FreshFileGetsEveryGroupWithDefaults) {
     TempDir home;
     {
-        TID id(home.path());
+        ProgramIdentity id(home.path());
         MainSettings::Load(id.settings());
         EXPECT_EQ(id.PublicationDate, "11/07/2023");
         EXPECT_EQ(id.MajorVersion, "3");
@@ -28,7 +28,7 @@ TEST(Settings, FreshFileGetsEveryGroupWithDefaults) {
     EXPECT_NE(text.find("Data da ultima copia.........=01-01-2000\r\n"), std::string::npos);
     EXPECT_NE(text.find("Build........................=20230711\r\n"), std::string::npos);
     EXPECT_NE(raw.find("Seguran\xE7" "as"), std::string::npos); // written in Windows-1252
-    TID again(home.path());
+    ProgramIdentity again(home.path());
     EXPECT_DOUBLE_EQ(MainSettings::Load(again.settings()).MinimumWage, 760.00);
 }
 
@@ -37,7 +37,7 @@ TEST(Settings, GarbageReadsAsDefaultsAndKeysCountCharacters) {
     WriteFile(home.path() / "Tavernix.ini",
               "\x01\x02 not an ini\r\n[Mapas]\r\nEstilo dos mapas (cores).....=abc\r\n"
               "Margem superior nos mapas....=25\r\n[Seguran\xE7" "as]\r\nData da ultima copia.........=31-02-2020\r\n");
-    TID id(home.path());
+    ProgramIdentity id(home.path());
     EXPECT_EQ(id.ReportStyle, 0);
     EXPECT_EQ(id.ReportMargins[0], 25);
     EXPECT_EQ(id.LastBackupDate, Date(2000, 1, 1));

@@ -3,11 +3,11 @@
 #include "FakeShellData.h"
 #include "payroll/tax/IrsTables.h"
 #include "shell/Commands.h"
-#include "shell/Dialogs.h"
-#include "shell/Identity.h"
+#include "base/Dialogs.h"
+#include "base/Identity.h"
 #include "shell/ProgramConfig.h"
-#include "shell/Settings.h"
-#include "shell/SettingsKeys.h"
+#include "base/Settings.h"
+#include "base/SettingsKeys.h"
 #include "shell/SignIn.h"
 #include "support/TestSupport.h"
 
@@ -111,7 +111,7 @@ TEST(ProgramConfig, OpeningRemovesObsoleteKeysAndSavingWritesWhatIsShown) {
 
 TEST(SignIn, EmptyNameWrongKeyUnknownUserAndStatusTexts) {
     test::TempDir dir;
-    TID id(dir.path());
+    ProgramIdentity id(dir.path());
     test::FakeShellData data;
     ScriptedDialogService dialogs;
 

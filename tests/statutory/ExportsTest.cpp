@@ -7,7 +7,7 @@
 
 #include "FileChecker.h"
 #include "payroll/Processing.h"
-#include "shell/CodePage.h"
+#include "base/CodePage.h"
 #include "statutory/StatutoryExports.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"

@@ -8,9 +8,9 @@
 
 #include "FileChecker.h"
 #include "WriterFixtures.h"
-#include "shell/UserError.h"
+#include "base/UserError.h"
 #include "statutory/RecordText.h"
-#include "statutory/TXML.h"
+#include "statutory/XmlWriter.h"
 #include "support/TestSupport.h"
 
 using namespace tavernix;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/AccessKeys.h"
-#include "shell/Dialogs.h"
+#include "base/AccessKeys.h"
+#include "base/Dialogs.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
@@ -52,9 +52,9 @@ TEST(AccessKeys, SignInLooksUpTheUserAndRewritesReadableKeys) {
                           {{"h", Value{HashAccessKey("xpto")}}});
     }
     ScriptedDialogService dialogs;
-    TDM dm(home, home / "System");
+    DataModule dm(home, home / "System");
     dm.OpenCommonDatabase();
-    using S = TDM::SignInResult::Status;
+    using S = DataModule::SignInResult::Status;
     auto stored = [&](const std::string& user) {
         return ValueText(ScriptRunner::Run(dm.dbComum(), "SELECT UserPass FROM Utilizadores WHERE UserName = :u", {{"u", Value{user}}})
                              .rows.at(0)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/CodePage.h"
+#include "base/CodePage.h"
 #include "store/StoreFixture.h"
 
 using namespace tavernix::test;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/Dialogs.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/StoreFixture.h"
@@ -52,7 +52,7 @@ TEST(DefaultDatabaseFiles, MissingTemplateGivesItsErrorBoxAndGoesOn) {
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
     // The company file is still made, and opening the common database then fails naming it.
     EXPECT_TRUE(fs::exists(pf.userData() / "Firma999.abs"));
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     EXPECT_FALSE(dm.Start("999"));
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_NE(dialogs.shown[1].text.find("DbFirmas.abs"), std::string::npos);
@@ -61,7 +61,7 @@ TEST(DefaultDatabaseFiles, MissingTemplateGivesItsErrorBoxAndGoesOn) {
 TEST(DataModule, StartsOnTheLastCompanyOrOnTheDefaultWhenItsFileIsGone) {
     Installed pf;
     ScriptedDialogService dialogs;
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
     EXPECT_EQ(dm.CurrentCompanyCode, "001");
     EXPECT_EQ(dm.CurrentCompanyName, "Silva & Filhos, Lda");
@@ -78,7 +78,7 @@ TEST(DataModule, StartsOnTheLastCompanyOrOnTheDefaultWhenItsFileIsGone) {
 TEST(DataModule, CodeNotInCompanyListOpensTheDefaultDatabase) {
     Installed pf;
     ScriptedDialogService dialogs;
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
     ASSERT_TRUE(dm.OpenCompanyDatabase("456"));
     EXPECT_EQ(dm.CurrentCompanyCode, "999");
@@ -89,7 +89,7 @@ TEST(DataModule, CodeNotInCompanyListOpensTheDefaultDatabase) {
 TEST(DataModule, MissingCompanyFileAsksAndCreatesOnYes) {
     Installed pf;
     ScriptedDialogService dialogs;
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
 
     dialogs.answer(No);
@@ -120,7 +120,7 @@ TEST(DataModule, MissingNewCompanyTemplateIsReportedAndNothingOpens) {
     Installed pf;
     fs::remove(pf.system() / "Data" / "Std_Firma000.abs");
     ScriptedDialogService dialogs;
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
     dialogs.answer(Yes);
     EXPECT_FALSE(dm.OpenCompanyDatabase("003"));
@@ -133,7 +133,7 @@ TEST(DataModule, MissingNewCompanyTemplateIsReportedAndNothingOpens) {
 TEST(DataModule, CompanyCaptions) {
     Installed pf;
     ScriptedDialogService dialogs;
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
     CompanyCaptions c = dm.ShowCompanyCaptions();
     EXPECT_EQ(c.companyMenu, "Firma 001");
@@ -172,7 +172,7 @@ TEST(DataModule, FileThatIsNotADatabaseIsNamedAndLeftUntouched) {
         c.damage(file);
         const std::string before = ReadFile(file);
         ScriptedDialogService dialogs;
-        TDM dm(pf.home(), pf.system());
+        DataModule dm(pf.home(), pf.system());
         EXPECT_FALSE(dm.Start("001"));
         ASSERT_FALSE(dialogs.shown.empty());
         EXPECT_NE(dialogs.shown.back().text.find("O ficheiro Firma001.abs não é uma base de dados válida"), std::string::npos)
@@ -187,35 +187,35 @@ TEST(DataModule, FileThatIsNotADatabaseIsNamedAndLeftUntouched) {
 TEST(DataModule, NextCodeSkipsTheReservedTopCode) {
     Installed pf;
     ScriptedDialogService dialogs;
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
     TableCursor& grup = dm.table("grup");
     grup.database().exec("DELETE FROM grup");
-    EXPECT_EQ(TDM::NextCode(grup, "CODI", 99), 1);
+    EXPECT_EQ(DataModule::NextCode(grup, "CODI", 99), 1);
     EXPECT_EQ(grup.state(), CursorState::Insert);
     EXPECT_EQ(grup.buffer().integer("CODI"), 1);
-    TDM::CancelIfEditing(grup);
+    DataModule::CancelIfEditing(grup);
     EXPECT_EQ(grup.state(), CursorState::Browse);
     grup.database().exec("INSERT INTO grup (CODI, \"DESC\") VALUES (1, 'a'), (2, 'b'), (99, 'reservado')");
-    EXPECT_EQ(TDM::NextCode(grup, "CODI", 99), 3);
-    EXPECT_EQ(TDM::SaveTableRow(grup, "CODI"), SaveResult::Done);
+    EXPECT_EQ(DataModule::NextCode(grup, "CODI", 99), 3);
+    EXPECT_EQ(DataModule::SaveTableRow(grup, "CODI"), SaveResult::Done);
     EXPECT_EQ(grup.count(), 4);
-    EXPECT_EQ(TDM::NextCode(grup, "CODI", 9999), 100);
+    EXPECT_EQ(DataModule::NextCode(grup, "CODI", 9999), 100);
 }
 
 TEST(DataModule, SaveTableRowResults) {
     Installed pf;
     ScriptedDialogService dialogs;
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
     TableCursor& abon = dm.table("abon");
     const auto countBefore = abon.count();
 
-    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Done); // browsing: nothing to save
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Done); // browsing: nothing to save
     EXPECT_TRUE(dialogs.shown.empty());
 
     abon.append().setInt("CODI", 0).setInt("C_GRUP", 1).setText("C_TIPO", "A").setText("DESC", "Prémio de assiduidade");
-    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::EmptyCode);
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::EmptyCode);
     ASSERT_EQ(dialogs.beeps.size(), 1u);
     EXPECT_EQ(dialogs.beeps[0], BeepKind::Warning);
     EXPECT_TRUE(dialogs.shown.empty());
@@ -223,14 +223,14 @@ TEST(DataModule, SaveTableRowResults) {
 
     // Rules of the dictionary: the missing required fields are named by their labels.
     abon.buffer().setInt("CODI", 32);
-    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Failed);
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Failed);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
     EXPECT_NE(dialogs.shown[0].text.find("Quantidade"), std::string::npos) << dialogs.shown[0].text;
     EXPECT_EQ(dm.LastPostError(), SaveErrorKind::None);
 
     abon.buffer().setInt("Q_FORM", 1).setInt("V_FORM", 1).setInt("I_FORM", 1);
-    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Duplicate); // 32 is "Falta (dias vencimento)"
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Duplicate); // 32 is "Falta (dias vencimento)"
     EXPECT_EQ(dm.LastPostError(), SaveErrorKind::DuplicateKey);
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[1].title.value_or(""), " Erro: Código repetido");
@@ -238,7 +238,7 @@ TEST(DataModule, SaveTableRowResults) {
     EXPECT_EQ(abon.state(), CursorState::Insert); // the edit stays pending
 
     abon.buffer().setInt("CODI", 88);
-    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Done);
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Done);
     EXPECT_EQ(dm.LastPostError(), SaveErrorKind::None);
     EXPECT_EQ(abon.state(), CursorState::Browse);
     EXPECT_EQ(abon.count(), countBefore + 1);
@@ -248,28 +248,28 @@ TEST(DataModule, SaveTableRowResults) {
 
     // Editing a saved row: only a real change is written, and checked as a whole row.
     abon.edit(saved).setText("DESC", std::string(26, 'x'));
-    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Failed);
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Failed);
     EXPECT_NE(dialogs.shown.back().text.find("Descrição"), std::string::npos) << dialogs.shown.back().text;
     abon.buffer().setText("DESC", "Prémio de produtividade");
-    EXPECT_EQ(TDM::SaveTableRow(abon, "CODI"), SaveResult::Done);
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Done);
     EXPECT_EQ(abon.findKey({IntValue(88)})->text("DESC"), "Prémio de produtividade");
 }
 
 TEST(DataModule, LinkToMasterFollowsTheMasterRow) {
     Installed pf;
     ScriptedDialogService dialogs;
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
     dm.dbFirma().exec("INSERT INTO proc (C_FUNC, DATA, C_ABON, TOTA) VALUES (1, '2024-01-31', 1, 900), (2, '2024-01-31', 1, 800),"
                       " (1, '2024-02-29', 1, 910)");
     TableCursor& proc = dm.table("proc");
-    TDM::LinkToMaster(proc, Row{{"CODI", IntValue(1)}}, "C_FUNC", "CODI");
+    DataModule::LinkToMaster(proc, Row{{"CODI", IntValue(1)}}, "C_FUNC", "CODI");
     const auto rows = proc.rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].text("DATA"), "2024-01-31");
     EXPECT_EQ(rows[1].real("TOTA"), 910.0);
     EXPECT_EQ(proc.append().integer("C_FUNC"), 1); // a new detail row belongs to the master
-    TDM::LinkToMaster(proc, Row{}, "", "");
+    DataModule::LinkToMaster(proc, Row{}, "", "");
     EXPECT_EQ(proc.state(), CursorState::Browse);
     EXPECT_EQ(proc.count(), 3);
     EXPECT_EQ(dm.ProcessingRunDates(), (std::vector<Date>{Date(2024, 1, 31), Date(2024, 2, 29)}));
@@ -278,7 +278,7 @@ TEST(DataModule, LinkToMasterFollowsTheMasterRow) {
 TEST(DataModule, WorkingTablesLiveInMemoryAcrossCompanyChanges) {
     Installed pf;
     ScriptedDialogService dialogs;
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
     EXPECT_TRUE(dm.dbFirma().tableExists("cs99pa", "MEMORY"));
     EXPECT_TRUE(dm.dbComum().tableExists("cs98p", "MEMORY"));

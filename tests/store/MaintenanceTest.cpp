@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/Dialogs.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/Maintenance.h"
@@ -36,7 +36,7 @@ void fillAndDelete(Database& db) {
 TEST(Maintenance, CompactionShrinksTheCompanyFileAndKeepsItsRows) {
     Installed pf;
     ScriptedDialogService dialogs;
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("999"));
     fillAndDelete(dm.dbFirma());
     const auto rows = ScriptRunner::Run(dm.dbFirma(), "SELECT count(*), sum(TOTA) FROM proc").rows[0];
@@ -93,7 +93,7 @@ TEST(Maintenance, RepairRebuildsADamagedIndex) {
 TEST(Maintenance, FailureLeavesTheFileAsItWasAndReopensTheDatabases) {
     Installed pf;
     ScriptedDialogService dialogs;
-    TDM dm(pf.home(), pf.system());
+    DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("999"));
     const fs::path file = pf.userData() / "Firma999.abs";
     const std::string garbage = "Isto não é uma base de dados, mas tem o nome de uma.";

@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "shell/Dialogs.h"
+#include "base/Dialogs.h"
 #include "store/Database.h"
 #include "store/StoreFixture.h"
 #include "store/TableCursor.h"

@@ -2,7 +2,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include "shell/UserError.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 #include "store/schema/Schema.h"
 #include "support/TestSupport.h"

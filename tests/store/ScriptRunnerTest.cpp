@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/UserError.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
 #include "support/TestSupport.h"

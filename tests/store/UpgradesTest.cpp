@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/Dialogs.h"
+#include "base/Dialogs.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
@@ -73,7 +73,7 @@ TEST(Upgrades, OldCommonDatabaseGetsItsColumnsAndData) {
         ASSERT_TRUE(ValueText(scalar(db, "SELECT dflt_value FROM pragma_table_info('abon') WHERE name = 'perc'")).empty());
     }
     ScriptedDialogService dialogs;
-    TDM dm(f.home(), f.system());
+    DataModule dm(f.home(), f.system());
     std::vector<std::string> status;
     dm.onStatus = [&](const std::string& s) { status.push_back(s); };
     dm.OpenCommonDatabase();
@@ -140,7 +140,7 @@ TEST(Upgrades, AFailedStepLeavesControlAndIsRetriedSafely) {
 
     ScriptedDialogService dialogs;
     {
-        TDM dm(f.home(), f.system());
+        DataModule dm(f.home(), f.system());
         dm.OpenCommonDatabase();
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, "Não foi possível actualizar a base de dados comum");
@@ -157,7 +157,7 @@ TEST(Upgrades, AFailedStepLeavesControlAndIsRetriedSafely) {
     }
     // At the next opening every step runs again (the group insert included) and succeeds.
     WriteFile(script, good);
-    TDM dm(f.home(), f.system());
+    DataModule dm(f.home(), f.system());
     dm.OpenCommonDatabase();
     EXPECT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(ReadControl(dm.dbComum()).build, 20230530);
@@ -216,7 +216,7 @@ TEST(Upgrades, CompanyUpgradeThroughTheDataModule) {
     ASSERT_TRUE(EnsureDefaultDatabaseFiles(f.home(), f.system()));
     fs::remove(f.company);
     MakeCompanyDatabase(f.company, 20080101);
-    TDM dm(f.home(), f.system());
+    DataModule dm(f.home(), f.system());
     std::vector<std::string> status;
     dm.onStatus = [&](const std::string& s) { status.push_back(s); };
     ASSERT_TRUE(dm.Start("999"));

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <cmath>
 
-#include "shell/Date.h"
+#include "base/Date.h"
 
 namespace tavernix::masterdata::ui {
 

@@ -8,26 +8,26 @@
 #include "masterdata/Employees.h"
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/TableAccess.h"
-#include "masterdata/ui/TFormApagarConfirma.h"
-#include "masterdata/ui/TFormApagarItem.h"
-#include "masterdata/ui/TFormTab2FGenerica.h"
-#include "masterdata/ui/TFormTabAbonos.h"
-#include "masterdata/ui/TFormTabela.h"
-#include "masterdata/ui/TFormFirmas.h"
-#include "masterdata/ui/TFormFuncs.h"
-#include "masterdata/ui/TFormNovaFirma.h"
-#include "masterdata/ui/TFormNovoFunc.h"
+#include "masterdata/ui/DeleteConfirmWindow.h"
+#include "masterdata/ui/DeleteItemWindow.h"
+#include "masterdata/ui/TwoFieldTableWindow.h"
+#include "masterdata/ui/ItemWindow.h"
+#include "masterdata/ui/ReferenceTableWindow.h"
+#include "masterdata/ui/CompanyWindow.h"
+#include "masterdata/ui/EmployeeWindow.h"
+#include "masterdata/ui/NewCompanyWindow.h"
+#include "masterdata/ui/NewEmployeeWindow.h"
 #include "masterdata/ui/WindowSupport.h"
-#include "shell/Dialogs.h"
-#include "shell/Identity.h"
+#include "base/Dialogs.h"
+#include "base/Identity.h"
 #include "store/DataModule.h"
 
 namespace tavernix::masterdata::ui {
 
-bool ShowNewCompanyWindow(QWidget* parent, TID& id, store::TDM& dm) {
-    TFormNovaFirma dlg(dm.dbComum(), parent);
+bool ShowNewCompanyWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm) {
+    NewCompanyWindow dlg(dm.dbComum(), parent);
     if (dlg.exec() != QDialog::Accepted) return false;
-    TFormFirmas form(id, dm, parent);
+    CompanyWindow form(id, dm, parent);
     form.showNew(dlg.code());
     // Saved either by "&Gravar" or earlier, when the establishment tab was shown.
     bool exists = false;
@@ -35,19 +35,19 @@ bool ShowNewCompanyWindow(QWidget* parent, TID& id, store::TDM& dm) {
     return exists;
 }
 
-bool ShowCompanyWindow(QWidget* parent, TID& id, store::TDM& dm, const std::string& code) {
-    TFormFirmas form(id, dm, parent);
+bool ShowCompanyWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, const std::string& code) {
+    CompanyWindow form(id, dm, parent);
     return form.showCompany(code) == QDialog::Accepted;
 }
 
-bool ShowDeleteCompanyWindow(QWidget* parent, TID& id, store::TDM& dm, const std::string& code) {
+bool ShowDeleteCompanyWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, const std::string& code) {
     std::string name;
     if (!RunGuarded([&] {
             auto r = LoadCompany(dm.dbComum(), code);
             if (r) name = r->text("NOME");
         }))
         return false;
-    TFormApagarFirma confirm(QString::fromStdString(code), QString::fromStdString(name), parent);
+    DeleteCompanyConfirmWindow confirm(QString::fromStdString(code), QString::fromStdString(name), parent);
     if (confirm.exec() != QDialog::Accepted) return false;
 
     QProgressDialog progress(QString(), QString(), 0, 130, parent);
@@ -68,25 +68,25 @@ bool ShowDeleteCompanyWindow(QWidget* parent, TID& id, store::TDM& dm, const std
     return ok;
 }
 
-bool ShowNewEmployeeWindow(QWidget* parent, TID& id, store::TDM& dm) {
+bool ShowNewEmployeeWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm) {
     (void)id;
     CompanyDatabases dbs{dm.dbComum(), dm.dbFirma()};
-    TFormNovoFunc dlg(dbs, parent);
+    NewEmployeeWindow dlg(dbs, parent);
     if (dlg.exec() != QDialog::Accepted) return false;
     Record record;
     if (!RunGuarded([&] { record = NewEmployeeRecord(dbs, dlg.result()); })) return false;
     if (dlg.result().salary <= 0) record.erase("VENC");
-    TFormFuncs form(dbs, dm.CurrentCompanyCode, parent);
+    EmployeeWindow form(dbs, dm.CurrentCompanyCode, parent);
     return form.showNew(record) == QDialog::Accepted;
 }
 
-bool ShowEmployeeWindow(QWidget* parent, TID& id, store::TDM& dm, int number) {
+bool ShowEmployeeWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, int number) {
     (void)id;
-    TFormFuncs form({dm.dbComum(), dm.dbFirma()}, dm.CurrentCompanyCode, parent);
+    EmployeeWindow form({dm.dbComum(), dm.dbFirma()}, dm.CurrentCompanyCode, parent);
     return form.showEmployee(number) == QDialog::Accepted;
 }
 
-bool ShowDeleteEmployeeWindow(QWidget* parent, TID& id, store::TDM& dm, int number) {
+bool ShowDeleteEmployeeWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, int number) {
     (void)id;
     std::string name;
     if (!RunGuarded([&] {
@@ -94,7 +94,7 @@ bool ShowDeleteEmployeeWindow(QWidget* parent, TID& id, store::TDM& dm, int numb
             if (r) name = r->text("NOME");
         }))
         return false;
-    TFormApagarFunc confirm(QString::number(number), QString::fromStdString(name), parent);
+    DeleteEmployeeConfirmWindow confirm(QString::number(number), QString::fromStdString(name), parent);
     if (confirm.exec() != QDialog::Accepted) return false;
     if (!RunGuarded([&] { DeleteEmployee(dm.dbFirma(), number); })) return false;
     BeepWarning();
@@ -105,7 +105,7 @@ bool ShowDeleteEmployeeWindow(QWidget* parent, TID& id, store::TDM& dm, int numb
 
 namespace tavernix::masterdata::ui {
 
-bool ShowReferenceTableWindow(QWidget* parent, TID& id, store::TDM& dm, const std::string& table,
+bool ShowReferenceTableWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, const std::string& table,
                               std::optional<long long> code) {
     (void)id;
     CompanyDatabases dbs{dm.dbComum(), dm.dbFirma()};
@@ -120,16 +120,16 @@ bool ShowReferenceTableWindow(QWidget* parent, TID& id, store::TDM& dm, const st
         }
     }
     if (ref->dialog == "TFormTab2FGenerica") {
-        TFormTab2FGenerica dlg(dbs, *ref, parent);
+        TwoFieldTableWindow dlg(dbs, *ref, parent);
         return dlg.open(code) == QDialog::Accepted;
     }
     auto layout = DialogLayoutFor(table);
     if (!layout) return false;
-    TFormTabela dlg(dm, *layout, parent);
+    ReferenceTableWindow dlg(dm, *layout, parent);
     return dlg.open(code ? std::optional<std::vector<FieldValue>>({FieldValue{*code}}) : std::nullopt) == QDialog::Accepted;
 }
 
-bool DeleteReferenceTableRow(QWidget* parent, TID& id, store::TDM& dm, const std::string& table, long long code) {
+bool DeleteReferenceTableRow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, const std::string& table, long long code) {
     (void)id;
     CompanyDatabases dbs{dm.dbComum(), dm.dbFirma()};
     const ReferenceTable* ref = FindReferenceTable(table);
@@ -145,7 +145,7 @@ bool DeleteReferenceTableRow(QWidget* parent, TID& id, store::TDM& dm, const std
         ShowDialog(kProtectedDeleteMessage, DialogKind::Warning, Ok, kProtectedTitle);
         return false;
     }
-    if (!TFormApagarItem::Ask(parent, QStringLiteral("Código ") + QString::number(code), QString::fromStdString(row->text(descColumn))))
+    if (!DeleteItemWindow::Ask(parent, QStringLiteral("Código ") + QString::number(code), QString::fromStdString(row->text(descColumn))))
         return false;
     const bool ok = RunGuarded([&] {
         if (ref) DeleteReferenceRow(dbs, *ref, code);
@@ -155,21 +155,21 @@ bool DeleteReferenceTableRow(QWidget* parent, TID& id, store::TDM& dm, const std
     return ok;
 }
 
-bool ShowItemWindow(QWidget* parent, TID& id, store::TDM& dm, std::optional<long long> code) {
+bool ShowItemWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, std::optional<long long> code) {
     (void)id;
-    TFormTabAbonos dlg(dm.dbComum(), parent);
+    ItemWindow dlg(dm.dbComum(), parent);
     return dlg.open(code) == QDialog::Accepted;
 }
 
-bool ShowGroupWindow(QWidget* parent, TID& id, store::TDM& dm, long long code) {
+bool ShowGroupWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, long long code) {
     (void)id;
-    TFormTabela dlg(dm, *DialogLayoutFor("grup"), parent);
+    ReferenceTableWindow dlg(dm, *DialogLayoutFor("grup"), parent);
     return dlg.open(std::vector<FieldValue>{FieldValue{code}}) == QDialog::Accepted;
 }
 
-bool ShowIrsRowWindow(QWidget* parent, TID& id, store::TDM& dm, std::optional<std::pair<int, double>> key) {
+bool ShowIrsRowWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, std::optional<std::pair<int, double>> key) {
     (void)id;
-    TFormTabela dlg(dm, *DialogLayoutFor("irs"), parent);
+    ReferenceTableWindow dlg(dm, *DialogLayoutFor("irs"), parent);
     std::optional<std::vector<FieldValue>> k;
     if (key) k = std::vector<FieldValue>{FieldValue{static_cast<long long>(key->first)}, FieldValue{key->second}};
     return dlg.open(k) == QDialog::Accepted;

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "shell/Dialogs.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/UserError.h"
 
 namespace tavernix::masterdata::ui {
 

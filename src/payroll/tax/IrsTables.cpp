@@ -6,11 +6,11 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "shell/Dialogs.h"
-#include "shell/MainSettings.h"
-#include "shell/Settings.h"
-#include "shell/SettingsKeys.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/MainSettings.h"
+#include "base/Settings.h"
+#include "base/SettingsKeys.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
 

@@ -3,7 +3,7 @@
 // the minimum pay due, the compensation topping the pay up to it, its split between Social
 // Security and the employer, and the two lines to enter in manual processing.
 
-#include "shell/Currency.h"
+#include "base/Currency.h"
 
 namespace tavernix::payroll {
 

@@ -7,10 +7,10 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include "shell/Currency.h"
-#include "shell/Dialogs.h"
-#include "shell/Helpers.h"
-#include "shell/MainSettings.h"
+#include "base/Currency.h"
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
+#include "base/MainSettings.h"
 #include "store/Database.h"
 
 namespace tavernix::payroll {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "payroll/tax/IrsTables.h"
-#include "shell/Date.h"
+#include "base/Date.h"
 
 namespace tavernix {
 struct MainSettings;

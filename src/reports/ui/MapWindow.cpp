@@ -21,9 +21,9 @@
 #include <fstream>
 
 #include "reports/render/ReportRenderer.h"
-#include "shell/Dialogs.h"
-#include "shell/Identity.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/Identity.h"
+#include "base/UserError.h"
 
 namespace tavernix::reports::ui {
 
@@ -96,7 +96,7 @@ bool DeveloperMode() { return developerMode; }
 void SetDeveloperMode(bool on) { developerMode = on; }
 void SetMapPresenter(MapPresenter p) { presenter = std::move(p); }
 
-void ShowMap(TID& id, const PreparedMap& map, const render::RenderedReport* report, const Dataset& rows, QWidget* parent) {
+void ShowMap(ProgramIdentity& id, const PreparedMap& map, const render::RenderedReport* report, const Dataset& rows, QWidget* parent) {
     if (presenter) {
         presenter(map, report, rows);
     } else if (DeveloperOptions().editMap) {

@@ -4,12 +4,12 @@
 
 #include "reports/ReportFramework.h"
 #include "reports/ui/MapWindow.h"
-#include "reports/ui/TFormMapasMargensLIB.h"
-#include "shell/Identity.h"
+#include "reports/ui/MapMarginsWindow.h"
+#include "base/Identity.h"
 
 namespace tavernix::reports::ui {
 
-ReportStyleMenu::ReportStyleMenu(TID& id, QWidget* parent) : QMenu(parent), id_(id), styles_(new QActionGroup(this)) {
+ReportStyleMenu::ReportStyleMenu(ProgramIdentity& id, QWidget* parent) : QMenu(parent), id_(id), styles_(new QActionGroup(this)) {
     setToolTip(QStringLiteral("Estilo do Mapa (cores)"));
     for (int tag = 1; tag <= 4; ++tag) {
         QAction* a = addAction(QString::fromStdString(StyleCaption(tag)));
@@ -52,7 +52,7 @@ void ReportStyleMenu::ChooseTag(int tag) {
         id_.ReportStyle = tag;
         id_.SaveSettings(30);
     } else if (tag == 21) {
-        TFormMapasMargensLIB dialog(id_, parentWidget());
+        MapMarginsWindow dialog(id_, parentWidget());
         dialog.exec();
     } else if (tag == 11 && DeveloperMode()) {
         DeveloperOptions().toggleEditMap();

@@ -6,7 +6,7 @@
 #include <QMenu>
 
 namespace tavernix {
-class TID;
+class ProgramIdentity;
 }
 
 namespace tavernix::reports::ui {
@@ -14,7 +14,7 @@ namespace tavernix::reports::ui {
 class ReportStyleMenu : public QMenu {
     Q_OBJECT
 public:
-    ReportStyleMenu(TID& id, QWidget* parent = nullptr);
+    ReportStyleMenu(ProgramIdentity& id, QWidget* parent = nullptr);
 
     QAction* actionForTag(int tag) const;
     // What choosing the item with a tag does (1..4 styles, 21 margins, 11 and 12 developer).
@@ -23,7 +23,7 @@ public:
     void PrepareToShow();
 
 private:
-    TID& id_;
+    ProgramIdentity& id_;
     QActionGroup* styles_;
     QAction* devSeparator1_;
     QAction* devSeparator2_;

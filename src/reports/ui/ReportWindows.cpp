@@ -1,13 +1,13 @@
 #include "reports/ui/ReportWindows.h"
 
-#include "reports/ui/TFormRecibos.h"
-#include "shell/ui/TForm1.h"
+#include "reports/ui/PayslipsWindow.h"
+#include "base/ui/WindowRegistry.h"
 
 namespace tavernix::reports::ui {
 
-void RegisterReportWindows(tavernix::ui::TForm1& form, TID& id, store::TDM& dm) {
-    form.registerWindow("Recibos", [&id, &dm](tavernix::ui::TForm1& main, const tavernix::ui::WindowRequest&) {
-        TFormRecibos window(id, dm, &main);
+void RegisterReportWindows(tavernix::ui::WindowRegistry& form, ProgramIdentity& id, store::DataModule& dm) {
+    form.registerWindow("Recibos", [&id, &dm](QWidget& main, const tavernix::ui::WindowRequest&) {
+        PayslipsWindow window(id, dm, &main);
         window.exec();
     });
 }

@@ -2,17 +2,17 @@
 // Makes the report windows reachable from the main window's commands.
 
 namespace tavernix {
-class TID;
+class ProgramIdentity;
 namespace store {
-class TDM;
+class DataModule;
 }
 namespace ui {
-class TForm1;
+class WindowRegistry;
 }
 } // namespace tavernix
 
 namespace tavernix::reports::ui {
 
-void RegisterReportWindows(tavernix::ui::TForm1& form, TID& id, store::TDM& dm);
+void RegisterReportWindows(tavernix::ui::WindowRegistry& form, ProgramIdentity& id, store::DataModule& dm);
 
 } // namespace tavernix::reports::ui

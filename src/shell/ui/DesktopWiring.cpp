@@ -5,11 +5,11 @@
 #include "masterdata/ui/MasterdataWindows.h"
 #include "payroll/tax/IrsTables.h"
 #include "reports/ui/ReportWindows.h"
-#include "reports/ui/TFormMapasMargensLIB.h"
+#include "reports/ui/MapMarginsWindow.h"
 #include "shell/Commands.h"
-#include "shell/Identity.h"
-#include "shell/MainSettings.h"
-#include "shell/ui/TForm1.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
+#include "shell/ui/MainWindow.h"
 #include "store/DataModule.h"
 
 namespace tavernix::ui {
@@ -19,7 +19,7 @@ long long codeOf(const WindowRequest& r) { return std::atoll(r.key.c_str()); }
 
 } // namespace
 
-void ConnectDesktop(TForm1& form, TID& id, MainSettings& main, store::TDM& dm) {
+void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, store::DataModule& dm) {
     namespace md = masterdata::ui;
     form.setTaxTableChoice([&id, &main, &dm](int year, int zone, int semester) {
         const auto result = payroll::SelectTaxTable({year, zone, semester}, id.settings(), main, id.SystemFolder,
@@ -30,15 +30,15 @@ void ConnectDesktop(TForm1& form, TID& id, MainSettings& main, store::TDM& dm) {
     });
 
     // Companies and employees.
-    form.registerWindow("NovaFirma", [&](TForm1& f, const WindowRequest&) { md::ShowNewCompanyWindow(&f, id, dm); });
-    form.registerWindow("Firma", [&](TForm1& f, const WindowRequest& r) { md::ShowCompanyWindow(&f, id, dm, r.key); });
+    form.registerWindow("NovaFirma", [&](QWidget& f, const WindowRequest&) { md::ShowNewCompanyWindow(&f, id, dm); });
+    form.registerWindow("Firma", [&](QWidget& f, const WindowRequest& r) { md::ShowCompanyWindow(&f, id, dm, r.key); });
     form.registerWindow("ApagarFirma",
-                        [&](TForm1& f, const WindowRequest& r) { md::ShowDeleteCompanyWindow(&f, id, dm, r.key); });
-    form.registerWindow("NovoFuncionario", [&](TForm1& f, const WindowRequest&) { md::ShowNewEmployeeWindow(&f, id, dm); });
-    form.registerWindow("Funcionario", [&](TForm1& f, const WindowRequest& r) {
+                        [&](QWidget& f, const WindowRequest& r) { md::ShowDeleteCompanyWindow(&f, id, dm, r.key); });
+    form.registerWindow("NovoFuncionario", [&](QWidget& f, const WindowRequest&) { md::ShowNewEmployeeWindow(&f, id, dm); });
+    form.registerWindow("Funcionario", [&](QWidget& f, const WindowRequest& r) {
         md::ShowEmployeeWindow(&f, id, dm, static_cast<int>(codeOf(r)));
     });
-    form.registerWindow("ApagarFuncionario", [&](TForm1& f, const WindowRequest& r) {
+    form.registerWindow("ApagarFuncionario", [&](QWidget& f, const WindowRequest& r) {
         md::ShowDeleteEmployeeWindow(&f, id, dm, static_cast<int>(codeOf(r)));
     });
 
@@ -46,7 +46,7 @@ void ConnectDesktop(TForm1& form, TID& id, MainSettings& main, store::TDM& dm) {
     for (int page = 3; page <= 17; ++page) {
         const std::string table = shell::Page(page).table;
         if (page == 9) {
-            form.registerWindow("Editor9", [&](TForm1& f, const WindowRequest& r) {
+            form.registerWindow("Editor9", [&](QWidget& f, const WindowRequest& r) {
                 std::optional<std::pair<int, double>> key;
                 // The key of a row of the older table is "situation|bracket".
                 if (!r.insertMode) {
@@ -58,19 +58,19 @@ void ConnectDesktop(TForm1& form, TID& id, MainSettings& main, store::TDM& dm) {
             });
             continue;
         }
-        form.registerWindow("Editor" + std::to_string(page), [&, page, table](TForm1& f, const WindowRequest& r) {
+        form.registerWindow("Editor" + std::to_string(page), [&, page, table](QWidget& f, const WindowRequest& r) {
             const std::optional<long long> code = r.insertMode ? std::nullopt : std::optional(codeOf(r));
             if (page == 3) md::ShowItemWindow(&f, id, dm, code);
             else md::ShowReferenceTableWindow(&f, id, dm, table, code);
         });
-        form.registerWindow("Apagar" + std::to_string(page), [&, table](TForm1& f, const WindowRequest& r) {
+        form.registerWindow("Apagar" + std::to_string(page), [&, table](QWidget& f, const WindowRequest& r) {
             md::DeleteReferenceTableRow(&f, id, dm, table, codeOf(r));
         });
     }
-    form.registerWindow("EditorGrupos", [&](TForm1& f, const WindowRequest& r) { md::ShowGroupWindow(&f, id, dm, codeOf(r)); });
+    form.registerWindow("EditorGrupos", [&](QWidget& f, const WindowRequest& r) { md::ShowGroupWindow(&f, id, dm, codeOf(r)); });
 
-    form.registerWindow("MargensMapas", [&](TForm1& f, const WindowRequest&) {
-        reports::ui::TFormMapasMargensLIB window(id, &f);
+    form.registerWindow("MargensMapas", [&](QWidget& f, const WindowRequest&) {
+        reports::ui::MapMarginsWindow window(id, &f);
         window.exec();
     });
     reports::ui::RegisterReportWindows(form, id, dm);

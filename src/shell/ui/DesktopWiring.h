@@ -3,17 +3,17 @@
 // settings window and the windows of the other parts, opened by their command numbers.
 
 namespace tavernix {
-class TID;
+class ProgramIdentity;
 struct MainSettings;
 namespace store {
-class TDM;
+class DataModule;
 }
 } // namespace tavernix
 
 namespace tavernix::ui {
 
-class TForm1;
+class MainWindow;
 
-void ConnectDesktop(TForm1& form, TID& id, MainSettings& main, store::TDM& dm);
+void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, store::DataModule& dm);
 
 } // namespace tavernix::ui

@@ -2,7 +2,7 @@
 // The dialog service of the desktop program: message boxes with the kind's icon, the
 // buttons asked, the title and the default button; beeps through the system.
 
-#include "shell/Dialogs.h"
+#include "base/Dialogs.h"
 
 namespace tavernix::ui {
 

@@ -7,11 +7,11 @@
 #include <QPixmap>
 #include <QTableView>
 
-#include "shell/UserError.h"
+#include "base/UserError.h"
 #include "shell/ui/RowTableModel.h"
 #include "shell/ui/SplashWindow.h"
-#include "shell/ui/TForm1.h"
-#include "shell/ui/TFormConfigurar.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/SettingsWindow.h"
 
 namespace tavernix::ui {
 
@@ -30,7 +30,7 @@ bool save(QWidget& w, const QDir& dir, const QString& name) {
 
 } // namespace
 
-int TakeScreenshots(TForm1& form, const QString& outFolder) {
+int TakeScreenshots(MainWindow& form, const QString& outFolder) {
     QDir dir(outFolder);
     if (!dir.exists() && !QDir().mkpath(outFolder))
         throw UserError("Não foi possível criar a pasta " + outFolder.toStdString() + ".");
@@ -45,12 +45,12 @@ int TakeScreenshots(TForm1& form, const QString& outFolder) {
     if (form.currentPage() != 1) return written;
     written += save(form, dir, ScreenshotFileName(1, form.pageTitle()));
 
-    const int before = TForm1::CompanyOpenWaitMs;
-    TForm1::CompanyOpenWaitMs = 0;
+    const int before = MainWindow::CompanyOpenWaitMs;
+    MainWindow::CompanyOpenWaitMs = 0;
     // The company selected last, or the default company database when the list is empty.
     if (form.model(1)->rowCount() > 0) form.SelectCompany();
     else form.OpenCompany(form.data()->currentCompanyCode());
-    TForm1::CompanyOpenWaitMs = before;
+    MainWindow::CompanyOpenWaitMs = before;
     for (int page = 2; page <= 21; ++page) {
         form.ShowPage(page);
         written += save(form, dir, ScreenshotFileName(page, form.pageTitle()));
@@ -60,7 +60,7 @@ int TakeScreenshots(TForm1& form, const QString& outFolder) {
     bool shot = false;
     form.onSettingsWindow = [&](QDialog& window) {
         shot = save(window, dir, ScreenshotFileName(530, "Configurar programa"));
-        if (auto* config = qobject_cast<TFormConfigurar*>(&window)) {
+        if (auto* config = qobject_cast<SettingsWindow*>(&window)) {
             config->tabs()->setCurrentIndex(1);
             shot = save(window, dir, ScreenshotFileName(531, "Configurar programa - Cálculo de IRS")) && shot;
         }

@@ -6,10 +6,10 @@
 
 namespace tavernix::ui {
 
-class TForm1;
+class MainWindow;
 
 // Returns the number of files written; throws UserError when the folder cannot be made.
-int TakeScreenshots(TForm1& form, const QString& outFolder);
+int TakeScreenshots(MainWindow& form, const QString& outFolder);
 
 // "07 - Tabela de Sindicatos.png": number and title, characters a file name cannot hold
 // replaced.

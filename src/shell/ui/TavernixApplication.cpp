@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "shell/Dialogs.h"
-#include "shell/UserError.h"
+#include "base/Dialogs.h"
+#include "base/UserError.h"
 
 namespace tavernix::ui {
 

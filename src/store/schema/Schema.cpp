@@ -8,9 +8,9 @@
 #include <SQLiteCpp/Transaction.h>
 #include <fmt/format.h>
 
-#include "shell/Date.h"
-#include "shell/Helpers.h"
-#include "shell/UserError.h"
+#include "base/Date.h"
+#include "base/Helpers.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 
 namespace tavernix::store::schema {

@@ -6,7 +6,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <sodium.h>
 
-#include "shell/UserError.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
 #include "store/schema/Schema.h"

@@ -10,9 +10,9 @@
 #include "masterdata/Employees.h"
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/FormBinder.h"
-#include "masterdata/ui/TFormFuncs.h"
-#include "masterdata/ui/TFormNovaFirma.h"
-#include "shell/Dialogs.h"
+#include "masterdata/ui/EmployeeWindow.h"
+#include "masterdata/ui/NewCompanyWindow.h"
+#include "base/Dialogs.h"
 
 using namespace tavernix;
 using namespace tavernix::masterdata;
@@ -33,7 +33,7 @@ struct EmployeeWindowFixture : ::testing::Test {
     }
 
     // Runs the checks inside the window's own event loop, then closes it.
-    void inWindow(TFormFuncs& form, const std::function<void()>& checks, int number = 1) {
+    void inWindow(EmployeeWindow& form, const std::function<void()>& checks, int number = 1) {
         QTimer::singleShot(0, &form, [&] {
             checks();
             if (form.isVisible()) form.done(QDialog::Rejected);
@@ -59,7 +59,7 @@ struct EmployeeWindowFixture : ::testing::Test {
 } // namespace
 
 TEST_F(EmployeeWindowFixture, SalaryAndHoursGiveTheHourlyWage) {
-    TFormFuncs form(dbs, "001");
+    EmployeeWindow form(dbs, "001");
     inWindow(form, [&] {
         auto& b = form.binder();
         EXPECT_EQ(form.windowTitle(), " Ficha do Funcionário - Consulta de registo");
@@ -69,7 +69,7 @@ TEST_F(EmployeeWindowFixture, SalaryAndHoursGiveTheHourlyWage) {
         type(b, "VENC", "1000,00");
         EXPECT_EQ(b.lineEdit("VMED")->text(), "1000,00");
         EXPECT_EQ(b.lineEdit("HORA")->text(), "5,77");
-        EXPECT_EQ(form.state(), TFormFuncs::State::Edit);
+        EXPECT_EQ(form.state(), EmployeeWindow::State::Edit);
         EXPECT_EQ(form.windowTitle(), " Ficha do Funcionário - Edição de registo");
         EXPECT_EQ(form.exitButton()->text(), "&Gravar");
         EXPECT_TRUE(form.cancelButton()->isEnabled());
@@ -92,7 +92,7 @@ TEST_F(EmployeeWindowFixture, SalaryAndHoursGiveTheHourlyWage) {
 }
 
 TEST_F(EmployeeWindowFixture, EnablingRulesFollowTheCodes) {
-    TFormFuncs form(dbs, "001");
+    EmployeeWindow form(dbs, "001");
     inWindow(form, [&] {
         auto& b = form.binder();
         auto enabled = [&](const char* c) { return b.widget(c)->isEnabled(); };
@@ -114,22 +114,22 @@ TEST_F(EmployeeWindowFixture, EnablingRulesFollowTheCodes) {
         EXPECT_FALSE(enabled("BANC"));
         choose(b, "C_CONT", 2);
         EXPECT_TRUE(enabled("CONF"));
-        EXPECT_EQ(form.state(), TFormFuncs::State::Edit);
+        EXPECT_EQ(form.state(), EmployeeWindow::State::Edit);
 
         form.cancelButton()->click();
-        EXPECT_EQ(form.state(), TFormFuncs::State::Browse);
+        EXPECT_EQ(form.state(), EmployeeWindow::State::Browse);
         EXPECT_FALSE(enabled("CONF"));
     });
     EXPECT_EQ(LoadEmployee(inst.company(), 1)->integer("C_CONT"), 1);
 }
 
 TEST_F(EmployeeWindowFixture, SavingWithARequiredFieldEmptyKeepsTheEdit) {
-    TFormFuncs form(dbs, "001");
+    EmployeeWindow form(dbs, "001");
     inWindow(form, [&] {
         type(form.binder(), "HORS", "");
         form.exitButton()->click();
         EXPECT_TRUE(form.isVisible());
-        EXPECT_EQ(form.state(), TFormFuncs::State::Edit);
+        EXPECT_EQ(form.state(), EmployeeWindow::State::Edit);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
         EXPECT_NE(dialogs.shown[0].text.find("\"Horas por Semana\" é de preenchimento obrigatório"), std::string::npos);
@@ -143,7 +143,7 @@ TEST_F(EmployeeWindowFixture, SavingWithARequiredFieldEmptyKeepsTheEdit) {
 TEST_F(EmployeeWindowFixture, CancellingANewEmployeeKeepsTheDialogItems) {
     NewEmployee n{2, "Rui", 800, 6};
     AddNewEmployeeAutomaticItems(inst.company(), n);
-    TFormFuncs form(dbs, "001");
+    EmployeeWindow form(dbs, "001");
     QTimer::singleShot(0, &form, [&] {
         EXPECT_EQ(form.windowTitle(), " Ficha do Funcionário - Novo registo");
         EXPECT_EQ(form.exitButton()->text(), "&Gravar");
@@ -157,7 +157,7 @@ TEST_F(EmployeeWindowFixture, CancellingANewEmployeeKeepsTheDialogItems) {
 TEST(NewCompanyDialog, NormalisesAndRefuses) {
     test::Installation inst;
     ScriptedDialogService dialogs;
-    TFormNovaFirma dlg(inst.common());
+    NewCompanyWindow dlg(inst.common());
     QTimer::singleShot(0, &dlg, [&] {
         EXPECT_EQ(dlg.numberEdit()->text(), "002");
         dlg.numberEdit()->setText("1");

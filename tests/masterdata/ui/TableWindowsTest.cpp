@@ -11,11 +11,11 @@
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/FormBinder.h"
-#include "masterdata/ui/TFormFirmas.h"
-#include "masterdata/ui/TFormTab2FGenerica.h"
-#include "masterdata/ui/TFormTabAbonos.h"
-#include "masterdata/ui/TFormTabela.h"
-#include "shell/Dialogs.h"
+#include "masterdata/ui/CompanyWindow.h"
+#include "masterdata/ui/TwoFieldTableWindow.h"
+#include "masterdata/ui/ItemWindow.h"
+#include "masterdata/ui/ReferenceTableWindow.h"
+#include "base/Dialogs.h"
 #include "store/DataModule.h"
 
 using namespace tavernix;
@@ -27,7 +27,7 @@ TEST(GenericDialogWindow, TopCodeProposesZeroAndBeeps) {
     ScriptedDialogService dialogs;
     CompanyDatabases dbs{inst.common(), inst.company()};
     inst.common().exec("DELETE FROM situ; INSERT INTO situ (CODI, DESC) VALUES (1, 'A'), (99, 'Z')");
-    TFormTab2FGenerica dlg(dbs, *FindReferenceTable("situ"));
+    TwoFieldTableWindow dlg(dbs, *FindReferenceTable("situ"));
     QTimer::singleShot(0, &dlg, [&] {
         EXPECT_EQ(dlg.windowTitle(), "Tabela Generica  - 2 Campos");
         EXPECT_EQ(dlg.codeEdit()->text(), "0");
@@ -56,7 +56,7 @@ TEST(ItemWindow, GroupGivesTypeAndExemptionRuleHidesAmount) {
     test::Installation inst;
     ScriptedDialogService dialogs;
     inst.common().exec("INSERT OR IGNORE INTO grup (CODI, C_TIPO, DESC) VALUES (25, 'B', 'Outras faltas')");
-    TFormTabAbonos dlg(inst.common());
+    ItemWindow dlg(inst.common());
     QTimer::singleShot(0, &dlg, [&] {
         auto& b = dlg.binder();
         EXPECT_EQ(b.lineEdit("CODI")->text().toLongLong(), *MaxInteger(inst.common(), "abon", "CODI") + 1);
@@ -88,9 +88,9 @@ TEST(ItemWindow, GroupGivesTypeAndExemptionRuleHidesAmount) {
 TEST(TableDialog, DuplicateCodeKeepsTheDialogOpen) {
     test::Installation inst;
     ScriptedDialogService dialogs;
-    store::TDM dm(inst.id());
+    store::DataModule dm(inst.id());
     dm.Start("001");
-    TFormTabela dlg(dm, *DialogLayoutFor("prof"));
+    ReferenceTableWindow dlg(dm, *DialogLayoutFor("prof"));
     QTimer::singleShot(0, &dlg, [&] {
         auto& b = dlg.binder();
         b.lineEdit("CODI")->setText("1");
@@ -110,9 +110,9 @@ TEST(TableDialog, DuplicateCodeKeepsTheDialogOpen) {
 TEST(CompanyWindow, NewCompanyIsSavedWhenItsEstablishmentIsShown) {
     test::Installation inst;
     ScriptedDialogService dialogs;
-    store::TDM dm(inst.id());
+    store::DataModule dm(inst.id());
     dm.Start("001");
-    TFormFirmas form(inst.id(), dm);
+    CompanyWindow form(inst.id(), dm);
     QTimer::singleShot(0, &form, [&] {
         EXPECT_EQ(form.windowTitle(), " Ficha da Firma - Novo registo");
         auto& b = form.binder();

@@ -10,11 +10,11 @@
 #include "reports/render/ReportRenderer.h"
 #include "reports/ui/MapWindow.h"
 #include "reports/ui/ReportStyleMenu.h"
-#include "reports/ui/TFormMapasMargensLIB.h"
-#include "reports/ui/TFormRecibos.h"
-#include "shell/Dialogs.h"
-#include "shell/Identity.h"
-#include "shell/SettingsKeys.h"
+#include "reports/ui/MapMarginsWindow.h"
+#include "reports/ui/PayslipsWindow.h"
+#include "base/Dialogs.h"
+#include "base/Identity.h"
+#include "base/SettingsKeys.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
@@ -49,14 +49,14 @@ struct PresenterCapture {
 
 TEST(MarginsDialog, SavingWithoutChangesWritesNothingAndChangesWriteTheMapsSection) {
     TempDir home;
-    TID id(home.path());
+    ProgramIdentity id(home.path());
     fs::remove(id.SettingsFile());
     {
-        TFormMapasMargensLIB dialog(id);
+        MapMarginsWindow dialog(id);
         dialog.RzBitBtnGravarClick();
         EXPECT_FALSE(fs::exists(id.SettingsFile()));
     }
-    TFormMapasMargensLIB dialog(id);
+    MapMarginsWindow dialog(id);
     dialog.Superior->setValue(25);
     dialog.Direita->setValue(99); // beyond the field's range of 0 to 20
     dialog.RzBitBtnGravarClick();
@@ -69,7 +69,7 @@ TEST(MarginsDialog, SavingWithoutChangesWritesNothingAndChangesWriteTheMapsSecti
 
 TEST(ReportStyleMenu, StyleZeroShowsBlueAndChoosingAStyleStoresIt) {
     TempDir home;
-    TID id(home.path());
+    ProgramIdentity id(home.path());
     id.ReportStyle = 0;
     ReportStyleMenu menu(id);
     EXPECT_TRUE(menu.actionForTag(1)->isChecked());
@@ -97,20 +97,20 @@ class PayslipWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         CreatePayslipFixture(home.path(), SystemDir());
-        id = std::make_unique<TID>(home.path());
-        dm = std::make_unique<store::TDM>(*id);
+        id = std::make_unique<ProgramIdentity>(home.path());
+        dm = std::make_unique<store::DataModule>(*id);
         dm->OpenCommonDatabase();
         ASSERT_TRUE(dm->OpenCompanyDatabase("001"));
         dm->ProcessingDate = Date(2023, 6, 30);
     }
     TempDir home;
-    std::unique_ptr<TID> id;
-    std::unique_ptr<store::TDM> dm;
+    std::unique_ptr<ProgramIdentity> id;
+    std::unique_ptr<store::DataModule> dm;
 };
 
 TEST_F(PayslipWindow, PrintsTheProposedSelectionAndStoresOnlyFormatPaperAndCopies) {
     PresenterCapture shown;
-    TFormRecibos form(*id, *dm);
+    PayslipsWindow form(*id, *dm);
     EXPECT_EQ(form.ProximoRecibo->value(), 23060001);
     EXPECT_EQ(form.NumeroVias->value(), 2);
     EXPECT_EQ(form.FuncFim->value(), 9999);
@@ -137,7 +137,7 @@ TEST_F(PayslipWindow, PrintsTheProposedSelectionAndStoresOnlyFormatPaperAndCopie
 
 TEST_F(PayslipWindow, ManualProcessingNarrowsTheRangeAndShowResultsPrintsNothing) {
     PresenterCapture shown;
-    TFormRecibos form(*id, *dm);
+    PayslipsWindow form(*id, *dm);
     form.setManualEmployee(2);
     form.FormShow();
     EXPECT_EQ(form.FuncInicio->value(), 2);
@@ -153,7 +153,7 @@ TEST_F(PayslipWindow, AFailedSelectionShowsTheWarningAndTheWindowStaysUsable) {
     PresenterCapture shown;
     ScriptedDialogService dialogs;
     dialogs.answer(Ok);
-    TFormRecibos form(*id, *dm);
+    PayslipsWindow form(*id, *dm);
     dm->dbFirma().exec("ALTER TABLE proc RENAME TO proc_old");
     form.RzBitBtnImprimir->click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -174,14 +174,14 @@ TEST_F(PayslipWindow, ClosingWithoutPrintingAndAMissingTemplateAreSilent) {
     PresenterCapture shown;
     ScriptedDialogService dialogs;
     {
-        TFormRecibos form(*id, *dm);
+        PayslipsWindow form(*id, *dm);
         form.reject();
     }
     fs::create_directories(home.path() / "System" / "SQL");
     fs::copy_file(SystemDir() / "SQL" / "Recibos.SQL", home.path() / "System" / "SQL" / "Recibos.SQL");
-    TID local(home.path());
+    ProgramIdentity local(home.path());
     ASSERT_EQ(local.SystemFolder, home.path() / "System");
-    TFormRecibos form(local, *dm);
+    PayslipsWindow form(local, *dm);
     form.RzBitBtnImprimir->click();
     EXPECT_EQ(shown.calls, 0);
     EXPECT_TRUE(dialogs.shown.empty());

@@ -12,13 +12,13 @@
 #include <functional>
 #include <memory>
 
-#include "shell/Dialogs.h"
-#include "shell/Identity.h"
-#include "shell/MainSettings.h"
-#include "shell/TdmShellData.h"
+#include "base/Dialogs.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
+#include "shell/StoreShellData.h"
 #include "shell/ui/DesktopWiring.h"
 #include "shell/ui/RowTableModel.h"
-#include "shell/ui/TForm1.h"
+#include "shell/ui/MainWindow.h"
 #include "store/DataModule.h"
 #include "support/TestSupport.h"
 
@@ -27,17 +27,17 @@ namespace tavernix::test {
 class Desktop {
 public:
     Desktop() {
-        id = std::make_unique<TID>(dir.path());
+        id = std::make_unique<ProgramIdentity>(dir.path());
         main = MainSettings::Load(id->settings());
-        form = std::make_unique<ui::TForm1>(*id, main);
+        form = std::make_unique<ui::MainWindow>(*id, main);
         store::EnsureDefaultDatabaseFiles(id->ProgramFolder, id->SystemFolder);
-        dm = std::make_unique<store::TDM>(*id);
+        dm = std::make_unique<store::DataModule>(*id);
         dm->Start(main.CurrentCompanyCode);
-        data = std::make_unique<shell::TdmShellData>(*dm);
+        data = std::make_unique<shell::StoreShellData>(*dm);
         form->setData(data.get());
         ui::ConnectDesktop(*form, *id, main, *dm);
         form->openUrl = [this](const QUrl& url) { opened.push_back(url); };
-        ui::TForm1::CompanyOpenWaitMs = 0;
+        ui::MainWindow::CompanyOpenWaitMs = 0;
         form->show();
         QApplication::setActiveWindow(form.get());
     }
@@ -62,11 +62,11 @@ public:
 
     TempDir dir;
     ScriptedDialogService dialogs;
-    std::unique_ptr<TID> id;
+    std::unique_ptr<ProgramIdentity> id;
     MainSettings main;
-    std::unique_ptr<ui::TForm1> form;
-    std::unique_ptr<store::TDM> dm;
-    std::unique_ptr<shell::TdmShellData> data;
+    std::unique_ptr<ui::MainWindow> form;
+    std::unique_ptr<store::DataModule> dm;
+    std::unique_ptr<shell::StoreShellData> data;
     std::vector<QUrl> opened;
 };
 

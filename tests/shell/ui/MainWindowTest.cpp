@@ -14,14 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "DesktopFixture.h"
-#include "shell/AccessKeys.h"
+#include "base/AccessKeys.h"
 #include "shell/Commands.h"
-#include "shell/Settings.h"
-#include "shell/SettingsKeys.h"
-#include "shell/ui/BusyWindow.h"
+#include "base/Settings.h"
+#include "base/SettingsKeys.h"
+#include "base/ui/BusyWindow.h"
 #include "shell/ui/SplashWindow.h"
-#include "shell/ui/TFormConfigurar.h"
-#include "shell/ui/TFormTabUsers.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/UsersWindow.h"
 #include "shell/ui/TavernixApplication.h"
 #include "shell/ui/Themes.h"
 
@@ -90,7 +90,7 @@ TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsD
     bool seen = false;
     OnNextModal(
         [](QWidget* w) {
-            auto* editor = qobject_cast<ui::TFormTabUsers*>(w);
+            auto* editor = qobject_cast<ui::UsersWindow*>(w);
             ASSERT_NE(editor, nullptr);
             EXPECT_FALSE(editor->newLabel()->isHidden());
             editor->nameEdit()->setText("maria");
@@ -141,7 +141,7 @@ TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
     bool seen = false;
     OnNextModal(
         [](QWidget* w) {
-            auto* editor = qobject_cast<ui::TFormTabUsers*>(w);
+            auto* editor = qobject_cast<ui::UsersWindow*>(w);
             ASSERT_NE(editor, nullptr);
             EXPECT_FALSE(editor->nameEdit()->isEnabled());
             EXPECT_FALSE(editor->supervisorBox()->isEnabled());
@@ -167,9 +167,10 @@ TEST(DesktopCommands, EveryCommandReachesItsPageWindowOrMessage) {
     std::vector<std::pair<std::string, QString>> opened; // window and the title shown meanwhile
     for (const auto& c : shell::AllCommands())
         if (c.action == shell::CommandAction::Window && std::string(c.window) != "Configurar")
-            d.form->registerWindow(c.window, [&](ui::TForm1& f, const ui::WindowRequest& r) {
-                EXPECT_EQ(f.currentPage(), 0) << r.id;
-                opened.emplace_back(r.id, f.pageTitle());
+            d.form->registerWindow(c.window, [&](QWidget& parent, const ui::WindowRequest& r) {
+                EXPECT_EQ(&parent, d.form.get()) << r.id;
+                EXPECT_EQ(d.form->currentPage(), 0) << r.id;
+                opened.emplace_back(r.id, d.form->pageTitle());
             });
 
     for (const auto& c : shell::AllCommands()) {
@@ -318,7 +319,7 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
     bool ran = false;
     d.form->onSettingsWindow = [&](QDialog& w) {
         ran = true;
-        auto& c = dynamic_cast<ui::TFormConfigurar&>(w);
+        auto& c = dynamic_cast<ui::SettingsWindow&>(w);
         EXPECT_EQ(w.windowTitle(), " Tavernix");
         EXPECT_EQ(d.form->pageTitle(), "Configuração");
         EXPECT_FALSE(s.keyExists(keys::SecConfig, keys::ObsoletoTabelaCorrente));

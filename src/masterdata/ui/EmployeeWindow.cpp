@@ -1,0 +1,476 @@
+#include "masterdata/ui/EmployeeWindow.h"
+
+#include "payroll/AutomaticItemLines.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "masterdata/TableAccess.h"
+#include "masterdata/ui/FormBinder.h"
+#include "masterdata/ui/AutomaticItemWindow.h"
+#include "masterdata/ui/DeleteItemWindow.h"
+#include "masterdata/ui/HolidayPeriodWindow.h"
+#include "masterdata/ui/WindowSupport.h"
+#include "base/Date.h"
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
+
+namespace tavernix::masterdata::ui {
+
+using Kind = FormBinder::Kind;
+
+namespace {
+
+std::vector<std::pair<QString, FieldValue>> codeList(store::Database& db, const std::string& table,
+                                                     const std::string& desc = "DESC") {
+    std::vector<std::pair<QString, FieldValue>> items;
+    for (const auto& r : SelectRows(db, table, {}, "\"CODI\""))
+        items.emplace_back(QString::fromStdString(r.text(desc)), FieldValue{r.integer("CODI").value_or(0)});
+    return items;
+}
+
+QString money(double v) { return FormBinder::formatValue(v, Kind::Money) + QStringLiteral(" €"); }
+
+} // namespace
+
+EmployeeWindow::EmployeeWindow(CompanyDatabases dbs, std::string companyCode, QWidget* parent)
+    : QDialog(parent), dbs_(dbs), companyCode_(std::move(companyCode)) {
+    setObjectName(QStringLiteral("TFormFuncs"));
+    build();
+}
+
+void EmployeeWindow::build() {
+    binder_ = new FormBinder(this);
+    auto* b = binder_;
+    auto* lay = new QVBoxLayout(this);
+
+    // Number, name, state and sex.
+    auto* top = new QHBoxLayout;
+    auto* numberLabel = new QLabel(QStringLiteral("&Funcionário"), this);
+    auto* codi = b->line("CODI", Kind::Integer, 4, this);
+    codi->setReadOnly(true);
+    codi->setMaximumWidth(70);
+    numberLabel->setBuddy(codi);
+    top->addWidget(numberLabel);
+    top->addWidget(codi);
+    top->addWidget(b->line("NOME", Kind::Text, 40, this), 1);
+    top->addWidget(b->combo("ACTIVO", {{QStringLiteral("ATIVO"), std::string("S")}, {QStringLiteral("Inativo"), std::string("N")}}, this));
+    top->addWidget(b->combo("SEXO", {{QStringLiteral("Sexo Masculino"), std::string("M")},
+                                     {QStringLiteral("Sexo Feminino"), std::string("F")}},
+                            this));
+    lay->addLayout(top);
+
+    auto* grid = new QGridLayout;
+    int row = 0, col = 0;
+    auto add = [&](const QString& caption, QWidget* w, const QString& suffix = {}) {
+        auto* l = new QLabel(caption, this);
+        l->setBuddy(w);
+        grid->addWidget(l, row, col * 3);
+        grid->addWidget(w, row, col * 3 + 1);
+        if (!suffix.isEmpty()) grid->addWidget(new QLabel(suffix, this), row, col * 3 + 2);
+        ++row;
+    };
+    const std::vector<std::pair<QString, FieldValue>> yesNo{{QStringLiteral("Sim"), std::string("S")},
+                                                            {QStringLiteral("Não"), std::string("N")}};
+    add(QStringLiteral("&Morada :"), b->line("MORA", Kind::Text, 40, this));
+    add(QStringLiteral("Localidade :"), b->line("LOCA", Kind::Text, 20, this));
+    add(QStringLiteral("Código Postal :"), b->line("CODP", Kind::Text, 25, this));
+    add(QStringLiteral("Telefone :"), b->line("TELF", Kind::Text, 12, this));
+    add(QStringLiteral("Telemovel :"), b->line("Telemovel", Kind::Text, 12, this));
+    add(QStringLiteral("Nº Contribuinte :"), b->line("NFiscal", Kind::Text, 9, this));
+    add(QStringLiteral("Nº Beneficiário :"), b->line("NSEGSOC", Kind::Text, 11, this));
+    add(QStringLiteral("Nº B. Identidade :"), b->line("Bi", Kind::Text, 15, this));
+    add(QStringLiteral("Nascimento :"), b->line("NASC", Kind::Date, 10, this));
+    add(QStringLiteral("Categoria :"), b->combo("C_CATE", {}, this));
+    add(QStringLiteral("Habilitações :"), b->combo("C_HABI", {}, this));
+    add(QStringLiteral("Regime :"), b->combo("C_REGI", {}, this));
+    add(QStringLiteral("Situação :"), b->combo("C_SITU", {}, this));
+    add(QStringLiteral("P&rofissão :"), b->combo("C_PROF", {}, this));
+    add(QStringLiteral("Centro de Custo :"), b->combo("C_CUST", {}, this));
+    add(QStringLiteral("Estabelecimento :"), b->combo("C_ESTA", {}, this));
+    irtDate_ = new QLabel(this);
+    irtDate_->setObjectName(QStringLiteral("IrtData"));
+    add(QStringLiteral("Inst. Reg. Trab. :"), b->combo("C_IRT", {}, this));
+    grid->addWidget(irtDate_, row - 1, 2);
+    add(QStringLiteral("C. R. Seg. Soc. :"), b->combo("C_CRSS", {}, this));
+    add(QStringLiteral("Observação :"), b->line("OBSS", Kind::Text, 20, this));
+
+    row = 0, col = 1;
+    add(QStringLiteral("Taxa Fixa de I.R.S. :"), b->line("IRS", Kind::Decimal2, 0, this), QStringLiteral("%"));
+    add(QStringLiteral("Casado :"), b->combo("CASA", yesNo, this));
+    add(QStringLiteral("Titulares (1 ou 2) :"), b->line("TITU", Kind::Integer, 1, this));
+    add(QStringLiteral("Deficiente :"), b->combo("DEFI", yesNo, this));
+    add(QStringLiteral("Dependentes (0 a 9) :"), b->line("DEPE", Kind::Integer, 1, this));
+    add(QStringLiteral("&Vencimento Mensal :"), b->line("VENC", Kind::Money, 0, this), QStringLiteral("€"));
+    add(QStringLiteral("Vencimento Médio :"), b->line("VMED", Kind::Money, 0, this), QStringLiteral("€"));
+    add(QStringLiteral("Sub. Aliment. Diário :"), b->line("SUBA", Kind::Money, 0, this), QStringLiteral("€"));
+    add(QStringLiteral("Horas por Semana :"), b->line("HORS", Kind::Decimal1, 0, this));
+    add(QStringLiteral("Salário Hora :"), b->line("HORA", Kind::Money, 0, this), QStringLiteral("€"));
+    add(QStringLiteral("Pagamento :"), b->combo("C_PAGA", {}, this));
+    add(QStringLiteral("Banco :"), b->line("BANC", Kind::Text, 20, this));
+    add(QStringLiteral("NIB :"), b->line("CONT", Kind::Text, 21, this));
+    add(QStringLiteral("Seguro :"), b->combo("C_SEGU", {}, this));
+    add(QStringLiteral("Desconto :"), b->line("SEGU", Kind::Decimal2, 0, this), QStringLiteral("%"));
+    add(QStringLiteral("Sindicato :"), b->combo("C_SIND", {}, this));
+    add(QStringLiteral("Sócio Nº :"), b->line("SOCI", Kind::Integer, 15, this));
+    add(QStringLiteral("Desconto :"), b->line("SIND", Kind::Decimal2, 0, this), QStringLiteral("%"));
+    add(QStringLiteral("Tipo Contrato :"), b->combo("C_CONT", {}, this));
+    add(QStringLiteral("Data da Ultima Promoção :"), b->line("ULTP", Kind::Date, 10, this));
+    add(QStringLiteral("Data de Admissão / Desde :"), b->line("CONI", Kind::Date, 10, this));
+    add(QStringLiteral("Data de Demissão / Até :"), b->line("CONF", Kind::Date, 10, this));
+    lay->addLayout(grid);
+
+    // The two lists of the employee.
+    tabs_ = new QTabWidget(this);
+    auto makeList = [&](const QString& title, const QStringList& headers, QTableWidget*& list, const char* prefix,
+                        void (EmployeeWindow::*ins)(), void (EmployeeWindow::*ed)(), void (EmployeeWindow::*del)()) {
+        auto* page = new QWidget(tabs_);
+        auto* pl = new QHBoxLayout(page);
+        list = new QTableWidget(0, headers.size(), page);
+        list->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("List"));
+        list->setHorizontalHeaderLabels(headers);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->verticalHeader()->hide();
+        list->horizontalHeader()->setStretchLastSection(true);
+        pl->addWidget(list, 1);
+        auto* bl = new QVBoxLayout;
+        const std::pair<const char*, void (EmployeeWindow::*)()> buttons[] = {{"Inserir", ins}, {"Editar", ed}, {"Apagar", del}};
+        for (auto [text, slot] : buttons) {
+            auto* btn = new QPushButton(QString::fromUtf8(text), page);
+            btn->setObjectName(QString::fromLatin1(prefix) + QString::fromUtf8(text));
+            connect(btn, &QPushButton::clicked, this, slot);
+            bl->addWidget(btn);
+        }
+        bl->addStretch();
+        pl->addLayout(bl);
+        tabs_->addTab(page, title);
+    };
+    makeList(QStringLiteral("&1. Abonos Automáticos"),
+             {QStringLiteral("Cod."), QStringLiteral("Descrição"), QStringLiteral("Quant."), QStringLiteral("Unitário"),
+              QStringLiteral("Total")},
+             autoList_, "Auto", &EmployeeWindow::autoInsert, &EmployeeWindow::autoEdit, &EmployeeWindow::autoDelete);
+    makeList(QStringLiteral("&2. Periodo de Férias"), {QStringLiteral("Data Inicio"), QStringLiteral("Data Fim")}, holidayList_,
+             "Ferias", &EmployeeWindow::holidayInsert, &EmployeeWindow::holidayEdit, &EmployeeWindow::holidayDelete);
+    connect(autoList_, &QTableWidget::cellDoubleClicked, this, &EmployeeWindow::autoEdit);
+    connect(holidayList_, &QTableWidget::cellDoubleClicked, this, &EmployeeWindow::holidayEdit);
+    lay->addWidget(tabs_);
+
+    auto* bottom = new QHBoxLayout;
+    navigator_ = new Navigator({QStringLiteral("Primeiro funcionário"), QStringLiteral("Funcionário anterior"),
+                                QStringLiteral("Funcionário seguinte"), QStringLiteral("Ultimo funcionário"),
+                                QStringLiteral("Actualizar")},
+                               this);
+    bottom->addWidget(navigator_);
+    bottom->addStretch();
+    cancel_ = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cancel_->setObjectName(QStringLiteral("BtnCancelar"));
+    exit_ = new QPushButton(QStringLiteral("&Sair"), this);
+    exit_->setObjectName(QStringLiteral("BtnSair"));
+    bottom->addWidget(cancel_);
+    bottom->addWidget(exit_);
+    lay->addLayout(bottom);
+
+    connect(navigator_, &Navigator::moved, this, &EmployeeWindow::navigate);
+    connect(exit_, &QPushButton::clicked, this, &EmployeeWindow::exitClick);
+    connect(cancel_, &QPushButton::clicked, this, &EmployeeWindow::cancelClick);
+    connect(binder_, &FormBinder::changed, this, &EmployeeWindow::fieldChanged);
+    connect(binder_, &FormBinder::left, this, &EmployeeWindow::fieldLeft);
+}
+
+void EmployeeWindow::fillLists() {
+    RunGuarded([&] {
+        auto& b = *binder_;
+        b.setComboItems("C_CATE", codeList(dbs_.company, "cate"));
+        b.setComboItems("C_HABI", codeList(dbs_.common, "habi"));
+        b.setComboItems("C_REGI", codeList(dbs_.company, "regi"));
+        b.setComboItems("C_SITU", codeList(dbs_.common, "situ"));
+        b.setComboItems("C_PROF", codeList(dbs_.common, "prof"));
+        b.setComboItems("C_CUST", codeList(dbs_.company, "cust"));
+        b.setComboItems("C_ESTA", codeList(dbs_.company, "esta", "NOME"));
+        b.setComboItems("C_IRT", codeList(dbs_.common, "irt"));
+        b.setComboItems("C_CRSS", codeList(dbs_.company, "crss"));
+        b.setComboItems("C_PAGA", codeList(dbs_.company, "paga"));
+        b.setComboItems("C_SEGU", codeList(dbs_.company, "segu"));
+        b.setComboItems("C_SIND", codeList(dbs_.common, "sind"));
+        b.setComboItems("C_CONT", codeList(dbs_.company, "cont"));
+    });
+}
+
+int EmployeeWindow::showEmployee(int number) {
+    fillLists();
+    loadEmployee(number);
+    state_ = State::Browse;
+    applyState();
+    exit_->setFocus();
+    CenterOver(this, parentWidget());
+    return exec();
+}
+
+int EmployeeWindow::showNew(const Record& record) {
+    fillLists();
+    original_ = record;
+    number_ = int(record.integer("CODI").value_or(0));
+    binder_->load(record);
+    state_ = State::Insert;
+    applyState();
+    refreshAutoList();
+    refreshHolidayList();
+    binder_->widget("NOME")->setFocus();
+    CenterOver(this, parentWidget());
+    return exec();
+}
+
+void EmployeeWindow::loadEmployee(int number) {
+    RunGuarded([&] {
+        auto row = LoadEmployee(dbs_.company, number);
+        if (!row) return;
+        number_ = number;
+        original_ = *row;
+        binder_->load(*row);
+    });
+    refreshAutoList();
+    refreshHolidayList();
+}
+
+void EmployeeWindow::applyState() {
+    static const char* captions[] = {" Ficha do Funcionário - Consulta de registo", " Ficha do Funcionário - Edição de registo",
+                                     " Ficha do Funcionário - Novo registo"};
+    setWindowTitle(QString::fromUtf8(captions[int(state_)]));
+    const bool browsing = state_ == State::Browse;
+    exit_->setText(browsing ? QStringLiteral("&Sair") : QStringLiteral("&Gravar"));
+    cancel_->setEnabled(!browsing);
+    navigator_->setVisible(state_ != State::Insert);
+    applyEnablingRules();
+}
+
+void EmployeeWindow::applyEnablingRules() {
+    auto code = [&](const char* column) {
+        Record r;
+        r.set("v", binder_->value(column));
+        return r.integer("v").value_or(0);
+    };
+    auto enable = [&](const char* column, bool on) { binder_->widget(column)->setEnabled(on); };
+    enable("CONF", code("C_CONT") != 1);
+    enable("SOCI", code("C_SIND") != 1);
+    enable("SIND", code("C_SIND") != 1);
+    const long long paga = code("C_PAGA");
+    enable("BANC", paga > 2);
+    enable("CONT", paga > 2);
+    enable("SEGU", code("C_SEGU") != 1);
+    // The agreement's publication date beside its code.
+    QString irt;
+    RunGuarded([&] {
+        if (auto r = FindRow(dbs_.common, "irt", {{"CODI", code("C_IRT")}}); r && !r->isEmpty("DATA"))
+            irt = QStringLiteral("de ") + FormBinder::formatValue(r->text("DATA"), Kind::Date);
+    });
+    irtDate_->setText(irt);
+}
+
+void EmployeeWindow::startEditing() {
+    if (state_ == State::Browse) {
+        state_ = State::Edit;
+        applyState();
+    }
+}
+
+void EmployeeWindow::fieldChanged(const QString& column) {
+    startEditing();
+    if (column.startsWith(QStringLiteral("C_"))) applyEnablingRules();
+}
+
+void EmployeeWindow::fieldLeft(const QString& column) {
+    if (column.startsWith(QStringLiteral("C_"))) applyEnablingRules();
+    if (column != QStringLiteral("VENC") && column != QStringLiteral("HORS")) return;
+    Record r;
+    r.set("VENC", binder_->value("VENC"));
+    r.set("HORS", binder_->value("HORS"));
+    auto number = [&](const char* c) -> std::optional<double> {
+        if (r.isEmpty(c)) return std::nullopt;
+        return ParseDecimal(r.text(c));
+    };
+    const auto salary = number("VENC");
+    const auto hours = number("HORS");
+    const bool wasBrowsing = state_ == State::Browse;
+    bool touched = false;
+    if (column == QStringLiteral("VENC") && salary && *salary > 0) {
+        binder_->setValue("VMED", *salary);
+        touched = true;
+    }
+    if (auto h = HourlyWage(salary, hours)) {
+        binder_->setValue("HORA", *h);
+        touched = true;
+    }
+    if (touched && wasBrowsing) {
+        // Only a real change of what is stored puts the record into editing.
+        const Record now = binder_->collect();
+        Record before;
+        before.set("VMED", original_.value("VMED") ? *original_.value("VMED") : FieldValue{});
+        before.set("HORA", original_.value("HORA") ? *original_.value("HORA") : FieldValue{});
+        if (FormBinder::formatValue(*now.value("VMED"), Kind::Money) != FormBinder::formatValue(*before.value("VMED"), Kind::Money) ||
+            FormBinder::formatValue(*now.value("HORA"), Kind::Money) != FormBinder::formatValue(*before.value("HORA"), Kind::Money))
+            startEditing();
+    }
+}
+
+void EmployeeWindow::exitClick() {
+    if (state_ == State::Browse) {
+        accept();
+        return;
+    }
+    Record row = binder_->collect();
+    const bool saved = RunGuarded([&] {
+        if (state_ == State::Insert) {
+            row.set("CODI", static_cast<long long>(number_));
+            SaveNewEmployee(dbs_, row);
+        } else {
+            row.erase("CODI");
+            UpdateEmployee(dbs_, number_, row);
+        }
+    });
+    if (saved) accept();
+}
+
+void EmployeeWindow::cancelClick() {
+    if (state_ == State::Insert) {
+        QDialog::reject();
+        return;
+    }
+    binder_->load(original_);
+    state_ = State::Browse;
+    applyState();
+    exit_->setFocus();
+}
+
+void EmployeeWindow::reject() {
+    // Esc: cancels an edit first, leaves the window while browsing.
+    if (state_ == State::Edit) cancelClick();
+    else QDialog::reject();
+}
+
+void EmployeeWindow::navigate(int button) {
+    if (state_ != State::Browse) return;
+    RunGuarded([&] {
+        const auto list = ListEmployees(dbs_.company);
+        if (list.empty()) return;
+        std::size_t pos = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].number == number_) pos = i;
+        switch (button) {
+        case Navigator::First: pos = 0; break;
+        case Navigator::Prior: pos = pos > 0 ? pos - 1 : 0; break;
+        case Navigator::Next: pos = std::min(pos + 1, list.size() - 1); break;
+        case Navigator::Last: pos = list.size() - 1; break;
+        default: break;
+        }
+        fillLists();
+        loadEmployee(list[pos].number);
+    });
+    applyState();
+}
+
+void EmployeeWindow::refreshAutoList() {
+    autoList_->setRowCount(0);
+    RunGuarded([&] {
+        const auto lines = payroll::AutomaticItemLines(dbs_, companyCode_, number_);
+        autoList_->setRowCount(int(lines.size()));
+        for (int i = 0; i < int(lines.size()); ++i) {
+            const auto& l = lines[std::size_t(i)];
+            const QString cells[] = {QString::number(l.item), QString::fromStdString(l.description),
+                                     FormBinder::formatValue(l.quantity, Kind::Decimal2), money(l.unitValue), money(l.total)};
+            for (int c = 0; c < 5; ++c) {
+                auto* it = new QTableWidgetItem(cells[c]);
+                if (c != 1) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                autoList_->setItem(i, c, it);
+            }
+        }
+    });
+    if (autoList_->rowCount() > 0) autoList_->selectRow(0);
+}
+
+void EmployeeWindow::refreshHolidayList() {
+    holidayList_->setRowCount(0);
+    RunGuarded([&] {
+        const auto periods = HolidayPeriods(dbs_.company, number_);
+        holidayList_->setRowCount(int(periods.size()));
+        for (int i = 0; i < int(periods.size()); ++i) {
+            holidayList_->setItem(i, 0, new QTableWidgetItem(FormBinder::formatValue(periods[std::size_t(i)].start, Kind::Date)));
+            holidayList_->setItem(i, 1, new QTableWidgetItem(FormBinder::formatValue(periods[std::size_t(i)].end, Kind::Date)));
+            holidayList_->item(i, 0)->setData(Qt::UserRole, QString::fromStdString(periods[std::size_t(i)].start));
+        }
+    });
+    // The list opens on the last period.
+    if (holidayList_->rowCount() > 0) holidayList_->selectRow(holidayList_->rowCount() - 1);
+}
+
+void EmployeeWindow::autoInsert() {
+    AutomaticItemWindow dlg(dbs_, number_, std::nullopt, this);
+    if (dlg.exec() == QDialog::Accepted) refreshAutoList();
+}
+
+void EmployeeWindow::autoEdit() {
+    const int row = autoList_->currentRow();
+    if (row < 0) {
+        BeepWarning();
+        return;
+    }
+    AutomaticItemWindow dlg(dbs_, number_, autoList_->item(row, 0)->text().toInt(), this);
+    if (dlg.exec() == QDialog::Accepted) refreshAutoList();
+}
+
+void EmployeeWindow::autoDelete() {
+    const int row = autoList_->currentRow();
+    if (row < 0) {
+        BeepWarning();
+        return;
+    }
+    const QString code = autoList_->item(row, 0)->text();
+    if (!DeleteItemWindow::Ask(this, QStringLiteral("Código ") + code, autoList_->item(row, 1)->text(),
+                              QStringLiteral("Deseja apagar este Abono ?")))
+        return;
+    if (RunGuarded([&] { DeleteAutomaticItem(dbs_.company, number_, code.toInt()); })) BeepWarning();
+    refreshAutoList();
+}
+
+void EmployeeWindow::holidayInsert() {
+    HolidayPeriodWindow dlg(dbs_.company, number_, std::nullopt, this);
+    if (dlg.exec() == QDialog::Accepted) refreshHolidayList();
+}
+
+void EmployeeWindow::holidayEdit() {
+    const int row = holidayList_->currentRow();
+    if (row < 0) {
+        BeepWarning();
+        return;
+    }
+    HolidayPeriod p{holidayList_->item(row, 0)->data(Qt::UserRole).toString().toStdString(), {}};
+    if (auto d = Date::parse(holidayList_->item(row, 1)->text().toStdString())) p.end = d->toIso();
+    HolidayPeriodWindow dlg(dbs_.company, number_, p, this);
+    if (dlg.exec() == QDialog::Accepted) refreshHolidayList();
+}
+
+void EmployeeWindow::holidayDelete() {
+    const int row = holidayList_->currentRow();
+    if (row < 0) {
+        BeepWarning();
+        return;
+    }
+    const QString start = holidayList_->item(row, 0)->data(Qt::UserRole).toString();
+    if (!DeleteItemWindow::Ask(this, QStringLiteral("Periodo de Férias"),
+                              QStringLiteral("De ") + holidayList_->item(row, 0)->text() + QStringLiteral(" até ") +
+                                  holidayList_->item(row, 1)->text()))
+        return;
+    if (RunGuarded([&] { DeleteHolidayPeriod(dbs_.company, number_, start.toStdString()); })) BeepWarning();
+    refreshHolidayList();
+}
+
+} // namespace tavernix::masterdata::ui

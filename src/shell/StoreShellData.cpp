@@ -1,0 +1,224 @@
+#include "shell/StoreShellData.h"
+
+#include <cstdio>
+
+#include "base/AccessKeys.h"
+#include "shell/Commands.h"
+#include "base/Helpers.h"
+#include "store/DataModule.h"
+#include "store/schema/Schema.h"
+
+namespace tavernix::shell {
+namespace {
+
+namespace sc = store::schema;
+
+// Columns each list shows; table pages not named here show their first columns.
+std::vector<std::string> pageColumns(int page) {
+    switch (page) {
+    case 1: return {"CODI", "NOME", "NFISCAL", "LOCA", "DAT_PROC"};
+    case 2: return {"CODI", "NOME", "NFiscal", "VENC", "CONI", "ACTIVO"};
+    case 20: return {"CODI", "NOME", "VENC", "CONI"};
+    case 21: return {"CODI", "NOME", "NFiscal"};
+    case 19: return {"UserName", "IsSupervisor"};
+    case 3: return {"CODI", "DESC", "C_GRUP", "C_TIPO"};
+    default: return {};
+    }
+}
+
+std::string shown(const sc::Column& col, const store::Value& v) {
+    if (store::IsNull(v)) return {};
+    const std::string raw = store::ValueText(v);
+    if (!col.choices.empty()) {
+        const std::string t = col.choiceText(raw);
+        if (!t.empty()) return t;
+    }
+    switch (col.type) {
+    case sc::ColumnType::Logical: return store::ValueInt(v) ? "Sim" : "Não";
+    case sc::ColumnType::Date: {
+        auto d = Date::fromIso(raw);
+        return d ? d->toDisplay() : raw;
+    }
+    case sc::ColumnType::Float:
+    case sc::ColumnType::Currency: {
+        // Portuguese form: "2 450,00".
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.2f", store::ValueReal(v));
+        std::string plain = buf;
+        const auto dot = plain.find('.');
+        std::string whole = plain.substr(0, dot);
+        const bool negative = !whole.empty() && whole[0] == '-';
+        if (negative) whole.erase(0, 1);
+        for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<size_t>(i), " ");
+        return (negative ? "-" : "") + whole + "," + plain.substr(dot + 1);
+    }
+    default: return raw;
+    }
+}
+
+bool numeric(const sc::Column& c) {
+    return c.type == sc::ColumnType::SmallInt || c.type == sc::ColumnType::Integer ||
+           c.type == sc::ColumnType::Float || c.type == sc::ColumnType::Currency;
+}
+
+store::Value keyValue(const sc::Table& table, const std::string& column, const std::string& key) {
+    const sc::Column* c = table.column(column);
+    if (c && (c->type == sc::ColumnType::SmallInt || c->type == sc::ColumnType::Integer)) {
+        try {
+            return store::Value{static_cast<std::int64_t>(std::stoll(key))};
+        } catch (...) {
+        }
+    }
+    return store::Value{key};
+}
+
+std::string tableOf(int page, const ListQuery& q) {
+    return page == 9 ? IncomeTaxPageTable(q.irs2023T2, q.irsZone) : Page(page).table;
+}
+
+} // namespace
+
+ListData StoreShellData::list(int page, const ListQuery& q) {
+    ListData out;
+    const std::string tableName = tableOf(page, q);
+    if (tableName.empty()) return out;
+    const sc::Table* table = sc::FindTable(tableName);
+    if (!table) return out;
+    store::TableCursor& base = dm_.table(tableName);
+
+    std::vector<std::string> cols = pageColumns(page);
+    if (cols.empty())
+        for (const auto& c : table->columns) {
+            if (c.type == sc::ColumnType::Memo || c.name == "LOCK" || c.name == "Lock") continue;
+            cols.push_back(c.name);
+            if (cols.size() == 8) break;
+        }
+    const bool sortable = page == 1 || page == 2 || page == 20 || page == 21;
+    for (const auto& name : cols) {
+        const sc::Column* c = table->column(name);
+        if (!c) continue;
+        out.columns.push_back({c->name, table->caption(c->name), sortable && (name == "CODI" || name == "NOME"),
+                               numeric(*c)});
+    }
+
+    std::string order = base.orderColumns().empty() ? std::string() : base.orderColumns().front();
+    for (size_t i = 1; i < base.orderColumns().size(); ++i) order += ";" + base.orderColumns()[i];
+    if (sortable && (q.orderBy == "NOME" || q.orderBy == "CODI")) order = q.orderBy;
+    store::TableCursor cursor(base.database(), tableName, order);
+    std::vector<store::Condition> where;
+    if (page == 1 && q.onlyActiveCompanies) where.push_back({"FirmaAtiva", store::Condition::Op::Eq, std::int64_t{1}});
+    if (page == 20) where.push_back({"ACTIVO", store::Condition::Op::Eq, std::string("S")});
+    if (page == 18) {
+        where.push_back({"CODI", store::Condition::Op::Ge, std::int64_t{31}});
+        where.push_back({"CODI", store::Condition::Op::Le, std::int64_t{99}});
+    }
+
+    const std::string descField = Page(page).descField;
+    const std::string lockField = Page(page).lockField;
+    int recNo = 0;
+    for (const auto& row : cursor.rows(where)) {
+        ListRow r;
+        ++recNo;
+        r.key = page == 19 ? std::to_string(row.rowId) : row.text("CODI");
+        if (tableName == "irs") r.key += "|" + row.text("ATE");
+        for (const auto& col : out.columns) r.cells.push_back(shown(*table->column(col.field), row.get(col.field)));
+        r.description = !descField.empty() ? row.text(descField)
+                        : page == 19       ? row.text("UserName")
+                                           : row.text("NOME");
+        if (page == 1) r.inactive = !row.logical("FirmaAtiva", true);
+        if (page == 2 || page == 21) r.inactive = row.text("ACTIVO") == "N";
+        if (!lockField.empty()) r.locked = row.logical(lockField);
+        if (page == 19) r.supervisor = row.logical("IsSupervisor");
+        out.rows.push_back(std::move(r));
+    }
+    return out;
+}
+
+bool StoreShellData::deleteRow(int page, const std::string& key) {
+    const std::string tableName = Page(page).table;
+    const sc::Table* table = sc::FindTable(tableName);
+    if (!table) return false;
+    store::TableCursor& cursor = dm_.table(tableName);
+    auto row = cursor.locate("CODI", keyValue(*table, "CODI", key));
+    if (!row) return false;
+    return cursor.remove(*row).ok;
+}
+
+bool StoreShellData::openCompany(const std::string& code) { return dm_.OpenCompanyDatabase(code); }
+std::string StoreShellData::currentCompanyCode() { return dm_.CurrentCompanyCode; }
+
+CompanyCaptions StoreShellData::captions() {
+    const auto c = dm_.ShowCompanyCaptions();
+    return {c.processingMenu, dm_.CurrentCompanyCode + " - " + dm_.CurrentCompanyName, c.companyMenu, c.pageTitle};
+}
+
+SignInCheckResult StoreShellData::signInCheck(const std::string& userName, const std::string& key) {
+    const auto r = dm_.SignInCheck(userName, key);
+    SignInCheckResult out;
+    using S = store::DataModule::SignInResult::Status;
+    out.status = r.status == S::Ok ? SignInStatus::Ok : r.status == S::WrongKey ? SignInStatus::WrongKey
+                                                                                : SignInStatus::UnknownUser;
+    out.user.name = r.userName;
+    out.user.recNo = r.recNo;
+    out.user.supervisor = r.isSupervisor;
+    return out;
+}
+
+std::vector<UserRecord> StoreShellData::users() {
+    std::vector<UserRecord> out;
+    int n = 0;
+    for (const auto& row : dm_.table("Utilizadores").rows())
+        out.push_back({std::to_string(row.rowId), ++n, row.text("UserName"), row.logical("IsSupervisor"),
+                       row.logical("Lock")});
+    return out;
+}
+
+bool StoreShellData::userNameExists(const std::string& name, const std::string& exceptId) {
+    const std::string wanted = ToUpperPt(Trim(name));
+    for (const auto& u : users())
+        if (ToUpperPt(u.name) == wanted && u.id != exceptId) return true;
+    return false;
+}
+
+bool StoreShellData::insertUser(const std::string& name, const std::string& key, bool supervisor) {
+    store::TableCursor& users = dm_.table("Utilizadores");
+    store::Row& row = users.append();
+    row.setText("UserName", ToUpperPt(Trim(name)));
+    row.setText("UserPass", HashAccessKey(key));
+    row.setBool("IsSupervisor", supervisor);
+    row.setBool("Lock", false);
+    const bool ok = users.post().ok;
+    if (!ok) users.cancel();
+    return ok;
+}
+
+bool StoreShellData::updateUser(const std::string& id, const std::string& name, const std::string& key,
+                              bool supervisor) {
+    store::TableCursor& users = dm_.table("Utilizadores");
+    for (const auto& stored : users.rows()) {
+        if (std::to_string(stored.rowId) != id) continue;
+        store::Row& row = users.edit(stored);
+        // The protected users keep their name and rights; only the key may change.
+        if (!stored.logical("Lock")) {
+            row.setText("UserName", ToUpperPt(Trim(name)));
+            row.setBool("IsSupervisor", supervisor);
+        }
+        if (!key.empty()) row.setText("UserPass", HashAccessKey(key));
+        const bool ok = users.post().ok;
+        if (!ok) users.cancel();
+        return ok;
+    }
+    return false;
+}
+
+bool StoreShellData::deleteUser(const std::string& id) {
+    store::TableCursor& users = dm_.table("Utilizadores");
+    for (const auto& stored : users.rows())
+        if (std::to_string(stored.rowId) == id) {
+            if (stored.logical("Lock")) return false;
+            return users.remove(stored).ok;
+        }
+    return false;
+}
+
+} // namespace tavernix::shell

@@ -1,0 +1,188 @@
+#pragma once
+// The main window: menu bar and icon toolbar, the side menu, the page area with one page
+// per list, the status bar, and the one dispatcher ExecuteOption through which every
+// menu entry, button, side-menu choice and status item runs its command.
+
+#include <QMainWindow>
+#include <QUrl>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/ui/WindowRegistry.h"
+#include "shell/Commands.h"
+#include "base/MainSettings.h"
+#include "shell/ProgramConfig.h"
+#include "shell/ShellData.h"
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QDateEdit;
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPrinter;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QTableView;
+class QToolBar;
+class QToolBox;
+class QToolButton;
+
+namespace tavernix {
+class ProgramIdentity;
+}
+
+namespace tavernix::ui {
+
+class RowTableModel;
+class SplashWindow;
+class MainWindow;
+
+class MainWindow : public QMainWindow, public WindowRegistry {
+    Q_OBJECT
+public:
+    MainWindow(ProgramIdentity& id, MainSettings& main, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void setData(shell::ShellData* data) { data_ = data; }
+    shell::ShellData* data() const { return data_; }
+    void setSplash(SplashWindow* splash) { splash_ = splash; }
+    void setTaxTableChoice(shell::TaxTableChoice choice) { taxChoice_ = std::move(choice); }
+    // Opens the window `id` when its part of the program is present; otherwise the command
+    // does nothing.
+    void registerWindow(const std::string& id, WindowOpener opener) override { windows_[id] = std::move(opener); }
+    bool hasWindow(const std::string& id) const override { return windows_.count(id) != 0; }
+    void refreshAfterChange() override;
+
+    void ExecuteOption(int number, int item = -1);
+    void EnterModalOption(const QString& title);
+    void LeaveModalOption();
+    void ApplyViewOptions();
+    void ApplyTheme(int theme);
+    void ShowPage(int page);
+    void ResetListIndex();
+    void PositionCompanyList();
+    // Re-reads the list of the page shown.
+    void RefreshPage();
+
+    int currentPage() const;
+    QString pageTitle() const;
+    int ReturnPage = -1;
+    bool InsertMode = false;
+    QString PrintTitle;
+    int PrintMarginLeft = 6;
+    int PrintMarginRight = 6;
+
+    // The sign-in page.
+    QLineEdit* userNameEdit() const { return userName_; }
+    QLineEdit* userKeyEdit() const { return userKey_; }
+    QDateEdit* workDateEdit() const { return workDate_; }
+    void BtnLoginClick();
+    // The company list.
+    void SelectCompany();
+    // Opens a company as selecting it in the list does; false when it could not be opened.
+    bool OpenCompany(std::string code); // by value: the list it may come from is reloaded
+    QCheckBox* onlyActiveBox() const { return onlyActive_; }
+
+    QTableView* grid(int page) const;
+    RowTableModel* model(int page) const;
+    QLabel* footer(int page) const;
+    QPushButton* pageButton(int page, const QString& caption) const;
+    QDockWidget* sideDock() const { return sideDock_; }
+    QToolBar* toolBar() const { return toolbar_; }
+    QTabBar* tabBar() const { return tabs_; }
+    QToolButton* statusItem(int command) const;
+    QAction* themeAction(int theme) const;
+    QAction* viewAction(int command) const;
+    QListWidget* sideGroupList(int group) const;
+    QToolBox* sideBox() const { return sideBox_; }
+    QLabel* companyLabel() const { return companyLabel_; }
+    bool topDockVisible() const;
+
+    // Seams: opening a web page or help page, starting a program, the update check.
+    std::function<void(const QUrl&)> openUrl;
+    std::function<void(const QString& program)> startProgram;
+    std::function<int()> runUpdate;
+    // The settings window shown by command 530 (tests look at it while open).
+    std::function<void(QDialog&)> onSettingsWindow;
+    static int CompanyOpenWaitMs;
+
+    // Prints the grid of the page shown, on the printer given or one the user chooses.
+    void PrintCurrentGrid(QPrinter* printer = nullptr);
+    // Writes the grid of a page (selection or all) to a file of the type.
+    void ExportGrid(int page, bool selectionOnly, const QString& fileName, int typeIndex);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct ListPage;
+    void buildMenus();
+    void buildToolbar();
+    void buildSideMenu();
+    void buildStatusBar();
+    void buildPages();
+    QWidget* buildSignInPage();
+    QWidget* buildSmallToolbar(QWidget* parent);
+    ListPage& makeListPage(int page, const std::vector<QString>& buttons);
+    QAction* command(QMenu* menu, const QString& caption, int number, const QKeySequence& key = {});
+    void showTopDock(bool show);
+    void clearSideSelections();
+    void showPageCommand(int page);
+    void openWindow(const std::string& id, int page, bool insertMode, const QString& title, bool modal);
+    void pageButtonClicked(int page, const QString& caption);
+    void tableInsertEdit(int page, bool insert);
+    void tableDelete(int page);
+    void gridActivated(int page);
+    void openHelp(int number);
+    void applyCompanyCaptions();
+    void sideItemChosen(int group, int index);
+    void showGridMenu(int page, const QPoint& pos);
+    void finishSignIn();
+    void signInAgain(bool focusDate);
+    void openSettingsWindow(bool pressSave);
+    const shell::ListRow* currentRow(int page) const;
+
+    ProgramIdentity& id_;
+    MainSettings& main_;
+    shell::ShellData* data_ = nullptr;
+    SplashWindow* splash_ = nullptr;
+    shell::TaxTableChoice taxChoice_;
+    std::map<std::string, WindowOpener> windows_;
+
+    QStackedWidget* stack_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QLabel* companyLabel_ = nullptr;
+    QMenu* processingMenu_ = nullptr;
+    QDockWidget* sideDock_ = nullptr;
+    QToolBox* sideBox_ = nullptr;
+    std::map<int, QListWidget*> sideLists_;
+    std::map<int, QToolButton*> statusItems_;
+    std::map<int, QAction*> themeActions_;
+    std::map<int, QAction*> viewActions_;
+    QActionGroup* themeGroup_ = nullptr;
+    std::map<int, std::unique_ptr<ListPage>> lists_;
+    std::map<int, std::string> order_;
+    QLineEdit* userName_ = nullptr;
+    QLineEdit* userKey_ = nullptr;
+    QDateEdit* workDate_ = nullptr;
+    QPushButton* continue_ = nullptr;
+    QCheckBox* onlyActive_ = nullptr;
+    QString savedTitle_;
+    int shownPage_ = 22;
+};
+
+// Opens a help topic page of the Docs folder.
+QUrl HelpPageUrl(const ProgramIdentity& id, const std::string& topic);
+
+} // namespace tavernix::ui

@@ -1,0 +1,157 @@
+#include "shell/ui/MainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/Dialogs.h"
+#include "shell/GridExport.h"
+#include "base/Identity.h"
+#include "base/SettingsKeys.h"
+#include "shell/SignIn.h"
+#include "base/UserError.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/UsersWindow.h"
+#include "shell/ui/Themes.h"
+#include "shell/ui/MainWindowParts.h"
+
+namespace tavernix::ui {
+
+// ---------------------------------------------------------------------------- grids
+
+namespace {
+
+shell::GridContent gridContent(const RowTableModel& model, const QTableView& grid, bool selectionOnly) {
+    shell::GridContent g;
+    for (const auto& c : model.data().columns) g.headers.push_back(c.label);
+    const auto selected = grid.selectionModel() ? grid.selectionModel()->selectedRows() : QModelIndexList();
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (selectionOnly) {
+            bool in = false;
+            for (const auto& i : selected) in = in || i.row() == r;
+            if (!in) continue;
+        }
+        g.rows.push_back(model.row(r)->cells);
+    }
+    return g;
+}
+
+} // namespace
+
+void MainWindow::ExportGrid(int page, bool selectionOnly, const QString& fileName, int typeIndex) {
+    const auto type = shell::GridTypeFromFilterIndex(typeIndex);
+    const std::string name = shell::WithGridExtension(fileName.toStdString(), type);
+    try {
+        shell::SaveGrid(gridContent(*lists_[page]->model, *lists_[page]->grid, selectionOnly), type, name);
+    } catch (const UserError& e) {
+        ShowDialog(e.what(), DialogKind::Error, Ok, e.title());
+    }
+}
+
+void MainWindow::showGridMenu(int page, const QPoint& pos) {
+    auto& lp = *lists_[page];
+    QMenu menu(this);
+    // The grids are read-only: cutting, pasting and deleting are not offered.
+    for (const char* hidden : {"Cor&tar selecção", "C&olar selecção", "&Apagar selecção", "&Prévisualizar"})
+        menu.addAction(hidden)->setVisible(false);
+    QAction* copy = menu.addAction("&Copiar selecção");
+    QAction* all = menu.addAction("Seleccionar &Tudo");
+    menu.addSeparator();
+    QAction* saveSel = menu.addAction("Gravar selecção como ...");
+    QAction* saveAll = menu.addAction("Gravar tudo como ...");
+    const bool hasRows = lp.model->rowCount() > 0;
+    copy->setEnabled(hasRows);
+    saveSel->setEnabled(hasRows);
+    QAction* chosen = menu.exec(lp.grid->viewport()->mapToGlobal(pos));
+    if (chosen == copy) {
+        const auto g = gridContent(*lp.model, *lp.grid, true);
+        QString text;
+        for (const auto& r : g.rows) {
+            QStringList cells;
+            for (const auto& c : r) cells << q(c);
+            text += cells.join('\t') + '\n';
+        }
+        QGuiApplication::clipboard()->setText(text);
+    } else if (chosen == all) {
+        lp.grid->selectAll();
+    } else if (chosen == saveSel || chosen == saveAll) {
+        QStringList filters = q(shell::GridExportFilter()).split('|');
+        QStringList qtFilters;
+        for (int i = 0; i + 1 < filters.size(); i += 2) qtFilters << filters[i];
+        QString selected = qtFilters.first();
+        const QString start = QDir(q(id_.DocumentsFolder.string())).filePath("Ficheiro1");
+        const QString file = QFileDialog::getSaveFileName(this, chosen->text(), start, qtFilters.join(";;"), &selected);
+        id_.RestoreCurrentFolder();
+        if (!file.isEmpty()) ExportGrid(page, chosen == saveSel, file, static_cast<int>(qtFilters.indexOf(selected)));
+    }
+}
+
+void MainWindow::PrintCurrentGrid(QPrinter* target) {
+    const int page = currentPage();
+    if (!lists_.count(page)) return;
+    auto& lp = *lists_[page];
+    QPrinter own(QPrinter::HighResolution);
+    QPrinter* printer = target ? target : &own;
+    printer->setPageMargins(QMarginsF(PrintMarginLeft * 2.5, 10, PrintMarginRight * 2.5, 10), QPageLayout::Millimeter);
+    if (!target) {
+        QPrintDialog dialog(printer, this);
+        if (dialog.exec() != QDialog::Accepted) {
+            lp.grid->setFocus();
+            return;
+        }
+    }
+    QString html = "<html><body><h3 align=\"center\">" + PrintTitle.toHtmlEscaped() +
+                   "</h3><p>&nbsp;</p><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr>";
+    for (const auto& c : lp.model->data().columns) html += "<th>" + q(c.label).toHtmlEscaped() + "</th>";
+    html += "</tr>";
+    for (const auto& r : lp.model->data().rows) {
+        html += r.inactive ? "<tr style=\"color:#a0a0a0; font-style:italic\">" : "<tr>";
+        for (const auto& c : r.cells) html += "<td>" + q(c).toHtmlEscaped() + "</td>";
+        html += "</tr>";
+    }
+    html += "</table><p>" + lp.footer->text().toHtmlEscaped() + "</p></body></html>";
+    QTextDocument doc;
+    doc.setHtml(html);
+    doc.print(printer);
+    lp.grid->setFocus();
+}
+
+} // namespace tavernix::ui

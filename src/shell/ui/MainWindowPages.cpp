@@ -1,0 +1,199 @@
+#include "shell/ui/MainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/Dialogs.h"
+#include "shell/GridExport.h"
+#include "base/Identity.h"
+#include "base/SettingsKeys.h"
+#include "shell/SignIn.h"
+#include "base/UserError.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/UsersWindow.h"
+#include "shell/ui/Themes.h"
+#include "shell/ui/MainWindowParts.h"
+
+namespace tavernix::ui {
+
+// ---------------------------------------------------------------------------- pages
+
+int MainWindow::currentPage() const { return stack_->currentIndex(); }
+QString MainWindow::pageTitle() const { return titleLabel_->text(); }
+QTableView* MainWindow::grid(int page) const { return lists_.count(page) ? lists_.at(page)->grid : nullptr; }
+RowTableModel* MainWindow::model(int page) const { return lists_.count(page) ? lists_.at(page)->model : nullptr; }
+QLabel* MainWindow::footer(int page) const { return lists_.count(page) ? lists_.at(page)->footer : nullptr; }
+QPushButton* MainWindow::pageButton(int page, const QString& caption) const {
+    if (!lists_.count(page)) return nullptr;
+    auto& b = lists_.at(page)->buttons;
+    auto it = b.find(caption);
+    return it == b.end() ? nullptr : it->second;
+}
+QToolButton* MainWindow::statusItem(int n) const { return statusItems_.count(n) ? statusItems_.at(n) : nullptr; }
+QAction* MainWindow::themeAction(int n) const { return themeActions_.count(n) ? themeActions_.at(n) : nullptr; }
+QAction* MainWindow::viewAction(int n) const { return viewActions_.count(n) ? viewActions_.at(n) : nullptr; }
+QListWidget* MainWindow::sideGroupList(int g) const { return sideLists_.count(g) ? sideLists_.at(g) : nullptr; }
+bool MainWindow::topDockVisible() const { return !toolbar_->isHidden() && !menuBar()->isHidden(); }
+
+const shell::ListRow* MainWindow::currentRow(int page) const {
+    if (!lists_.count(page)) return nullptr;
+    const auto& lp = *lists_.at(page);
+    return lp.model->row(lp.grid->currentIndex().row());
+}
+
+void MainWindow::showTopDock(bool show) {
+    menuBar()->setVisible(show);
+    toolbar_->setVisible(show);
+}
+
+void MainWindow::ShowPage(int page) {
+    if (page < 0 || page >= shell::kPageCount) page = 1;
+    const int leaving = shownPage_;
+    if (leaving != page) {
+        // What a page sets up on its table stops when the user leaves it.
+        if (leaving == 2) ResetListIndex();
+        if (leaving == 1) order_[1].clear();
+    }
+    shownPage_ = page;
+    stack_->setCurrentIndex(page);
+    const auto& info = shell::Page(page);
+    QString title = q(info.title);
+    if (page == 9) title = q(shell::IncomeTaxPageTitle(main_.Irs2023T2 != 0, main_.IrsZone));
+    if (page == 20 && data_) {
+        applyCompanyCaptions();
+        const auto c = data_->captions();
+        if (!c.pageTitle.empty()) title = q(c.pageTitle);
+    }
+    titleLabel_->setText(title);
+    tabs_->setTabText(0, title);
+    PrintTitle = *info.printHeading ? q(info.printHeading) : title;
+    PrintMarginLeft = info.marginLeft;
+    PrintMarginRight = info.marginRight;
+    if (page == 9 && main_.Irs2023T2) {
+        // The 2023 tables change only through their scripts.
+        for (const char* b : {"&Inserir", "&Editar", "Apagar"}) lists_[9]->buttons[b]->hide();
+    } else if (page == 9) {
+        for (const char* b : {"&Inserir", "&Editar", "Apagar"}) lists_[9]->buttons[b]->show();
+    }
+    if (page == 19)
+        for (const char* b : {"&Inserir", "&Editar", "Apagar"})
+            lists_[19]->buttons[b]->setEnabled(id_.SignedUserIsSupervisor);
+    RefreshPage();
+    if (lists_.count(page)) lists_[page]->grid->setFocus();
+}
+
+void MainWindow::RefreshPage() {
+    const int page = currentPage();
+    if (!lists_.count(page) || !data_) return;
+    shell::ListQuery query;
+    query.orderBy = order_[page];
+    query.onlyActiveCompanies = onlyActive_->isChecked();
+    query.irs2023T2 = main_.Irs2023T2 != 0;
+    query.irsZone = main_.IrsZone;
+    auto& lp = *lists_[page];
+    const std::string keep = currentRow(page) ? currentRow(page)->key : std::string();
+    try {
+        lp.model->setData(data_->list(page, query));
+    } catch (const std::exception& e) {
+        lp.model->setData({});
+        ShowDialog(e.what(), DialogKind::Error, Ok);
+    }
+    lp.footer->setText(q(shell::FooterText(page, lp.model->rowCount())));
+    if (lp.model->rowCount() > 0) lp.grid->resizeColumnsToContents();
+    else lp.grid->horizontalHeader()->resizeSections(QHeaderView::Interactive);
+    lp.grid->horizontalHeader()->setStretchLastSection(true);
+    int select = 0;
+    const std::string want = page == 1 && keep.empty() ? (data_ ? data_->currentCompanyCode() : "") : keep;
+    for (int r = 0; r < lp.model->rowCount(); ++r)
+        if (lp.model->row(r)->key == want) select = r;
+    if (page == 1 && keep.empty()) {
+        // On the first code not below the current company.
+        for (int r = lp.model->rowCount() - 1; r >= 0; --r)
+            if (lp.model->row(r)->key >= want) select = r;
+    }
+    if (lp.model->rowCount() > 0) lp.grid->setCurrentIndex(lp.model->index(select, 0));
+}
+
+void MainWindow::ResetListIndex() {
+    order_[currentPage()].clear();
+    if (shownPage_ == currentPage()) RefreshPage();
+}
+
+void MainWindow::PositionCompanyList() {
+    order_[1].clear();
+    if (!data_) return;
+    const int shown = currentPage();
+    stack_->setCurrentIndex(1);
+    lists_[1]->grid->setCurrentIndex({});
+    RefreshPage();
+    stack_->setCurrentIndex(shown);
+}
+
+void MainWindow::applyCompanyCaptions() {
+    if (!data_) return;
+    const auto c = data_->captions();
+    companyLabel_->setText(q(c.label));
+    processingMenu_->setTitle(c.menuCaption.empty() ? QString("&Processamento: ")
+                                                    : q(c.menuCaption).replace("&", "&&"));
+}
+
+void MainWindow::clearSideSelections() {
+    for (auto& [n, list] : sideLists_) {
+        const QSignalBlocker block(list);
+        list->clearSelection();
+        list->setCurrentRow(-1);
+    }
+}
+
+void MainWindow::showPageCommand(int page) {
+    if (page == 1) {
+        FreezeRedraw freeze(this);
+        showTopDock(false);
+        sideDock_->hide();
+        tabs_->hide();
+        ShowPage(1);
+        return;
+    }
+    ShowPage(page);
+}
+
+} // namespace tavernix::ui

@@ -1,0 +1,124 @@
+#include "shell/ui/MainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/Dialogs.h"
+#include "shell/GridExport.h"
+#include "base/Identity.h"
+#include "base/SettingsKeys.h"
+#include "shell/SignIn.h"
+#include "base/UserError.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/UsersWindow.h"
+#include "shell/ui/Themes.h"
+#include "shell/ui/MainWindowParts.h"
+
+namespace tavernix::ui {
+
+// ---------------------------------------------------------------------------- sign-in
+
+void MainWindow::BtnLoginClick() {
+    if (!data_) return;
+    const QDate d = workDate_->date();
+    const Date chosen = d == workDate_->minimumDate() ? Date() : Date(d.year(), d.month(), d.day());
+    const auto r = shell::AttemptSignIn(*data_, id_, userName_->text().toStdString(), userKey_->text().toStdString(),
+                                        chosen);
+    if (!r.ok) {
+        QLineEdit* focus = r.focus == shell::SignInFocus::Key ? userKey_ : userName_;
+        focus->setFocus();
+        focus->selectAll();
+        return;
+    }
+    finishSignIn();
+}
+
+void MainWindow::finishSignIn() {
+    onlyActive_->setChecked(id_.settings().readBool(keys::SecConfig, keys::MostrarSoFirmasAtivas, false));
+    PositionCompanyList();
+    statusItems_[2198]->setText(q(shell::UserStatusText(id_)));
+    statusItems_[2198]->setToolTip(q(shell::UserStatusHint(id_)).replace('\r', '\n'));
+    statusItems_[2199]->setText(q(id_.WorkDate.toDisplay()));
+    statusItems_[2194]->show();
+    {
+        FreezeRedraw freeze(this);
+        if (ReturnPage == -1 || ReturnPage == 1 || ReturnPage == 22) {
+            sideBox_->setCurrentIndex(0);
+            if (auto* list = sideGroupList(1111)) {
+                const QSignalBlocker block(list);
+                list->setCurrentRow(0);
+            }
+            ReturnPage = 1;
+        } else {
+            showTopDock(true);
+            ApplyViewOptions();
+        }
+        ShowPage(ReturnPage);
+    }
+    Settings& s = id_.settings();
+    if (s.readInt(keys::SecConfig, keys::TabelaIrsAno, 2023) == 2023 && s.keyExists(keys::SecConfig, keys::TabelaIrsAno) &&
+        !s.keyExists(keys::SecConfig, keys::TabelaIrs2023v3)) {
+        EnterModalOption("Configuração");
+        openSettingsWindow(true);
+        LeaveModalOption();
+    }
+}
+
+void MainWindow::signInAgain(bool focusDate) {
+    if (currentPage() != 22) {
+        FreezeRedraw freeze(this);
+        ReturnPage = currentPage();
+        ShowPage(22);
+        showTopDock(false);
+        sideDock_->hide();
+        tabs_->hide();
+    }
+    if (focusDate) {
+        workDate_->setFocus();
+    } else {
+        userName_->clear();
+        userKey_->clear();
+        userName_->setFocus();
+    }
+}
+
+} // namespace tavernix::ui

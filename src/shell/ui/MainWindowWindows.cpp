@@ -1,0 +1,252 @@
+#include "shell/ui/MainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/Dialogs.h"
+#include "shell/GridExport.h"
+#include "base/Identity.h"
+#include "base/SettingsKeys.h"
+#include "shell/SignIn.h"
+#include "base/UserError.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/UsersWindow.h"
+#include "shell/ui/Themes.h"
+#include "shell/ui/MainWindowParts.h"
+
+namespace tavernix::ui {
+
+// ---------------------------------------------------------------------------- windows
+
+void MainWindow::openSettingsWindow(bool pressSave) {
+    SettingsWindow window(this, id_, main_, taxChoice_);
+    window.prepare();
+    if (pressSave) {
+        window.show();
+        PaintAndWait(100);
+        window.save();
+        return;
+    }
+    if (onSettingsWindow) {
+        window.show();
+        onSettingsWindow(window);
+        return;
+    }
+    window.exec();
+}
+
+void MainWindow::openWindow(const std::string& id, int page, bool insertMode, const QString& title, bool modal) {
+    auto it = windows_.find(id);
+    if (it == windows_.end()) {
+        // A command whose window is not part of this build says so rather than doing nothing.
+        ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, std::string("Informação"));
+        return;
+    }
+    WindowRequest request{id, page, currentRow(page) ? currentRow(page)->key : std::string(), insertMode};
+    if (modal) EnterModalOption(title);
+    it->second(*this, request);
+    if (modal) LeaveModalOption();
+    else RefreshPage();
+}
+
+void MainWindow::refreshAfterChange() {
+    applyCompanyCaptions();
+    RefreshPage();
+}
+
+void MainWindow::openHelp(int number) {
+    const std::string topic = shell::HelpTopicFor(number);
+    openUrl(HelpPageUrl(id_, topic));
+}
+
+void MainWindow::gridActivated(int page) {
+    switch (page) {
+    case 1: SelectCompany(); break;
+    case 2: pageButtonClicked(2, "&Editar / Ver"); break;
+    case 20: pageButtonClicked(20, "Processamento Manual"); break;
+    case 21: pageButtonClicked(21, "&Ver / Editar"); break;
+    default:
+        if (isTablePage(page)) tableInsertEdit(page, false);
+    }
+}
+
+void MainWindow::SelectCompany() {
+    const shell::ListRow* row = currentRow(1);
+    if (!row || !data_) {
+        BeepWarning();
+        return;
+    }
+    OpenCompany(row->key);
+}
+
+bool MainWindow::OpenCompany(std::string code) {
+    ResetListIndex();
+    if (splash_) {
+        splash_->showWith(400, q(id_.DisplayName), "A abrir a firma ...");
+        PaintAndWait(CompanyOpenWaitMs);
+    }
+    bool ok = false;
+    try {
+        ok = data_->openCompany(code);
+    } catch (const UserError& e) {
+        ShowDialog(e.what(), DialogKind::Error, Ok, e.title().empty() ? std::nullopt : std::optional(e.title()));
+    }
+    if (ok) {
+        FreezeRedraw freeze(this);
+        main_.CurrentCompanyCode = code;
+        sideBox_->setCurrentIndex(0);
+        if (auto* list = sideGroupList(1111)) {
+            const QSignalBlocker block(list);
+            list->setCurrentRow(1);
+        }
+        ShowPage(20);
+        showTopDock(true);
+        ApplyViewOptions();
+    } else {
+        lists_[1]->grid->setFocus();
+    }
+    if (splash_) splash_->close();
+    return ok;
+}
+
+void MainWindow::pageButtonClicked(int page, const QString& caption) {
+    const bool empty = !lists_[page]->model->rowCount();
+    auto needRow = [&](const char* window) {
+        if (empty) BeepWarning();
+        else openWindow(window, page, false, {}, false);
+    };
+    if (page == 1) {
+        if (caption == "&Seleccionar") SelectCompany();
+        else if (caption == "&Editar / Ver") needRow("Firma");
+        else if (caption == "&Nova Firma") openWindow("NovaFirma", 1, true, {}, false);
+        else if (caption == "Apagar Firma") needRow("ApagarFirma");
+        else if (caption == "&Imprimir") PrintCurrentGrid();
+        return;
+    }
+    if (page == 2) {
+        if (caption == "&Editar / Ver") needRow("Funcionario");
+        else if (caption == "&Novo Funcionário") openWindow("NovoFuncionario", 2, true, {}, false);
+        else if (caption == "Apagar  Funcionário") needRow("ApagarFuncionario");
+        else if (caption == "Imprimir") ExecuteOption(360);
+        return;
+    }
+    if (page == 20) {
+        if (caption == "Processamento Automatico") openWindow("ProcessamentoAutomatico", 20, false, {}, false);
+        else if (caption == "Processamento Manual") needRow("ProcessamentoManual");
+        else if (caption == "Processamentos efectuados") openWindow("ProcessamentosEfectuados", 20, false, {}, false);
+        else if (caption == "Ficha do Funcionário") needRow("Funcionario");
+        else if (caption == "Ajuda") openHelp(420);
+        return;
+    }
+    if (page == 21) {
+        if (caption == "&Ver / Editar") needRow("AcumuladosVer");
+        else if (caption == "Limpar") openWindow("AcumuladosLimpar", 21, false, {}, false);
+        else if (caption == "&Recalcular") openWindow("AcumuladosRecalcular", 21, false, {}, false);
+        else if (caption == "Individual") needRow("DeclaracaoIndividual");
+        else if (caption == "Colectiva") openWindow("DeclaracaoColectiva", 21, false, {}, false);
+        else if (caption == "Ajuda") openHelp(421);
+        else ShowDialog("Opção ainda não implementada.", DialogKind::Warning, Ok, "Informação");
+        return;
+    }
+    if (caption == "&Inserir") tableInsertEdit(page, true);
+    else if (caption == "&Editar") tableInsertEdit(page, false);
+    else if (caption == "Apagar") tableDelete(page);
+    else if (caption == "Imprimir") PrintCurrentGrid();
+}
+
+void MainWindow::tableInsertEdit(int page, bool insert) {
+    const shell::ListRow* row = currentRow(page);
+    if (!insert && !row) {
+        BeepWarning();
+        return;
+    }
+    if (page == 19 && !id_.SignedUserIsSupervisor) return;
+    if (!insert && (page == 15 || page == 17) && row->locked) {
+        ShowDialog("Este código não pode ser editado.", DialogKind::Warning, Ok, " Registo protegido");
+        return;
+    }
+    InsertMode = insert;
+    if (page == 19) {
+        shell::UserRecord user;
+        if (!insert)
+            for (const auto& u : data_->users())
+                if (u.id == row->key) user = u;
+        UsersWindow editor(this, *data_, insert, user, windowTitle());
+        editor.exec();
+        RefreshPage();
+    } else if (page == 18) {
+        if (!insert) openWindow("EditorGrupos", 18, false, {}, false);
+    } else {
+        openWindow("Editor" + std::to_string(page), page, insert, {}, false);
+    }
+    lists_[page]->grid->setFocus();
+}
+
+void MainWindow::tableDelete(int page) {
+    const shell::ListRow* row = currentRow(page);
+    if (!row || !data_) {
+        BeepWarning();
+        return;
+    }
+    if (page == 19) {
+        if (!id_.SignedUserIsSupervisor) return;
+        for (const auto& u : data_->users())
+            if (u.id == row->key && shell::DeleteUserConfirmed(*data_, u)) RefreshPage();
+        return;
+    }
+    if (row->locked) {
+        ShowDialog("Este código não pode ser apagado.", DialogKind::Warning, Ok, " Registo protegido");
+        return;
+    }
+    const std::string key = row->key;
+    if (hasWindow("Apagar" + std::to_string(page))) {
+        openWindow("Apagar" + std::to_string(page), page, false, {}, false);
+        return;
+    }
+    if (!shell::ConfirmDeleteItem("Código " + key, row->description)) return;
+    if (data_->deleteRow(page, key)) {
+        BeepWarning();
+        RefreshPage();
+    }
+}
+
+} // namespace tavernix::ui

@@ -1,0 +1,73 @@
+#pragma once
+// The settings window "Configurar programa": the income-tax table year and zone with the
+// minimum wage, and the rounding choices. "&Gravar" writes them and hands over to the
+// income-tax table choice, which closes the window or keeps it open on the year.
+
+#include <QDialog>
+
+#include "base/MainSettings.h"
+#include "shell/ProgramConfig.h"
+
+class QButtonGroup;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QGroupBox;
+
+namespace tavernix {
+class ProgramIdentity;
+}
+
+namespace tavernix::ui {
+
+class SettingsWindow : public QDialog {
+    Q_OBJECT
+public:
+    SettingsWindow(QWidget* owner, ProgramIdentity& id, MainSettings& main, shell::TaxTableChoice choice);
+
+    // What the window shows when it opens (the steps of its show).
+    void prepare();
+    void setZone(int zone);
+    void setYear(int year);
+    void setSemester(int semester);
+    int zone() const;
+    int year() const;
+    double minimumWage() const;
+    void setMinimumWage(double wage);
+    bool semesterVisible() const;
+
+    QPushButton* saveButton() const { return save_; }
+    QTabWidget* tabs() const { return tabs_; }
+    QSpinBox* yearEdit() const { return year_; }
+    QGroupBox* surtaxGroup() const { return surtaxGroup_; }
+    QButtonGroup* irsRoundingGroup() const { return irsRounding_; }
+
+    void save(); // "&Gravar"
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void proposeWage();
+
+    ProgramIdentity& id_;
+    MainSettings& main_;
+    shell::TaxTableChoice choice_;
+    QTabWidget* tabs_;
+    QButtonGroup* zone_;
+    QSpinBox* year_;
+    QLabel* yearLabel_;
+    QGroupBox* semesterGroup_;
+    QButtonGroup* semester_;
+    QDoubleSpinBox* wage_;
+    QButtonGroup* irsRounding_;
+    QButtonGroup* surtaxRounding_;
+    QGroupBox* surtaxGroup_;
+    QButtonGroup* subsidy_;
+    QPushButton* save_;
+};
+
+} // namespace tavernix::ui

@@ -1,0 +1,66 @@
+#pragma once
+// One pay line of one employee in one run, as it lives in memory while the employee is
+// computed and as it is stored in `proc`. Line types: 'A' earning, 'B' deduction item,
+// 'C' deduction computed for the employee, 'D' employer charge, 'X' summary of earlier
+// runs of the month (memory only, never stored).
+
+#include <optional>
+#include <vector>
+
+#include "base/Date.h"
+
+namespace tavernix::payroll {
+
+inline constexpr int kComputedItem = 99;
+
+namespace group {
+inline constexpr int Salary = 1;
+inline constexpr int Meal = 2;
+inline constexpr int HolidaySubsidy = 4;
+inline constexpr int ChristmasSubsidy = 5;
+inline constexpr int KeptOutOfRate = 10;
+inline constexpr int SalaryAbsence = 20;
+inline constexpr int MealAbsence = 21;
+inline constexpr int EmployeeSocialSecurity = 30;
+inline constexpr int Irs = 31;
+inline constexpr int StampDuty = 32;
+inline constexpr int Union = 33;
+inline constexpr int Insurance = 34;
+inline constexpr int Surcharge = 35;
+inline constexpr int EmployerSocialSecurity = 40;
+inline constexpr int EmployerInsurance = 41;
+} // namespace group
+
+struct RunLine {
+    int abon = 0;             // MC_ABON
+    int rend = 0;             // MC_REND
+    int grup = 0;             // MC_GRUP
+    char tipo = 'A';          // MC_TIPO
+    double quan = 0;          // MQUAN
+    double valo = 0;          // MVALO
+    double tota = 0;          // MTOTA
+    double vsuj = 0;          // MVSUJ
+    Date mref;                // MMREF
+    std::optional<int> covid; // Mcovid; empty is stored as 0
+
+    friend bool operator==(const RunLine&, const RunLine&) = default;
+};
+
+using RunLines = std::vector<RunLine>;
+
+// A line as stored in `proc`: the employee and run date with the line (line.mref is MREF).
+struct StoredRunLine {
+    int C_FUNC = 0;
+    Date DATA;
+    RunLine line;
+};
+
+// True for the types a run stores ("A" to "D"); the summary line stays in memory.
+inline bool IsStoredType(char tipo) {
+    return tipo == 'A' || tipo == 'B' || tipo == 'C' || tipo == 'D';
+}
+
+// Net pay: earnings less deduction items less the computed deductions of groups 30 to 35.
+double NetPay(const RunLines& lines);
+
+} // namespace tavernix::payroll
