@@ -8,7 +8,8 @@ PACKAGES=(
   libsqlite3-dev libsqlitecpp-dev libkainjow-mustache-dev libxlsxwriter-dev libzip-dev
   libsodium-dev libcurl4-openssl-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libxml2-utils poppler-utils xvfb xauth fonts-dejavu-core
+  libxml2-utils libxml2-dev poppler-utils xvfb xauth fonts-dejavu-core
+  locales qt6-translations-l10n openbox unzip x11-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -20,4 +21,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The interface tests run once under a Portuguese locale: amounts must not follow it.
+if ! locale -a 2>/dev/null | grep -qi '^pt_PT\.utf8$'; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO sed -i 's/^# *pt_PT.UTF-8 UTF-8/pt_PT.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^pt_PT.UTF-8 UTF-8' /etc/locale.gen || echo 'pt_PT.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
 fi

@@ -1,5 +1,7 @@
 #include "shell/StoreShellData.h"
 
+#include "base/MoneyText.h"
+
 #include <cstdio>
 
 #include "base/AccessKeys.h"
@@ -41,16 +43,7 @@ std::string shown(const sc::Column& col, const store::Value& v) {
     }
     case sc::ColumnType::Float:
     case sc::ColumnType::Currency: {
-        // Portuguese form: "2 450,00".
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.2f", store::ValueReal(v));
-        std::string plain = buf;
-        const auto dot = plain.find('.');
-        std::string whole = plain.substr(0, dot);
-        const bool negative = !whole.empty() && whole[0] == '-';
-        if (negative) whole.erase(0, 1);
-        for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<size_t>(i), " ");
-        return (negative ? "-" : "") + whole + "," + plain.substr(dot + 1);
+        return FormatAmount(store::ValueReal(v));
     }
     default: return raw;
     }

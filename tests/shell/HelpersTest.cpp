@@ -4,6 +4,10 @@
 #include "base/Currency.h"
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
+
+#include <clocale>
+#include <optional>
 
 using namespace tavernix;
 
@@ -96,4 +100,47 @@ TEST(Dialogs, BeepByKindAndAnswerFromTheScript) {
     EXPECT_EQ(dialogs.shown[0].title, std::string(" Título"));
     EXPECT_EQ(dialogs.unexpected, 1);
     EXPECT_EQ(dialogs.beeps, (std::vector<BeepKind>{BeepKind::Warning, BeepKind::Error}));
+}
+
+TEST(MoneyText, RoundsFirstThenWritesThePortugueseForm) {
+    struct Case {
+        double x;
+        int decimals;
+        const char* amount;
+        const char* plain;
+    } cases[] = {
+        {1234.5, 2, "1.234,50", "1234.50"},       {2.675, 2, "2,68", "2.68"},
+        {1.005, 2, "1,00", "1.00"},               {-0.004, 2, "0,00", "0.00"},
+        {1234567.125, 2, "1.234.567,13", "1234567.13"}, {-2450, 2, "-2.450,00", "-2450.00"},
+        {87.5, 0, "88", "88"},                    {0.12345, 4, "0,1235", "0.1235"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatAmount(c.x, c.decimals), c.amount) << c.x;
+        EXPECT_EQ(FormatPlain(c.x, c.decimals), c.plain) << c.x;
+    }
+    EXPECT_EQ(FormatAmountOrBlank(0.004), "");
+    EXPECT_EQ(FormatQuantity(7.5), "7,5");
+    EXPECT_EQ(FormatQuantity(22), "22");
+    EXPECT_EQ(FormatPercent(15.456), "15,46 %");
+}
+
+TEST(MoneyText, ReadsWhatPeopleAndFilesWrite) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"2.450,00", 2450.0}, {"2450,00", 2450.0}, {"2450.00", 2450.0}, {" -3 ", -3.0},
+        {"2.450", 2450.0},    {"0.125", 0.125},    {"1.234.567,8", 1234567.8},
+        {"", std::nullopt},   {"12a", std::nullopt}, {"1e400", std::nullopt}, {"-", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseAmount(c.text), c.value) << c.text;
+}
+
+TEST(MoneyText, DoesNotFollowTheProcessLocale) {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_ALL, "pt_PT.UTF-8")) GTEST_SKIP() << "pt_PT.UTF-8 locale not generated";
+    EXPECT_EQ(FormatAmount(2450), "2.450,00");
+    EXPECT_EQ(ParseAmount("2450.5"), 2450.5);
+    std::setlocale(LC_ALL, saved.c_str());
 }
