@@ -123,6 +123,25 @@ void setColumnDefault(Database& db, const std::string& table, const std::string&
     ScriptRunner::Run(db, script, {}, "atualização");
 }
 
+// The last step of every upgrade: whatever the schema dictionary declares and the file lacks
+// (a table, a column, an index) is added, so a new column needs only its declaration in the
+// dictionary and no numbered step of its own.
+void bringToDictionary(Database& db, const std::vector<schema::Table>& tables) {
+    for (const schema::Table& t : tables) {
+        if (!db.tableExists(t.name)) {
+            ScriptRunner::Run(db, schema::CreateTableSql(t) + ";", {}, "atualização");
+        } else {
+            for (const schema::Column& c : t.columns) {
+                if (db.columnExists(t.name, c.name)) continue;
+                ScriptRunner::Run(db,
+                                  "ALTER TABLE " + QuoteIdentifier(t.name) + " ADD COLUMN " + declarationOf(t.name, c.name) + ";",
+                                  {}, "atualização");
+            }
+        }
+        for (const std::string& sql : schema::CreateIndexSql(t)) ScriptRunner::Run(db, sql + ";", {}, "atualização");
+    }
+}
+
 void runScript(Database& db, const std::string& text) { ScriptRunner::Run(db, text, {}, "atualização"); }
 
 struct Step {
@@ -242,6 +261,8 @@ UpgradeReport UpgradeCommonDatabase(Database& db, const fs::path& systemFolder) 
              if (!d.tableExists("IRS_2023-V2")) ScriptRunner::RunFile(d, dir / "IRS_2023-V2.sql", {}, true);
              if (!d.tableExists("IRS_A_2023-V2")) ScriptRunner::RunFile(d, dir / "IRS_ACORES_2023-V2.sql", {}, true);
          }},
+        {13, [](int b) { return below(b, kCommonTargetBuild) || damaged(b); },
+         [](Database& d) { bringToDictionary(d, schema::CommonTables()); }},
     };
     return runSteps(db, steps, kCommonTargetBuild, kCommonTargetVersion);
 }
@@ -273,6 +294,8 @@ UpgradeReport UpgradeCompanyDatabase(Database& db) {
              if (!hasIndexOn(d, "segu", "CodSeg")) addIndex(d, "segu", "CodSeg", indexName("segu", "KEY_3"));
          }},
         {7, [](int b) { return below(b, 20200410); }, [](Database& d) { addColumns(d, {{"proc", "Covid"}}); }},
+        {8, [](int b) { return below(b, kCompanyTargetBuild) || damaged(b); },
+         [](Database& d) { bringToDictionary(d, schema::CompanyTables()); }},
     };
     return runSteps(db, steps, kCompanyTargetBuild, kCompanyTargetVersion);
 }

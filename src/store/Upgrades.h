@@ -15,10 +15,13 @@ namespace tavernix::store {
 
 class Database;
 
-inline constexpr int kCommonTargetBuild = 20230530;
-inline constexpr const char* kCommonTargetVersion = "3.9.60";
-inline constexpr int kCompanyTargetBuild = 20200410;
-inline constexpr const char* kCompanyTargetVersion = "3.9.20";
+// A new column, table or index needs no new step: the last step of each database adds what
+// the schema dictionary declares and the file lacks. Raise these only when a step must run
+// again on files already at this level.
+inline constexpr int kCommonTargetBuild = 20261217;
+inline constexpr const char* kCommonTargetVersion = "3.10.0";
+inline constexpr int kCompanyTargetBuild = 20261217;
+inline constexpr const char* kCompanyTargetVersion = "3.10.0";
 // No real build is later than this; a larger value means a damaged row.
 inline constexpr int kDamagedBuild = 21000101;
 

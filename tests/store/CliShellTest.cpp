@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "store/StoreFixture.h"
+#include "store/schema/Schema.h"
 
 using namespace tavernix::test;
 namespace fs = std::filesystem;
@@ -12,7 +13,7 @@ TEST(CliShell, InitMakesAWorkingInstallationAndStatusDescribesIt) {
     ASSERT_EQ(init.exitCode, 0) << init.err;
     EXPECT_TRUE(fs::exists(home.path() / "UserZurel" / "DbFirmas.abs"));
     EXPECT_TRUE(fs::exists(home.path() / "UserZurel" / "Firma999.abs"));
-    EXPECT_EQ(ControlBuild(home.path() / "UserZurel" / "DbFirmas.abs"), 20230711);
+    EXPECT_EQ(ControlBuild(home.path() / "UserZurel" / "DbFirmas.abs"), tavernix::store::schema::kTemplateBuild);
 
     const std::string ini = tavernix::Cp1252ToUtf8(ReadFile(home.path() / "Tavernix.ini"));
     for (const char* line : {"Tabela de IRS: ANO...........=2023", "IRS 2023 T2..................=1", "Tabela de IRS: ZONA..........=0",
@@ -38,7 +39,7 @@ TEST(CliShell, InitMakesAWorkingInstallationAndStatusDescribesIt) {
     for (const std::string& line :
          {std::string("Gestão de Pessoal Tavernix"), std::string("Versão: 3.9.61"), std::string("Build: 20230711"),
           std::string("Publicação: 11/07/2023"), "Pasta do programa: " + home.path().string(),
-          "Base de dados comum: " + (home.path() / "UserZurel" / "DbFirmas.abs").string() + " (CONTROL: build 20230711",
+          "Base de dados comum: " + (home.path() / "UserZurel" / "DbFirmas.abs").string() + " (CONTROL: build 20261217",
           "Base de dados da firma: " + (home.path() / "UserZurel" / "Firma999.abs").string(), std::string("Firma corrente: 999"),
           std::string("Processamento: (nenhum)")})
         EXPECT_NE(status.out.find(line), std::string::npos) << line << "\n" << status.out;

@@ -5,6 +5,7 @@
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/StoreFixture.h"
+#include "store/schema/Schema.h"
 
 using namespace tavernix;
 using namespace tavernix::store;
@@ -34,7 +35,7 @@ TEST(DefaultDatabaseFiles, CopiesMissingFilesAndKeepsExistingOnes) {
     WriteFile(pf.userData() / "Firma999.abs", ""); // stands for a file the user already has
     ScriptedDialogService dialogs;
     EXPECT_TRUE(EnsureDefaultDatabaseFiles(pf.home(), pf.system()));
-    EXPECT_EQ(ControlBuild(pf.userData() / "DbFirmas.abs"), 20230711);
+    EXPECT_EQ(ControlBuild(pf.userData() / "DbFirmas.abs"), tavernix::store::schema::kTemplateBuild);
     EXPECT_EQ(fs::file_size(pf.userData() / "Firma999.abs"), 0u);
     EXPECT_TRUE(dialogs.shown.empty());
 }

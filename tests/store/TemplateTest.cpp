@@ -82,8 +82,8 @@ TEST(Template, AllThreeCarryTheDictionaryLayoutAndTheirControlRow) {
         TemplateCopy t(name);
         ExpectDictionaryLayout(*t.db, std::string(name) == "Std_DbFirmas.abs" ? CommonTables() : CompanyTables());
         EXPECT_EQ(t.one("SELECT COUNT(*) FROM CONTROL").getInt(), 1);
-        EXPECT_EQ(t.one("SELECT Build FROM CONTROL").getInt(), 20230711);
-        EXPECT_EQ(t.one("SELECT Version FROM CONTROL").getString(), "3.9.61");
+        EXPECT_EQ(t.one("SELECT Build FROM CONTROL").getInt(), schema::kTemplateBuild);
+        EXPECT_EQ(t.one("SELECT Version FROM CONTROL").getString(), schema::kTemplateVersion);
     }
     EXPECT_FALSE(fs::exists(TemplateDir() / "Std_DbFirmas.abs.tmp"));
 }

@@ -32,13 +32,14 @@ TEST(Upgrades, CommonStepsFollowTheBuildReadBeforeTheUpgrade) {
         std::vector<int> steps; // empty: no upgrade at all
     };
     const std::vector<Case> cases = {
-        {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-        {20120101, {4, 5, 6, 7, 8, 10, 11, 12}},
-        {20150120, {8, 12}}, // step 7's threshold is exactly 20150120
-        {20230529, {12}},
-        {20230530, {}},
+        {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+        {20120101, {4, 5, 6, 7, 8, 10, 11, 12, 13}},
+        {20150120, {8, 12, 13}}, // step 7's threshold is exactly 20150120
+        {20230529, {12, 13}},
+        {kCommonTargetBuild - 1, {12, 13}},
+        {kCommonTargetBuild, {}},
         {21000101, {}},
-        {21000102, {6, 7, 11, 12}}, // a damaged build
+        {21000102, {6, 7, 11, 12, 13}}, // a damaged build
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.build);
@@ -51,8 +52,8 @@ TEST(Upgrades, CommonStepsFollowTheBuildReadBeforeTheUpgrade) {
         EXPECT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.stepsRun, c.steps);
         const ControlRow control = ReadControl(db);
-        EXPECT_EQ(control.build, 20230530);
-        EXPECT_EQ(control.version, "3.9.60");
+        EXPECT_EQ(control.build, kCommonTargetBuild);
+        EXPECT_EQ(control.version, kCommonTargetVersion);
         EXPECT_EQ(scalar(db, "SELECT count(*) FROM CONTROL"), IntValue(1));
     }
 }
@@ -101,7 +102,7 @@ TEST(Upgrades, OldCommonDatabaseGetsItsColumnsAndData) {
     EXPECT_TRUE(db.tableExists("IRS_2023-V2"));
     EXPECT_TRUE(db.tableExists("IRS_A_2023-V2"));
     EXPECT_GT(ValueInt(scalar(db, "SELECT count(*) FROM \"IRS_2023-V2\"")), 50);
-    EXPECT_EQ(ReadControl(db).build, 20230530);
+    EXPECT_EQ(ReadControl(db).build, kCommonTargetBuild);
 }
 
 TEST(Upgrades, RowsTheUserChangedAreLeftAlone) {
@@ -128,7 +129,7 @@ TEST(Upgrades, ExistingIncomeTaxTablesNeedNoScript) {
     Database db(f.common);
     const UpgradeReport r = UpgradeCommonDatabase(db, f.system());
     EXPECT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.stepsRun, std::vector<int>{12});
+    EXPECT_EQ(r.stepsRun, (std::vector<int>{12, 13}));
 }
 
 TEST(Upgrades, AFailedStepLeavesControlAndIsRetriedSafely) {
@@ -160,7 +161,7 @@ TEST(Upgrades, AFailedStepLeavesControlAndIsRetriedSafely) {
     DataModule dm(f.home(), f.system());
     dm.OpenCommonDatabase();
     EXPECT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(ReadControl(dm.dbComum()).build, 20230530);
+    EXPECT_EQ(ReadControl(dm.dbComum()).build, kCommonTargetBuild);
     EXPECT_TRUE(dm.dbComum().tableExists("IRS_A_2023-V2"));
     EXPECT_EQ(scalar(dm.dbComum(), "SELECT count(*) FROM grup WHERE CODI = 35"), IntValue(1));
 }
@@ -185,11 +186,12 @@ TEST(Upgrades, CompanySteps) {
         std::vector<int> steps;
     };
     const std::vector<Case> cases = {
-        {0, {1, 2, 3, 4, 5, 6, 7}},
-        {20120101, {4, 5, 6, 7}},
-        {20200409, {7}},
-        {20200410, {}},
-        {21000102, {}}, // only the common database has steps for a damaged build...
+        {0, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {20120101, {4, 5, 6, 7, 8}},
+        {20200409, {7, 8}},
+        {20200410, {8}},
+        {kCompanyTargetBuild, {}},
+        {21000102, {8}}, // a damaged build only gets what the dictionary declares
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.build);
@@ -202,8 +204,8 @@ TEST(Upgrades, CompanySteps) {
         const UpgradeReport r = UpgradeCompanyDatabase(db);
         EXPECT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.stepsRun, c.steps);
-        EXPECT_EQ(ReadControl(db).build, 20200410); // ...but its CONTROL row is repaired all the same
-        EXPECT_EQ(ReadControl(db).version, "3.9.20");
+        EXPECT_EQ(ReadControl(db).build, kCompanyTargetBuild); // and its CONTROL row is repaired
+        EXPECT_EQ(ReadControl(db).version, kCompanyTargetVersion);
         for (const char* column : {"Covid"}) EXPECT_TRUE(db.columnExists("proc", column));
         EXPECT_TRUE(db.columnExists("segu", "CodSeg"));
         EXPECT_TRUE(db.columnExists("rend", "CompensaIRS"));
@@ -221,7 +223,7 @@ TEST(Upgrades, CompanyUpgradeThroughTheDataModule) {
     dm.onStatus = [&](const std::string& s) { status.push_back(s); };
     ASSERT_TRUE(dm.Start("999"));
     EXPECT_EQ(status, std::vector<std::string>{"A actualizar os ficheiros da firma ..."});
-    EXPECT_EQ(ReadControl(dm.dbFirma()).build, 20200410);
+    EXPECT_EQ(ReadControl(dm.dbFirma()).build, kCompanyTargetBuild);
     EXPECT_TRUE(dm.dbFirma().columnExists("cate", "CodigoQP"));
     EXPECT_EQ(scalar(dm.dbFirma(), "SELECT dflt_value FROM pragma_table_info('proc') WHERE name = 'covid'"), Value{std::string("0")});
     EXPECT_TRUE(dialogs.shown.empty());

@@ -92,8 +92,8 @@ const std::vector<Table>& MemoryTables();
 const Table* FindTable(std::string_view tableName);
 
 // Build and version written into the CONTROL rows of the template databases.
-inline constexpr int kTemplateBuild = 20230711;
-inline constexpr const char* kTemplateVersion = "3.9.61";
+inline constexpr int kTemplateBuild = 20261217;
+inline constexpr const char* kTemplateVersion = "3.10.0";
 
 // "name" with embedded quotes doubled: table and column names may hold '-' ("IRS_2023-V2").
 std::string QuoteIdentifier(std::string_view name);
