@@ -1,5 +1,7 @@
 #include "payroll/Demo.h"
 
+#include "base/CheckDigits.h"
+
 #include <filesystem>
 
 #include "masterdata/Companies.h"
@@ -46,16 +48,6 @@ std::string WithNifCheckDigit(const std::string& eight) {
         sum += (eight[std::size_t(i)] - '0') * (9 - i);
     const int check = 11 - sum % 11;
     return eight + std::to_string(check >= 10 ? 0 : check);
-}
-
-// Social Security identification number: ten digits and the check digit the Social
-// Security gives them (weights 29, 23, 19, 17, 13, 11, 7, 5, 3, 2; 9 less the sum's last digit).
-std::string WithNissCheckDigit(const std::string& ten) {
-    static constexpr int weights[] = {29, 23, 19, 17, 13, 11, 7, 5, 3, 2};
-    int sum = 0;
-    for (int i = 0; i < 10; ++i)
-        sum += (ten[std::size_t(i)] - '0') * weights[i];
-    return ten + std::to_string(9 - sum % 10);
 }
 
 struct DemoEmployee {

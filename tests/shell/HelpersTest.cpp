@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/CheckDigits.h"
 #include "base/CodePage.h"
 #include "base/Currency.h"
 #include "base/Dialogs.h"
@@ -143,4 +144,29 @@ TEST(MoneyText, DoesNotFollowTheProcessLocale) {
     EXPECT_EQ(FormatAmount(2450), "2.450,00");
     EXPECT_EQ(ParseAmount("2450.5"), 2450.5);
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(CheckDigits, NissAndIban) {
+    struct Case {
+        const char* text;
+        bool niss, iban;
+    } cases[] = {
+        {"11000079197", false, false},
+        {"PT50000201231234567890154", false, true},    // the Portuguese IBAN example of the banks
+        {"PT50 0002 0123 1234 5678 9015 4", false, true},
+        {"PT51000201231234567890154", false, false},   // one check digit off
+        {"PT5000020123123456789015", false, false},    // a Portuguese IBAN one short
+        {"GB82WEST12345698765432", false, true},
+        {"1234567890", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidNiss(c.text), c.niss) << c.text;
+        EXPECT_EQ(IsValidIban(c.text), c.iban) << c.text;
+    }
+    for (const char* ten : {"1100007919", "2000123456", "1234567890"}) {
+        const std::string n = WithNissCheckDigit(ten);
+        EXPECT_TRUE(IsValidNiss(n)) << n;
+        EXPECT_FALSE(IsValidNiss(n.substr(0, 10) + char('0' + (n[10] - '0' + 1) % 10))) << n;
+    }
+    EXPECT_EQ(IbanWithCheckDigits("PT", "000201231234567890154"), "PT50000201231234567890154");
 }
