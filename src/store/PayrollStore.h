@@ -60,6 +60,10 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// IRS Jovem exempt income stored in the year's runs, by employee, leaving out the runs of
+// `except` (the run being recomputed).
+std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date& except);
+
 // Distinct run dates, ascending.
 std::vector<Date> ListRunDates(Database& company);
 // Deletes every `proc` and `obse` row dated from..to, all or nothing.
