@@ -70,7 +70,7 @@ void FillCompany(store::Database& company, int employees) {
 }
 
 std::string code(int n) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%03d", n);
     return buf;
 }
