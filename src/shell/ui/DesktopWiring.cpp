@@ -11,6 +11,8 @@
 #include "base/MainSettings.h"
 #include "shell/ui/MainWindow.h"
 #include "store/DataModule.h"
+#include "utilities/ui/UpdateCheck.h"
+#include "utilities/ui/UtilityWindows.h"
 
 namespace tavernix::ui {
 namespace {
@@ -74,6 +76,8 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         window.exec();
     });
     reports::ui::RegisterReportWindows(form, id, dm);
+    utilities::ui::RegisterUtilityWindows(form, id, dm);
+    form.runUpdate = [&form, &id] { return utilities::ui::RunUpdateCheck(form, id); };
 }
 
 } // namespace tavernix::ui
