@@ -257,6 +257,67 @@ void RunWriter::saveEmployeeNote(const EmployeePay& e) {
     q.exec();
 }
 
+void SaveEmployeeRun(Database& company, int employee, const Date& date, const payroll::RunLines& lines,
+                     const payroll::EmployeePay* changedEmployee) {
+    const std::string iso = date.toIso();
+    SQLite::Transaction tx(company.sql());
+    {
+        SQLite::Statement del(company.sql(), "DELETE FROM proc WHERE C_FUNC = ? AND DATA = ?");
+        del.bind(1, employee);
+        del.bind(2, iso);
+        del.exec();
+        RunWriter writer(company);
+        // The writer's replacement also clears the observation; the lines alone are wanted here.
+        SQLite::Statement ins(
+            company.sql(),
+            "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+        for (const auto& l : lines) {
+            if (!payroll::IsStoredType(l.tipo)) continue;
+            ins.reset();
+            ins.bind(1, employee);
+            ins.bind(2, iso);
+            ins.bind(3, l.rend);
+            ins.bind(4, l.grup);
+            ins.bind(5, std::string(1, l.tipo));
+            ins.bind(6, l.abon);
+            ins.bind(7, l.quan);
+            ins.bind(8, l.valo);
+            ins.bind(9, l.tota);
+            ins.bind(10, l.vsuj);
+            ins.bind(11, l.mref.isNull() ? iso : l.mref.toIso());
+            ins.bind(12, l.covid.value_or(0));
+            ins.exec();
+        }
+        if (changedEmployee) writer.saveEmployeeNote(*changedEmployee);
+    }
+    tx.commit();
+}
+
+std::optional<std::string> LoadObservation(Database& company, int employee, const Date& date) {
+    SQLite::Statement q(company.sql(), "SELECT OBSS FROM obse WHERE C_FUNC = ? AND DATA = ?");
+    q.bind(1, employee);
+    q.bind(2, date.toIso());
+    if (!q.executeStep()) return std::nullopt;
+    return Text(q.getColumn(0));
+}
+
+void SaveObservation(Database& company, int employee, const Date& date, const std::string& text) {
+    SQLite::Transaction tx(company.sql());
+    SQLite::Statement upd(company.sql(), "UPDATE obse SET OBSS = ? WHERE C_FUNC = ? AND DATA = ?");
+    upd.bind(1, text);
+    upd.bind(2, employee);
+    upd.bind(3, date.toIso());
+    if (upd.exec() == 0) {
+        SQLite::Statement ins(company.sql(), "INSERT INTO obse (C_FUNC, DATA, OBSS) VALUES (?, ?, ?)");
+        ins.bind(1, employee);
+        ins.bind(2, date.toIso());
+        ins.bind(3, text);
+        ins.exec();
+    }
+    tx.commit();
+}
+
 std::vector<Date> ListRunDates(Database& company) {
     std::vector<Date> out;
     SQLite::Statement q(company.sql(), "SELECT DATA FROM proc GROUP BY DATA ORDER BY DATA");

@@ -60,6 +60,16 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Manual processing: replaces the employee's lines of the date (types "A" to "D", MREF the
+// line's own or the date) and, when given, saves the fields the pay calculation changed;
+// the observation of the date is left alone. One transaction.
+void SaveEmployeeRun(Database& company, int employee, const Date& date, const payroll::RunLines& lines,
+                     const payroll::EmployeePay* changedEmployee);
+// The employee's observation (`obse`) of the date; nullopt when there is no row.
+std::optional<std::string> LoadObservation(Database& company, int employee, const Date& date);
+// Writes the observation of the date, creating its row when missing.
+void SaveObservation(Database& company, int employee, const Date& date, const std::string& text);
+
 // Distinct run dates, ascending.
 std::vector<Date> ListRunDates(Database& company);
 // Deletes every `proc` and `obse` row dated from..to, all or nothing.
