@@ -5,6 +5,7 @@
 #include "masterdata/ui/MasterdataWindows.h"
 #include "payroll/tax/IrsTables.h"
 #include "reports/ui/ReportWindows.h"
+#include "statutory/ui/StatutoryWindows.h"
 #include "reports/ui/MapMarginsWindow.h"
 #include "shell/Commands.h"
 #include "base/Identity.h"
@@ -74,6 +75,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         window.exec();
     });
     reports::ui::RegisterReportWindows(form, id, dm);
+    statutory::ui::RegisterStatutoryWindows(form, id, dm);
 }
 
 } // namespace tavernix::ui

@@ -389,6 +389,8 @@ std::vector<Table> MakeCompany() {
                           text("OBSS", 20, "Observação"),
                           text("ACTIVO", 1, "Activo").choices(kYesNo),
                           date("ZDATAADMI"),
+                          text("IBAN", 34, "IBAN"),
+                          text("BIC", 11, "BIC"),
                       },
                       {key("KEY_1", {"CODI"}), key("KEY_2", {"NOME"}, false, true)}});
 
@@ -507,6 +509,8 @@ std::vector<Table> MakeCompany() {
                           text("DESC", 20, "Descrição"),
                           text("CONT", 25, "Conta"),
                           logical("LOCK"),
+                          text("IBAN", 34, "IBAN"),
+                          text("BIC", 11, "BIC"),
                       },
                       {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
 
