@@ -228,13 +228,19 @@ RunWriter::RunWriter(Database& company) : d(std::make_unique<Impl>(company)) {}
 RunWriter::~RunWriter() = default;
 
 void RunWriter::replaceEmployee(int employee, const Date& date, const payroll::RunLines& lines) {
+    d->delObse.reset();
+    d->delObse.bind(1, employee);
+    d->delObse.bind(2, date.toIso());
+    d->delObse.exec();
+    replaceLines(employee, date, lines);
+}
+
+void RunWriter::replaceLines(int employee, const Date& date, const payroll::RunLines& lines) {
     const std::string iso = date.toIso();
-    for (auto* q : {&d->delProc, &d->delObse}) {
-        q->reset();
-        q->bind(1, employee);
-        q->bind(2, iso);
-        q->exec();
-    }
+    d->delProc.reset();
+    d->delProc.bind(1, employee);
+    d->delProc.bind(2, iso);
+    d->delProc.exec();
     auto& ins = d->insProc;
     for (const auto& l : lines) {
         if (!payroll::IsStoredType(l.tipo)) continue;
@@ -282,6 +288,42 @@ std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date
     while (q.executeStep())
         out[Int(q.getColumn(0))] = Dbl(q.getColumn(1));
     return out;
+}
+
+void SaveEmployeeRun(Database& company, int employee, const Date& date, const payroll::RunLines& lines,
+                     const payroll::EmployeePay* changedEmployee) {
+    SQLite::Transaction tx(company.sql());
+    {
+        RunWriter writer(company);
+        // The lines alone: the observation of the date is kept.
+        writer.replaceLines(employee, date, lines);
+        if (changedEmployee) writer.saveEmployeeNote(*changedEmployee);
+    }
+    tx.commit();
+}
+
+std::optional<std::string> LoadObservation(Database& company, int employee, const Date& date) {
+    SQLite::Statement q(company.sql(), "SELECT OBSS FROM obse WHERE C_FUNC = ? AND DATA = ?");
+    q.bind(1, employee);
+    q.bind(2, date.toIso());
+    if (!q.executeStep()) return std::nullopt;
+    return Text(q.getColumn(0));
+}
+
+void SaveObservation(Database& company, int employee, const Date& date, const std::string& text) {
+    SQLite::Transaction tx(company.sql());
+    SQLite::Statement upd(company.sql(), "UPDATE obse SET OBSS = ? WHERE C_FUNC = ? AND DATA = ?");
+    upd.bind(1, text);
+    upd.bind(2, employee);
+    upd.bind(3, date.toIso());
+    if (upd.exec() == 0) {
+        SQLite::Statement ins(company.sql(), "INSERT INTO obse (C_FUNC, DATA, OBSS) VALUES (?, ?, ?)");
+        ins.bind(1, employee);
+        ins.bind(2, date.toIso());
+        ins.bind(3, text);
+        ins.exec();
+    }
+    tx.commit();
 }
 
 std::vector<Date> ListRunDates(Database& company) {

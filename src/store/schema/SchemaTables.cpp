@@ -439,6 +439,8 @@ std::vector<Table> MakeCompany() {
                           small("DEPD", "Dependentes deficientes").def("0"),
                           text("DEFC", 1, "Cônjuge deficiente").choices(kYesNo).def("N"),
                           small("IRSJ", "IRS Jovem: 1.º ano").def("0"),
+                          text("IBAN", 34, "IBAN"),
+                          text("BIC", 11, "BIC"),
                       },
                       {key("KEY_1", {"CODI"}), key("KEY_2", {"NOME"}, false, true)}});
 
@@ -559,6 +561,8 @@ std::vector<Table> MakeCompany() {
                           text("DESC", 20, "Descrição"),
                           text("CONT", 25, "Conta"),
                           logical("LOCK"),
+                          text("IBAN", 34, "IBAN"),
+                          text("BIC", 11, "BIC"),
                       },
                       {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
 
