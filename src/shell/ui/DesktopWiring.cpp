@@ -31,6 +31,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
                                                     });
         return result.closeWindow();
     });
+    form.commonDatabase = [&dm]() -> store::Database* { return dm.commonOpen() ? &dm.dbComum() : nullptr; };
 
     // Companies and employees.
     form.registerWindow("NovaFirma", [&](QWidget& f, const WindowRequest&) { md::ShowNewCompanyWindow(&f, id, dm); });

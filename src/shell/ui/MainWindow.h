@@ -36,6 +36,9 @@ class QToolBox;
 class QToolButton;
 
 namespace tavernix {
+namespace store {
+class Database;
+}
 class ProgramIdentity;
 }
 
@@ -112,6 +115,8 @@ public:
     std::function<int()> runUpdate;
     // The settings window shown by command 530 (tests look at it while open).
     std::function<void(QDialog&)> onSettingsWindow;
+    // The common database whose yearly parameters the settings window edits (none: not shown).
+    std::function<store::Database*()> commonDatabase;
     static int CompanyOpenWaitMs;
 
     // Prints the grid of the page shown, on the printer given or one the user chooses.

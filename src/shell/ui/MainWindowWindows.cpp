@@ -59,6 +59,7 @@ namespace tavernix::ui {
 
 void MainWindow::openSettingsWindow(bool pressSave) {
     SettingsWindow window(this, id_, main_, taxChoice_);
+    if (commonDatabase) window.setCommonDatabase(commonDatabase());
     window.prepare();
     if (pressSave) {
         window.show();

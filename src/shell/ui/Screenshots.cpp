@@ -92,6 +92,10 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder) {
         if (auto* config = qobject_cast<SettingsWindow*>(&window)) {
             config->tabs()->setCurrentIndex(1);
             shot = save(window, dir, ScreenshotFileName(531, "Configurar programa - Cálculo de IRS")) && shot;
+            if (config->tabs()->count() > 2 && config->tabs()->isTabVisible(2)) {
+                config->tabs()->setCurrentIndex(2);
+                save(window, dir, ScreenshotFileName(532, "Configurar programa - Parâmetros anuais"));
+            }
         }
         window.close();
     };
