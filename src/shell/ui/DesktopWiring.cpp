@@ -5,6 +5,7 @@
 #include "masterdata/ui/MasterdataWindows.h"
 #include "payroll/tax/IrsTables.h"
 #include "reports/ui/ReportWindows.h"
+#include "statutory/ui/StatutoryWindows.h"
 #include "reports/ui/MapMarginsWindow.h"
 #include "shell/Commands.h"
 #include "base/Identity.h"
@@ -78,6 +79,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
     reports::ui::RegisterReportWindows(form, id, dm);
     utilities::ui::RegisterUtilityWindows(form, id, dm);
     form.runUpdate = [&form, &id] { return utilities::ui::RunUpdateCheck(form, id); };
+    statutory::ui::RegisterStatutoryWindows(form, id, dm);
 }
 
 } // namespace tavernix::ui
