@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "masterdata/ui/MasterdataWindows.h"
+#include "payroll/ui/PayrollWindows.h"
 #include "payroll/tax/IrsTables.h"
 #include "reports/ui/ReportWindows.h"
 #include "reports/ui/MapMarginsWindow.h"
@@ -73,6 +74,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         reports::ui::MapMarginsWindow window(id, &f);
         window.exec();
     });
+    payroll::ui::RegisterPayrollWindows(form, id, dm);
     reports::ui::RegisterReportWindows(form, id, dm);
 }
 
