@@ -44,14 +44,24 @@ TEST(PayrollCli, DemoMonthReadsAsAClerkExpects) {
     const int mealDays = payroll::WorkingDaysInMonth(runDate);
     auto lines = RunCli(Args(home, {"lines", "--company", "001", "--employee", "3", "--date", runDate.toIso()}));
     ASSERT_EQ(lines.exitCode, 0) << lines.err;
-    // 1 200,00 single, no dependants: 11 % Social Security, IRS 12,56 % of the 2023 table
-    // (150,72 withheld as 150,00), meal allowance of 6,00 a day wholly exempt, 23,75 % employer.
+    // 1 200,00 single, no dependants: 11 % Social Security, IRS of the table of the run's
+    // date (November 2026: half of 96,22, 48,00 at 4,01 %), meal allowance of 6,00 a day
+    // wholly exempt, 23,75 % employer.
+    auto irs = RunCli(Args(home, {"withholding", "--date", runDate.toIso(), "--zone", "continente", "--married", "N",
+                                  "--holders", "1", "--disabled", "N", "--dependants", "0", "--income", "1200"}));
+    ASSERT_EQ(irs.exitCode, 0) << irs.err;
+    const std::string irsAmount = irs.out.substr(0, irs.out.find(" €"));
+    const std::string irsRate = irs.out.substr(irs.out.find('(') + 1, irs.out.find(')') - irs.out.find('(') - 1);
     EXPECT_TRUE(Has(lines.out, "1.200,00        132,00  C")) << lines.out;
-    EXPECT_TRUE(Has(lines.out, "12,56 %      1.200,00        150,00  C")) << lines.out;
+    EXPECT_TRUE(Has(lines.out, irsRate + "      1.200,00" + std::string(14 - irsAmount.size(), ' ') + irsAmount + "  C"))
+        << lines.out << irs.out;
+    if (runDate == Date(2026, 11, 30)) {
+        EXPECT_EQ(irs.out, "48,00 € (4,01 %)\n");
+    }
     EXPECT_TRUE(Has(lines.out, "1.200,00        285,00  D")) << lines.out;
     const std::string meal = std::to_string(6 * mealDays) + ",00";
     EXPECT_TRUE(Has(lines.out, "6,00        " + meal + "  A")) << lines.out;
-    const std::string net = std::to_string(1200 + 6 * mealDays - 282);
+    const std::string net = std::to_string(1200 + 6 * mealDays - 132 - std::stoi(irsAmount));
     EXPECT_TRUE(Has(lines.out, net.substr(0, 1) + "." + net.substr(1) + ",00")) << lines.out;
 
     auto again = RunCli(Args(home, {"demo"}));

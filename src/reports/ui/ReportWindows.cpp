@@ -1,6 +1,9 @@
 #include "reports/ui/ReportWindows.h"
 
+#include "reports/ui/MapSelectionWindow.h"
 #include "reports/ui/PayslipsWindow.h"
+#include "base/Dialogs.h"
+#include "store/DataModule.h"
 #include "base/ui/WindowRegistry.h"
 
 #include <cstdlib>
@@ -18,6 +21,25 @@ void RegisterReportWindows(tavernix::ui::WindowRegistry& form, ProgramIdentity& 
         window.setManualEmployee(std::atoi(r.key.c_str()));
         window.exec();
     });
+    const std::pair<const char*, const char*> maps[] = {
+        {"FolhaVencimentos", "TFormMapaFolhaVenc"},     {"MapaContabilidade", "TFormMapaContab"},
+        {"TransferenciasBancarias", "TFormTransfBanco"}, {"MapaLiquidacaoIRS", "TFormMapaLiqIRS"},
+        {"MapaSindicato", "TFormMapaSindicato"},         {"MapaAlteracoes", "TFormMapaAlteraMensais"},
+        {"AcumuladosMensais", "TFormMapaAcumMensais"},   {"MapaFerias", "TFormMapaFerias"},
+        {"MapaAbonosFaltas", "TFormMapaAbonosFaltas"},   {"FichasFuncionarios", "TFormMapaFuncionarios"},
+        {"Sobretaxa2013", "TFormMapaLiqTX2011"},
+    };
+    for (const auto& [command, window] : maps) {
+        const MapWindowSpec* spec = FindMapWindowSpec(window);
+        form.registerWindow(command, [&id, &dm, spec](QWidget& main, const tavernix::ui::WindowRequest&) {
+            if (!dm.companyOpen()) {
+                ShowDialog("Não está nenhuma firma seleccionada", DialogKind::Error, Ok);
+                return;
+            }
+            MapSelectionWindow w(id, dm, *spec, &main);
+            w.exec();
+        });
+    }
 }
 
 } // namespace tavernix::reports::ui
