@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "masterdata/ui/MasterdataWindows.h"
+#include "payroll/ui/PayrollWindows.h"
 #include "payroll/tax/IrsTables.h"
 #include "reports/ui/ReportWindows.h"
 #include "statutory/ui/StatutoryWindows.h"
@@ -77,6 +78,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         reports::ui::MapMarginsWindow window(id, &f);
         window.exec();
     });
+    payroll::ui::RegisterPayrollWindows(form, id, dm);
     reports::ui::RegisterReportWindows(form, id, dm);
     utilities::ui::RegisterUtilityWindows(form, id, dm);
     form.runUpdate = [&form, &id] { return utilities::ui::RunUpdateCheck(form, id); };
