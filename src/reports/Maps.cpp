@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <regex>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -135,9 +137,21 @@ bool IsAmount(const MapDefinition& def, const std::string& column) {
     return std::find(def.amountFields.begin(), def.amountFields.end(), column) != def.amountFields.end();
 }
 
-mu::data RowObject(const MapDefinition* def, const Dataset& d, const std::vector<Dataset::Cell>& row) {
+// The names a template uses, as written between braces ("NOME", "frxFunc.NOME"); empty when
+// every field is to be handed over.
+using FieldSet = std::set<std::string>;
+FieldSet TemplateNames(const std::string& text) {
+    FieldSet names;
+    static const std::regex tag(R"(\{\{[#^/]?\s*([A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_0-9 ]+)?)\s*\}\})");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator(); ++it) names.insert((*it)[1]);
+    return names;
+}
+
+mu::data RowObject(const MapDefinition* def, const Dataset& d, const std::vector<Dataset::Cell>& row,
+                   const FieldSet* used = nullptr, const std::string& prefix = {}) {
     mu::data obj{mu::data::type::object};
     for (std::size_t i = 0; i < d.columns.size() && i < row.size(); ++i)
+        if (!used || used->count(prefix + d.columns[i]))
         obj.set(d.columns[i], def && IsAmount(*def, d.columns[i]) ? FormatAmount(CellReal(row[i]), 2) : CellText(row[i]));
     return obj;
 }
@@ -332,7 +346,9 @@ std::vector<std::pair<std::string, double>> MapTotals(const MapDefinition& def, 
     return totals;
 }
 
-std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r) {
+std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, const std::string& templateText) {
+    const FieldSet names = TemplateNames(templateText);
+    const FieldSet* used = templateText.empty() ? nullptr : &names;
     mu::data vars{mu::data::type::object};
     for (const auto& v : r.variables)
         if (!v.isCategory()) vars.set(v.name, v.value);
@@ -372,11 +388,11 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r) {
         const std::size_t end = std::min(rowCount, (p + 1) * perPage);
         for (std::size_t i = p * perPage; i < end; ++i) {
             const auto& row = r.rows.rows[i];
-            mu::data obj = RowObject(&def, r.rows, row);
+            mu::data obj = RowObject(&def, r.rows, row, used);
             const auto found = MatchLookups(def, r, index, row);
             for (std::size_t k = 0; k < def.lookups.size(); ++k)
-                obj.set(def.lookups[k].dataset,
-                        found[k] ? RowObject(nullptr, r.lookups[k], *found[k]) : mu::data{mu::data::type::object});
+                obj.set(def.lookups[k].dataset, found[k] ? RowObject(nullptr, r.lookups[k], *found[k], used, def.lookups[k].dataset + ".")
+                                                          : mu::data{mu::data::type::object});
             if (groupColumn >= 0) {
                 const std::string g = CellText(row[std::size_t(groupColumn)]);
                 // A group that goes on from the page before is named again at the top.

@@ -5,7 +5,9 @@
 #include "masterdata/ui/MasterdataWindows.h"
 #include "payroll/tax/IrsTables.h"
 #include "reports/ui/ReportWindows.h"
+#include "statutory/ui/ExportMessages.h"
 #include "statutory/ui/StatutoryWindows.h"
+#include "reports/ui/MapPrinting.h"
 #include "reports/ui/MapMarginsWindow.h"
 #include "shell/Commands.h"
 #include "base/Identity.h"
@@ -76,6 +78,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
     });
     reports::ui::RegisterReportWindows(form, id, dm);
     statutory::ui::RegisterStatutoryWindows(form, id, dm);
+    statutory::ui::SetPaperPrinter(reports::ui::PrintMap);
 }
 
 } // namespace tavernix::ui

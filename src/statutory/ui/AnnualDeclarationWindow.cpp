@@ -17,7 +17,6 @@
 #include "base/SettingsKeys.h"
 #include "masterdata/TableAccess.h"
 #include "reports/Maps.h"
-#include "reports/ui/MapPrinting.h"
 #include "statutory/DarcFile.h"
 #include "statutory/ui/ExportFolderBox.h"
 #include "statutory/ui/ExportMessages.h"
@@ -169,7 +168,7 @@ void AnnualDeclarationWindow::ImprimirClick() {
         sel.extraVariables.push_back({"Folhas intercalares", CheckIntercalares->isChecked() ? "1" : "0"});
     }
     try {
-        reports::ui::PrintMap(id_, dm_, *reports::FindMap(collective ? "dec-anual-colectiva" : "dec-anual-individual"), sel, this);
+        PrintOnPaper(id_, dm_, collective ? "dec-anual-colectiva" : "dec-anual-individual", sel, this);
     } catch (const std::exception& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, std::string(kDarcTitle));
     }

@@ -20,7 +20,9 @@
 #include "base/Dialogs.h"
 #include "base/SettingsKeys.h"
 #include "masterdata/TableAccess.h"
+#include "reports/ui/MapPrinting.h"
 #include "statutory/ui/AccumulationRangeWindow.h"
+#include "statutory/ui/ExportMessages.h"
 #include "statutory/ui/AnnualDeclarationWindow.h"
 #include "statutory/ui/AnnualIncomeRowWindow.h"
 #include "statutory/ui/AnnualIncomeViewer.h"
@@ -40,6 +42,7 @@ namespace {
 
 DemoSession& Session() {
     static DemoSession session;
+    statutory::ui::SetPaperPrinter(reports::ui::PrintMap);
     return session;
 }
 
