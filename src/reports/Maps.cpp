@@ -350,8 +350,14 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
     const FieldSet names = TemplateNames(templateText);
     const FieldSet* used = templateText.empty() ? nullptr : &names;
     mu::data vars{mu::data::type::object};
-    for (const auto& v : r.variables)
-        if (!v.isCategory()) vars.set(v.name, v.value);
+    for (const auto& v : r.variables) {
+        if (v.isCategory()) continue;
+        // A logical variable opens a template section when true and hides it when false.
+        if (!v.isText && (v.value == "False" || v.value == "True"))
+            vars.set(v.name, v.value == "True" ? mu::data::type::bool_true : mu::data::type::bool_false);
+        else
+            vars.set(v.name, v.value);
+    }
     mu::data firm{mu::data::type::object};
     if (!r.company.rows.empty()) firm = RowObject(nullptr, r.company, r.company.rows.front());
 

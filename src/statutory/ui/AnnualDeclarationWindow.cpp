@@ -164,8 +164,8 @@ void AnnualDeclarationWindow::ImprimirClick() {
     if (Localidade) sel.place = Localidade->text().toStdString();
     const bool collective = kind_ == Kind::Collective;
     if (collective) {
-        sel.extraVariables.push_back({"Folha de rosto", CheckRosto->isChecked() ? "1" : "0"});
-        sel.extraVariables.push_back({"Folhas intercalares", CheckIntercalares->isChecked() ? "1" : "0"});
+        sel.extraVariables.push_back({"FolhaRosto", CheckRosto->isChecked() ? "True" : "False", false});
+        sel.extraVariables.push_back({"FolhasIntercalares", CheckIntercalares->isChecked() ? "True" : "False", false});
     }
     try {
         PrintOnPaper(id_, dm_, collective ? "dec-anual-colectiva" : "dec-anual-individual", sel, this);
