@@ -110,9 +110,9 @@ void EnsureInstallation(ProgramIdentity& id) {
     if (std::filesystem::exists(id.UserDataPath() / "DbFirmas.abs")) return;
     if (!store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
         throw UserError("Não foi possível criar as bases de dados iniciais em " + id.UserDataPath().string() + ".");
-    // A new installation uses the 2023 formula tables, as the first sign-in leaves it.
+    // A new installation withholds by the processing date, as `init` leaves it.
     Settings& s = id.settings();
-    s.writeInt(keys::SecConfig, keys::TabelaIrsAno, 2023);
+    s.writeInt(keys::SecConfig, keys::TabelaIrsAno, 0);
     s.writeInt(keys::SecConfig, keys::Irs2023T2, 1);
     s.writeInt(keys::SecConfig, keys::TabelaIrs2023v3, 1);
 }

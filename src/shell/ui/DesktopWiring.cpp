@@ -14,6 +14,8 @@
 #include "base/MainSettings.h"
 #include "shell/ui/MainWindow.h"
 #include "store/DataModule.h"
+#include "utilities/ui/UpdateCheck.h"
+#include "utilities/ui/UtilityWindows.h"
 
 namespace tavernix::ui {
 namespace {
@@ -77,6 +79,8 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         window.exec();
     });
     reports::ui::RegisterReportWindows(form, id, dm);
+    utilities::ui::RegisterUtilityWindows(form, id, dm);
+    form.runUpdate = [&form, &id] { return utilities::ui::RunUpdateCheck(form, id); };
     statutory::ui::RegisterStatutoryWindows(form, id, dm);
     statutory::ui::SetPaperPrinter(reports::ui::PrintMap);
 }
