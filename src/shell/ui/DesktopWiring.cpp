@@ -6,7 +6,9 @@
 #include "payroll/ui/PayrollWindows.h"
 #include "payroll/tax/IrsTables.h"
 #include "reports/ui/ReportWindows.h"
+#include "statutory/ui/ExportMessages.h"
 #include "statutory/ui/StatutoryWindows.h"
+#include "reports/ui/MapPrinting.h"
 #include "reports/ui/MapMarginsWindow.h"
 #include "shell/Commands.h"
 #include "base/Identity.h"
@@ -83,6 +85,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
     utilities::ui::RegisterUtilityWindows(form, id, dm);
     form.runUpdate = [&form, &id] { return utilities::ui::RunUpdateCheck(form, id); };
     statutory::ui::RegisterStatutoryWindows(form, id, dm);
+    statutory::ui::SetPaperPrinter(reports::ui::PrintMap);
 }
 
 } // namespace tavernix::ui

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QComboBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -20,7 +21,21 @@
 #include "payroll/ui/ProcessingWizard.h"
 #include "payroll/ui/RunsWindow.h"
 
+#include "base/Identity.h"
 #include "base/UserError.h"
+#include "reports/Maps.h"
+#include "reports/render/ReportRenderer.h"
+#include "reports/ui/MapSelectionWindow.h"
+#include "statutory/ui/AccumulationRangeWindow.h"
+#include "statutory/ui/AnnualDeclarationWindow.h"
+#include "statutory/ui/AnnualIncomeRowWindow.h"
+#include "statutory/ui/AnnualIncomeViewer.h"
+#include "statutory/ui/DmrWindow.h"
+#include "statutory/ui/InsuranceWindow.h"
+#include "statutory/ui/SocialSecurityWindow.h"
+#include "statutory/ui/StaffTablesWindow.h"
+#include "masterdata/TableAccess.h"
+#include "store/DataModule.h"
 #include "shell/ui/RowTableModel.h"
 #include "shell/ui/SplashWindow.h"
 #include "shell/ui/MainWindow.h"
@@ -214,6 +229,107 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder) {
         download.hide();
     }
     written += ShootProcessingWindows(form, dir);
+    return written;
+}
+
+int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString& outFolder) {
+    QDir dir(outFolder);
+    if (!dm.companyOpen()) return 0;
+    int written = 0;
+    int number = 600;
+    auto shoot = [&](QDialog& w) {
+        w.show();
+        w.adjustSize();
+        written += save(w, dir, ScreenshotFileName(number++, w.windowTitle() + " (" + w.objectName() + ")"));
+        w.close();
+    };
+    namespace sui = statutory::ui;
+    {
+        sui::SocialSecurityWindow w(id, dm);
+        shoot(w);
+    }
+    {
+        sui::DmrWindow w(id, dm);
+        shoot(w);
+    }
+    {
+        sui::InsuranceWindow w(id, dm);
+        shoot(w);
+    }
+    {
+        sui::StaffTablesWindow w(id, dm);
+        shoot(w);
+    }
+    {
+        sui::AccumulationRangeWindow w(id, dm, sui::AccumulationRangeWindow::Mode::Recalculate);
+        shoot(w);
+    }
+    {
+        sui::AccumulationRangeWindow w(id, dm, sui::AccumulationRangeWindow::Mode::Clear);
+        shoot(w);
+    }
+    {
+        const auto first = masterdata::SelectRows(dm.dbFirma(), "func", {}, "CODI");
+        const int employee = first.empty() ? 1 : int(first.front().integer("CODI").value_or(1));
+        sui::AnnualIncomeViewer w(dm, employee);
+        shoot(w);
+        const auto rows = masterdata::SelectRows(dm.dbFirma(), "rend", {{"C_FUNC", static_cast<long long>(employee)}});
+        sui::AnnualIncomeRowWindow row(dm, sui::AnnualIncomeRowWindow::Mode::View, employee, first.empty() ? "" : first.front().text("NOME"),
+                                       rows.empty() ? std::nullopt : std::optional(rows.front()));
+        shoot(row);
+    }
+    {
+        sui::AnnualDeclarationWindow w(id, dm, sui::AnnualDeclarationWindow::Kind::Collective);
+        shoot(w);
+    }
+    {
+        sui::AnnualDeclarationWindow w(id, dm, sui::AnnualDeclarationWindow::Kind::Individual);
+        shoot(w);
+    }
+    for (const auto& spec : reports::ui::MapWindowSpecs()) {
+        reports::ui::MapSelectionWindow w(id, dm, spec);
+        if (w.ComboCodigo && w.ComboCodigo->count() > 1) w.ComboCodigo->setCurrentIndex(1);
+        shoot(w);
+    }
+
+    // The first page of every map, with the selection its window proposes.
+    const Date proc = dm.ProcessingDate.isNull() ? Date::today() : dm.ProcessingDate;
+    for (const auto& def : reports::MapDefinitions()) {
+        reports::MapSelection sel;
+        sel.companyCode = dm.CurrentCompanyCode;
+        sel.companyName = dm.CurrentCompanyName;
+        sel.from = Date(proc.year(), proc.month(), 1);
+        sel.to = Date(proc.year(), proc.month(), Date::daysInMonth(proc.year(), proc.month()));
+        sel.date = proc;
+        sel.year = proc.year();
+        sel.declarationDate = Date::today();
+        if (def.name == "ferias") {
+            sel.from = Date(proc.year(), 1, 1);
+            sel.to = Date(proc.year(), 12, 31);
+        }
+        if (def.name == "transferencias") sel.code = 3;
+        if (def.name == "seguro") sel.code = 2;
+        if (def.name == "sindicato") sel.code = 1;
+        try {
+            const reports::CompanyIdentity company{dm.CurrentCompanyName, dm.CurrentCompanyCode, dm.CurrentCompanyNif};
+            const auto result = reports::RunMap(dm.dbFirma(), dm.dbComum(), id.SystemFolder, def, sel,
+                                                reports::ProgramVariables(id, company, proc));
+            reports::ReleaseMapData(dm.dbFirma());
+            reports::PreparedMap map;
+            reports::MapDeveloperOptions plain;
+            if (reports::PrepareMap(id.SystemFolder, def.templateName, false, id.ReportStyle, result.variables, map, plain) !=
+                reports::PrepareOutcome::Ready)
+                continue;
+            reports::render::PageSetup setup;
+            setup.margins = id.ReportMargins;
+            const auto report = reports::render::RenderMapPages(map, reports::MapPages(def, result, map.templateText), setup);
+            if (report->pageCount() > 0 &&
+                report->pageImage(0, 60).save(dir.filePath(ScreenshotFileName(number++, "Mapa " + QString::fromStdString(def.name))), "PNG"))
+                ++written;
+        } catch (const std::exception&) {
+            reports::ReleaseMapData(dm.dbFirma());
+        }
+    }
     return written;
 }
 
