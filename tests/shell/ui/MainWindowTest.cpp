@@ -240,10 +240,12 @@ TEST(DesktopCommands, NoCommandIsSilentWithTheWindowsOfThisBuild) {
         ASSERT_EQ(d.dialogs.shown.size(), before + 1) << c.number << " does nothing";
         EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível") << c.number;
     }
-    d.dialogs.answer(Ok);
-    d.form->ExecuteOption(620); // no update component in this build
-    EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível");
-    EXPECT_EQ(d.dialogs.shown.back().title, "Opcao: 620");
+    // The update command runs the update check (replaced here: a test reaches no server).
+    ASSERT_TRUE(bool(d.form->runUpdate));
+    int checks = 0;
+    d.form->runUpdate = [&checks] { return ++checks, 0; };
+    d.form->ExecuteOption(620);
+    EXPECT_EQ(checks, 1);
 }
 
 TEST(DesktopCommands, SelectingACompanyAndComingBack) {
