@@ -48,8 +48,16 @@ int main(int argc, char** argv) {
         const fs::path userData = home / "UserZurel";
         {
             store::Database company(userData / "Firma001.abs");
-            company.exec("UPDATE esta SET NCONTRIB = '20012345678', F_CODI = '12' WHERE CODI = 1;"
-                         "UPDATE func SET SEXO = 'F' WHERE CODI = 1;");
+            company.exec("UPDATE esta SET NCONTRIB = '20012345670', F_CODI = '1234', PRIN = '56101' WHERE CODI = 1;"
+                         "UPDATE func SET SEXO = 'F' WHERE CODI = 1;"
+                         "UPDATE regi SET CodigoRU = '1'; UPDATE cate SET CodigoQP = '00210', NivelQual = '4';"
+                         "UPDATE segu SET APOL = 'AT 12345', CodSeg = 7 WHERE CODI = 1;");
+            // What the portals require of the company and the code tables; an employer outside
+            // the DMR, so that the annual file lists every employee.
+            store::Database(userData / "DbFirmas.abs")
+                .exec("UPDATE firm SET NIF_TOC = '124885446', NIF_Rep = '204716624', JURI = '31 - Sociedade por quotas', "
+                      "PRIN = '56101', EntregaDMR = 0; UPDATE prof SET CodigoQP = '512001', CodigoProf = 51201;"
+                      "UPDATE irt SET CodIRCT = '99999';");
             // The other employees are copies of the first with their own number and salary.
             company.exec("CREATE TEMP TABLE n(i INTEGER PRIMARY KEY);"
                          "WITH RECURSIVE c(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(employees) +

@@ -12,6 +12,8 @@
 #include "base/Date.h"
 #include "base/Identity.h"
 #include "base/UserError.h"
+#include "statutory/SocialSecurityFile.h"
+#include "statutory/StaffTables.h"
 #include "statutory/StatutoryExports.h"
 
 namespace tavernix {
@@ -32,6 +34,7 @@ StatutoryContext ContextOf(CliContext& ctx) {
 // Prints the path of the file written and the warnings met, then fails unless clean.
 void Report(const ExportOutcome& o) {
     for (const auto& w : o.warnings) std::fprintf(stderr, "ATENÇÃO: %s\n", w.c_str());
+    for (const auto& p : o.problems) std::fprintf(stderr, "FALTA: %s\n", p.c_str());
     if (!o.file.empty() && std::filesystem::exists(o.file)) {
         std::printf("%s\n", std::filesystem::absolute(o.file).string().c_str());
         if (o.title == "Quadros de Pessoal" && o.ok) {
@@ -40,7 +43,7 @@ void Report(const ExportOutcome& o) {
             std::printf("%s\n", std::filesystem::absolute(text).string().c_str());
         }
     }
-    if (!o.ok) throw UserError(o.detail.empty() ? o.message : o.message + "\r\n\r\n" + o.detail, o.title);
+    if (!o.ok) throw UserError(o.detail.empty() || !o.problems.empty() ? o.message : o.message + "\r\n\r\n" + o.detail, o.title);
     std::printf("%s\n", o.message.c_str());
 }
 
@@ -56,7 +59,8 @@ std::array<bool, 3> ParseClasses(const std::string& text) {
 }
 
 struct Args {
-    std::string company, from, to, date, region = "C", classes = "1", out;
+    std::string company, from, to, date, region = "C", classes = "1", out, impediment, impedimentFrom, impedimentTo;
+    bool substitute = false;
     int year = 0, month = 0, fromEmployee = 0, toEmployee = 9999, insurer = 0;
     std::optional<int> employee;
 };
@@ -81,6 +85,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.to = ParseCliDate(args->to, "--to");
         o.folder = args->out;
         o.classes = ParseClasses(args->classes);
+        std::printf("%s\n", kSocialSecurityFileNotice);
         Report(ExportSocialSecurity(ContextOf(ctx), o));
     });
 
@@ -93,6 +98,10 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
     dmr->add_option("--region", args->region, "Local de obtenção do rendimento: C, RA ou RM");
     dmr->add_option("--from", args->fromEmployee, "Desde o funcionário");
     dmr->add_option("--to", args->toEmployee, "Até ao funcionário");
+    dmr->add_flag("--substitute", args->substitute, "Declaração de substituição");
+    dmr->add_option("--impediment", args->impediment, "Justo impedimento do contabilista: motivo 01 a 04");
+    dmr->add_option("--impediment-from", args->impedimentFrom, "Data de ocorrência do facto");
+    dmr->add_option("--impediment-to", args->impedimentTo, "Data de cessação do facto");
     dmr->callback([args, &ctx] {
         DmrOptions o;
         o.company = args->company;
@@ -103,6 +112,10 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.fromEmployee = args->fromEmployee;
         o.toEmployee = args->toEmployee;
         o.folder = args->out;
+        o.replacement = args->substitute;
+        o.impediment = args->impediment;
+        if (!args->impedimentFrom.empty()) o.impedimentFrom = ParseCliDate(args->impedimentFrom, "--impediment-from");
+        if (!args->impedimentTo.empty()) o.impedimentTo = ParseCliDate(args->impedimentTo, "--impediment-to");
         Report(ExportDmr(ContextOf(ctx), o));
     });
 
@@ -134,6 +147,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.year = args->year;
         o.folder = args->out;
         Report(ExportStaffTables(ContextOf(ctx), o));
+        std::printf("%s\n", kStaffTablesTextNotice);
     });
 
     auto* ins = declare->add_subcommand("insurance", "Ficheiro para o seguro de acidentes de trabalho");

@@ -70,6 +70,11 @@ struct DemoEmployee {
     double extraQuantity, extraValue;
 };
 
+// Professions of the installed table the demonstration's people have (manager, cook, waiter,
+// shop assistant, cashier, cleaner), with the occupation group they belong to.
+const std::pair<long long, const char*> kDemoProfessions[] = {{1, "1120"}, {9, "5120"},  {10, "5131"},
+                                                              {7, "5223"}, {8, "5230"}, {11, "9112"}};
+
 // Items of the installed item table the demonstration uses.
 constexpr int kSeniority = 6, kCashierAllowance = 16, kExemptHours = 18, kProductivity = 12;
 
@@ -151,6 +156,13 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     firm.set("NFISCAL", WithNifCheckDigit("50912345"));
     // The activity field holds the economic activity code (CAE 10711: bread and fresh pastry).
     firm.set("PRIN", std::string("10711"));
+    // The legal form, the certified accountant and the legal representative, which the
+    // declarations to the tax authority and the single report require. The codes here and
+    // in the tables below are the demonstration's own; a real company takes them from the
+    // published code tables.
+    firm.set("JURI", std::string("11 - Sociedade por quotas"));
+    firm.set("NIF_TOC", WithNifCheckDigit("20345678"));
+    firm.set("NIF_Rep", WithNifCheckDigit("18765432"));
     firm.set("DIA_VENC", 30.0);
     firm.set("DIA_ALIM", double(mealDays));
     firm.set("VAL_DIUT", 32.50);
@@ -164,6 +176,7 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     office.set("NCONTRIB", WithNissCheckDigit("2000123456"));
     office.set("SEGS", std::string("Centro Distrital do Porto"));
     office.set("PRIN", std::string("10711"));
+    office.set("F_CODI", std::string("3190"));
     office.set("NPES", double(std::size(kEmployees) - 1));
     masterdata::SaveHeadOffice(tdm.dbFirma(), office);
     constexpr long long kInsurer = 2;
@@ -175,6 +188,24 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     insurer.set("CodSeg", 1234LL);
     insurer.set("LOCK", 0LL);
     masterdata::InsertRow(tdm.dbFirma(), "segu", insurer);
+
+    auto withText = [](const char* column, const char* value) {
+        masterdata::Record r;
+        r.set(column, std::string(value));
+        return r;
+    };
+    masterdata::UpdateRow(tdm.dbFirma(), "regi", {{"CODI", 1LL}}, withText("CodigoRU", "1"));
+    for (long long c : {1LL, 2LL}) {
+        masterdata::Record r = withText("CodigoQP", c == 1 ? "51200" : "11200");
+        r.set("NivelQual", std::string(c == 1 ? "4" : "1"));
+        masterdata::UpdateRow(tdm.dbFirma(), "cate", {{"CODI", c}}, r);
+    }
+    masterdata::UpdateRow(tdm.dbComum(), "irt", {{"CODI", 1LL}}, withText("CodIRCT", "99999"));
+    for (const auto& [prof, group] : kDemoProfessions) {
+        masterdata::Record r = withText("CodigoQP", (std::string(group) + "01").c_str());
+        r.set("CodigoProf", std::stoll(std::string(group) + "1"));
+        masterdata::UpdateRow(tdm.dbComum(), "prof", {{"CODI", prof}}, r);
+    }
 
     masterdata::CompanyDatabases dbs{tdm.dbComum(), tdm.dbFirma()};
     DemoResult result;
@@ -201,6 +232,8 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
         r.set("NFiscal", WithNifCheckDigit(std::to_string(20000000 + 137 * number * 1013)));
         r.set("NSEGSOC", WithNissCheckDigit(std::to_string(1100000000LL + 7919LL * number)));
         r.set("C_SEGU", kInsurer);
+        r.set("C_PROF", kDemoProfessions[static_cast<std::size_t>(number - 1) % std::size(kDemoProfessions)].first);
+        r.set("C_CATE", number == 1 ? 2LL : 1LL);
         masterdata::SaveNewEmployee(dbs, r);
         masterdata::AddAutomaticItem(dbs, number, 1, 0, 0);
         if (e.mealItem) masterdata::AddAutomaticItem(dbs, number, e.mealItem, 0, 0);

@@ -1,6 +1,8 @@
 #pragma once
-// The annual income declaration file (DARC, ASCII version 10): records 001 to 005, J01, one J02
-// per accumulation row of income types 1 to 12, J99, 006 and 999, 172 characters each.
+// The annual income declaration file (Modelo 10, ASCII version 12, the layout since 2021 with
+// the year of earlier-years income in J02 and the accountant's "justo impedimento" in 003):
+// records 001 to 005, J01, one J02 per accumulation row with an income code, J99, 006 and 999,
+// 172 characters each.
 
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ struct DarcInput {
     std::string taxOffice;  // esta.F_CODI
     std::string nifRep;
     std::string nifToc;
+    std::string cae;        // the company's economic activity code (5 digits)
+    // An employer that files the monthly declaration (DMR) declares its dependent work there;
+    // the tax authority refuses it here.
+    bool filesDmr = true;
     std::vector<DarcRow> rows;
 };
 
@@ -33,6 +39,10 @@ inline constexpr const char* kDarcTitle = "Declaração Anual";
 
 // "DARC_" + company + "_" + year + ".asc"
 std::string DarcFileName(const std::string& companyCode, int year);
+// The rows the file declares: all, or all but dependent work (type 1) for a DMR filer.
+bool DarcDeclares(const DarcInput& in, const DarcRow& row);
+// What the portal requires and the data lacks (company and employees), in Portuguese.
+std::vector<std::string> DarcMissingData(const DarcInput& in);
 std::string BuildDarcFile(const DarcInput& in);
 
 } // namespace tavernix::statutory

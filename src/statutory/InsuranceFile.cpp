@@ -31,6 +31,31 @@ std::string InsuranceFileName(const std::string& policy, int insurerCode, const 
                        periodEnd.year() % 100);
 }
 
+std::vector<std::string> InsuranceMissingData(const InsuranceInput& in) {
+    std::vector<const RemunerationGroup*> groups;
+    std::vector<const RemunerationLine*> lines;
+    for (const auto& g : in.groups) {
+        groups.push_back(&g);
+        for (const auto& l : in.lines)
+            if (LineOfGroup(l, g)) lines.push_back(&l);
+    }
+    std::vector<std::string> p;
+    if (in.insurerCode <= 0) p.push_back("Seguro: falta o código da seguradora (tabela de seguros).");
+    if (in.policy.find_first_not_of("0 ") == std::string::npos) p.push_back("Seguro: falta o número da apólice (tabela de seguros).");
+    for (auto& x : RemunerationMissingData(groups, lines)) p.push_back(std::move(x));
+    std::vector<int> named;
+    for (const auto* l : lines) {
+        if (l->profissao > 0) continue;
+        bool repeated = false;
+        for (int e : named) repeated = repeated || e == l->employee;
+        if (repeated) continue;
+        named.push_back(l->employee);
+        p.push_back(EmployeeProblem(l->employee, l->nomBen,
+                                    "a profissão do funcionário não tem o código da profissão para o seguro (tabela de profissões)."));
+    }
+    return p;
+}
+
 std::string BuildInsuranceFile(const InsuranceInput& in) {
     const std::string p20 = PolicyField(in.policy);
     const std::string s4 = Counter(in.insurerCode, 4, "código da seguradora");
@@ -40,12 +65,12 @@ std::string BuildInsuranceFile(const InsuranceInput& in) {
     for (const auto& g : in.groups) {
         CheckDelivered(g);
         const std::string c4 = NumberPart2(g.numCont2);
-        out += "R1" + g.numCont1 + c4 + Padded(in.companyNif, 9) + Padded(g.razSoc, 66) + g.datRem + p20 + s4 + Blanks(2) + kCrLf;
+        out += "R1" + g.numCont1 + c4 + Padded(in.companyNif, 9) + Padded(PlainCapitals(g.razSoc), 66) + g.datRem + p20 + s4 + Blanks(2) + kCrLf;
         long long count = 0;
         for (const auto& l : in.lines) {
             if (!LineOfGroup(l, g)) continue;
             CheckDelivered(l);
-            out += "R2" + g.numCont1 + c4 + Padded(l.numBen, 11) + Padded(l.nomBen, 60) + Padded(l.datNasc, 8) + l.mRefRem +
+            out += "R2" + g.numCont1 + c4 + Padded(l.numBen, 11) + Padded(PlainCapitals(l.nomBen), 60) + Padded(l.datNasc, 8) + l.mRefRem +
                    PatternDigits(l.diasTrb, 2, 1, "RDIASTRB (dias de trabalho)") + l.sinDia + l.natRem +
                    PatternDigits(l.valRem, 7, 2, "RVALREM (remuneração)") + l.sinRem + Counter(l.profissao, 5, "Profissao (código da profissão)") +
                    Blanks(1) + kCrLf;

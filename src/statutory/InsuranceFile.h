@@ -25,6 +25,9 @@ inline constexpr int kInsuranceRecordLength = 124;
 std::string PolicyField(const std::string& policy);
 // S4 + P20 + mm + yy + ".eur"
 std::string InsuranceFileName(const std::string& policy, int insurerCode, const Date& periodEnd);
+// What the insurer requires and the data lacks: the checks of the Social Security file, the
+// policy and insurer code, and each employee's profession code.
+std::vector<std::string> InsuranceMissingData(const InsuranceInput& in);
 std::string BuildInsuranceFile(const InsuranceInput& in);
 
 } // namespace tavernix::statutory

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "base/CodePage.h"
@@ -69,6 +70,50 @@ std::string RoundedDigits(double value, int width, std::string_view field) {
     if (std::fabs(value) >= 1e15) throw TooWide(field, fmt::format("{}", value), width);
     const double r = std::round(value); // halves away from zero
     return Counter(static_cast<std::int64_t>(r), width, field);
+}
+
+std::string SignedCents(Currency amount, int width, std::string_view field) {
+    const bool negative = amount < Currency();
+    return std::string(negative ? "-" : "+") + CentsField(negative ? Currency() - amount : amount, width - 1, field);
+}
+
+std::string NifDigits(std::string_view stored) {
+    if (!IsValidNif(stored, "PT")) return {};
+    std::string digits;
+    for (char c : stored)
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    // Zeros pass the check digit, but they are what an empty field is installed with.
+    return digits.size() == 9 && digits != "000000000" ? digits : std::string();
+}
+
+std::string EmployeeProblem(int employee, std::string_view name, std::string_view what) {
+    return fmt::format("Funcionário Nº {} - {}: {}", employee, Trim(name), what);
+}
+
+std::string PlainCapitals(std::string_view utf8) {
+    // Latin-1 letters U+00C0..U+00FF by code point; the multiplication sign and the division
+    // sign are not letters and stay.
+    static const char* folded[64] = {"A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
+                                     "D", "N", "O", "O", "O", "O", "O", "\xC3\x97", "O", "U", "U", "U", "U", "Y", "TH", "SS",
+                                     "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
+                                     "D", "N", "O", "O", "O", "O", "O", "\xC3\xB7", "O", "U", "U", "U", "U", "Y", "TH", "Y"};
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == 0xC3 && i + 1 < utf8.size()) {
+            const auto d = static_cast<unsigned char>(utf8[i + 1]);
+            if (d >= 0x80 && d <= 0xBF) {
+                out += folded[d - 0x80];
+                i += 2;
+                continue;
+            }
+        }
+        if (c >= 'a' && c <= 'z') out += static_cast<char>(c - 'a' + 'A');
+        else out += static_cast<char>(c);
+        ++i;
+    }
+    return out;
 }
 
 std::string DateDigits(const Date& d) {
@@ -138,6 +183,30 @@ void WriteWholeFile(const fs::path& target, std::string_view bytes) {
         fs::remove(temp, ignore);
         throw UserError(fmt::format("Não foi possível gravar o ficheiro \"{}\": {}.", target.string(), ec.message()));
     }
+}
+
+std::vector<std::string> WriteCheckedFile(const fs::path& target, std::string_view bytes, const FileCheck& check) {
+    fs::path temp = target;
+    temp += ".check";
+    WriteWholeFile(temp, bytes);
+    std::string back;
+    {
+        std::ifstream in(temp, std::ios::binary);
+        back.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::string> problems = back == bytes ? check(back) : std::vector<std::string>{"O ficheiro gravado não corresponde ao que foi escrito."};
+    std::error_code ec;
+    if (!problems.empty()) {
+        fs::remove(temp, ec);
+        return problems;
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignore;
+        fs::remove(temp, ignore);
+        throw UserError(fmt::format("Não foi possível gravar o ficheiro \"{}\": {}.", target.string(), ec.message()));
+    }
+    return {};
 }
 
 } // namespace tavernix::statutory

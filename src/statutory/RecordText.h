@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ inline std::string CentsField(double amount, int width, std::string_view field) 
     return CentsField(Currency::fromDouble(amount), width, field);
 }
 
+// Whole cents behind a sign character ('+' or '-'), the whole field `width` wide; throws when
+// the digits do not fit width - 1.
+std::string SignedCents(Currency amount, int width, std::string_view field);
+
 // A non-negative whole number with leading zeros to width; throws when it does not fit.
 std::string Counter(std::int64_t value, int width, std::string_view field);
 
@@ -60,6 +65,19 @@ std::string ToAnsiFile(std::string_view utf8);
 // when the folder is missing or not writable.
 void WriteWholeFile(const std::filesystem::path& target, std::string_view bytes);
 
+// Reads back what a writer produced and lists what is wrong with it, in Portuguese; empty
+// when the file may be handed over.
+using FileCheck = std::function<std::vector<std::string>(const std::string& bytes)>;
+
+// As WriteWholeFile, but the temporary file is read back and checked before it takes the
+// declaration's name: a file that fails the check is removed, its problems returned, and
+// whatever was there before under that name is left alone.
+std::vector<std::string> WriteCheckedFile(const std::filesystem::path& target, std::string_view bytes, const FileCheck& check);
+
+// Capitals without accents or other marks (every Latin-1 letter: "ë" -> "E", "ñ" -> "N",
+// "ß" -> "SS"), as the Social Security and insurance files require for names.
+std::string PlainCapitals(std::string_view utf8);
+
 // The full path of a declaration file: the folder must exist and be a folder.
 std::filesystem::path OutputPath(const std::filesystem::path& folder, const std::string& fileName);
 
@@ -77,6 +95,19 @@ struct ExportOutcome {
     std::string title;                 // title of the final message box
     std::string message;               // "Exportação terminada." or the error text
     std::string detail;                // why it failed, for the user to correct
+    // What the portal requires and the data lacks, by employee and field, and what the
+    // check of the written records found; when not empty no file was handed over.
+    std::vector<std::string> problems;
 };
+
+// A Portuguese taxpayer number as the files write it: its nine digits without a "PT" prefix,
+// blanks or dots; empty when the number is missing or its check digit is wrong.
+std::string NifDigits(std::string_view stored);
+
+// One line of the list of problems: "Funcionário Nº 3 - Ana Silva: NIF em falta."
+std::string EmployeeProblem(int employee, std::string_view name, std::string_view what);
+// The message of an export refused for missing or invalid data.
+inline constexpr const char* kMissingDataMessage =
+    "O ficheiro não foi criado: faltam dados ou há dados inválidos.\r\nCorrija o que está na lista e volte a criar o ficheiro.";
 
 } // namespace tavernix::statutory

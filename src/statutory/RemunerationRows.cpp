@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/CheckDigits.h"
 #include "base/Currency.h"
 #include "base/Helpers.h"
 #include "base/UserError.h"
@@ -40,6 +41,31 @@ void CheckDelivered(const RemunerationLine& l) {
     Width(l.sinDia, 1, "RSINDIA (sinal dos dias)", where);
     Width(l.natRem, 2, "RNATREM (natureza)", where);
     Width(l.sinRem, 1, "RSINREM (sinal)", where);
+}
+
+std::vector<std::string> RemunerationMissingData(const std::vector<const RemunerationGroup*>& groups,
+                                                 const std::vector<const RemunerationLine*>& lines) {
+    std::vector<std::string> p;
+    for (const auto* g : groups)
+        if (!IsValidNiss(Trim(g->numCont1)))
+            p.push_back(fmt::format("Estabelecimento {}: o número de identificação da Segurança Social da entidade empregadora está em "
+                                    "falta ou é inválido (\"{}\").",
+                                    NumberPart2(g->numCont2), Trim(g->numCont1)));
+    std::vector<int> seen;
+    for (const auto* l : lines) {
+        // One entry per employee, however many lines of remuneration the employee has.
+        bool repeated = false;
+        for (int e : seen) repeated = repeated || e == l->employee;
+        if (repeated) continue;
+        seen.push_back(l->employee);
+        const std::string who = fmt::format("Funcionário Nº {} - {}: ", l->employee, Trim(l->nomBen));
+        if (Trim(l->numBen).empty()) p.push_back(who + "falta o número de identificação da Segurança Social (ficha do funcionário).");
+        else if (!IsValidNiss(Trim(l->numBen)))
+            p.push_back(who + fmt::format("o número de identificação da Segurança Social \"{}\" é inválido (ficha do funcionário).", Trim(l->numBen)));
+        const std::string birth = Trim(l->datNasc);
+        if (birth.size() != 8 || !IsAllDigits(birth)) p.push_back(who + "falta a data de nascimento (ficha do funcionário).");
+    }
+    return p;
 }
 
 bool LineOfGroup(const RemunerationLine& line, const RemunerationGroup& group) {

@@ -22,6 +22,7 @@ struct RemunerationGroup {
 };
 
 struct RemunerationLine {
+    int employee = 0;      // RC_FUNC
     int covid = 1;         // RCovid
     int crss = 0;          // RC_CRSS
     int regi = 0;          // RC_REGI
@@ -45,6 +46,12 @@ std::string NumberPart2(const std::string& numCont2);
 // Social Security number, or a broken SQL text, must not give a file with shifted columns).
 void CheckDelivered(const RemunerationGroup& group);
 void CheckDelivered(const RemunerationLine& line);
+
+// What the Social Security (and the insurer) require and the data lacks, for the groups and
+// lines that would be written: the employer's and each employee's Social Security number
+// with its check digit, and the birth date. One entry per employee and field, in Portuguese.
+std::vector<std::string> RemunerationMissingData(const std::vector<const RemunerationGroup*>& groups,
+                                                 const std::vector<const RemunerationLine*>& lines);
 
 // True when the line belongs to the group and its amount, rounded to cents, is above 0.
 bool LineOfGroup(const RemunerationLine& line, const RemunerationGroup& group);

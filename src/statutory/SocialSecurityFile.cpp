@@ -29,6 +29,20 @@ bool InSection(int covid, int section) {
 
 } // namespace
 
+std::vector<std::string> SocialSecurityMissingData(const SocialSecurityInput& in) {
+    std::vector<const RemunerationGroup*> groups;
+    std::vector<const RemunerationLine*> lines;
+    for (int section = 0; section < 3; ++section) {
+        if (!in.classes[static_cast<std::size_t>(section)]) continue;
+        for (const auto& g : in.groups[static_cast<std::size_t>(section)]) {
+            groups.push_back(&g);
+            for (const auto& l : in.lines)
+                if (InSection(l.covid, section) && LineOfGroup(l, g)) lines.push_back(&l);
+        }
+    }
+    return RemunerationMissingData(groups, lines);
+}
+
 std::string BuildSocialSecurityFile(const SocialSecurityInput& in) {
     std::string out;
     out.reserve(128 * (in.lines.size() + 8));
@@ -38,12 +52,12 @@ std::string BuildSocialSecurityFile(const SocialSecurityInput& in) {
         for (const auto& g : in.groups[static_cast<std::size_t>(section)]) {
             CheckDelivered(g);
             const std::string part2 = NumberPart2(g.numCont2);
-            out += "R1" + g.numCont1 + part2 + Padded(in.companyNif, 9) + Padded(g.razSoc, 66) + g.datRem + Blanks(20) + kCrLf;
+            out += "R1" + g.numCont1 + part2 + Padded(in.companyNif, 9) + Padded(PlainCapitals(g.razSoc), 66) + g.datRem + Blanks(20) + kCrLf;
             long long count = 0;
             for (const auto& l : in.lines) {
                 if (!InSection(l.covid, section) || !LineOfGroup(l, g)) continue;
                 CheckDelivered(l);
-                out += "R2" + g.numCont1 + part2 + Padded(l.numBen, 11) + Padded(l.nomBen, 60) + Padded(l.datNasc, 8) + l.mRefRem +
+                out += "R2" + g.numCont1 + part2 + Padded(l.numBen, 11) + Padded(PlainCapitals(l.nomBen), 60) + Padded(l.datNasc, 8) + l.mRefRem +
                        PatternDigits(l.diasTrb, 2, 1, "RDIASTRB (dias de trabalho)") + l.sinDia + l.natRem +
                        PatternDigits(l.valRem, 7, 2, "RVALREM (remuneração)") + l.sinRem + kCrLf;
                 ++count;

@@ -23,6 +23,14 @@ inline constexpr int kDriRecordLength = 118;
 // "DRI " + NIF + " " + month of the end date + ".txt"
 std::string SocialSecurityFileName(const std::string& companyNif, const Date& periodEnd);
 
+// The groups and lines the file would write, checked for what the Social Security requires.
+std::vector<std::string> SocialSecurityMissingData(const SocialSecurityInput& in);
+// Until when the text file is accepted: from January 2027 the declaration is the one the
+// Social Security computes and the employer confirms.
+inline constexpr const char* kSocialSecurityFileNotice =
+    "Este ficheiro é aceite pela Segurança Social Direta até à declaração de dezembro de 2026; a partir de janeiro de 2027 a "
+    "declaração é apurada pela Segurança Social e confirmada pela entidade empregadora.";
+
 // The file text in UTF-8, records ended by CR LF. Throws UserError for a value that does not fit.
 std::string BuildSocialSecurityFile(const SocialSecurityInput& in);
 

@@ -1,11 +1,15 @@
 #include "statutory/StaffTables.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
 #include <fmt/format.h>
 
+#include "base/CheckDigits.h"
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
 #include "base/UserError.h"
 #include "statutory/RecordText.h"
 #include "statutory/XmlWriter.h"
@@ -31,8 +35,6 @@ std::string NumberText(double v) {
 }
 
 namespace {
-
-std::string IsoDate(const Date& d) { return d.isNull() ? std::string() : d.toIso(); }
 
 // A value of blanks only is left out like an empty one: the portal rejects empty elements.
 std::string Value(std::string_view v) { return Trim(v).empty() ? std::string() : std::string(v); }
@@ -74,10 +76,89 @@ std::string YearMonth(const Date& d) { return d.isNull() ? std::string("000000")
 
 } // namespace
 
+namespace {
+
+// A code of one of the report's tables: empty when not filled in, and the zeros the tables
+// are installed with are not a code either.
+std::string CodeOf(std::string_view stored) {
+    const std::string t = Trim(stored);
+    return t.find_first_not_of('0') == std::string::npos ? std::string() : t;
+}
+
+// The legal form is kept as "code - description" in the company's text field: the code is
+// what comes before the first blank or dash, if it looks like one.
+std::string LegalFormCode(std::string_view juri) {
+    const std::string t = Trim(juri);
+    const auto end = t.find_first_of(" -");
+    const std::string code = t.substr(0, end);
+    if (code.empty() || code.size() > 4) return {};
+    for (char c : code)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return {};
+    return code;
+}
+
+std::string CaeOf(std::string_view prin) {
+    const std::string t = Trim(prin);
+    const std::string cae = t.substr(0, 5);
+    return cae.size() == 5 && IsAllDigits(cae) && (t.size() == 5 || !std::isdigit(static_cast<unsigned char>(t[5]))) ? cae : std::string();
+}
+
+std::string YearMonthIso(const Date& d) { return d.isNull() ? std::string() : fmt::format("{:04}-{:02}", d.year(), d.month()); }
+
+// Normal weekly hours as hours and tenths, in half hours ("40" -> "400"); nothing when the
+// contract's hours do not fit the report's form.
+std::string WeeklyHours(double hours) {
+    const long long tenths = std::llround(hours * 10);
+    if (tenths <= 0 || tenths > 500 || tenths % 5 != 0) return {};
+    return fmt::format("{:03}", tenths);
+}
+
+std::string WholeHours(double h) { return fmt::format("{}", std::clamp(std::llround(h), 0LL, 999LL)); }
+
+int HeadOffice(const QpInput& in) { return in.establishments.empty() ? 1 : in.establishments.begin()->first; }
+
+// The establishments of the document: every one the company has, and any a worker names.
+std::vector<int> EstablishmentCodes(const QpInput& in) {
+    std::vector<int> codes;
+    for (const auto& [code, e] : in.establishments) codes.push_back(code);
+    for (const auto& w : in.workers)
+        if (std::find(codes.begin(), codes.end(), w.establishment) == codes.end()) codes.push_back(w.establishment);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+} // namespace
+
+std::vector<std::string> StaffTablesMissingData(const QpInput& in) {
+    std::vector<std::string> p;
+    const auto& f = in.company;
+    if (Trim(f.name).empty()) p.push_back("Firma: falta o nome (ficha da firma).");
+    if (LegalFormCode(f.juri).empty())
+        p.push_back("Firma: a natureza jurídica deve começar pelo código da tabela do Relatório Único (ficha da firma).");
+    if (CaeOf(f.prin).empty()) p.push_back("Firma: o código CAE (5 algarismos) não está no campo da actividade principal (ficha da firma).");
+    for (const auto& w : in.workers) {
+        auto need = [&](bool ok, const char* what) {
+            if (!ok) p.push_back(EmployeeProblem(w.employee, w.name, what));
+        };
+        need(!Trim(w.name).empty(), "falta o nome (ficha do funcionário).");
+        need(IsValidNiss(Trim(w.niss)), "o número de identificação da Segurança Social está em falta ou é inválido (ficha do funcionário).");
+        need(w.sexo == "M" || w.sexo == "F", "falta o sexo (ficha do funcionário).");
+        need(!w.nasc.isNull(), "falta a data de nascimento (ficha do funcionário).");
+        need(!w.coni.isNull(), "falta a data de admissão (ficha do funcionário).");
+        need(!CodeOf(w.pensionRegime).empty(), "o regime do funcionário não tem o código do regime de reforma (tabela de regimes).");
+        need(!CodeOf(w.situCode).empty(), "falta a situação na profissão (ficha do funcionário).");
+        need(!CodeOf(w.profCode).empty(), "a profissão não tem o código para os Quadros de Pessoal (tabela de profissões).");
+        need(!CodeOf(w.irct).empty(), "falta o instrumento de regulamentação colectiva (ficha do funcionário).");
+        need(!CodeOf(w.cateCode).empty(), "a categoria não tem o código para os Quadros de Pessoal (tabela de categorias).");
+        need(!CodeOf(w.qualificationLevel).empty(), "a categoria não tem o nível de qualificação (tabela de categorias).");
+    }
+    return p;
+}
+
 std::string BuildStaffTablesXml(const QpInput& in) {
     const std::string root = fmt::format(
-        "<relatorio_unico XML_DATA=\"3.2.0\" xmlns=\"{0}\" xmlns:t=\"{1}\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-        "xsi:schemaLocation=\"{0} relatorio-qp-3.2.xsd {1} tipos-comuns-1.3.xsd {2} anexo-qp-1.3.xsd \">",
+        "<relatorio_unico XML_DATA=\"3.2.13\" xmlns=\"{0}\" xmlns:t=\"{1}\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xsi:schemaLocation=\"{0} relatorio-qp-3.2.13.xsd {1} tipos-comuns-1.3.13.xsd {2} anexo-qp-1.3.13.xsd\">",
         kRuNamespace, kTiposComunsNamespace, kAnexoQpNamespace);
     XmlWriter x("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", root);
     x.OpenTag(1, "header");
@@ -89,57 +170,63 @@ std::string BuildStaffTablesXml(const QpInput& in) {
     x.CloseTag(1, "header");
     x.OpenTag(1, "body");
     x.OpenTag(2, "anexos");
-    x.OpenTag(3, fmt::format("anexo_qp xmlns=\"{}\"\tXML_DATA=\"1.3.1\"\tano=\"{:04}\"\tentidade=\"1\"", kAnexoQpNamespace, in.year));
+    x.OpenTag(3, fmt::format("anexo_qp xmlns=\"{}\" XML_DATA=\"1.3.13\" ano=\"{:04}\" entidade=\"1\"", kAnexoQpNamespace, in.year));
     const auto& f = in.company;
-    x.WriteElement(4, "nome_entidade", true, "", Value(f.name));
-    x.WriteElement(4, "total_pess_servico_31Out", true, "", NumberText(f.npes));
-    x.WriteElement(4, "cae_31Out", true, Attr("RU_CAE_5DIG"), Value(Cut(f.prin, 5)));
-    x.WriteElement(4, "natJur_31Out", true, Attr("RU_NATJUR"), Value(Cut(f.juri, 2)));
+    const std::string companyCae = CaeOf(f.prin);
+    // The people at service are at least the workers listed: a count left at 0 in the company
+    // file is not a company without people.
+    const auto people = [](double stored, std::size_t listed) {
+        return fmt::format("{}", std::max<long long>(std::llround(stored), static_cast<long long>(listed)));
+    };
+    x.WriteElement(4, "nome_entidade", true, "", Value(Utf8Left(Trim(f.name), 70)));
+    x.WriteElement(4, "total_pess_servico_31Out", true, "", people(f.npes, in.workers.size()));
+    x.WriteElement(4, "cae_31Out", true, Attr("RU_CAE_5DIG"), companyCae);
+    x.WriteElement(4, "natJur_31Out", true, Attr("RU_NATJUR"), LegalFormCode(f.juri));
     x.OpenTag(4, "estabs");
-    bool open = false;
-    int lastEsta = 0;
+    const int headOffice = HeadOffice(in);
     QpEstablishment fallback;
-    for (const auto& w : in.workers) {
-        if (!open || w.establishment != lastEsta) {
-            if (open) {
-                x.CloseTag(6, "trabalhadores");
-                x.CloseTag(5, "estab");
-            }
-            const auto& e = EstablishmentOf(in, w.establishment, fallback);
-            x.OpenTag(5, "estab id=\"1\" sede=\"S\"");
-            x.WriteElement(6, "pess_servico_31Out", true, "", NumberText(e.npes));
-            x.WriteElement(6, "cae_31Out", true, Attr("RU_CAE_5DIG"), Value(Cut(e.prin, 5)));
-            x.OpenTag(6, "trabalhadores");
-            open = true;
-            lastEsta = w.establishment;
+    for (int code : EstablishmentCodes(in)) {
+        const auto& e = EstablishmentOf(in, code, fallback);
+        std::vector<const QpWorker*> workers;
+        for (const auto& w : in.workers)
+            if (w.establishment == code) workers.push_back(&w);
+        x.OpenTag(5, fmt::format("estab id=\"{}\" sede=\"{}\"", code, code == headOffice ? "S" : "N"));
+        x.WriteElement(6, "pess_servico_31Out", true, "", people(e.npes, workers.size()));
+        const std::string cae = CaeOf(e.prin);
+        x.WriteElement(6, "cae_31Out", true, Attr("RU_CAE_5DIG"), cae.empty() ? companyCae : cae);
+        if (!workers.empty()) x.OpenTag(6, "trabalhadores");
+        for (const QpWorker* wp : workers) {
+            const QpWorker& w = *wp;
+            x.OpenTag(7, "trabalhador");
+            x.WriteElement(8, "nome", true, "", Value(Utf8Left(Trim(w.name), 70)));
+            x.WriteElement(8, "ident_reg_apli", true, Attr("RU_REREAP"), CodeOf(w.pensionRegime));
+            x.WriteElement(8, "niss", true, "", Value(Trim(w.niss)));
+            x.WriteElement(8, "sexo", true, Attr("RU_SX"), w.sexo == "M" ? "1" : "2");
+            x.WriteElement(8, "data_nasc", true, "", YearMonthIso(w.nasc));
+            x.WriteElement(8, "data_entr_emp", true, "", YearMonthIso(w.coni));
+            if (PromotionShown(w)) x.WriteElement(8, "data_ult_prom", true, "", YearMonthIso(w.ultp));
+            x.WriteElement(8, "tipo_contr", true, Attr("RU_TIPCON"), Value(w.contract));
+            x.WriteElement(8, "nacionalidade", true, Attr("RU_CODPAIS"), "PT");
+            x.WriteElement(8, "habil_lit", true, Attr("RU_HABLIT"), CodeOf(w.habiCode));
+            x.WriteElement(8, "sit_prof", true, Attr("RU_SITPROF"), CodeOf(w.situCode));
+            x.WriteElement(8, "profissao", true, Attr("RU_CPP"), CodeOf(w.profCode));
+            x.WriteElement(8, "irct", true, Attr("RU_IRCT"), CodeOf(w.irct));
+            x.WriteElement(8, "aplic_irct", true, Attr("RU_APLICIRCT"), "05");
+            x.WriteElement(8, "cat_prof", true, Attr("RU_CATPROF"), CodeOf(w.cateCode));
+            x.WriteElement(8, "nivel_qual", true, Attr("RU_NVLQLF"), CodeOf(w.qualificationLevel));
+            x.WriteElement(8, "rdt", true, Attr("RU_RG_DU_TRB"), "1");
+            x.WriteElement(8, "pnt", true, "", WeeklyHours(w.hors));
+            x.WriteElement(8, "dur_temp_trab", true, Attr("RU_DU_TMP_TRB"), "10");
+            x.WriteElement(8, "org_temp_trab", true, Attr("RU_ORG_TMP_TRB"), "1");
+            x.WriteElement(8, "rem_paga_Out", true, "", FormatPlain(w.vBase));
+            x.WriteElement(8, "horas_remun_Out", true, "", WholeHours(w.hNorm));
+            if (w.vDiut + w.vRegu > 0) x.WriteElement(8, "out_sub_Out", true, "", FormatPlain(w.vDiut + w.vRegu));
+            x.WriteElement(8, "prest_ir_Out", true, "", FormatPlain(w.vIrre));
+            x.WriteElement(8, "r_supl_Out", true, "", FormatPlain(w.vExtr));
+            x.WriteElement(8, "horas_supl_Out", true, "", WholeHours(w.hExtr));
+            x.CloseTag(7, "trabalhador");
         }
-        x.OpenTag(7, "trabalhador");
-        x.WriteElement(8, "nome", true, "", Value(w.name));
-        x.WriteElement(8, "niss", true, "", Value(w.niss));
-        x.WriteElement(8, "sexo", true, Attr("RU_SX"), w.sexo == "M" ? "1" : "2");
-        x.WriteElement(8, "data_nasc", true, "", IsoDate(w.nasc));
-        x.WriteElement(8, "data_entr_emp", true, "", IsoDate(w.coni));
-        if (PromotionShown(w)) x.WriteElement(8, "data_ult_prom", true, "", IsoDate(w.ultp));
-        x.WriteElement(8, "tipo_contr", true, Attr("RU_TIPCON"), Value(w.contract));
-        x.WriteElement(8, "nacionalidade", true, Attr("RU_CODPAIS"), "PT");
-        x.WriteElement(8, "habil_lit", true, Attr("RU_HABLIT"), Value(w.habiCode));
-        x.WriteElement(8, "sit_prof", true, Attr("RU_SITPROF"), Value(w.situCode));
-        x.WriteElement(8, "profissao", true, Attr("RU_CPP"), Value(w.profCode));
-        x.WriteElement(8, "irct", true, Attr("RU_IRCT"), Value(w.irct));
-        x.WriteElement(8, "aplic_irct", true, Attr("RU_APLICIRCT"), "05");
-        x.WriteElement(8, "cat_prof", true, Attr("RU_CATPROF"), Value(w.cateCode));
-        x.WriteElement(8, "rdt", true, Attr("RU_RG_DU_TRB"), "1");
-        x.WriteElement(8, "pnt", true, "", NumberText(w.hors));
-        x.WriteElement(8, "dur_temp_trab", true, Attr("RU_DU_TMP_TRB"), "10");
-        x.WriteElement(8, "org_temp_trab", true, Attr("RU_ORG_TMP_TRB"), "1");
-        x.WriteElement(8, "rem_paga_Out", true, "", NumberText(w.vBase));
-        x.WriteElement(8, "prest_ir_Out", true, "", NumberText(w.vIrre));
-        x.WriteElement(8, "r_supl_Out", true, "", NumberText(w.vExtr));
-        x.WriteElement(8, "horas_supl_Out", true, "", NumberText(w.hExtr));
-        x.CloseTag(7, "trabalhador");
-    }
-    if (open) {
-        x.CloseTag(6, "trabalhadores");
+        if (!workers.empty()) x.CloseTag(6, "trabalhadores");
         x.CloseTag(5, "estab");
     }
     x.CloseTag(4, "estabs");

@@ -1,6 +1,6 @@
 #pragma once
-// The staff tables of the single annual report (October): the XML document of schema 3.2.0 with
-// annex 1.3.1, and its fixed-width text twin (records 00, 10, 20, 30, 40).
+// The staff tables of the single annual report (October): the XML document of schema 3.2.13 with
+// annex 1.3.13, and its fixed-width text twin (records 00, 10, 20, 30, 40).
 
 #include <map>
 #include <optional>
@@ -38,6 +38,8 @@ struct QpWorker {         // one row of the SQL result with its linked func, cat
     std::string situCode; // situ.CODI as text; empty when there is no linked situ row
     std::string profCode; // prof.CodigoQP
     std::string cateCode; // cate.CodigoQP
+    std::string qualificationLevel; // cate.NivelQual
+    std::string pensionRegime;      // regi.CodigoRU: the retirement regime applied
 };
 
 struct QpInput {
@@ -53,6 +55,12 @@ inline constexpr const char* kRuNamespace = "http://www.gep.msess.gov.pt/sguri/r
 inline constexpr const char* kTiposComunsNamespace = "http://www.gep.msess.gov.pt/sguri/tipos_comuns";
 inline constexpr const char* kAnexoQpNamespace = "http://www.gep.msess.gov.pt/sguri/ru/anexo_qp";
 inline constexpr const char* kQpTitle = "Quadros de Pessoal";
+// The schema the document is validated against, under the program's System folder.
+inline constexpr const char* kStaffTablesSchema = "Schemas/RU-3.2.13/relatorio-qp-3.2.13.xsd";
+// The fixed-width twin is still written as it always was, but nobody receives it any more.
+inline constexpr const char* kStaffTablesTextNotice =
+    "O ficheiro de texto dos Quadros de Pessoal não tem destinatário desde 2010 (substituído pelo Relatório Único); "
+    "o documento a entregar é o XML.";
 
 // "QP_" + company + "_" + NIF + "_" + year + ".xml"; the text file adds "_txt".
 std::string StaffTablesFileName(const std::string& companyCode, const std::string& companyNif, int year);
@@ -60,6 +68,9 @@ std::string StaffTablesFileName(const std::string& companyCode, const std::strin
 // A number as the document shows it: shortest form, point as decimal separator.
 std::string NumberText(double v);
 
+// What the single report requires and the data lacks: the company's legal form and economic
+// activity code, and each worker's codes, Social Security number and dates, in Portuguese.
+std::vector<std::string> StaffTablesMissingData(const QpInput& in);
 // The whole XML document (UTF-8, CR LF).
 std::string BuildStaffTablesXml(const QpInput& in);
 // The situation code of record 40.

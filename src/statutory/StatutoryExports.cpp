@@ -14,6 +14,8 @@
 #include "statutory/DmrFile.h"
 #include "statutory/InsuranceFile.h"
 #include "statutory/MapScript.h"
+#include "statutory/RecordCheck.h"
+#include "statutory/SchemaCheck.h"
 #include "statutory/SocialSecurityFile.h"
 #include "statutory/StaffTables.h"
 #include "store/Database.h"
@@ -31,6 +33,12 @@ using Rec = std::unordered_map<std::string, std::string>;
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string t;
+    for (const auto& l : lines) t += (t.empty() ? "" : "\r\n") + l;
+    return t;
 }
 
 Rec ReadRec(SQLite::Statement& q) {
@@ -129,18 +137,27 @@ void CheckYear(int year) {
     if (year < 1900 || year > 2100) throw UserError(fmt::format("Ano inválido: {} (use 1900 a 2100).", year));
 }
 
-// Lays the file out and writes it; any failure becomes the export's error outcome.
+// Lays the file out, checks it as written and only then gives it its name; any failure becomes
+// the export's error outcome. A layout that reports problems (o.problems) writes nothing.
 template <typename Build>
-ExportOutcome WriteExport(const fs::path& folder, const std::string& fileName, const std::string& title, Build&& build) {
+ExportOutcome WriteExport(const fs::path& folder, const std::string& fileName, const std::string& title, Build&& build,
+                          const FileCheck& check = {}) {
     ExportOutcome o;
     o.title = title;
     try {
         o.file = OutputPath(folder, fileName);
         const std::string bytes = build(o);
-        WriteWholeFile(o.file, bytes);
-        if (o.message.empty()) {
+        if (o.problems.empty()) {
+            if (check) o.problems = WriteCheckedFile(o.file, bytes, check);
+            else WriteWholeFile(o.file, bytes);
+        }
+        if (!o.problems.empty()) {
+            o.ok = false;
+            o.message = kMissingDataMessage;
+            o.detail = Joined(o.problems);
+        } else {
             o.ok = true;
-            o.message = kExportDone;
+            if (o.message.empty()) o.message = kExportDone;
         }
     } catch (const UserError& e) {
         o.ok = false;
@@ -168,6 +185,7 @@ RemunerationGroup GroupOf(const MemoryRow& r) {
 
 RemunerationLine LineOf(const MemoryRow& r, bool withClass, bool withProfession) {
     RemunerationLine l;
+    l.employee = static_cast<int>(r.integer("RC_FUNC"));
     if (withClass) l.covid = static_cast<int>(r.integer("RCovid"));
     l.crss = static_cast<int>(r.integer("RC_CRSS"));
     l.regi = static_cast<int>(r.integer("RC_REGI"));
@@ -210,13 +228,14 @@ ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecu
     in.companyNif = Txt(c.firm, "NFISCAL");
     in.classes = o.classes;
     const std::string nif = in.companyNif;
-    auto outcome = WriteExport(o.folder, SocialSecurityFileName(nif, o.to), "Mapa para o C.R.S.S.", [&](ExportOutcome&) {
+    auto outcome = WriteExport(o.folder, SocialSecurityFileName(nif, o.to), "Mapa para o C.R.S.S.", [&](ExportOutcome& out) {
         ReadMemoryTable(*c.db, "CS92", [&](const MemoryRow& r) { in.lines.push_back(LineOf(r, true, false)); });
         const char* tables[] = {"CS94", "CS95", "CS96"};
         for (std::size_t i = 0; i < 3; ++i)
             ReadMemoryTable(*c.db, tables[i], [&](const MemoryRow& r) { in.groups[i].push_back(GroupOf(r)); });
-        return ToAnsiFile(BuildSocialSecurityFile(in));
-    });
+        out.problems = SocialSecurityMissingData(in);
+        return out.problems.empty() ? ToAnsiFile(BuildSocialSecurityFile(in)) : std::string();
+    }, [](const std::string& bytes) { return CheckRemunerationRecords(bytes, false); });
     DropMemoryTables(*c.db, {"CS92", "CS94", "CS95", "CS96", "CS98"});
     return outcome;
 }
@@ -246,6 +265,10 @@ ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o) {
     in.nifToc = Txt(c.firm, "NIF_TOC");
     in.nifRep = Txt(c.firm, "NIF_Rep");
     in.region = region;
+    in.replacement = o.replacement;
+    in.impediment = o.impediment;
+    in.impedimentFrom = o.impedimentFrom;
+    in.impedimentTo = o.impedimentTo;
     auto outcome = WriteExport(o.folder, DmrFileName(c.code, in.companyNif, o.year, o.month), kDmrTitle, [&](ExportOutcome& out) {
         std::unordered_map<long long, std::pair<std::string, std::string>> people;
         for (auto& f : Query(*c.db, "SELECT CODI, NOME, NFiscal FROM func"))
@@ -264,6 +287,9 @@ ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o) {
             d.ajudaCustoSuj = r.real("AjudaCusto SUJ");
             d.outrosAboRegSuj = r.real("OutrosAboReg SUJ");
             d.outros = r.real("Outros");
+            d.subsidioFerias = r.real("Subsídio Férias");
+            d.subsidioNatal = r.real("Subsídio Natal");
+            d.irsJovem = r.real("IRS Jovem");
             d.alimentacaoIse = r.real("Alimentação ISE");
             d.ajudaCustoIse = r.real("AjudaCusto ISE");
             d.outrosAboRegIse = r.real("OutrosAboReg ISE");
@@ -271,22 +297,18 @@ ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o) {
             d.segSocial = r.real("Seg. Social");
             d.sindicato = r.real("Sindicato");
             d.sobretaxa = r.real("Sobretaxa");
+            d.contributionEntity = r.text("Entidade");
             in.rows.push_back(std::move(d));
         });
         DmrOutput built = BuildDmrFile(in);
         out.warnings = built.warnings;
-        if (built.nifError) {
-            // The file is completed so that the user sees every wrong number at once, but it
-            // must not be sent: the outcome is the export error.
-            out.message = kExportFailed;
-            out.detail = "Há funcionários sem NIF ou com NIF incorrecto.";
-        } else {
+        out.problems = built.problems;
+        if (built.problems.empty()) {
             out.message = DmrDoneMessage();
             out.title = std::string(" ") + kDmrTitle;
-            out.ok = true;
         }
         return ToAnsiFile(built.text);
-    });
+    }, CheckDmrRecords);
     DropMemoryTables(*c.db, {"CS99", "CS98"});
     return outcome;
 }
@@ -306,7 +328,9 @@ ExportOutcome ExportAnnualDeclaration(const StatutoryContext& ctx, const AnnualO
     in.taxOffice = Txt(c.headOffice, "F_CODI");
     in.nifRep = Txt(c.firm, "NIF_Rep");
     in.nifToc = Txt(c.firm, "NIF_TOC");
-    auto outcome = WriteExport(o.folder, DarcFileName(c.code, o.year), kDarcTitle, [&](ExportOutcome&) {
+    in.cae = Cut(Trim(Txt(c.firm, "PRIN")), 5);
+    in.filesDmr = Trim(Txt(c.firm, "EntregaDMR")) != "0";
+    auto outcome = WriteExport(o.folder, DarcFileName(c.code, o.year), kDarcTitle, [&](ExportOutcome& out) {
         std::unordered_map<long long, std::string> nifs;
         for (auto& f : Query(*c.db, "SELECT CODI, NFiscal FROM func"))
             nifs.emplace(std::stoll(Txt(f, "CODI").empty() ? "0" : Txt(f, "CODI")), Txt(f, "NFiscal"));
@@ -326,8 +350,9 @@ ExportOutcome ExportAnnualDeclaration(const StatutoryContext& ctx, const AnnualO
             d.tipoRend = r.text("TipoRend");
             in.rows.push_back(std::move(d));
         });
-        return ToAnsiFile(BuildDarcFile(in));
-    });
+        out.problems = DarcMissingData(in);
+        return out.problems.empty() ? ToAnsiFile(BuildDarcFile(in)) : std::string();
+    }, CheckDarcRecords);
     DropMemoryTables(*c.db, {"CS99"});
     return outcome;
 }
@@ -388,6 +413,8 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
             return m;
         };
         const auto cate = codes(*c.db, "cate", "CodigoQP");
+        const auto level = codes(*c.db, "cate", "NivelQual");
+        const auto regime = codes(*c.db, "regi", "CodigoRU");
         const auto prof = codes(*c.common, "prof", "CodigoQP");
         const auto habi = codes(*c.common, "habi", "CodigoQP");
         // The situation written is that of the linked situ row: a code with no row there is no situation.
@@ -395,7 +422,7 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
         for (auto& r : Query(*c.common, "SELECT CODI FROM situ"))
             if (auto code = CodeText(r, "CODI"); !code.empty()) situ.emplace(code, code);
         std::unordered_map<long long, Rec> people;
-        for (auto& r : Query(*c.db, "SELECT CODI, NOME, NSEGSOC, SEXO, NASC, CONI, ULTP, C_CONT, HORS, C_SITU, C_CATE, C_PROF, C_HABI FROM func"))
+        for (auto& r : Query(*c.db, "SELECT CODI, NOME, NSEGSOC, SEXO, NASC, CONI, ULTP, C_CONT, HORS, C_SITU, C_CATE, C_PROF, C_HABI, C_REGI FROM func"))
             people.emplace(static_cast<long long>(Num(r, "CODI")), std::move(r));
         auto lookup = [](const std::unordered_map<long long, std::string>& m, long long k) {
             auto it = m.find(k);
@@ -429,6 +456,8 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
                 w.cateCode = lookup(cate, static_cast<long long>(Num(p, "C_CATE")));
                 w.profCode = lookup(prof, static_cast<long long>(Num(p, "C_PROF")));
                 w.habiCode = lookup(habi, static_cast<long long>(Num(p, "C_HABI")));
+                w.qualificationLevel = lookup(level, static_cast<long long>(Num(p, "C_CATE")));
+                w.pensionRegime = lookup(regime, static_cast<long long>(Num(p, "C_REGI")));
             }
             in.workers.push_back(std::move(w));
         });
@@ -441,22 +470,46 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
     DropMemoryTables(*c.db, {"CS99", "CS98", "CS97"});
 
     // Both files are laid out before either is written, so that a value that does not fit the
-    // text layout never leaves a new XML beside an old text file.
+    // text layout never leaves a new XML beside an old text file; the XML is handed over only
+    // once the published schema accepts it.
     try {
-        const std::string xml = BuildStaffTablesXml(in);
-        const std::string text = ToAnsiFile(BuildStaffTablesText(in));
-        fs::path textFile;
         // A destination folder that is gone is the usual reason the XML cannot be created: it
         // gets the same outcome as a folder that cannot be written.
+        fs::path textFile;
         try {
             outcome.file = OutputPath(o.folder, xmlName);
             textFile = outcome.file;
             textFile += "_txt";
-            WriteWholeFile(outcome.file, xml);
         } catch (const UserError& e) {
             outcome.title = "OPERAÇÃO ABORTADA";
             outcome.message = "Não foi possivel criar o ficheiro";
             outcome.detail = e.what();
+            return outcome;
+        }
+        outcome.problems = StaffTablesMissingData(in);
+        if (!outcome.problems.empty()) {
+            outcome.message = kMissingDataMessage;
+            outcome.detail = Joined(outcome.problems);
+            return outcome;
+        }
+        const std::string xml = BuildStaffTablesXml(in);
+        const std::string text = ToAnsiFile(BuildStaffTablesText(in));
+        const fs::path schema = ctx.systemFolder / kStaffTablesSchema;
+        try {
+            outcome.problems = WriteCheckedFile(outcome.file, xml, [&](const std::string& bytes) {
+                auto faults = ValidateAgainstSchema(bytes, schema);
+                for (auto& f : faults) f = "Esquema do Relatório Único: " + f;
+                return faults;
+            });
+        } catch (const UserError& e) {
+            outcome.title = "OPERAÇÃO ABORTADA";
+            outcome.message = "Não foi possivel criar o ficheiro";
+            outcome.detail = e.what();
+            return outcome;
+        }
+        if (!outcome.problems.empty()) {
+            outcome.message = kMissingDataMessage;
+            outcome.detail = Joined(outcome.problems);
             return outcome;
         }
         WriteWholeFile(textFile, text);
@@ -494,11 +547,12 @@ ExportOutcome ExportInsurance(const StatutoryContext& ctx, const InsuranceOption
                   {"ParP_PROC_F", o.to},
                   {"ParP_SEGU", static_cast<long long>(o.insurance)},
                   {"Par_RAZSOC", Txt(c.firm, "NOME") + "      "}});
-    auto outcome = WriteExport(o.folder, fileName, "Mapa para o seguro", [&](ExportOutcome&) {
+    auto outcome = WriteExport(o.folder, fileName, "Mapa para o seguro", [&](ExportOutcome& out) {
         ReadMemoryTable(*c.db, "CS92", [&](const MemoryRow& r) { in.lines.push_back(LineOf(r, false, true)); });
         ReadMemoryTable(*c.db, "CS94", [&](const MemoryRow& r) { in.groups.push_back(GroupOf(r)); });
-        return ToAnsiFile(BuildInsuranceFile(in));
-    });
+        out.problems = InsuranceMissingData(in);
+        return out.problems.empty() ? ToAnsiFile(BuildInsuranceFile(in)) : std::string();
+    }, [](const std::string& bytes) { return CheckRemunerationRecords(bytes, true); });
     DropMemoryTables(*c.db, {"CS92", "CS94", "CS98", "CS97"});
     return outcome;
 }

@@ -38,6 +38,9 @@ struct DmrOptions {
     std::string region = "C"; // C, RA or RM
     int fromEmployee = 0, toEmployee = 9999;
     std::filesystem::path folder;
+    bool replacement = false;
+    std::string impediment; // "justo impedimento" reason 01..04, empty when none
+    Date impedimentFrom, impedimentTo;
 };
 ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o);
 

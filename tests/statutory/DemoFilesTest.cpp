@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -70,21 +71,31 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     EXPECT_EQ(Joined(tavernix::test::CheckDriFile(OnlyFile(ss.path()), true)), "");
 
     r = RunCli({"--home", h, "declare", "dmr", "--company", "001", "--year", year, "--month", month, "--out", dmr.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string dmrBytes = OnlyFile(dmr.path());
     EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(dmrBytes)), "");
-    // A clean export, unless the demonstration has a wrong taxpayer number, which must then be named.
-    if (r.exitCode != 0) EXPECT_NE(r.err.find("O NIF do funcionário"), std::string::npos) << r.err;
     EXPECT_GT(tavernix::test::SplitRecords(dmrBytes, nullptr).size(), 8u);
 
     r = RunCli({"--home", h, "declare", "insurance", "--company", "001", "--insurer", "2", "--from", from, "--to", to, "--out",
                 ins.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Joined(tavernix::test::CheckInsuranceFile(OnlyFile(ins.path()), true)), "");
+    const std::string insBytes = OnlyFile(ins.path());
+    EXPECT_EQ(Joined(tavernix::test::CheckInsuranceFile(insBytes, true)), "");
+    EXPECT_EQ(insBytes.find("00000 \r\n"), std::string::npos); // every line with its profession code
 
+    // The demonstration company files the monthly declaration and pays only dependent work:
+    // it has nothing for the annual declaration, and is told so.
     ASSERT_EQ(RunCli({"--home", h, "accum", "recalc", "--company", "001", "--year", year}).exitCode, 0);
     r = RunCli({"--home", h, "declare", "annual", "--company", "001", "--year", year, "--out", annual.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Não há rendimentos a declarar na Modelo 10"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(annual.path()));
+
+    // The staff tables of its October validate against the published schema.
+    TempDir qp;
+    r = RunCli({"--home", h, "declare", "qp", "--company", "001", "--year", year, "--out", qp.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string darc = OnlyFile(annual.path());
-    EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(darc)), "");
-    EXPECT_GT(tavernix::test::SplitRecords(darc, nullptr).size(), 9u);
+    const fs::path schema = fs::path(TAVERNIX_SOURCE_SYSTEM_DIR) / "Schemas" / "RU-3.2.13" / "relatorio-qp-3.2.13.xsd";
+    const fs::path xml = qp.path() / ("QP_001_" + std::string() + "509123457_" + year + ".xml");
+    EXPECT_EQ(std::system(("xmllint --noout --schema '" + schema.string() + "' '" + xml.string() + "' 2>/dev/null").c_str()), 0);
 }

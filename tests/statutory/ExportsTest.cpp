@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "FileChecker.h"
@@ -56,8 +57,13 @@ protected:
             "--niss", "13071480279", "--birth", "1970-05-05", "--admission", "2010-03-01", "--hours", "40"});
         Ok({"item", "add", "--company", "001", "--employee", "2", "--item", "7", "--quantity", "10", "--value", "8.50"});
         store::Database company(CompanyFile());
-        company.exec("UPDATE esta SET NCONTRIB = '20012345678', F_CODI = '12', NPES = 3, PRIN = '56101' WHERE CODI = 1;"
-                     "UPDATE func SET C_IRT = 1, SEXO = CASE CODI WHEN 1 THEN 'F' ELSE 'M' END;");
+        company.exec("UPDATE esta SET NCONTRIB = '20012345670', F_CODI = '1234', NPES = 3, PRIN = '56101' WHERE CODI = 1;"
+                     "UPDATE func SET C_IRT = 1, SEXO = CASE CODI WHEN 1 THEN 'F' ELSE 'M' END;"
+                     "UPDATE regi SET CodigoRU = '1'; UPDATE cate SET CodigoQP = '00210', NivelQual = '4';");
+        // What the portals require of the company and the code tables.
+        store::Database(CommonFile())
+            .exec("UPDATE firm SET NIF_TOC = '124885446', NIF_Rep = '204716624', JURI = '31 - Sociedade por quotas', PRIN = '56101';"
+                  "UPDATE prof SET CodigoQP = '512001', CodigoProf = 51201; UPDATE irt SET CodIRCT = '99999';");
         Process(Date(2023, 6, 30));
         Process(Date(2023, 10, 31));
     }
@@ -94,7 +100,7 @@ TEST_F(StatutoryExports, SocialSecurityFromAProcessedMonth) {
     ASSERT_GE(recs.size(), 5u);
     // Names without accents in capitals, as the Social Security portal wants them.
     EXPECT_NE(bytes.find("JOSE CONCEICAO PIRES"), std::string::npos);
-    EXPECT_EQ(recs[1].substr(0, 48), "R1200123456780000501964843TABERNA DO LARGO, LDA.");
+    EXPECT_EQ(recs[1].substr(0, 48), "R1200123456700000501964843TABERNA DO LARGO, LDA.");
     EXPECT_EQ(recs[1].substr(92, 6), "202306");
     // Ana: 1500.00 base for 30 days, nature P, June 2023.
     EXPECT_NE(bytes.find("198502142023063000 P0001500000"), std::string::npos) << bytes;
@@ -108,17 +114,84 @@ TEST_F(StatutoryExports, DmrAndItsTaxpayerNumberCheck) {
     const std::string bytes = ReadFile(file);
     EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(bytes)), "");
     const auto recs = tavernix::test::SplitRecords(bytes, nullptr);
-    EXPECT_EQ(recs[0].substr(0, 18), "001ASCII0120230710");
-    EXPECT_EQ(recs[2].substr(0, 7), "0031200");
+    EXPECT_EQ(recs[0].substr(0, 18), "001ASCII0520230710");
+    EXPECT_EQ(recs[2].substr(0, 7), "0031234");
     EXPECT_GE(recs.size(), 8u + 3u);
 
-    // A wrong number: the warning names the employee, the file is complete, the exit is an error.
+    // A wrong number: the warning names the employee, the list says what to correct, no file.
     store::Database(CompanyFile()).exec("UPDATE func SET NFiscal = '501964842' WHERE CODI = 2");
-    r = Cli({"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--out", out.path().string()});
+    TempDir other;
+    r = Cli({"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--out", other.path().string()});
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("Funcionário Nº 2 - José Conceição Pires"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("ERRO NA EXPORTAÇÃO"), std::string::npos) << r.err;
-    EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(ReadFile(file))), "");
+    EXPECT_NE(r.err.find("ATENÇÃO: Funcionário Nº 2 - José Conceição Pires"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("FALTA: Funcionário Nº 2 - José Conceição Pires: o NIF está em falta ou é inválido"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(other.path()));
+}
+
+TEST_F(StatutoryExports, MissingCompanyDataIsListedAndNoFileIsWritten) {
+    struct Case {
+        const char* common;
+        const char* company;
+        std::vector<std::string> args;
+        const char* problem;
+    } cases[] = {
+        {"", "UPDATE esta SET F_CODI = NULL", {"declare", "dmr", "--year", "2023", "--month", "6"}, "FALTA: Firma: o código do serviço de finanças"},
+        {"UPDATE firm SET NIF_TOC = '000000000'", "", {"declare", "dmr", "--year", "2023", "--month", "6"}, "FALTA: Firma: o NIF do contabilista"},
+        {"UPDATE firm SET NIF_Rep = '000000000'", "", {"declare", "annual", "--year", "2023"}, "FALTA: Firma: o NIF do representante legal"},
+        {"", "UPDATE func SET NSEGSOC = '           ' WHERE CODI = 3",
+         {"declare", "ss", "--from", "2023-06-01", "--to", "2023-06-30"}, "FALTA: Funcionário Nº 3 - RUI COSTA: falta o número de identificação"},
+        {"UPDATE prof SET CodigoProf = 0", "",
+         {"declare", "insurance", "--insurer", "1", "--from", "2023-06-01", "--to", "2023-06-30"}, "FALTA: Funcionário Nº 1 - ANA MARIA SOUSA: a profissão"},
+        {"UPDATE firm SET JURI = 'Sociedade por quotas'", "", {"declare", "qp", "--year", "2023"}, "FALTA: Firma: a natureza jurídica"},
+    };
+    store::Database(CompanyFile()).exec("UPDATE segu SET APOL = 'AT 12345', CodSeg = 7 WHERE CODI = 1");
+    store::Database(CommonFile()).exec("UPDATE firm SET EntregaDMR = 0");
+    Ok({"accum", "recalc", "--company", "001", "--year", "2023"});
+    for (const auto& c : cases) {
+        // Each case on a fresh copy of the two files.
+        const fs::path saved = home.path() / "saved";
+        fs::create_directories(saved);
+        fs::copy_file(CompanyFile(), saved / "company", fs::copy_options::overwrite_existing);
+        fs::copy_file(CommonFile(), saved / "common", fs::copy_options::overwrite_existing);
+        if (*c.common) store::Database(CommonFile()).exec(c.common);
+        if (*c.company) store::Database(CompanyFile()).exec(c.company);
+        TempDir folder;
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin() + 2, {"--company", "001"});
+        args.insert(args.end(), {"--out", folder.path().string()});
+        auto r = Cli(args);
+        EXPECT_NE(r.exitCode, 0) << c.problem;
+        EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("O ficheiro não foi criado"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(folder.path())) << c.problem;
+        fs::copy_file(saved / "company", CompanyFile(), fs::copy_options::overwrite_existing);
+        fs::copy_file(saved / "common", CommonFile(), fs::copy_options::overwrite_existing);
+    }
+}
+
+TEST_F(StatutoryExports, AChristmasSubsidyIsA4InTheMonthAndPartOfTheYearsIncome) {
+    store::Database(CommonFile()).exec("UPDATE firm SET EntregaDMR = 0"); // so that the annual file lists dependent work
+    auto employeeOneIncome = [&](const fs::path& folder) {
+        Ok({"accum", "recalc", "--company", "001", "--year", "2023"});
+        Ok({"declare", "annual", "--company", "001", "--year", "2023", "--out", folder.string()});
+        const std::string bytes = ReadFile(folder / "DARC_001_2023.asc");
+        EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
+        for (const auto& rec : tavernix::test::SplitRecords(bytes, nullptr))
+            if (rec.rfind("J02", 0) == 0 && rec.substr(10, 9) == "124885446" && rec.substr(53, 3) == "A  ") return std::stoll(rec.substr(39, 14));
+        return -1LL;
+    };
+    TempDir before, after, month;
+    const long long without = employeeOneIncome(before.path());
+    Ok({"item", "add", "--company", "001", "--employee", "1", "--item", "5", "--quantity", "30"});
+    Process(Date(2023, 6, 30));
+    Ok({"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--out", month.path().string()});
+    const std::string dmr = ReadFile(month.path() / "DMR_001_501964843_2023_06.txt");
+    EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(dmr)), "");
+    long long subsidy = -1;
+    for (const auto& rec : tavernix::test::SplitRecords(dmr, nullptr))
+        if (rec.rfind("006", 0) == 0 && rec.substr(10, 9) == "124885446" && rec.substr(53, 3) == "A4 ") subsidy = std::stoll(rec.substr(39, 14));
+    ASSERT_GT(subsidy, 0) << dmr;
+    EXPECT_EQ(employeeOneIncome(after.path()) - without, subsidy);
 }
 
 TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
@@ -144,7 +217,15 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
     company.exec("INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE, TaxasLiber, CompensaIRS) "
                  "VALUES (3, 2023, 0, 13, 0, 0, 0, 100, 30);");
 
+    // An employer that files the monthly declaration declares its dependent work only there.
     auto r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out", out.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto dmrFiler = tavernix::test::SplitRecords(ReadFile(out.path() / "DARC_001_2023.asc"), nullptr);
+    ASSERT_EQ(dmrFiler.size(), 9u + 1u);
+    EXPECT_EQ(dmrFiler[6].substr(53, 3), "S  ");
+
+    store::Database(CommonFile()).exec("UPDATE firm SET EntregaDMR = 0");
+    r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out", out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string bytes = ReadFile(out.path() / "DARC_001_2023.asc");
     EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
@@ -162,15 +243,24 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
 }
 
 TEST_F(StatutoryExports, StaffTablesOfOctober) {
-    // Employee 1 without a contract type, employee 2 with a situation that is not in the table.
+    // Employee 1 without a contract type, employee 2 with a situation that is not in the table:
+    // the report requires a situation, so the company is told whose is missing.
     store::Database(CompanyFile()).exec("UPDATE func SET C_CONT = NULL WHERE CODI = 1; UPDATE func SET C_SITU = 98 WHERE CODI = 2");
     auto r = Cli({"declare", "qp", "--company", "001", "--year", "2023", "--out", out.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("FALTA: Funcionário Nº 2 - José Conceição Pires: falta a situação na profissão"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(out.path()));
+
+    store::Database(CompanyFile()).exec("UPDATE func SET C_SITU = 1 WHERE CODI = 2");
+    r = Cli({"declare", "qp", "--company", "001", "--year", "2023", "--out", out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const fs::path xml = out.path() / "QP_001_501964843_2023.xml";
     const std::string doc = ReadFile(xml);
-    EXPECT_EQ(std::system(("xmllint --noout '" + xml.string() + "'").c_str()), 0);
+    const fs::path schema = fs::path(TAVERNIX_SOURCE_SYSTEM_DIR) / "Schemas" / "RU-3.2.13" / "relatorio-qp-3.2.13.xsd";
+    EXPECT_EQ(std::system(("xmllint --noout --schema '" + schema.string() + "' '" + xml.string() + "' 2>/dev/null").c_str()), 0);
     EXPECT_NE(doc.find("<nome>José Conceição Pires</nome>"), std::string::npos);
     EXPECT_NE(doc.find("xmlns=\"http://www.gep.msess.gov.pt/sguri/ru\""), std::string::npos);
+    EXPECT_NE(r.out.find("não tem destinatário desde 2010"), std::string::npos) << r.out;
     fs::path text = xml;
     text += "_txt";
     const std::string txt = ReadFile(text);
@@ -182,12 +272,8 @@ TEST_F(StatutoryExports, StaffTablesOfOctober) {
         return n;
     };
     EXPECT_EQ(count("<tipo_contr "), 2u) << doc;
-    EXPECT_EQ(count("<sit_prof "), 2u) << doc;
+    EXPECT_EQ(count("<sit_prof "), 3u) << doc;
     EXPECT_EQ(doc.find(">0</tipo_contr>"), std::string::npos);
-    EXPECT_EQ(doc.find(">0</sit_prof>"), std::string::npos);
-    const auto recs = tavernix::test::SplitRecords(txt, nullptr);
-    ASSERT_GE(recs.size(), 3u);
-    EXPECT_EQ(recs[recs.size() - 2][131], ' ') << recs[recs.size() - 2]; // employee 2: no situation
 }
 
 TEST_F(StatutoryExports, InsuranceFile) {
@@ -231,7 +317,8 @@ TEST_F(StatutoryExports, BadInputGivesAClearErrorAndNoFile) {
     store::Database(CompanyFile()).exec("UPDATE esta SET NCONTRIB = ''");
     auto r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out", out.path().string()});
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("Segurança Social da entidade empregadora"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("FALTA: Estabelecimento 0000: o número de identificação da Segurança Social da entidade empregadora"),
+              std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out.path() / "DRI 501964843 06.txt"));
 
     // A read-only folder.

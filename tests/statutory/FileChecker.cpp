@@ -104,6 +104,18 @@ std::vector<std::string> SplitRecords(const std::string& bytes, std::vector<std:
 std::vector<std::string> CheckDriFile(const std::string& bytes, bool sums) { return CheckRemunerationFile(bytes, sums, 118, false); }
 std::vector<std::string> CheckInsuranceFile(const std::string& bytes, bool sums) { return CheckRemunerationFile(bytes, sums, 124, true); }
 
+// A signed amount of the DMR: '+' or '-' then digits.
+std::int64_t Signed(const std::string& rec, std::size_t pos1, std::size_t width, Problems& p) {
+    if (rec.size() < pos1 - 1 + width) {
+        p.push_back("record too short for field at " + std::to_string(pos1));
+        return 0;
+    }
+    const char s = rec[pos1 - 1];
+    if (s != '+' && s != '-') p.push_back("no sign at " + std::to_string(pos1) + " of record " + rec.substr(0, 3));
+    const std::int64_t v = Num(rec, pos1 + 1, width - 1, p);
+    return s == '-' ? -v : v;
+}
+
 std::vector<std::string> CheckDmrFile(const std::string& bytes) {
     Problems p;
     auto recs = SplitRecords(bytes, &p);
@@ -113,37 +125,49 @@ std::vector<std::string> CheckDmrFile(const std::string& bytes) {
         p.push_back("fewer than eight records");
         return p;
     }
-    const char* heads[] = {"001ASCII01", "002DMR-AT", "003", "004", "005"};
+    const char* heads[] = {"001ASCII05", "002DMR-AT", "003", "004", "005"};
     for (int i = 0; i < 5; ++i) Expect(recs[std::size_t(i)].rfind(heads[i], 0) == 0, std::string("record ") + heads[i] + " out of place", p);
+    const std::string& r003 = recs[2];
+    Num(r003, 4, 4, p);
+    Num(r003, 18, 18, p);
+    Num(r003, 38, 16, p);
     const std::size_t n = recs.size() - 8;
-    std::int64_t amount = 0, irs = 0, ss = 0, uni = 0, sur = 0;
+    // [group][field]: group 0 subject, 1 exempt (A68), 2 not subject (A20-A23); fields amount,
+    // IRS, contributions, union, surtax.
+    std::int64_t sums[3][5] = {};
     for (std::size_t k = 0; k < n; ++k) {
         const std::string& r = recs[5 + k];
         Expect(r.rfind("006", 0) == 0, "expected 006 at record " + std::to_string(6 + k), p);
         ExpectEq(Num(r, 4, 7, p), std::int64_t(k + 1), "006 sequence number", p);
-        amount += Num(r, 38, 14, p);
-        irs += Num(r, 57, 13, p);
-        const std::int64_t contrib = Num(r, 70, 13, p);
-        ss += contrib;
-        Expect((contrib > 0) == (r.substr(82, 9) == "500715505"), "006 contribution entity inconsistent at record " + std::to_string(6 + k), p);
-        uni += Num(r, 110, 13, p);
-        sur += Num(r, 123, 13, p);
-        const std::string region = r.substr(54, 2);
+        ExpectEq(Signed(r, 20, 15, p), 0, "006 income of earlier years", p);
+        const std::string type = r.substr(53, 3);
+        const int g = type == "A68" ? 1 : (type == "A20" || type == "A21" || type == "A22" || type == "A23") ? 2 : 0;
+        const std::int64_t contrib = Signed(r, 73, 14, p);
+        const std::int64_t v[5] = {Signed(r, 39, 15, p), Signed(r, 59, 14, p), contrib, Signed(r, 114, 14, p), Signed(r, 128, 14, p)};
+        for (int f = 0; f < 5; ++f) sums[g][f] += v[f];
+        const std::string entity = r.substr(86, 9);
+        Expect((contrib > 0) == (entity != "000000000"), "006 contribution entity inconsistent at record " + std::to_string(6 + k), p);
+        const std::string region = r.substr(56, 2);
         Expect(region == "C " || region == "RA" || region == "RM", "006 bad region", p);
     }
     const std::string& r004 = recs[3];
     const std::string& r005 = recs[4];
-    ExpectEq(Num(r005, 75, 16, p), Num(r004, 4, 15, p) + Num(r005, 4, 15, p), "005 subject + exempt total", p);
-    ExpectEq(Num(r005, 91, 15, p), Num(r004, 19, 14, p), "005 IRS total", p);
-    ExpectEq(Num(r005, 106, 15, p), Num(r004, 33, 14, p), "005 Social Security total", p);
+    const std::size_t pos[5] = {4, 20, 35, 50, 65};
+    const std::size_t wid[5] = {16, 15, 15, 15, 15};
+    const std::size_t tpos[5] = {80, 97, 113, 129, 145};
+    const std::size_t twid[5] = {17, 16, 16, 16, 16};
+    for (int f = 0; f < 5; ++f) {
+        ExpectEq(Signed(r004, pos[f], wid[f], p), sums[0][f], "004 subject field " + std::to_string(f), p);
+        ExpectEq(Signed(r004, pos[f] + 76, wid[f], p), sums[1][f], "004 exempt field " + std::to_string(f), p);
+        ExpectEq(Signed(r005, pos[f], wid[f], p), sums[2][f], "005 not subject field " + std::to_string(f), p);
+        ExpectEq(Signed(r005, tpos[f], twid[f], p), sums[0][f] + sums[1][f] + sums[2][f], "005 total field " + std::to_string(f), p);
+    }
     const std::string& r009 = recs[5 + n];
     Expect(r009.rfind("009", 0) == 0, "record 009 out of place", p);
-    ExpectEq(Num(r009, 19, 16, p), amount, "009 detail amount total", p);
-    ExpectEq(Num(r009, 35, 15, p), irs, "009 detail IRS total", p);
-    ExpectEq(Num(r009, 50, 15, p), ss, "009 detail Social Security total", p);
-    ExpectEq(Num(r009, 65, 15, p), uni, "009 detail union total", p);
-    ExpectEq(Num(r009, 80, 15, p), sur, "009 detail surtax total", p);
-    ExpectEq(Num(r009, 95, 7, p), std::int64_t(n + 2), "009 count", p);
+    const std::size_t npos9[5] = {20, 37, 53, 69, 85};
+    for (int f = 0; f < 5; ++f)
+        ExpectEq(Signed(r009, npos9[f], f == 0 ? 17 : 16, p), sums[0][f] + sums[1][f] + sums[2][f], "009 detail total " + std::to_string(f), p);
+    ExpectEq(Num(r009, 101, 7, p), std::int64_t(n + 2), "009 count", p);
     Expect(recs[6 + n].rfind("099", 0) == 0, "record 099 out of place", p);
     ExpectEq(Num(recs[6 + n], 4, 9, p), std::int64_t(n + 4), "099 count", p);
     Expect(recs[7 + n].rfind("999", 0) == 0, "record 999 out of place", p);
@@ -160,19 +184,24 @@ std::vector<std::string> CheckDarcFile(const std::string& bytes) {
         p.push_back("fewer than nine records");
         return p;
     }
-    const char* heads[] = {"001ASCII10", "002DANUAL", "003", "0040000000001000000", "005001", "J01"};
+    const char* heads[] = {"001ASCII12", "002DANUAL", "003", "0040000000001000000", "005001", "J01"};
     for (int i = 0; i < 6; ++i) Expect(recs[std::size_t(i)].rfind(heads[i], 0) == 0, std::string("record ") + heads[i] + " out of place", p);
+    Num(recs[1], 19, 20, p); // period from, to, year
+    Num(recs[2], 4, 31, p);  // tax office, CAE, volume, activity, zeros, type, art. 119, date
+    Num(recs[2], 35, 18, p); // representative, accountant
     const std::size_t n = recs.size() - 9;
     std::int64_t suj = 0, ret = 0, desc = 0, sind = 0, taxa = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const std::string& r = recs[6 + k];
         Expect(r.rfind("J02", 0) == 0, "expected J02 at record " + std::to_string(7 + k), p);
         ExpectEq(Num(r, 4, 7, p), std::int64_t(k + 1), "J02 sequence", p);
-        suj += Num(r, 36, 14, p);
-        ret += Num(r, 55, 13, p);
-        desc += Num(r, 68, 13, p);
-        sind += Num(r, 81, 13, p);
-        taxa += Num(r, 94, 13, p);
+        Num(r, 36, 4, p); // year of earlier-years income
+        suj += Num(r, 40, 14, p);
+        ret += Num(r, 59, 13, p);
+        desc += Num(r, 72, 13, p);
+        sind += Num(r, 85, 13, p);
+        taxa += Num(r, 98, 13, p);
+        Expect(r.substr(110) == std::string(62, ' '), "J02 trailing blanks", p);
     }
     const std::string& j01 = recs[5];
     std::int64_t withheld = 0;

@@ -1,116 +1,88 @@
-// The staff tables XML against the published schema family. The XSDs at hand are of version
-// 3.2.13 / annex 1.3.13, later than the 3.2.0 / 1.3.1 document the program writes, so the
-// document cannot be validated whole; these checks hold where the two versions agree:
-// namespaces, element names and their order, and the fixed code-table attributes.
+// The staff tables document against the published schema 3.2.13 (annex 1.3.13), validated whole
+// with libxml2 from the copy the program ships; and the data the report needs before it is
+// laid out at all.
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
-#include <regex>
+#include <filesystem>
+#include <functional>
 
 #include "WriterFixtures.h"
-#include "support/TestSupport.h"
+#include "base/UserError.h"
+#include "statutory/SchemaCheck.h"
 
 using namespace tavernix;
+using namespace tavernix::statutory;
+namespace fs = std::filesystem;
 
 namespace {
 
-std::string Xsd(const std::string& name);
-std::string Xsd(const std::string& name) { return test::ReadFile(test::SharedDataDir() / "formats" / "ru-xsd-3.2.13" / name); }
+const fs::path kSchema = fs::path(TAVERNIX_SOURCE_SYSTEM_DIR) / kStaffTablesSchema;
 
-struct XsdElement {
-    std::string name;
-    std::string tbl; // fixed value of the element's tbl attribute, if any
-    std::string type;
-};
-
-// The fixed tbl of a common type ("caeType" -> "RU_CAE_5DIG").
-std::string TypeTable(const std::string& type) {
-    static const std::string common = Xsd("tipos-comuns-1.3.13.xsd");
-    const auto start = common.find("name=\"" + type + "\"");
-    if (start == std::string::npos) return {};
-    const auto end = std::min(common.find("</xs:complexType>", start), common.find("</xs:simpleType>", start));
-    std::smatch m;
-    const std::string block = common.substr(start, end - start);
-    return std::regex_search(block, m, std::regex("fixed=\"(RU_[A-Z_0-9]+)\"")) ? m[1].str() : std::string();
+std::string Joined(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += x + "\n";
+    return s;
 }
 
-// The elements declared inside one complex type or element, in order, with their fixed tbl.
-std::vector<XsdElement> DeclaredElements(const std::string& xsd, const std::string& from, const std::string& to) {
-    const auto start = xsd.find(from);
-    const auto end = xsd.find(to, start);
-    const std::string block = xsd.substr(start, end - start);
-    std::vector<XsdElement> out;
-    std::regex element("<xs:element name=\"([A-Za-z0-9_]+)\"( type=\"t:([A-Za-z0-9]+)\")?|fixed=\"(RU_[A-Z_0-9]+)\"");
-    for (std::sregex_iterator it(block.begin(), block.end(), element), e; it != e; ++it) {
-        if ((*it)[1].matched) out.push_back({(*it)[1], (*it)[3].matched ? TypeTable((*it)[3]) : std::string(), (*it)[3]});
-        else if (!out.empty() && out.back().tbl.empty()) out.back().tbl = (*it)[4];
-    }
-    return out;
-}
-
-// Element names (and tbl attributes) written at one indentation level of the document.
-std::vector<XsdElement> WrittenElements(const std::string& doc, int level, const std::string& from, const std::string& to) {
-    const auto start = doc.find(from);
-    const auto end = doc.find(to, start);
-    const std::string block = doc.substr(start, end - start);
-    std::vector<XsdElement> out;
-    std::regex line("\r\n" + std::string(static_cast<std::size_t>(2 * level), ' ') + "<([A-Za-z0-9_]+)( tbl=\"([A-Z_0-9]+)\")?>");
-    for (std::sregex_iterator it(block.begin(), block.end(), line), e; it != e; ++it) out.push_back({(*it)[1], (*it)[3], ""});
-    return out;
-}
-
-// Every written element is declared, in the declared order, with the declared code table.
-void ExpectConforms(const std::vector<XsdElement>& written, const std::vector<XsdElement>& declared) {
-    std::size_t pos = 0;
-    for (const auto& w : written) {
-        while (pos < declared.size() && declared[pos].name != w.name) ++pos;
-        ASSERT_LT(pos, declared.size()) << "element " << w.name << " not declared, or out of order";
-        EXPECT_EQ(w.tbl, declared[pos].tbl) << "tbl of " << w.name;
-        ++pos;
-    }
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
 }
 
 } // namespace
 
-TEST(StaffTablesSchema, NamespacesAreThoseOfThePublishedSchema) {
-    const std::string doc = statutory::BuildStaffTablesXml(test::StaffTablesYear());
-    const std::string ru = Xsd("relatorio-qp-3.2.13.xsd");
-    const std::string qp = Xsd("anexo-qp-1.3.13.xsd");
-    const std::string tc = Xsd("tipos-comuns-1.3.13.xsd");
-    auto target = [](const std::string& xsd) {
-        std::smatch m;
-        std::regex_search(xsd, m, std::regex("targetNamespace=\"([^\"]+)\""));
-        return m[1].str();
-    };
-    EXPECT_EQ(target(ru), statutory::kRuNamespace);
-    EXPECT_EQ(target(qp), statutory::kAnexoQpNamespace);
-    EXPECT_EQ(target(tc), statutory::kTiposComunsNamespace);
-    EXPECT_NE(doc.find(std::string("xmlns=\"") + statutory::kRuNamespace + "\""), std::string::npos);
-    EXPECT_NE(doc.find(std::string("<anexo_qp xmlns=\"") + statutory::kAnexoQpNamespace + "\""), std::string::npos);
+TEST(StaffTablesSchema, TheDocumentsAreValid) {
+    auto in = test::StaffTablesYear();
+    EXPECT_EQ(Joined(ValidateAgainstSchema(BuildStaffTablesXml(in), kSchema)), "");
+    // A year without workers still lists the establishments, each without workers.
+    in.workers.clear();
+    const std::string none = BuildStaffTablesXml(in);
+    EXPECT_EQ(Joined(ValidateAgainstSchema(none, kSchema)), "");
+    EXPECT_NE(none.find("<estab id=\"2\" sede=\"N\">"), std::string::npos);
+    EXPECT_EQ(none.find("<trabalhadores>"), std::string::npos);
 }
 
-TEST(StaffTablesSchema, ElementsAndOrderWhereTheVersionsAgree) {
-    auto in = test::StaffTablesYear();
-    const std::string doc = statutory::BuildStaffTablesXml(in);
-    const std::string ru = Xsd("relatorio-qp-3.2.13.xsd");
-    const std::string qp = Xsd("anexo-qp-1.3.13.xsd");
+TEST(StaffTablesSchema, TheValidatorRefusesWhatTheSchemaForbids) {
+    const std::string doc = BuildStaffTablesXml(test::StaffTablesYear());
+    const std::pair<const char*, const char*> faults[] = {
+        {"<data_nasc>1985-02</data_nasc>", "<data_nasc>1985-02-14</data_nasc>"}, // day where yyyy-mm is required
+        {"<pnt>400</pnt>", "<pnt>40</pnt>"},
+        {"XML_DATA=\"3.2.13\"", "XML_DATA=\"3.2.0\""},
+        {"<natJur_31Out tbl=\"RU_NATJUR\">31</natJur_31Out>", ""},
+        {"<horas_remun_Out>168</horas_remun_Out>", ""},
+        {"<rem_paga_Out>1500.00</rem_paga_Out>", "<rem_paga_Out>1500,00</rem_paga_Out>"},
+        {"</anexo_qp>", "</anexo_q>"}, // not even well formed
+    };
+    for (const auto& [from, to] : faults) EXPECT_FALSE(ValidateAgainstSchema(Replaced(doc, from, to), kSchema).empty()) << from;
+    EXPECT_THROW(ValidateAgainstSchema(doc, kSchema.parent_path() / "missing.xsd"), UserError);
+}
 
-    ExpectConforms(WrittenElements(doc, 3, "<aplicacao>", "</aplicacao>"), DeclaredElements(ru, "name=\"aplicacaoType\"", "</xs:complexType>"));
-    // Company part of the annex, then the establishment part, then the worker.
-    const auto annex = DeclaredElements(qp, "name=\"anexo_qpType\"", "name=\"trabalhadorType\"");
-    ExpectConforms(WrittenElements(doc, 4, "<anexo_qp", "</anexo_qp>"), annex);
-    ExpectConforms(WrittenElements(doc, 6, "<estab ", "</estab>"), annex);
-    const auto worker = DeclaredElements(qp, "name=\"trabalhadorType\"", "</xs:complexType>\n</xs:schema>");
-    ASSERT_GT(worker.size(), 20u);
-    ExpectConforms(WrittenElements(doc, 8, "<trabalhador>", "</trabalhador>"), worker);
-
-    // The check itself catches an element out of its place.
-    static std::vector<XsdElement> swapped, declared;
-    swapped = WrittenElements(doc, 8, "<trabalhador>", "</trabalhador>");
-    std::swap(swapped[1], swapped[3]);
-    declared = worker;
-    EXPECT_FATAL_FAILURE(ExpectConforms(swapped, declared), "out of order");
+TEST(StaffTablesSchema, MissingDataIsListedByEmployeeAndField) {
+    struct Case {
+        const char* what;
+        std::function<void(QpInput&)> change;
+        const char* problem;
+    } cases[] = {
+        {"legal form as text", [](QpInput& in) { in.company.juri = "Sociedade por quotas"; }, "Firma: a natureza jurídica"},
+        {"no CAE", [](QpInput& in) { in.company.prin = "Restaurantes"; }, "Firma: o código CAE"},
+        {"no NISS", [](QpInput& in) { in.workers[1].niss = ""; }, "Funcionário Nº 2 - José Carlos Pires: o número de identificação da Segurança Social"},
+        {"wrong NISS", [](QpInput& in) { in.workers[1].niss = "12345678911"; }, "Funcionário Nº 2 - José Carlos Pires: o número de identificação"},
+        {"installed profession code", [](QpInput& in) { in.workers[0].profCode = "000000"; }, "Funcionário Nº 1 - Ana Maria Sousa: a profissão"},
+        {"no category code", [](QpInput& in) { in.workers[2].cateCode = "00000"; }, "Funcionário Nº 3 - Rui O'Neil: a categoria não tem o código"},
+        {"no qualification level", [](QpInput& in) { in.workers[3].qualificationLevel = ""; }, "Funcionário Nº 4 - Maria João Alves: a categoria não tem o nível"},
+        {"no retirement regime", [](QpInput& in) { in.workers[0].pensionRegime = ""; }, "Funcionário Nº 1 - Ana Maria Sousa: o regime"},
+        {"no birth date", [](QpInput& in) { in.workers[0].nasc = Date(); }, "Funcionário Nº 1 - Ana Maria Sousa: falta a data de nascimento"},
+        {"no situation", [](QpInput& in) { in.workers[0].situCode = ""; }, "Funcionário Nº 1 - Ana Maria Sousa: falta a situação"},
+    };
+    EXPECT_EQ(Joined(StaffTablesMissingData(test::StaffTablesYear())), "");
+    for (const auto& c : cases) {
+        auto in = test::StaffTablesYear();
+        c.change(in);
+        const auto problems = StaffTablesMissingData(in);
+        ASSERT_EQ(problems.size(), 1u) << c.what << "\n" << Joined(problems);
+        EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << c.what << ": " << problems[0];
+    }
 }

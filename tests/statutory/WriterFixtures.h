@@ -11,7 +11,7 @@ namespace tavernix::test {
 
 inline statutory::RemunerationGroup Group(std::string numCont2, double totRem, double totCon, double taxa) {
     statutory::RemunerationGroup g;
-    g.numCont1 = "20012345678";
+    g.numCont1 = "20012345670";
     g.numCont2 = std::move(numCont2);
     g.crss = 1;
     g.regi = 1;
@@ -46,7 +46,7 @@ inline statutory::RemunerationLine Line(int covid, std::string numCont2, std::st
 }
 
 inline std::vector<statutory::RemunerationLine> MonthLines() {
-    return {
+    std::vector<statutory::RemunerationLine> lines{
         Line(1, "0", "12345678910", "ANA MARIA SOUSA", " P", 30, 1500.0, 51311),
         Line(1, "0", "12345678910", "ANA MARIA SOUSA", " R", 0, 10.5, 51311),
         Line(1, "0", "11234567892", "JOSE CARLOS PIRES", " P", 22.5, 1234.5, 91120),
@@ -55,6 +55,9 @@ inline std::vector<statutory::RemunerationLine> MonthLines() {
         Line(2, "0", "13071480279", "RUI MANUEL COSTA", " P", 30, 800.0, 51311),    // class 2 only
         Line(1, "12", "10158266749", "MARIA JOÃO ALVES", " P", 30, 760.0, 51311),   // second establishment
     };
+    const int employees[] = {1, 1, 2, 2, 2, 3, 4};
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i].employee = employees[i];
+    return lines;
 }
 
 inline statutory::SocialSecurityInput SocialSecurityMonth() {
@@ -85,6 +88,7 @@ inline statutory::DmrRow DmrPerson(int n, std::string name, std::string nif) {
     r.name = std::move(name);
     r.nif = std::move(nif);
     r.tipoRend = "A  ";
+    r.contributionEntity = "505305500";
     return r;
 }
 
@@ -94,7 +98,7 @@ inline statutory::DmrInput DmrMonth() {
     in.companyNif = "501964843";
     in.year = 2023;
     in.month = 6;
-    in.taxOffice = "12";
+    in.taxOffice = "1234";
     in.nifToc = "124885446";
     in.nifRep = "204716624";
     in.region = "RM";
@@ -112,7 +116,17 @@ inline statutory::DmrInput DmrMonth() {
     c.irs = 5.0;               // no subject income: counts in 004/005 only
     c.ajudaCustoIse = 40.0;
     c.outrosAboRegIse = 12.34;
-    in.rows = {a, b, c};
+    // A young worker in a month with both subsidies: 300.00 of the month is exempt, taken out
+    // of the ordinary pay (200.00) and then out of the holiday subsidy.
+    auto d = DmrPerson(4, "Inês Carvalho", "507842545");
+    d.vencimento = 200.0;
+    d.subsidioFerias = 800.0;
+    d.subsidioNatal = 900.0;
+    d.irsJovem = 300.0;
+    d.irs = 40.0;
+    d.segSocial = 209.0;
+    d.contributionEntity = "500792968"; // a worker of the public servants' scheme
+    in.rows = {a, b, c, d};
     return in;
 }
 
@@ -133,9 +147,11 @@ inline statutory::DarcInput DarcYear() {
     in.declarationDate = Date(2024, 1, 15);
     in.companyNif = "501964843";
     in.year = 2023;
-    in.taxOffice = "12";
+    in.taxOffice = "1234";
     in.nifRep = "204716624";
     in.nifToc = "124885446";
+    in.cae = "56101";
+    in.filesDmr = false; // an employer that declares dependent work here
     auto a = DarcLine(1, "124885446", 1, "A", 0, 21000.0, 2100.55);
     a.descontos = 2310.0;
     a.sindicato = 180.0;
@@ -167,6 +183,8 @@ inline statutory::QpWorker Worker(int n, int esta, std::string irct, std::string
     w.situCode = "3";
     w.profCode = "512001";
     w.cateCode = "00210";
+    w.qualificationLevel = "4";
+    w.pensionRegime = "1";
     w.vBase = 1500;
     w.hNorm = 168;
     return w;
@@ -179,7 +197,7 @@ inline statutory::QpInput StaffTablesYear() {
     f.name = "Taberna & Adega <Largo> Conceição, Lda.";
     f.npes = 4;
     f.prin = "56101 Restaurantes";
-    f.juri = "31";
+    f.juri = "31 - Sociedade por quotas";
     f.nfiscal = "501964843";
     f.contacto = "Ana Sousa";
     f.telf = "212345678901"; // longer than nine: cut in record 10, whole in record 00
@@ -215,8 +233,8 @@ inline statutory::QpInput StaffTablesYear() {
     b.vIrre = 50;
     auto c = Worker(3, 2, "123", "Rui O'Neil", 'M'); // same agreement, next establishment: no record 30
     c.ultp = c.coni;
-    c.cateCode = "";
-    c.niss = "";
+    c.cateCode = "00310";
+    c.niss = "11234567892";
     c.vBase = 0;
     c.hNorm = 0;
     c.vDiut = 0.5; // situation 3

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "FileChecker.h"
 #include "WriterFixtures.h"
 #include "base/UserError.h"
+#include "statutory/RecordCheck.h"
 #include "statutory/RecordText.h"
 #include "statutory/XmlWriter.h"
 #include "support/TestSupport.h"
@@ -45,11 +47,11 @@ TEST(SocialSecurityFile, GoldenMonthWithThreeClasses) {
     const auto recs = Records(bytes);
     // R0; class 1: two groups (3 + 1 lines); class 2: one group; class 3: an empty group.
     ASSERT_EQ(recs.size(), 1u + 5u + 3u + 3u + 2u);
-    EXPECT_EQ(recs[2].substr(0, 17), "R2200123456780000");
+    EXPECT_EQ(recs[2].substr(0, 17), "R2200123456700000");
     EXPECT_EQ(recs[2].substr(96, 22), "2023063000 P0001500000"); // month, days 300, sign, nature, amount, sign
     EXPECT_EQ(recs[4].substr(102, 3), "225");                     // 22.5 days
     EXPECT_EQ(recs[5].substr(56, 10), "3475000003");              // rate, count
-    EXPECT_EQ(recs[7].substr(28, 17), "MARIA JO\xc3O ALVES "); // Windows-1252, one byte a character
+    EXPECT_EQ(recs[7].substr(28, 17), "MARIA JOAO ALVES "); // capitals without accents
     EXPECT_EQ(recs[7].substr(13, 4), "0012");
     EXPECT_NE(recs[10].find("RUI MANUEL COSTA"), std::string::npos); // the class 2 line only in its own section
     EXPECT_EQ(recs.back().substr(60, 6), "000000");                  // empty class 3 group
@@ -92,51 +94,101 @@ TEST(RecordText, PatternsRoundHalvesAwayAndDropTheSeparator) {
     EXPECT_EQ(NumberPart2("123456"), "3456");
 }
 
-TEST(DmrFile, GoldenMonthWithAWrongTaxpayerNumber) {
-    auto in = tavernix::test::DmrMonth();
-    in.rows[1].nif = "501964842"; // wrong check digit
-    const DmrOutput o = BuildDmrFile(in);
+TEST(DmrFile, GoldenMonthInTheCurrentLayout) {
+    const DmrOutput o = BuildDmrFile(tavernix::test::DmrMonth());
+    ASSERT_EQ(Joined(o.problems), "");
     const std::string bytes = ToAnsiFile(o.text);
     ExpectGolden("DMR_month.txt", bytes);
     EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(bytes)), "");
+    EXPECT_EQ(Joined(CheckDmrRecords(bytes)), "");
+    const auto recs = Records(bytes);
+    ASSERT_EQ(recs.size(), 8u + 8u);
+    EXPECT_EQ(recs[0].substr(0, 10), "001ASCII05");
+    EXPECT_EQ(recs[2].substr(0, 53), std::string("003") + "1234" + "1" + "0" + "00000000" + "124885446" + "204716624" + "  " + "00000000" +
+                                         "00000000");
+    // Each line by what it is: pay, meal allowance (exempt part), allowances, the subsidies
+    // and the young people's exempt share.
+    std::string types;
+    for (std::size_t i = 5; i < 13; ++i) types += recs[i].substr(53, 3) + "|";
+    EXPECT_EQ(types, "A  |A21|A  |A22|A23|A3 |A4 |A68|");
+    EXPECT_EQ(recs[5].substr(38, 20), "+00000000151050A  RM");
+    // Worker 4: 300.00 exempt leaves the holiday subsidy at 700.00; the month's withholdings
+    // go on the first subject line, with the entity of the worker's scheme.
+    EXPECT_EQ(recs[10].substr(38, 20), "+00000000070000A3 RM");
+    EXPECT_EQ(recs[10].substr(58, 37), "+0000000004000+0000000020900500792968");
+    EXPECT_EQ(recs[11].substr(38, 20), "+00000000090000A4 RM");
+    EXPECT_EQ(recs[11].substr(72, 23), "+0000000000000000000000");
+    EXPECT_EQ(recs[12].substr(38, 18), "+00000000030000A68");
+    EXPECT_EQ(recs[7].substr(86, 9), "505305500");
+    // 004: subject 3310.50 and exempt 300.00; 005: not subject 202.34 and the whole 3812.84.
+    EXPECT_EQ(recs[3].substr(3, 16), "+000000000331050");
+    EXPECT_EQ(recs[3].substr(79, 16), "+000000000030000");
+    EXPECT_EQ(recs[4].substr(3, 16), "+000000000020234");
+    EXPECT_EQ(recs[4].substr(79, 17), "+0000000000381284");
+    EXPECT_EQ(recs[13].substr(100, 7), "0000010");
+}
+
+TEST(DmrFile, JustoImpedimentoAndSubstitution) {
+    auto in = tavernix::test::DmrMonth();
+    in.replacement = true;
+    in.impediment = "03";
+    in.impedimentFrom = Date(2023, 7, 5);
+    in.impedimentTo = Date(2023, 7, 20);
+    const auto o = BuildDmrFile(in);
+    ASSERT_EQ(Joined(o.problems), "");
+    EXPECT_EQ(Records(o.text)[2].substr(7, 46),
+              std::string("2") + "0" + "00000000" + "124885446" + "204716624" + "03" + "20230705" + "20230720");
+}
+
+TEST(DmrFile, MissingDataIsRefusedWithAListAndNoText) {
+    struct Case {
+        const char* what;
+        std::function<void(DmrInput&)> change;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"company NIF", [](DmrInput& in) { in.companyNif = "501964842"; }, {"Firma: o NIF da empresa"}},
+        {"tax office", [](DmrInput& in) { in.taxOffice = "12"; }, {"Firma: o código do serviço de finanças"}},
+        {"no accountant", [](DmrInput& in) { in.nifToc = "000000000"; }, {"Firma: o NIF do contabilista certificado"}},
+        {"no representative", [](DmrInput& in) { in.nifRep = ""; }, {"Firma: o NIF do representante legal"}},
+        {"employee NIF", [](DmrInput& in) { in.rows[1].nif = "501964842"; }, {"Funcionário Nº 2 - José Carlos Pires: o NIF"}},
+        {"contribution entity", [](DmrInput& in) { in.rows[3].contributionEntity = ""; }, {"Funcionário Nº 4 - Inês Carvalho: o regime"}},
+        {"impediment dates",
+         [](DmrInput& in) { in.impediment = "03"; },
+         {"Justo impedimento: falta a data de ocorrência", "Justo impedimento: falta a data de cessação"}},
+        {"impediment reason", [](DmrInput& in) { in.impediment = "7"; in.impedimentFrom = Date(2023, 7, 1); }, {"Justo impedimento: o motivo"}},
+    };
+    for (const auto& c : cases) {
+        auto in = tavernix::test::DmrMonth();
+        c.change(in);
+        const auto o = BuildDmrFile(in);
+        EXPECT_TRUE(o.text.empty()) << c.what;
+        ASSERT_EQ(o.problems.size(), c.problems.size()) << c.what << "\n" << Joined(o.problems);
+        for (std::size_t i = 0; i < c.problems.size(); ++i) EXPECT_EQ(o.problems[i].rfind(c.problems[i], 0), 0u) << o.problems[i];
+    }
+    // The NIF warning of each employee stays as it was shown before.
+    auto in = tavernix::test::DmrMonth();
+    in.rows[1].nif = "";
+    const auto o = BuildDmrFile(in);
     EXPECT_TRUE(o.nifError);
     ASSERT_EQ(o.warnings.size(), 1u);
     EXPECT_EQ(o.warnings[0], "Funcionário Nº 2 - José Carlos Pires\r\n\r\nO NIF do funcionário não está preenchido ou está incorrecto.\r\n\r\n"
                              "Corrija o erro e volte criar o ficheiro.\r\n\r\nSe não corrigir o erro, o ficheiro não será validado na AT.");
-    const auto recs = Records(bytes);
-    ASSERT_EQ(recs.size(), 8u + 5u);
-    EXPECT_EQ(recs[2].substr(0, 7), "0031200");
-    // Employee 1: subject (1510.50) and A21; employee 2: subject from other regular allowances;
-    // employee 3: A22 and A23 only, its IRS in 004 but not in 009.
-    EXPECT_EQ(recs[5].substr(37, 19), "00000000151050A  RM");
-    EXPECT_EQ(recs[6].substr(37, 19), "00000000015000A21RM");
-    EXPECT_EQ(recs[7].substr(37, 19), "00000000020000A  RM");
-    EXPECT_EQ(recs[8].substr(51, 3), "A22");
-    EXPECT_EQ(recs[9].substr(51, 3), "A23");
-    EXPECT_EQ(recs[3].substr(18, 14), "00000000015500"); // 004 IRS total 155.00
-    EXPECT_EQ(recs[10].substr(34, 15), "000000000015000"); // 009 IRS 150.00
-    EXPECT_EQ(recs[7].substr(82, 9), "500715505");
-    EXPECT_EQ(recs[8].substr(69, 22), "0000000000000000000000"); // exempt: no contributions, no entity
 }
 
 TEST(DmrFile, EmptyMonthAndNames) {
     auto in = tavernix::test::DmrMonth();
     in.rows.clear();
-    const auto recs = Records(BuildDmrFile(in).text);
+    const std::string bytes = ToAnsiFile(BuildDmrFile(in).text);
+    const auto recs = Records(bytes);
     ASSERT_EQ(recs.size(), 8u);
-    EXPECT_EQ(recs[5].substr(94, 7), "0000002");
+    EXPECT_EQ(recs[5].substr(100, 7), "0000002");
     EXPECT_EQ(recs[6].substr(0, 12), "099000000004");
     EXPECT_EQ(recs[7].substr(0, 12), "999000000006");
-    in.taxOffice = "";
-    EXPECT_EQ(Records(BuildDmrFile(in).text)[2].substr(3, 4), "0000");
+    // Laid out, but not handed over: a declaration without a single line.
+    EXPECT_NE(Joined(CheckDmrRecords(bytes)).find("nenhuma linha"), std::string::npos);
     EXPECT_EQ(DmrFileName("001", "501964843", 2023, 12), "DMR_001_501964843_2023_12.txt");
     EXPECT_EQ(DmrRegionCode("Continente"), "C ");
     EXPECT_EQ(DmrRegionCode("Açores"), "RA");
-    in = tavernix::test::DmrMonth();
-    in.rows[0].nif = "";
-    const auto o = BuildDmrFile(in);
-    EXPECT_TRUE(o.nifError);
-    EXPECT_EQ(Records(o.text)[5].substr(10, 9), "         ");
 }
 
 TEST(DarcFile, GoldenYear) {
@@ -145,12 +197,14 @@ TEST(DarcFile, GoldenYear) {
     EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
     const auto recs = Records(bytes);
     ASSERT_EQ(recs.size(), 9u + 4u);
-    EXPECT_EQ(recs[1].substr(0, 37), "002DANUAL5019648430001010100010101202");
-    EXPECT_EQ(recs[2].substr(0, 7), "00312  ");                  // blanks stay blanks here
+    EXPECT_EQ(recs[0].substr(0, 10), "001ASCII12");
+    EXPECT_EQ(recs[1].substr(0, 41), "002DANUAL50196484320230101202312312023EUR");
+    EXPECT_EQ(recs[2].substr(0, 62), std::string("003") + "1234" + "56101" + "000" + "0000" + "00000" + "1" + "0" + "00000000" +
+                                         "204716624" + "124885446" + "  " + "00000000");
     EXPECT_EQ(recs[5].substr(16, 13), "0000000210055");        // type 1 without the suppressed row
     EXPECT_EQ(recs[5].substr(107, 13), "0000000025000");       // type 8
     EXPECT_EQ(recs[5].substr(120, 39), "000000000100000000000002500000000001250"); // liberatory, compensations, surtax
-    EXPECT_EQ(recs[8].substr(49, 5), "A  C ");
+    EXPECT_EQ(recs[8].substr(35, 23), std::string("0000") + "00000000500000" + "A  C "); // year of earlier income, then the income
     EXPECT_EQ(recs[10].substr(3, 30), "000000000235055000000000235805"); // 2350.55; + 10.00 - 2.50
     EXPECT_EQ(recs[10].substr(33, 15), "000000000275055");                // detail VRET includes ALTE 3
 }
@@ -196,6 +250,50 @@ TEST(DarcFile, TypesWithoutIncomeCodeCountOnlyInTheCompanyTotals) {
     for (std::size_t i : {6, 7, 8, 9, 11, 12}) EXPECT_EQ(recs[i], before[i]) << i; // J02, 006, 999
 }
 
+TEST(DarcFile, DependentWorkStaysInTheMonthlyDeclarationAndTheFormOrdersTheTotals) {
+    auto in = tavernix::test::DarcYear();
+    in.rows.push_back(tavernix::test::DarcLine(3, "204716624", 4, "E", 0, 500.0, 140.0)); // capital
+    in.rows.push_back(tavernix::test::DarcLine(3, "204716624", 5, "F", 0, 800.0, 200.0)); // rents
+    in.filesDmr = true;
+    ASSERT_EQ(Joined(DarcMissingData(in)), "");
+    const std::string bytes = ToAnsiFile(BuildDarcFile(in));
+    EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
+    EXPECT_EQ(Joined(CheckDarcRecords(bytes)), "");
+    const auto recs = Records(bytes);
+    std::string types;
+    for (std::size_t i = 6; i + 3 < recs.size(); ++i) types += recs[i].substr(53, 3) + "|";
+    EXPECT_EQ(types, "S  |R  |E  |F  |");
+    // A, B, E, EE, F, G, H, IRC; the surtax of dependent work is not declared here either.
+    EXPECT_EQ(recs[5].substr(16, 104), std::string(26, '0') + "0000000014000" + std::string(13, '0') + "0000000020000" +
+                                           std::string(26, '0') + "0000000025000");
+    EXPECT_EQ(recs[5].substr(146, 13), std::string(13, '0'));
+
+    // Only dependent work: nothing to declare, said so.
+    in.rows = {tavernix::test::DarcLine(1, "124885446", 1, "A", 0, 21000.0, 2100.55)};
+    ASSERT_EQ(DarcMissingData(in).size(), 1u);
+    EXPECT_EQ(DarcMissingData(in)[0].rfind("Não há rendimentos a declarar na Modelo 10", 0), 0u);
+}
+
+TEST(DarcFile, MissingDataIsListed) {
+    struct Case {
+        std::function<void(DarcInput&)> change;
+        const char* problem;
+    } cases[] = {
+        {[](DarcInput& in) { in.taxOffice = ""; }, "Firma: o código do serviço de finanças"},
+        {[](DarcInput& in) { in.cae = "Resta"; }, "Firma: o código CAE"},
+        {[](DarcInput& in) { in.nifRep = "000000000"; }, "Firma: o NIF do representante legal"},
+        {[](DarcInput& in) { in.nifToc = "1"; }, "Firma: o NIF do contabilista certificado"},
+        {[](DarcInput& in) { in.rows[3].nif = "204716625"; }, "Funcionário Nº 3: o NIF"},
+    };
+    for (const auto& c : cases) {
+        auto in = tavernix::test::DarcYear();
+        c.change(in);
+        const auto problems = DarcMissingData(in);
+        ASSERT_EQ(problems.size(), 1u) << c.problem << "\n" << Joined(problems);
+        EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
+    }
+}
+
 TEST(InsuranceFile, GoldenMonth) {
     const auto in = tavernix::test::InsuranceMonth();
     const std::string bytes = ToAnsiFile(BuildInsuranceFile(in));
@@ -207,6 +305,87 @@ TEST(InsuranceFile, GoldenMonth) {
     EXPECT_EQ(recs[0].substr(0, 42), "R0FOLHAF  01202306000000000000001203450007");
     EXPECT_EQ(recs[2].substr(108, 16), "000150000051311 ");
     EXPECT_THROW(InsuranceFileName("../x", 7, Date(2023, 6, 30)), UserError);
+    EXPECT_EQ(Joined(CheckRemunerationRecords(bytes, true)), "");
+}
+
+TEST(RemunerationFiles, MissingDataIsListedByEmployeeAndField) {
+    struct Case {
+        std::function<void(InsuranceInput&)> change;
+        const char* problem;
+    } cases[] = {
+        {[](InsuranceInput& in) { in.lines[2].numBen = in.lines[3].numBen = in.lines[4].numBen = "           "; },
+         "Funcionário Nº 2 - JOSE CARLOS PIRES: falta o número de identificação da Segurança Social"},
+        {[](InsuranceInput& in) { in.lines[0].numBen = in.lines[1].numBen = "12345678911"; },
+         "Funcionário Nº 1 - ANA MARIA SOUSA: o número de identificação da Segurança Social \"12345678911\" é inválido"},
+        {[](InsuranceInput& in) { in.lines[6].datNasc = "        "; }, "Funcionário Nº 4 - MARIA JOÃO ALVES: falta a data de nascimento"},
+        {[](InsuranceInput& in) { in.groups[1].numCont1 = "20012345671"; }, "Estabelecimento 0012: o número de identificação"},
+        {[](InsuranceInput& in) { in.lines[6].profissao = 0; }, "Funcionário Nº 4 - MARIA JOÃO ALVES: a profissão do funcionário não tem o código"},
+        {[](InsuranceInput& in) { in.insurerCode = 0; }, "Seguro: falta o código da seguradora"},
+        {[](InsuranceInput& in) { in.policy = ""; }, "Seguro: falta o número da apólice"},
+    };
+    EXPECT_EQ(Joined(InsuranceMissingData(tavernix::test::InsuranceMonth())), "");
+    for (const auto& c : cases) {
+        auto in = tavernix::test::InsuranceMonth();
+        c.change(in);
+        const auto problems = InsuranceMissingData(in);
+        ASSERT_EQ(problems.size(), 1u) << c.problem << "\n" << Joined(problems);
+        EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
+    }
+    // The Social Security file asks the same of its lines, but no profession.
+    auto ss = tavernix::test::SocialSecurityMonth();
+    EXPECT_EQ(Joined(SocialSecurityMissingData(ss)), "");
+    for (auto& l : ss.lines) l.profissao = 0;
+    ss.lines[5].numBen = "";
+    const auto problems = SocialSecurityMissingData(ss);
+    ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+    EXPECT_NE(problems[0].find("RUI MANUEL COSTA"), std::string::npos);
+}
+
+TEST(RecordText, NamesInCapitalsWithoutAccents) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Zoë Núñez", "ZOE NUNEZ"},       {"Hélène Ìtalo", "HELENE ITALO"},   {"João Conceição", "JOAO CONCEICAO"},
+        {"Åsa Øyvind Straße", "ASA OYVIND STRASSE"}, {"ý ÿ þ æ Æ", "Y Y TH AE AE"}, {"Rui O'Neil, Lda.", "RUI O'NEIL, LDA."},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(PlainCapitals(in), want) << in;
+}
+
+TEST(SelfCheck, ATamperedFileIsCaughtAndNeverTakesTheDeclarationsName) {
+    const std::string dmr = ToAnsiFile(BuildDmrFile(tavernix::test::DmrMonth()).text);
+    const std::string darc = ToAnsiFile(BuildDarcFile(tavernix::test::DarcYear()));
+    const std::string dri = ToAnsiFile(BuildSocialSecurityFile(tavernix::test::SocialSecurityMonth()));
+    const std::string eur = ToAnsiFile(BuildInsuranceFile(tavernix::test::InsuranceMonth()));
+    struct Case {
+        std::string bytes;
+        FileCheck check;
+        std::size_t at; // a digit of a detail amount, or a character of a counter
+        const char* found;
+    } cases[] = {
+        {dmr, CheckDmrRecords, 174 * 5 + 50, "Registo 004"},
+        {dmr, CheckDmrRecords, 174 * 13 + 105, "Registo 009: número de registos"},
+        {darc, CheckDarcRecords, 174 * 6 + 50, "Registo J99: rendimentos"},
+        {dri, [](const std::string& b) { return CheckRemunerationRecords(b, false); }, 120 * 2 + 114, "total das remunerações"},
+        {eur, [](const std::string& b) { return CheckRemunerationRecords(b, true); }, 126 * 2 + 114, "total das remunerações"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Joined(c.check(c.bytes)), "") << c.found;
+        std::string bad = c.bytes;
+        bad[c.at] = bad[c.at] == '9' ? '8' : static_cast<char>(bad[c.at] + 1);
+        EXPECT_NE(Joined(c.check(bad)).find(c.found), std::string::npos) << Joined(c.check(bad));
+        std::string cut = c.bytes;
+        cut.erase(c.at, 1);
+        EXPECT_NE(Joined(c.check(cut)).find("caracteres"), std::string::npos);
+
+        tavernix::test::TempDir dir;
+        const auto target = dir.path() / "declaracao.txt";
+        tavernix::test::WriteFile(target, "anterior");
+        EXPECT_FALSE(WriteCheckedFile(target, bad, c.check).empty());
+        EXPECT_EQ(ReadFile(target), "anterior");
+        EXPECT_TRUE(WriteCheckedFile(target, c.bytes, c.check).empty());
+        EXPECT_EQ(ReadFile(target), c.bytes);
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+        EXPECT_EQ(files, 1u);
+    }
 }
 
 TEST(StaffTables, GoldenXmlAndText) {
@@ -215,9 +394,11 @@ TEST(StaffTables, GoldenXmlAndText) {
     ExpectGolden("QP_year.xml", xml);
     EXPECT_NE(xml.find("<nome_entidade>Taberna &amp; Adega &lt;Largo&gt; Conceição, Lda.</nome_entidade>"), std::string::npos);
     EXPECT_EQ(xml.find("<data_ult_prom>2010"), std::string::npos);           // promoted before admission
-    EXPECT_NE(xml.find("<data_ult_prom>2015-09-01</data_ult_prom>"), std::string::npos); // same day as admission
+    EXPECT_NE(xml.find("<data_ult_prom>2015-09</data_ult_prom>"), std::string::npos); // same day as admission
     EXPECT_NE(xml.find("<nome>Rui O&apos;Neil</nome>"), std::string::npos);
-    EXPECT_NE(xml.find("<pnt>37.5</pnt>"), std::string::npos);
+    EXPECT_NE(xml.find("<pnt>375</pnt>"), std::string::npos);
+    EXPECT_NE(xml.find("<estab id=\"2\" sede=\"N\">"), std::string::npos);
+    EXPECT_NE(xml.find("<total_pess_servico_31Out>4</total_pess_servico_31Out>"), std::string::npos);
 
     const std::string text = ToAnsiFile(BuildStaffTablesText(in));
     ExpectGolden("QP_year.xml_txt", text);
@@ -254,11 +435,13 @@ TEST(StaffTables, SituationAndNumbering) {
     EXPECT_EQ(recs[recs.size() - 3].substr(11, 2), "99");
     EXPECT_EQ(Joined(tavernix::test::CheckStaffTablesText(ToAnsiFile(BuildStaffTablesText(in)))), "");
 
-    QpInput none = tavernix::test::StaffTablesYear();
-    none.workers.clear();
-    const std::string xml = BuildStaffTablesXml(none);
-    EXPECT_NE(xml.find("        <estabs>\r\n        </estabs>\r\n"), std::string::npos);
-    EXPECT_EQ(xml.find("<estab "), std::string::npos);
+    // The people at service are never fewer than the workers listed.
+    QpInput counted = tavernix::test::StaffTablesYear();
+    counted.company.npes = 0;
+    counted.establishments.at(1).npes = 0;
+    const std::string xml = BuildStaffTablesXml(counted);
+    EXPECT_NE(xml.find("<total_pess_servico_31Out>4</total_pess_servico_31Out>"), std::string::npos);
+    EXPECT_NE(xml.find("<pess_servico_31Out>2</pess_servico_31Out>"), std::string::npos);
     EXPECT_EQ(StaffTablesFileName("001", "501964843", 2024), "QP_001_501964843_2024.xml");
 }
 

@@ -4,9 +4,12 @@
 -- Needs MEMORY.CS98 = the allowance items (abon) of the common database.
 -- Leaves MEMORY.CS99: one row per employee and income type, amounts in euros.
 --
--- All pay of dependent work is income type "A"; the exempt parts of the meal allowance,
--- travel allowances (nature A) and other regular monthly allowances (nature M) go to the
--- exempt columns, which the program declares as A21, A22 and A23. The subject part of a
+-- Pay of dependent work is income type "A", except the holiday subsidy (nature F) and the
+-- Christmas subsidy (nature N), which the declaration lists apart (A3, A4); the exempt parts
+-- of the meal allowance, travel allowances (nature A) and other regular monthly allowances
+-- (nature M) go to the exempt columns, which the program declares as A21, A22 and A23, and
+-- the share exempt under the young people's regime (proc.IRSJovemIsento) as A68. The
+-- contributions go to the entity of the employee's regime (regi.NIPC_DMR). The subject part of a
 -- line is its subject value when the item is flagged "I.R.S." (the holiday and Christmas
 -- subsidies count with their whole total, as the withholding takes them); absences
 -- (type B) reduce the column of their kind.
@@ -17,7 +20,9 @@ DROP TABLE IF EXISTS MEMORY.CS93;
 CREATE TABLE MEMORY.CS93 AS
 SELECT p.C_FUNC AS FUNC,
        CASE WHEN p.C_TIPO = 'B' THEN -1 ELSE 1 END AS SINAL,
-       CASE WHEN p.C_GRUP IN (2, 21) OR a.C_NATU = 14 THEN 'ALIM'
+       CASE WHEN a.C_NATU = 5 THEN 'SUBF'
+            WHEN a.C_NATU = 4 THEN 'SUBN'
+            WHEN p.C_GRUP IN (2, 21) OR a.C_NATU = 14 THEN 'ALIM'
             WHEN a.C_NATU = 7 THEN 'AJUD'
             WHEN a.C_NATU = 10 THEN 'REGU'
             WHEN p.C_GRUP IN (1, 20) THEN 'VENC'
@@ -43,18 +48,24 @@ SELECT t.FUNC AS "Número",
        ROUND(COALESCE(k.AJUD_S, 0), 2) AS "AjudaCusto SUJ",
        ROUND(COALESCE(k.REGU_S, 0), 2) AS "OutrosAboReg SUJ",
        ROUND(COALESCE(k.OUTR, 0), 2) AS Outros,
+       ROUND(COALESCE(k.SUBF, 0), 2) AS "Subsídio Férias",
+       ROUND(COALESCE(k.SUBN, 0), 2) AS "Subsídio Natal",
+       ROUND(t.JOVEM, 2) AS "IRS Jovem",
        ROUND(COALESCE(k.ALIM_I, 0), 2) AS "Alimentação ISE",
        ROUND(COALESCE(k.AJUD_I, 0), 2) AS "AjudaCusto ISE",
        ROUND(COALESCE(k.REGU_I, 0), 2) AS "OutrosAboReg ISE",
        ROUND(t.IRS, 2) AS "I.R.S.",
        ROUND(t.SS, 2) AS "Seg. Social",
        ROUND(t.SIND, 2) AS Sindicato,
-       ROUND(t.SOBR, 2) AS Sobretaxa
+       ROUND(t.SOBR, 2) AS Sobretaxa,
+       COALESCE(r.NIPC_DMR, '') AS Entidade
 FROM (SELECT p.C_FUNC AS FUNC,
              COALESCE(SUM(CASE WHEN p.C_GRUP = 31 THEN p.TOTA END), 0) AS IRS,
              COALESCE(SUM(CASE WHEN p.C_GRUP = 30 THEN p.TOTA END), 0) AS SS,
              COALESCE(SUM(CASE WHEN p.C_GRUP = 33 THEN p.TOTA END), 0) AS SIND,
-             COALESCE(SUM(CASE WHEN p.C_GRUP = 35 THEN p.TOTA END), 0) AS SOBR
+             COALESCE(SUM(CASE WHEN p.C_GRUP = 35 THEN p.TOTA END), 0) AS SOBR,
+             COALESCE(SUM(p.IRSJovemIsento), 0) AS JOVEM,
+             MAX(f.C_REGI) AS REGI
       FROM proc p
       JOIN func f ON f.CODI = p.C_FUNC
       WHERE p.DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
@@ -68,10 +79,13 @@ LEFT JOIN (SELECT FUNC,
                   SUM(CASE WHEN KIND = 'AJUD' THEN SINAL * SUJ ELSE 0 END) AS AJUD_S,
                   SUM(CASE WHEN KIND = 'REGU' THEN SINAL * SUJ ELSE 0 END) AS REGU_S,
                   SUM(CASE WHEN KIND = 'OUTR' THEN SINAL * SUJ ELSE 0 END) AS OUTR,
+                  SUM(CASE WHEN KIND = 'SUBF' THEN SINAL * SUJ ELSE 0 END) AS SUBF,
+                  SUM(CASE WHEN KIND = 'SUBN' THEN SINAL * SUJ ELSE 0 END) AS SUBN,
                   SUM(CASE WHEN KIND = 'ALIM' THEN SINAL * ISE ELSE 0 END) AS ALIM_I,
                   SUM(CASE WHEN KIND = 'AJUD' THEN SINAL * ISE ELSE 0 END) AS AJUD_I,
                   SUM(CASE WHEN KIND = 'REGU' THEN SINAL * ISE ELSE 0 END) AS REGU_I
            FROM MEMORY.CS93 GROUP BY FUNC) k ON k.FUNC = t.FUNC
+LEFT JOIN regi r ON r.CODI = t.REGI
 ORDER BY t.FUNC;
 
 DROP TABLE MEMORY.CS93;

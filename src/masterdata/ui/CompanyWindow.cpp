@@ -73,6 +73,7 @@ void CompanyWindow::build() {
     auto [gn, fn] = group(p1, QStringLiteral(" Números de Identificação Fiscal "));
     fn->addRow(QStringLiteral("NIF do representante legal :"), b->line("NIF_Rep", Kind::Text, 9, gn));
     fn->addRow(QStringLiteral("NIF do técnico oficial de contas :"), b->line("NIF_TOC", Kind::Text, 9, gn));
+    fn->addRow(QString(), b->check("EntregaDMR", QStringLiteral("Entrega a DMR (o trabalho dependente não vai na Modelo 10)"), gn));
     l1->addWidget(gn);
     tabs_->addTab(p1, QStringLiteral("&1. Ficha principal"));
 

@@ -190,6 +190,7 @@ std::vector<Table> MakeCommon() {
                           logical("FirmaAtiva").def("1"),
                           text("NIF_Rep", 15).def("000000000").edit(9),
                           text("NIF_TOC", 15).def("000000000").edit(9),
+                          logical("EntregaDMR", "Entrega a DMR").def("1"),
                       },
                       {key("KEY_1", {"CODI"}, true), key("KEY_2", {"NOME"}, false, true)}});
 
@@ -505,6 +506,7 @@ std::vector<Table> MakeCompany() {
                           text("DESC", 30, "Descrição"),
                           text("GERE", 1, "Gerente").choices(kYesNo),
                           text("CodigoQP", 5).def("00000"),
+                          text("NivelQual", 2, "Nível de qualificação (QP)"),
                       },
                       {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
 
@@ -577,6 +579,8 @@ std::vector<Table> MakeCompany() {
                           text("DPOCP", 8, "POC Pessoal - Débito"),
                           text("CPOCP", 8, "POC Pessoal - Crédito"),
                           text("CREG", 3, "Regime"),
+                          text("NIPC_DMR", 9, "NIPC da entidade (DMR)").def("505305500"),
+                          text("CodigoRU", 2, "Regime de reforma (QP)"),
                       },
                       {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
 

@@ -269,6 +269,11 @@ TEST(AnnualDeclaration, TheCollectiveWritesItsFileAndBothPrintTheirMaps) {
         Type(calc.Ano, QString::number(year));
         QTest::mouseClick(calc.BtnExecutar, Qt::LeftButton);
     }
+    // The demonstration company files the DMR and pays only dependent work, which the annual
+    // declaration leaves out: declared here as an employer outside the DMR.
+    masterdata::Record outsideDmr;
+    outsideDmr.set("EntregaDMR", 0LL);
+    masterdata::UpdateRow(s.dm->dbComum(), "firm", {{"CODI", std::string("001")}}, outsideDmr);
     AnnualDeclarationWindow w(*s.id, *s.dm, AnnualDeclarationWindow::Kind::Collective);
     EXPECT_EQ(w.objectName(), "TFormMapaDecAnualColectiva");
     EXPECT_EQ(w.Paginas->currentIndex(), 1);
