@@ -15,7 +15,10 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <fmt/format.h>
+
 #include "base/Dialogs.h"
+#include "base/SettingsKeys.h"
 #include "masterdata/TableAccess.h"
 #include "statutory/ui/AccumulationRangeWindow.h"
 #include "statutory/ui/AnnualDeclarationWindow.h"
