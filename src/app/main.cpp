@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
 
     if (!options.screenshots.empty()) {
         try {
-            const int n = ui::TakeScreenshots(form, QString::fromStdString(options.screenshots));
+            int n = ui::TakeScreenshots(form, QString::fromStdString(options.screenshots));
+            n += ui::TakeMapScreenshots(id, dm, QString::fromStdString(options.screenshots));
             std::printf("%d imagens gravadas em %s\n", n, options.screenshots.c_str());
         } catch (const UserError& e) {
             std::fprintf(stderr, "%s\n", e.what());

@@ -62,6 +62,7 @@ public:
     // does nothing.
     void registerWindow(const std::string& id, WindowOpener opener) override { windows_[id] = std::move(opener); }
     bool hasWindow(const std::string& id) const override { return windows_.count(id) != 0; }
+    void openRequest(QWidget& parent, const WindowRequest& request) override;
     void refreshAfterChange() override;
 
     void ExecuteOption(int number, int item = -1);

@@ -89,6 +89,15 @@ void MainWindow::openWindow(const std::string& id, int page, bool insertMode, co
     else RefreshPage();
 }
 
+void MainWindow::openRequest(QWidget& parent, const WindowRequest& request) {
+    auto it = windows_.find(request.id);
+    if (it == windows_.end()) {
+        ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, std::string("Informação"));
+        return;
+    }
+    it->second(parent, request);
+}
+
 void MainWindow::refreshAfterChange() {
     applyCompanyCaptions();
     RefreshPage();

@@ -225,6 +225,27 @@ TEST(DesktopCommands, EveryCommandReachesItsPageWindowOrMessage) {
     EXPECT_FALSE(d.form->isVisible());
 }
 
+TEST(DesktopCommands, NoCommandIsSilentWithTheWindowsOfThisBuild) {
+    Desktop d;
+    d.signIn("");
+    ASSERT_TRUE(d.form->OpenCompany("999"));
+    for (const char* id : {"ProcessamentoAutomatico", "ProcessamentoManual", "ProcessamentosEfectuados",
+                           "ProcessamentoEspecial", "Funcionario", "Recibos", "ReciboFuncionario"})
+        EXPECT_TRUE(d.form->hasWindow(id)) << id;
+    for (const auto& c : shell::AllCommands()) {
+        if (c.action != shell::CommandAction::Window || c.number == 530 || d.form->hasWindow(c.window)) continue;
+        const auto before = d.dialogs.shown.size();
+        d.dialogs.answer(Ok);
+        d.form->ExecuteOption(c.number);
+        ASSERT_EQ(d.dialogs.shown.size(), before + 1) << c.number << " does nothing";
+        EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível") << c.number;
+    }
+    d.dialogs.answer(Ok);
+    d.form->ExecuteOption(620); // no update component in this build
+    EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível");
+    EXPECT_EQ(d.dialogs.shown.back().title, "Opcao: 620");
+}
+
 TEST(DesktopCommands, SelectingACompanyAndComingBack) {
     Desktop d;
     d.addCompany("001", "Padaria & Filhos, Lda");
