@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "masterdata/ui/MasterdataWindows.h"
+#include "payroll/ui/PayrollWindows.h"
 #include "payroll/tax/IrsTables.h"
 #include "reports/ui/ReportWindows.h"
 #include "statutory/ui/ExportMessages.h"
@@ -33,6 +34,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
                                                     });
         return result.closeWindow();
     });
+    form.commonDatabase = [&dm]() -> store::Database* { return dm.commonOpen() ? &dm.dbComum() : nullptr; };
 
     // Companies and employees.
     form.registerWindow("NovaFirma", [&](QWidget& f, const WindowRequest&) { md::ShowNewCompanyWindow(&f, id, dm); });
@@ -78,6 +80,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         reports::ui::MapMarginsWindow window(id, &f);
         window.exec();
     });
+    payroll::ui::RegisterPayrollWindows(form, id, dm);
     reports::ui::RegisterReportWindows(form, id, dm);
     utilities::ui::RegisterUtilityWindows(form, id, dm);
     form.runUpdate = [&form, &id] { return utilities::ui::RunUpdateCheck(form, id); };

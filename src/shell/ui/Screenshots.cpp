@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <functional>
+#include <tuple>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
@@ -12,6 +14,12 @@
 #include <QTimer>
 #include <functional>
 #include <vector>
+
+#include "payroll/ui/LayoffWindow.h"
+#include "payroll/ui/ManualLineDialog.h"
+#include "payroll/ui/ManualProcessingWindow.h"
+#include "payroll/ui/ProcessingWizard.h"
+#include "payroll/ui/RunsWindow.h"
 
 #include "base/Identity.h"
 #include "base/UserError.h"
@@ -47,6 +55,83 @@ namespace {
 bool save(QWidget& w, const QDir& dir, const QString& name) {
     PaintAndWait(50);
     return w.grab().save(dir.filePath(name), "PNG");
+}
+
+// Runs `inside` on the modal window that opens next, then closes it.
+void OnNextModal(std::function<void(QDialog&)> inside) {
+    QTimer::singleShot(0, [inside = std::move(inside)] {
+        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            inside(*w);
+            w->reject();
+        }
+    });
+}
+
+// The processing windows over the company opened, on its current run and the first active
+// employee; nothing is processed or written.
+int ShootProcessingWindows(MainWindow& form, const QDir& dir) {
+    int written = 0;
+    auto open = [&form](const std::string& id, std::string key = {}) {
+        WindowRequest r;
+        r.id = id;
+        r.page = 20;
+        r.key = std::move(key);
+        form.openRequest(form, r);
+    };
+    for (auto [id, number, title] : {std::tuple{"ProcessamentoAutomatico", 440, "Processamento Automatico"},
+                                     std::tuple{"ProcessamentoEspecial", 450, "Processamento Especial"}}) {
+        OnNextModal([&, number = number, title = QString(title)](QDialog& w) {
+            auto* wizard = qobject_cast<payroll::ui::ProcessingWizard*>(&w);
+            if (!wizard) return;
+            written += save(w, dir, ScreenshotFileName(number, title + " - Informação"));
+            wizard->continueClicked();
+            written += save(w, dir, ScreenshotFileName(number + 1, title + " - Dados"));
+            wizard->previewProgress();
+            written += save(w, dir, ScreenshotFileName(number + 2, title + " - Progresso"));
+        });
+        open(id);
+    }
+
+    const shell::ListRow* first = form.model(20) ? form.model(20)->row(0) : nullptr;
+    if (first) {
+        OnNextModal([&](QDialog& w) {
+            auto* manual = qobject_cast<payroll::ui::ManualProcessingWindow*>(&w);
+            if (!manual) return;
+            written += save(w, dir, ScreenshotFileName(460, "Processamento Manual"));
+            OnNextModal([&](QDialog& line) {
+                written += save(line, dir, ScreenshotFileName(461, "Processamento Manual - Abonos e Descontos"));
+                if (auto* d = qobject_cast<payroll::ui::ManualLineDialog*>(&line)) {
+                    d->openLayoff();
+                    if (auto* layoff = d->layoffWindow())
+                        written += save(*layoff, dir, ScreenshotFileName(470, "Cálculo dos valores de Layoff"));
+                }
+            });
+            manual->editClicked();
+            OnNextModal([&](QDialog& irs) {
+                written += save(irs, dir, ScreenshotFileName(462, "Alteração Manual do Valor de IRS"));
+            });
+            manual->irsClicked();
+            OnNextModal([&](QDialog& obs) {
+                written += save(obs, dir, ScreenshotFileName(463, "Observações do Funcionário"));
+            });
+            manual->observationClicked();
+        });
+        open("ProcessamentoManual", first->key);
+    }
+
+    OnNextModal([&](QDialog& w) {
+        auto* runs = qobject_cast<payroll::ui::RunsWindow*>(&w);
+        if (!runs) return;
+        written += save(w, dir, ScreenshotFileName(480, "Processamentos Efectuados"));
+        runs->onConfirmation = [&](QDialog& confirm) {
+            confirm.show();
+            written += save(confirm, dir, ScreenshotFileName(481, "Apagar processamento"));
+            return int(QDialog::Rejected);
+        };
+        runs->deleteClicked();
+    });
+    open("ProcessamentosEfectuados");
+    return written;
 }
 
 struct ModalShot {
@@ -107,6 +192,10 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder) {
         if (auto* config = qobject_cast<SettingsWindow*>(&window)) {
             config->tabs()->setCurrentIndex(1);
             shot = save(window, dir, ScreenshotFileName(531, "Configurar programa - Cálculo de IRS")) && shot;
+            if (config->tabs()->count() > 2 && config->tabs()->isTabVisible(2)) {
+                config->tabs()->setCurrentIndex(2);
+                save(window, dir, ScreenshotFileName(532, "Configurar programa - Parâmetros anuais"));
+            }
         }
         window.close();
     };
@@ -139,6 +228,7 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder) {
         written += save(download, dir, ScreenshotFileName(620, "Procurar actualização - A descarregar"));
         download.hide();
     }
+    written += ShootProcessingWindows(form, dir);
     return written;
 }
 
