@@ -236,7 +236,7 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
     QDir dir(outFolder);
     if (!dm.companyOpen()) return 0;
     int written = 0;
-    int number = 600;
+    int number = 800;
     auto shoot = [&](QDialog& w) {
         w.show();
         w.adjustSize();
