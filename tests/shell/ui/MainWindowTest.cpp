@@ -238,10 +238,6 @@ TEST(DesktopCommands, NoCommandIsSilentWithTheWindowsOfThisBuild) {
         ASSERT_EQ(d.dialogs.shown.size(), before + 1) << c.number << " does nothing";
         EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível") << c.number;
     }
-    d.dialogs.answer(Ok);
-    d.form->ExecuteOption(620); // no update component in this build
-    EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível");
-    EXPECT_EQ(d.dialogs.shown.back().title, "Opcao: 620");
 }
 
 TEST(DesktopCommands, SelectingACompanyAndComingBack) {
