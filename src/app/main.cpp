@@ -8,6 +8,8 @@
 #include <string>
 
 #include "reports/ui/ReportWindows.h"
+#include "base/Platform.h"
+#include "base/SafeOutput.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "shell/StoreShellData.h"
@@ -58,6 +60,8 @@ Options parseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     QElapsedTimer started;
     started.start();
+    // Databases, exports, payslips and the settings file hold personal data: owner only.
+    platform::RestrictNewFilesToOwner();
     const Options options = parseOptions(argc, argv);
     ui::TavernixApplication app(argc, argv);
     ui::QtDialogService dialogs;
@@ -70,7 +74,15 @@ int main(int argc, char** argv) {
     splash.showWith(400, QString::fromStdString(id.DisplayName));
     ui::PaintAndWait(100);
 
+    platform::RestrictDataFolder(id.UserDataPath());
+    RemoveOutputLeftovers(id.UserDataPath());
+    RemoveOutputLeftovers(id.ProgramFolder);
     MainSettings main = MainSettings::Load(id.settings());
+    if (!id.settings().problems().empty()) {
+        std::string text;
+        for (const auto& p : id.settings().problems()) text += (text.empty() ? "" : "\r\n\r\n") + p;
+        ShowDialog(text, DialogKind::Warning, Ok, std::string(" Configuração"));
+    }
     ui::MainWindow form(id, main);
     store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder);
 
