@@ -159,7 +159,9 @@ int damageTrials(const fs::path& base, const fs::path& scratch, int trials) {
             else ++refused;
             if (r.code != 0 && r.err.find("Erro inesperado") != std::string::npos) ++unexpected;
         }
-        const Result repair = run({"--home", home.string(), "maintenance", "repair"}, scratch);
+        if ((t + 1) % 50 == 0)
+            std::fprintf(stderr, "%d trials: %d wrong answers with exit 0, %d silent repairs\n", t + 1, wrong, silentRepairs);
+        const Result repair = run({"--home", home.string(), "maintenance", "repair", "--company", "001"}, scratch);
         if (repair.code == 0) {
             // Success must mean that every run line is still there, or that the user was told.
             std::vector<std::string> a{"--home", home.string(), "runs", "list", "--company", "001"};
