@@ -103,7 +103,8 @@ void Race(const Args& a, const Args& b, const std::function<void(const fs::path&
 } // namespace
 
 TEST(TwoStations, TwoRunsOfOneMonthEndAsOneAfterTheOther) {
-    Race({"process", "normal", "--company", "001", "--date", "15-12-2026"},
+    // Both give their day counts: a count left to the company's is still read before the lock.
+    Race({"process", "normal", "--company", "001", "--date", "15-12-2026", "--meal-days", "22"},
          {"process", "normal", "--company", "001", "--date", "31-12-2026", "--meal-days", "19"});
 }
 
