@@ -10,11 +10,20 @@
 #include "app/cli_register.h"
 #include "shell/CliCommands.h"
 #include "base/Identity.h"
+#include "base/Platform.h"
+#include "base/SafeOutput.h"
+#include "base/Settings.h"
 #include "base/UserError.h"
+#include "store/Database.h"
+#include "store/FileErrors.h"
+
+#include <SQLiteCpp/Exception.h>
 
 using namespace tavernix;
 
 int main(int argc, char** argv) {
+    // Databases, exports, payslips and the settings file hold personal data: owner only.
+    platform::RestrictNewFilesToOwner();
     CLI::App app{"Gestão de Pessoal Tavernix — linha de comandos", "tavernix-cli"};
     app.require_subcommand(1);
     app.fallthrough();
@@ -33,6 +42,10 @@ int main(int argc, char** argv) {
             // on the command line (--out, --pdf, a CSV) resolve from where the command was typed.
             std::error_code ec;
             std::filesystem::current_path(id->StartFolder, ec);
+            id->settings().onProblem = [](const std::string& text) { std::fprintf(stderr, "Aviso: %s\n", text.c_str()); };
+            platform::RestrictDataFolder(id->UserDataPath());
+            RemoveOutputLeftovers(id->UserDataPath());
+            RemoveOutputLeftovers(id->ProgramFolder);
         }
         return *id;
     };
@@ -46,6 +59,10 @@ int main(int argc, char** argv) {
     } catch (const UserError& e) {
         std::fprintf(stderr, "Erro: %s\n", e.what());
         return 1;
+    } catch (const SQLite::Exception& e) {
+        const auto kind = store::ClassifyFileError(e.getExtendedErrorCode());
+        std::fprintf(stderr, "Erro: %s\n", store::FileProblemMessage(kind, store::Database::LastOpenedFile(), e.what()).c_str());
+        return kind == store::FileProblem::Other ? 2 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Erro inesperado: %s\n", e.what());
         return 2;

@@ -15,6 +15,8 @@
 #include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/FileErrors.h"
+#include "store/PayrollStore.h"
 
 namespace tavernix {
 
@@ -131,6 +133,8 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
         auto common = openCommon(id);
         auto firma = openCompany(id, *common, ea->company);
         CompanyDatabases dbs{*common, *firma};
+        // Locked before the number is checked: two stations cannot both find it free.
+        store::CompanyWriteTransaction t(*firma);
         switch (CheckNewEmployeeNumber(*firma, ea->number)) {
         case EmployeeNumberCheck::Zero:
         case EmployeeNumberCheck::OutOfRange: throw UserError("O número do funcionário tem de ser entre 1 e 9999.");
@@ -164,9 +168,10 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
             if (auto h = HourlyWage(input.salary, decimalOption(ea->hours, "--hours"))) row.set("HORA", *h);
         }
         // The employee and the items the new-employee dialog adds go in together or not at all.
-        SQLite::Transaction t(firma->sql());
-        SaveNewEmployee(dbs, row);
-        AddNewEmployeeAutomaticItems(*firma, input);
+        store::GuardFile(*firma, [&] {
+            SaveNewEmployee(dbs, row);
+            AddNewEmployeeAutomaticItems(*firma, input);
+        });
         t.commit();
         std::printf("Funcionário %d criado: %s\n", ea->number, ea->name.c_str());
     });

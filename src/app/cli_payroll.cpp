@@ -168,9 +168,9 @@ void RegisterRuns(CLI::App& app, CliContext& ctx) {
         const Date from = ParseCliDate(std::get<1>(*del), "--from");
         const Date to = ParseCliDate(std::get<2>(*del), "--to");
         CompanyFiles files(ctx.identity(), std::get<0>(*del));
-        const std::size_t before = payroll::ListRuns(files.company()).size();
-        if (!payroll::DeleteRuns(files.company(), from, to)) throw UserError("Os processamentos não foram apagados.");
-        const std::size_t gone = before - payroll::ListRuns(files.company()).size();
+        // Counted inside the deletion's own transaction: a run stored meanwhile by another
+        // station cannot make the count wrong.
+        const int gone = store::DeleteRunLines(files.company(), from, to);
         PrintLine((gone == 1 ? std::string("Apagado 1 processamento")
                              : "Apagados " + std::to_string(gone) + " processamentos") +
                   " entre " + from.toDisplay() + " e " + to.toDisplay() + ".");

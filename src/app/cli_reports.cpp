@@ -51,22 +51,8 @@ int CompanyCode(const std::string& text) {
     return code;
 }
 
-// Writes beside the target and renames, so that a failed print never leaves half a file
-// under the name the user asked for.
-void WritePdfAtomically(const render::RenderedReport& report, const fs::path& target, const QString& title) {
-    fs::path tmp = target;
-    tmp += ".tmp";
-    if (!report.writePdf(tmp, title)) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        throw UserError("Não foi possível escrever o ficheiro \"" + target.string() + "\".");
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        throw UserError("Não foi possível escrever o ficheiro \"" + target.string() + "\".");
-    }
+void WritePdfSafely(const render::RenderedReport& report, const fs::path& target, const QString& title) {
+    if (!report.writePdf(target, title)) throw UserError("Não foi possível escrever o ficheiro \"" + target.string() + "\".");
 }
 
 void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
@@ -129,13 +115,12 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
         throw UserError("Não há recibos a imprimir em " + date.toDisplay() + " para os funcionários " +
                         std::to_string(o.from) + " a " + std::to_string(o.to) + ".");
 
-    if (!o.pdf.empty()) WritePdfAtomically(*report, o.pdf, QString::fromStdString("Recibos " + date.toDisplay()));
+    if (!o.pdf.empty()) WritePdfSafely(*report, o.pdf, QString::fromStdString("Recibos " + date.toDisplay()));
     if (!o.pngDir.empty()) {
         std::error_code ec;
         fs::create_directories(o.pngDir, ec);
         const fs::path png = fs::path(o.pngDir) / (fs::path(batch.templateName).stem().string() + ".png");
-        if (!report->pageImage(0, 150).save(QString::fromStdString(png.string()), "PNG"))
-            throw UserError("Não foi possível escrever a imagem \"" + png.string() + "\".");
+        render::SaveImageSafely(report->pageImage(0, 150), png);
     }
     const int payslips = batch.nextNumber - request.firstNumber;
     std::printf("%d recibo(s), %d página(s). Próximo recibo: %d\n", payslips, report->pageCount(), batch.nextNumber);
@@ -215,7 +200,7 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
         render::PageSetup setup;
         setup.margins = id.ReportMargins;
         auto report = render::RenderMapPages(map, MapPages(*def, result, map.templateText), setup);
-        WritePdfAtomically(*report, o.pdf, QString::fromStdString(def->title));
+        WritePdfSafely(*report, o.pdf, QString::fromStdString(def->title));
         std::printf("%d página(s).\n", report->pageCount());
     }
     std::printf("%zu linha(s).\n", result.rows.rows.size());

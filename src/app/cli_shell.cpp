@@ -11,6 +11,7 @@
 #include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/Maintenance.h"
 #include "store/Upgrades.h"
 
 namespace tavernix {
@@ -67,22 +68,53 @@ void runStatus(CliContext& ctx) {
     std::printf("%s\n", captions.processingMenu.c_str());
 }
 
-void runMaintenance(CliContext& ctx, const std::string& operation) {
+void runMaintenance(CliContext& ctx, const std::string& operation, const std::string& company) {
     ProgramIdentity& id = ctx.identity();
-    store::DataModule dm(id);
-    openDataModule(id, dm);
     const bool repair = operation == "repair" || operation == "all";
     const bool compact = operation == "compact" || operation == "all";
+    auto print = [](int o, int database, int percent) {
+        std::printf("%s %s: %d%%\n", o == 0 ? "Verificar e reparar" : "Comprimir", database == 0 ? "Ficheiros Comuns" : "Firma Corrente",
+                    percent);
+        std::fflush(stdout);
+    };
+    store::DataModule dm(id);
+    if (!company.empty()) id.settings().writeString(keys::SecInterface, keys::UltimaFirma, company);
+    const std::string code = MainSettings::Load(id.settings()).CurrentCompanyCode;
+    try {
+        openDataModule(id, dm);
+    } catch (const UserError&) {
+        // A file that cannot be opened (a damaged one is the usual reason) is maintained
+        // closed: repair is what it needs.
+        dm.CloseDatabases();
+        std::string errors, notes;
+        const std::filesystem::path files[2] = {dm.CommonDatabasePath(), dm.CompanyDatabasePath(code)};
+        for (int o = 0; o < 2; ++o) {
+            if (!(o == 0 ? repair : compact)) continue;
+            for (int i = 0; i < 2; ++i) {
+                try {
+                    int last = -1;
+                    (o == 0 ? store::RepairDatabaseFile : store::CompactDatabaseFile)(files[i], [&](int pct) {
+                        if (pct != last) print(o, i, last = pct);
+                    });
+                    if (const std::string note = store::TakeRepairNote(); !note.empty()) notes += note + "\n";
+                } catch (const UserError& e) {
+                    errors += (errors.empty() ? "" : "\r\n\r\n") + std::string(e.what());
+                }
+            }
+        }
+        if (!errors.empty()) throw UserError(errors);
+        std::printf("Manutenção terminada.\n%s", notes.c_str());
+        return;
+    }
     int last[2][2] = {{-1, -1}, {-1, -1}};
     dm.RunMaintenance(repair, compact, [&](store::MaintenanceOp op, int database, int percent) {
         const int o = op == store::MaintenanceOp::Repair ? 0 : 1;
         if (percent == last[o][database]) return;
         last[o][database] = percent;
-        std::printf("%s %s: %d%%\n", o == 0 ? "Verificar e reparar" : "Comprimir",
-                    database == 0 ? "Ficheiros Comuns" : "Firma Corrente", percent);
-        std::fflush(stdout);
+        print(o, database, percent);
     });
     std::printf("Manutenção terminada.\n");
+    if (!dm.MaintenanceNotes.empty()) std::printf("%s\n", dm.MaintenanceNotes.c_str());
     printDatabase("Base de dados comum", dm.dbComum());
     printDatabase("Base de dados da firma", dm.dbFirma());
 }
@@ -104,7 +136,13 @@ void RegisterShellCommands(CLI::App& app, CliContext& ctx) {
     maintenance->add_option("operation", *operation, "repair, compact ou all")
         ->required()
         ->check(CLI::IsMember({"repair", "compact", "all"}));
-    maintenance->callback([&ctx, operation] { runMaintenance(ctx, *operation); });
+    auto company = std::make_shared<std::string>();
+    maintenance->add_option("--company", *company, "Firma a verificar (por omissão a última aberta)");
+    maintenance->callback([&ctx, operation, company] {
+        if (!company->empty() && (company->size() != 3 || company->find_first_not_of("0123456789") != std::string::npos))
+            throw UserError("Número de firma inválido: \"" + *company + "\" (use três algarismos, de 001 a 999).");
+        runMaintenance(ctx, *operation, *company);
+    });
 }
 
 } // namespace tavernix

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "reports/ui/ReportWindows.h"
+#include "base/Platform.h"
+#include "base/SafeOutput.h"
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
 #endif
     QElapsedTimer started;
     started.start();
+    // Databases, exports, payslips and the settings file hold personal data: owner only.
+    platform::RestrictNewFilesToOwner();
     const Options options = parseOptions(argc, argv);
     ui::TavernixApplication app(argc, argv);
     ui::QtDialogService dialogs;
@@ -87,7 +91,15 @@ int main(int argc, char** argv) {
     splash.showWith(400, QString::fromStdString(id.DisplayName));
     ui::PaintAndWait(100);
 
+    platform::RestrictDataFolder(id.UserDataPath());
+    RemoveOutputLeftovers(id.UserDataPath());
+    RemoveOutputLeftovers(id.ProgramFolder);
     MainSettings main = MainSettings::Load(id.settings());
+    if (!id.settings().problems().empty()) {
+        std::string text;
+        for (const auto& p : id.settings().problems()) text += (text.empty() ? "" : "\r\n\r\n") + p;
+        ShowDialog(text, DialogKind::Warning, Ok, std::string(" Configuração"));
+    }
     ui::MainWindow form(id, main);
     store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder);
 

@@ -93,4 +93,22 @@ std::string Cp1252ToUtf8(std::string_view s) {
     return out;
 }
 
+bool LooksLikeUtf8(std::string_view s) {
+    bool multi = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int n;
+        if (c < 0x80) n = 0;
+        else if (c >= 0xC2 && c <= 0xDF) n = 1;
+        else if (c >= 0xE0 && c <= 0xEF) n = 2;
+        else if (c >= 0xF0 && c <= 0xF4) n = 3;
+        else return false;
+        for (int k = 1; k <= n; ++k)
+            if (i + std::size_t(k) >= s.size() || (static_cast<unsigned char>(s[i + std::size_t(k)]) & 0xC0) != 0x80) return false;
+        multi |= n > 0;
+        i += std::size_t(n) + 1;
+    }
+    return multi;
+}
+
 } // namespace tavernix

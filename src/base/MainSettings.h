@@ -14,7 +14,7 @@ struct MainSettings {
     int SubsidyCalcMode = 0;   // 0 average pay, 1 as the base salary
     double MinimumWage = 760.0;
     int SurtaxDisabled = 1;
-    int Irs2023T2 = 0;         // 1: 2023 formula tables; 0: table irs
+    int Irs2023T2 = 1;         // 1: 2023 formula tables (today's law, also when the file lost the key); 0: table irs
     int IrsZone = 0;           // 0 mainland, 1 Azores, 2 Madeira
     int IrsTableYear = 0;      // 0: tables by the processing date; a year up to 2023: that year's table
     std::string CurrentCompanyCode = "999";

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavernix::platform {
@@ -83,6 +84,14 @@ std::vector<std::filesystem::path> Drives() {
             for (const auto& e : std::filesystem::directory_iterator(base, ec))
                 if (e.is_directory(ec)) out.push_back(e.path());
     return out;
+}
+
+void RestrictNewFilesToOwner() { ::umask(077); }
+
+void RestrictDataFolder(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) != 0)
+        ::chmod(folder.c_str(), 0700);
 }
 
 } // namespace tavernix::platform

@@ -19,4 +19,9 @@ int DriveType(const std::filesystem::path& path);
 // Drives a backup may go to (mount points on Linux).
 std::vector<std::filesystem::path> Drives();
 
+// New files of the process readable and writable by their owner only (umask 077).
+void RestrictNewFilesToOwner();
+// The data folder readable by its owner only (0700); creates nothing.
+void RestrictDataFolder(const std::filesystem::path& folder);
+
 } // namespace tavernix::platform

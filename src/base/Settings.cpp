@@ -6,11 +6,10 @@
 
 #include "base/CodePage.h"
 #include "base/Helpers.h"
+#include "base/SafeOutput.h"
 
 namespace tavernix {
 namespace {
-
-bool sameText(const std::string& a, const std::string& b) { return ToUpperPt(a) == ToUpperPt(b); }
 
 std::optional<long long> parseInteger(const std::string& text) {
     const std::string t = Trim(text);
@@ -34,7 +33,25 @@ std::string Settings::PadKey(const std::string& label) {
 void Settings::reload() {
     loaded_ = false;
     sections_.clear();
+    sectionIndex_.clear();
+    reported_.clear();
     ensureLoaded();
+}
+
+Settings::Section& Settings::addSection(const std::string& name) {
+    sectionIndex_.emplace(ToUpperPt(name), sections_.size());
+    sections_.push_back(Section{name, {}, {}});
+    return sections_.back();
+}
+
+std::string* Settings::setEntry(Section& s, const std::string& key, const std::string& value) {
+    const auto [it, added] = s.index.emplace(ToUpperPt(key), s.entries.size());
+    if (added) {
+        s.entries.emplace_back(key, value);
+        return &s.entries.back().second;
+    }
+    s.entries[it->second].second = value;
+    return &s.entries[it->second].second;
 }
 
 void Settings::ensureLoaded() {
@@ -44,50 +61,59 @@ void Settings::ensureLoaded() {
     if (!in) return;
     std::stringstream ss;
     ss << in.rdbuf();
-    const std::string text = Cp1252ToUtf8(ss.str());
-    std::istringstream lines(text);
-    std::string line;
+    // The program writes Windows-1252, but a text editor may have saved the file again as
+    // UTF-8, with or without its mark; read either, or the accented section names would
+    // no longer match and every setting would quietly fall back to its default.
+    std::string raw = ss.str();
+    std::string text;
+    if (raw.rfind("\xEF\xBB\xBF", 0) == 0) text = raw.substr(3);
+    else if (LooksLikeUtf8(raw)) text = std::move(raw);
+    else text = Cp1252ToUtf8(raw);
     Section* current = nullptr;
-    while (std::getline(lines, line)) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string t = Trim(line);
         if (t.empty() || t[0] == ';') continue;
         if (t.front() == '[' && t.back() == ']') {
             const std::string name = t.substr(1, t.size() - 2);
             current = find(name);
-            if (!current) {
-                sections_.push_back(Section{name, {}});
-                current = &sections_.back();
-            }
+            if (!current) current = &addSection(name);
             continue;
         }
         const auto eq = line.find('=');
         if (!current || eq == std::string::npos) continue; // garbage lines are ignored
-        std::string key = line.substr(0, eq);
-        std::string value = line.substr(eq + 1);
-        bool replaced = false;
-        for (auto& [k, v] : current->entries)
-            if (sameText(k, key)) {
-                v = value;
-                replaced = true;
-            }
-        if (!replaced) current->entries.emplace_back(key, value);
+        setEntry(*current, line.substr(0, eq), line.substr(eq + 1));
     }
 }
 
 Settings::Section* Settings::find(const std::string& section) {
-    for (auto& s : sections_)
-        if (sameText(s.name, section)) return &s;
-    return nullptr;
+    auto it = sectionIndex_.find(ToUpperPt(section));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 std::string* Settings::findValue(const std::string& section, const std::string& key) {
     ensureLoaded();
     Section* s = find(section);
     if (!s) return nullptr;
-    for (auto& [k, v] : s->entries)
-        if (sameText(k, key)) return &v;
-    return nullptr;
+    auto it = s->index.find(ToUpperPt(key));
+    return it == s->index.end() ? nullptr : &s->entries[it->second].second;
+}
+
+void Settings::reportBadValue(const std::string& section, const std::string& key, const std::string& value,
+                              const std::string& usedInstead) {
+    if (!reported_.insert(ToUpperPt(section) + "\n" + ToUpperPt(key)).second) return;
+    std::string label = key;
+    while (!label.empty() && label.back() == '.') label.pop_back();
+    const std::string text = "O valor \"" + value + "\" de \"" + label + "\" (secção [" + section +
+                             "]) do ficheiro de configuração " + file_.filename().string() +
+                             " não é válido; foi usado o valor por omissão (" + usedInstead + ").";
+    problems_.push_back(text);
+    if (onProblem) onProblem(text);
 }
 
 bool Settings::flush() {
@@ -98,22 +124,10 @@ bool Settings::flush() {
         text += "\r\n";
     }
     const std::string bytes = Utf8ToCp1252(text);
-    // Written beside the file and renamed over it, so a failed write never truncates it.
-    const auto tmp = std::filesystem::path(file_.string() + ".tmp");
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (out) out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out || !out.good()) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            lastError_ = "Não foi possível gravar o ficheiro de configuração " + file_.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file_, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
+    // A new owner-only file renamed over the old one, so a failed write never truncates it.
+    try {
+        WriteFileSafely(file_, bytes);
+    } catch (const std::exception&) {
         lastError_ = "Não foi possível gravar o ficheiro de configuração " + file_.string();
         return false;
     }
@@ -130,7 +144,10 @@ int Settings::readInt(const std::string& section, const std::string& key, int de
     const std::string* v = findValue(section, key);
     if (!v) return def;
     const auto n = parseInteger(*v);
-    if (!n || *n < INT32_MIN || *n > INT32_MAX) return def;
+    if (!n || *n < INT32_MIN || *n > INT32_MAX) {
+        if (!Trim(*v).empty()) reportBadValue(section, key, *v, std::to_string(def));
+        return def;
+    }
     return int(*n);
 }
 
@@ -138,7 +155,10 @@ bool Settings::readBool(const std::string& section, const std::string& key, bool
     const std::string* v = findValue(section, key);
     if (!v) return def;
     const auto n = parseInteger(*v);
-    if (!n) return def;
+    if (!n) {
+        if (!Trim(*v).empty()) reportBadValue(section, key, *v, def ? "1" : "0");
+        return def;
+    }
     return *n != 0;
 }
 
@@ -146,23 +166,15 @@ Date Settings::readDate(const std::string& section, const std::string& key, cons
     const std::string* v = findValue(section, key);
     if (!v) return def;
     if (auto d = Date::fromDisplay(Trim(*v))) return *d;
+    if (!Trim(*v).empty()) reportBadValue(section, key, *v, def.isNull() ? std::string("vazio") : def.toDisplay());
     return def;
 }
 
 bool Settings::writeString(const std::string& section, const std::string& key, const std::string& value) {
     ensureLoaded();
     Section* s = find(section);
-    if (!s) {
-        sections_.push_back(Section{section, {}});
-        s = &sections_.back();
-    }
-    bool found = false;
-    for (auto& [k, v] : s->entries)
-        if (sameText(k, key)) {
-            v = value;
-            found = true;
-        }
-    if (!found) s->entries.emplace_back(key, value);
+    if (!s) s = &addSection(section);
+    setEntry(*s, key, value);
     return flush();
 }
 
@@ -184,9 +196,11 @@ bool Settings::deleteKey(const std::string& section, const std::string& key) {
     ensureLoaded();
     Section* s = find(section);
     if (!s) return true;
-    const auto before = s->entries.size();
-    std::erase_if(s->entries, [&](const auto& e) { return sameText(e.first, key); });
-    if (s->entries.size() == before) return true;
+    auto it = s->index.find(ToUpperPt(key));
+    if (it == s->index.end()) return true;
+    s->entries.erase(s->entries.begin() + std::ptrdiff_t(it->second));
+    s->index.clear();
+    for (std::size_t i = 0; i < s->entries.size(); ++i) s->index.emplace(ToUpperPt(s->entries[i].first), i);
     return flush();
 }
 

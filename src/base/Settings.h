@@ -5,7 +5,10 @@
 // values in memory and reports the failure through lastError().
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +40,10 @@ public:
     std::vector<std::string> sections();
 
     const std::string& lastError() const { return lastError_; }
+    // Values that were present but could not be read (the default was used instead), each
+    // told once per file load, in the order met. onProblem, when set, hears each as it is met.
+    const std::vector<std::string>& problems() const { return problems_; }
+    std::function<void(const std::string&)> onProblem;
     // Reads the file again (after another copy of the program changed it).
     void reload();
 
@@ -47,7 +54,12 @@ private:
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> entries;
+        std::unordered_map<std::string, std::size_t> index; // upper-case key -> entry
     };
+    void reportBadValue(const std::string& section, const std::string& key, const std::string& value,
+                        const std::string& usedInstead);
+    std::string* setEntry(Section& s, const std::string& key, const std::string& value);
+    Section& addSection(const std::string& name);
     void ensureLoaded();
     bool flush();
     Section* find(const std::string& section);
@@ -56,7 +68,10 @@ private:
     std::filesystem::path file_;
     bool loaded_ = false;
     std::vector<Section> sections_;
+    std::unordered_map<std::string, std::size_t> sectionIndex_; // upper-case name -> section
     std::string lastError_;
+    std::vector<std::string> problems_;
+    std::set<std::string> reported_;
 };
 
 } // namespace tavernix

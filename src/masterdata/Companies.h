@@ -30,7 +30,7 @@ struct CompanySummary {
 };
 
 // What the user typed in the new-company dialog, as it is kept: right-trimmed, padded with
-// zeros and cut to its last three characters ("7" -> "007").
+// zeros to three digits ("7" -> "007"). Throws UserError unless it is one to three digits.
 std::string NormaliseCompanyCode(std::string_view typed);
 
 // The new-company dialog's proposal: the highest number + 1 ("001" with no companies);

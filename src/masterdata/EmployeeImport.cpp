@@ -9,6 +9,8 @@
 #include "base/Helpers.h"
 #include "base/UserError.h"
 #include "store/Database.h"
+#include "store/FileErrors.h"
+#include "store/PayrollStore.h"
 
 namespace tavernix::masterdata {
 
@@ -123,6 +125,9 @@ ImportResult ImportEmployeesCsvText(CompanyDatabases dbs, const std::string& raw
     if (!seen.count("CODI")) result.problems.push_back({1, "CODI", "falta a coluna do número do funcionário."});
     if (!result.problems.empty()) return result;
 
+    // The company is locked for writing before the numbers in use are read, so two imports
+    // at once cannot both find a number free and store it twice.
+    store::CompanyWriteTransaction t(dbs.company);
     std::set<long long> numbersInFile;
     std::vector<std::pair<Record, NewEmployee>> toStore;
     for (std::size_t i = 1; i < records.size(); ++i) {
@@ -168,11 +173,12 @@ ImportResult ImportEmployeesCsvText(CompanyDatabases dbs, const std::string& raw
     }
     if (!result.problems.empty()) return result;
 
-    SQLite::Transaction t(dbs.company.sql());
-    for (auto& [row, input] : toStore) {
-        InsertRow(dbs.company, "func", row);
-        AddNewEmployeeAutomaticItems(dbs.company, input);
-    }
+    store::GuardFile(dbs.company, [&] {
+        for (auto& [row, input] : toStore) {
+            InsertRow(dbs.company, "func", row);
+            AddNewEmployeeAutomaticItems(dbs.company, input);
+        }
+    });
     t.commit();
     result.imported = int(toStore.size());
     return result;

@@ -1,5 +1,6 @@
 #include "masterdata/FieldRules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -41,6 +42,11 @@ std::vector<FieldRule> RulesFromSchema(const std::string& tableName, const std::
     for (const auto& c : table->columns) {
         if (const FieldRule* own = FindRule(windowRules, c.name)) {
             rules.push_back(*own);
+            // The window's own rule narrows a money field, never lifts its bound.
+            if (c.money && own->type == FieldType::Number) {
+                if (!rules.back().max) rules.back().max = sc::kMoneyLimit;
+                if (!rules.back().min) rules.back().min = -sc::kMoneyLimit;
+            }
             continue;
         }
         FieldType type = FieldType::Text;
@@ -50,7 +56,11 @@ std::vector<FieldRule> RulesFromSchema(const std::string& tableName, const std::
         case sc::ColumnType::Memo: type = FieldType::Memo; break;
         case sc::ColumnType::Date: type = FieldType::Date; break;
         case sc::ColumnType::Float:
-        case sc::ColumnType::Currency: type = FieldType::Number; break;
+        case sc::ColumnType::Currency:
+            type = FieldType::Number;
+            if (c.money && !min) min = -sc::kMoneyLimit;
+            if (c.money && !max) max = sc::kMoneyLimit;
+            break;
         case sc::ColumnType::Logical:
             type = FieldType::Integer, min = 0, max = 1;
             break;
@@ -119,7 +129,8 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
             std::optional<double> n;
             if (const auto* s = std::get_if<std::string>(&v)) n = ParseDecimal(*s);
             else n = row.number(r.column);
-            if (!n) {
+            // Infinity, NaN and absurd amounts are no values: stored, they would be taxed at 0 %.
+            if (!n || !std::isfinite(*n) || std::fabs(*n) > store::schema::kAmountLimit) {
                 fail(r, "O campo \"" + r.label + "\" tem um valor inválido: \"" + row.text(r.column) + "\".");
                 continue;
             }
@@ -148,6 +159,10 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
         case FieldType::Text:
         case FieldType::Memo: {
             std::string t = row.text(r.column);
+            if (store::schema::HasControlCharacter(t, r.type == FieldType::Memo)) {
+                fail(r, "O campo \"" + r.label + "\" contém caracteres de controlo, que não são permitidos.");
+                continue;
+            }
             if (!r.allowed.empty()) {
                 const std::string up = ToUpperPt(Trim(t));
                 bool ok = false;

@@ -7,6 +7,7 @@
 #include "base/Helpers.h"
 #include "base/UserError.h"
 #include "store/Database.h"
+#include "store/FileErrors.h"
 #include "store/PayrollStore.h"
 
 namespace tavernix::payroll {
@@ -86,7 +87,7 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
     };
 
     {
-        SQLite::Transaction tx(db.company.sql());
+        // Inside the caller's company write transaction.
         store::RunWriter writer(db.company);
         RunLines lines;
         static const std::vector<StoredRunLine> kNone;
@@ -102,7 +103,6 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
             ++result.processed;
             emit(ProgressLine(e.CODI, e.NOME));
         }
-        tx.commit();
     }
     for (auto& l : ClosingLines(result.processed))
         emit(std::move(l));
@@ -116,6 +116,10 @@ ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, con
     CheckDate(req.date);
     if (req.salaryDays < 0 || req.mealDays < 0)
         throw UserError("Os dias de vencimento e de alimentação não podem ser negativos.");
+    // Locked before anything is read: a second station's run waits or is refused, and the
+    // lines and the company's date and day counts are stored together or not at all.
+    store::CompanyWriteTransaction tx(db.company, db.common.file());
+    store::RequireSound(db.company, false);
     CompanyPay company = LoadCompanyOrThrow(db.common, db.companyCode);
     const bool companyChanged =
         company.DAT_PROC != req.date || company.DIA_VENC != req.salaryDays || company.DIA_ALIM != req.mealDays;
@@ -136,13 +140,19 @@ ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, con
         }
     };
     ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress);
-    if (companyChanged) store::SaveCompanyProcessing(db.common, db.companyCode, req.date, req.salaryDays, req.mealDays);
+    if (companyChanged)
+        store::GuardFile(db.company, [&] {
+            store::SaveCompanyProcessingAttached(db.company, db.companyCode, req.date, req.salaryDays, req.mealDays);
+        });
+    tx.commit();
     return r;
 }
 
 ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, const WithholdingHooks& tax,
                                       const ProgressFn& progress) {
     CheckDate(req.date);
+    store::CompanyWriteTransaction tx(db.company, db.common.file());
+    store::RequireSound(db.company, false);
     CompanyPay company = LoadCompanyOrThrow(db.common, db.companyCode);
     const ItemTable items = store::LoadItems(db.common);
     // Without a valid item every employee in range would lose the lines of the date and
@@ -160,7 +170,11 @@ ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, c
         lines.push_back(BuildItemLine(item->second, req.quantity, 1, c, e));
     };
     ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress);
-    if (dateChanged) store::SaveCompanyProcessing(db.common, db.companyCode, req.date, std::nullopt, std::nullopt);
+    if (dateChanged)
+        store::GuardFile(db.company, [&] {
+            store::SaveCompanyProcessingAttached(db.company, db.companyCode, req.date, std::nullopt, std::nullopt);
+        });
+    tx.commit();
     return r;
 }
 

@@ -37,6 +37,10 @@ bool DeleteRuns(store::Database& company, const Date& from, const Date& to) {
     try {
         store::DeleteRunLines(company, from, to);
         return true;
+    } catch (const UserError& e) {
+        // A lock held elsewhere, a full disk or a damaged file: the message says which.
+        ShowDialog(e.what(), DialogKind::Error, Ok, std::string(kDeleteRunsErrorTitle));
+        return false;
     } catch (const std::exception&) {
         ShowDialog(kDeleteRunsErrorText, DialogKind::Error, Ok, std::string(kDeleteRunsErrorTitle));
         return false;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <xlsxwriter.h>
 
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 
 namespace tavernix::reports {
@@ -46,14 +47,6 @@ std::string CsvCell(const Dataset::Cell& cell) {
     return quoted + "\"";
 }
 
-void Replace(const fs::path& tmp, const fs::path& file) {
-    std::error_code ec;
-    fs::rename(tmp, file, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
-    }
-}
 
 } // namespace
 
@@ -69,26 +62,13 @@ std::string CsvText(const Dataset& data) {
 }
 
 void ExportCsv(const Dataset& data, const fs::path& file) {
-    fs::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        const std::string text = CsvText(data);
-        out.write(text.data(), std::streamsize(text.size()));
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
-        }
-    }
-    Replace(tmp, file);
+    WriteFileSafely(file, CsvText(data));
 }
 
 void ExportXlsx(const Dataset& data, const fs::path& file) {
-    fs::path tmp = file;
-    tmp += ".tmp.xlsx";
-    lxw_workbook* book = workbook_new(tmp.string().c_str());
+    // The spreadsheet library writes by name: it gets the exclusive temporary file we made.
+    SafeOutputFile out(file);
+    lxw_workbook* book = workbook_new(out.tempPath().string().c_str());
     if (!book) throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
     const std::string sheetName = data.name.empty() ? "Mapa" : data.name.substr(0, 31);
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
@@ -104,12 +84,8 @@ void ExportXlsx(const Dataset& data, const fs::path& file) {
             else
                 worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), std::get<std::string>(cell).c_str(), nullptr);
         }
-    if (workbook_close(book) != LXW_NO_ERROR) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
-    }
-    Replace(tmp, file);
+    if (workbook_close(book) != LXW_NO_ERROR) throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
+    out.commit();
 }
 
 } // namespace tavernix::reports

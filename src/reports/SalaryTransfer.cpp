@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/CheckDigits.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 #include "reports/Maps.h"
 #include "store/Database.h"
@@ -240,23 +241,8 @@ SalaryTransferOutcome WriteSalaryTransferFile(const SalaryTransferOrder& order, 
     const fs::path folder = file.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
         throw UserError(fmt::format("A pasta de destino \"{}\" não existe.", folder.string()));
-    fs::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream os(temp, std::ios::binary | std::ios::trunc);
-        if (!os) throw UserError(fmt::format("Não foi possível criar o ficheiro \"{}\".", file.string()));
-        os.write(xml.data(), std::streamsize(xml.size()));
-        os.close();
-        if (!os) {
-            fs::remove(temp, ec);
-            throw UserError(fmt::format("Não foi possível gravar o ficheiro \"{}\" (disco cheio?).", file.string()));
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw UserError(fmt::format("Não foi possível gravar o ficheiro \"{}\".", file.string()));
-    }
+    // Bank accounts of every employee: an owner-only file that no planted link can redirect.
+    WriteFileSafely(file, xml);
     out.ok = true;
     return out;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/Helpers.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 
 namespace tavernix::shell {
@@ -162,25 +163,11 @@ std::string RenderGrid(const GridContent& g, GridFileType type) {
 }
 
 void SaveGrid(const GridContent& grid, GridFileType type, const std::string& fileName) {
-    const std::filesystem::path target(fileName);
-    std::filesystem::path tmp = target;
-    tmp += ".tmp";
     const std::string bytes = RenderGrid(grid, type);
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        f.close();
-        if (!f) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            throw UserError("Não foi possível gravar o ficheiro " + fileName + ".", " Erro de gravação");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, target, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw UserError("Não foi possível gravar o ficheiro " + fileName + ".", " Erro de gravação");
+    try {
+        WriteFileSafely(std::filesystem::path(fileName), bytes);
+    } catch (const UserError& e) {
+        throw UserError(e.what(), " Erro de gravação");
     }
 }
 

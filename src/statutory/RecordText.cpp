@@ -9,20 +9,44 @@
 
 #include "base/CodePage.h"
 #include "base/Helpers.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 
 namespace tavernix::statutory {
 
 namespace fs = std::filesystem;
 
-std::string Padded(std::string_view text, int n) {
+// A control character kept from older data (a line break, an escape, a NUL in a name)
+// would split or shift a fixed-width record; each becomes one blank, so the record keeps
+// its width and its line.
+std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += ' ';
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += ' ';
+            ++i;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+std::string Padded(std::string_view raw, int n) {
+    const std::string clean = Printable(raw);
+    const std::string_view text = clean;
     std::string out(text);
     const auto len = static_cast<int>(Utf8Length(text));
     if (len < n) out.append(static_cast<std::size_t>(n - len), ' ');
     return out;
 }
 
-std::string Cut(std::string_view text, int n) { return FixedWidth(text, n); }
+std::string Cut(std::string_view text, int n) { return FixedWidth(Printable(text), n); }
 
 std::string Exact(std::string_view text, int n, std::string_view field) {
     if (static_cast<int>(Utf8Length(text)) > n)
@@ -165,24 +189,7 @@ void WriteWholeFile(const fs::path& target, std::string_view bytes) {
     const fs::path folder = target.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
         throw UserError(fmt::format("A pasta de destino \"{}\" não existe.", folder.string()));
-    fs::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw UserError(fmt::format("Não foi possível criar o ficheiro \"{}\" (pasta sem permissão de escrita?).", target.string()));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            throw UserError(fmt::format("Não foi possível gravar o ficheiro \"{}\" (disco cheio?).", target.string()));
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignore;
-        fs::remove(temp, ignore);
-        throw UserError(fmt::format("Não foi possível gravar o ficheiro \"{}\": {}.", target.string(), ec.message()));
-    }
+    WriteFileSafely(target, bytes);
 }
 
 std::vector<std::string> WriteCheckedFile(const fs::path& target, std::string_view bytes, const FileCheck& check) {

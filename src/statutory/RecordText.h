@@ -20,6 +20,8 @@ inline constexpr const char* kExportDone = "Exportação terminada.";
 inline constexpr const char* kExportFailed = "ERRO NA EXPORTAÇÃO\r\n\r\nNão use este ficheiro !!!";
 inline constexpr const char* kCrLf = "\r\n";
 
+// The text with every control character replaced by one blank (Padded, Cut and Exact apply it).
+std::string Printable(std::string_view text);
 // Left-aligned, blank-padded to n; a longer value is written whole.
 std::string Padded(std::string_view text, int n);
 // Exactly n characters: cut, or blank-padded.

@@ -46,7 +46,10 @@ std::string XmlWriter::EscapeXml(std::string_view text) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
-        default: out += c;
+        default:
+            // Control characters are not allowed in XML text at all (not even escaped): a blank.
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) out += ' ';
+            else out += c;
         }
     }
     return out;

@@ -11,6 +11,7 @@
 #include "base/Identity.h"
 #include "base/UserError.h"
 #include "store/Database.h"
+#include "store/FileErrors.h"
 #include "store/Maintenance.h"
 #include "store/ScriptRunner.h"
 #include "store/Upgrades.h"
@@ -83,14 +84,17 @@ bool ensureFromTemplate(const fs::path& file, const fs::path& templ) {
     return true;
 }
 
-// Reads the CONTROL row, turning a damaged file into a message that names it.
+// Reads the CONTROL row, turning an engine error into the file's own message. A sound file
+// without any of the program's tables is refused: upgrading it would dress an empty
+// database up as the company.
 ControlRow readControlOf(Database& db) {
-    try {
-        return ReadControl(db);
-    } catch (const std::exception& e) {
-        throw UserError("O ficheiro " + db.file().filename().string() + " não é uma base de dados válida ou está danificado.\r\n\r\n" +
-                        e.what() + "\r\n\r\nFicheiro: " + db.file().string());
-    }
+    ControlRow control;
+    GuardFile(db, [&] {
+        if (!db.tableExists("CONTROL") && !db.tableExists("firm") && !db.tableExists("func"))
+            throw UserError(FileProblemMessage(FileProblem::NotCompanyFile, db.file()));
+        control = ReadControl(db);
+    });
+    return control;
 }
 
 std::string doubleAmpersands(const std::string& s) {
@@ -203,7 +207,7 @@ void DataModule::openCompanyFile(const fs::path& file) {
             const UpgradeReport r = UpgradeCompanyDatabase(*firma_);
             if (!r.ok) {
                 std::fprintf(stderr, "%s: %s\n", file.filename().c_str(), r.error.c_str());
-                ShowDialog("Não foi possível actualizar a base de dados da firma", DialogKind::Warning, Ok,
+                ShowDialog("Não foi possível actualizar a base de dados da firma\r\n\r\n" + r.error, DialogKind::Warning, Ok,
                            std::string(" Informação"));
             }
             firma_.reset();
@@ -407,6 +411,7 @@ void DataModule::RunMaintenance(bool repair, bool compact, const ProgressCallbac
     const fs::path files[2] = {CommonDatabasePath(), CompanyDatabasePath(CurrentCompanyCode)};
     const bool hadCompany = companyOpen();
     CloseDatabases();
+    MaintenanceNotes.clear();
     std::string errors;
     auto run = [&](bool wanted, MaintenanceOp which, void (*op)(const fs::path&, const std::function<void(int)>&)) {
         if (!wanted) return;
@@ -416,6 +421,8 @@ void DataModule::RunMaintenance(bool repair, bool compact, const ProgressCallbac
                 op(files[i], [&](int pct) {
                     if (progress) progress(which, i, pct);
                 });
+                if (const std::string note = TakeRepairNote(); !note.empty())
+                    MaintenanceNotes += (MaintenanceNotes.empty() ? "" : "\r\n\r\n") + note;
             } catch (const UserError& e) {
                 errors += (errors.empty() ? "" : "\r\n\r\n") + std::string(e.what());
             }

@@ -129,6 +129,9 @@ public:
     // File maintenance: closes both databases, repairs and/or compacts their files, reopens
     // them in every case. Throws UserError (after reopening) when an operation failed.
     void RunMaintenance(bool repair, bool compact, const ProgressCallback& progress = {});
+    // What the last maintenance has to tell besides success (a damaged file repaired without
+    // loss, and where its original was kept); empty when nothing.
+    std::string MaintenanceNotes;
 
 private:
     std::optional<Row> firmRow(const std::string& code);

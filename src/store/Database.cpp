@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "base/UserError.h"
+#include "store/FileErrors.h"
 
 namespace tavernix::store {
 
@@ -22,10 +23,28 @@ std::shared_ptr<SQLite::Database> MemoryDatabase::keepAlive() {
     return s;
 }
 
+namespace {
+std::mutex lastOpenedMutex;
+std::filesystem::path lastOpened;
+} // namespace
+
+std::filesystem::path Database::LastOpenedFile() {
+    std::lock_guard lock(lastOpenedMutex);
+    return lastOpened;
+}
+
 Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeoutMs) : file_(file) {
-    const std::string name = file.filename().string();
+    {
+        std::lock_guard lock(lastOpenedMutex);
+        if (lastOpened.empty() || file.filename().string().rfind("Firma", 0) == 0) lastOpened = file;
+    }
     if (mode == Mode::OpenExisting && !std::filesystem::exists(file))
         throw UserError("Ficheiro não encontrado: " + file.string());
+    // The engine would take an empty file for a new database and fill it quietly; for the
+    // program it is a company whose data is gone.
+    std::error_code ec;
+    if (mode == Mode::OpenExisting && std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec)
+        throw UserError(FileProblemMessage(FileProblem::Empty, file));
     try {
         int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_URI;
         if (mode == Mode::CreateIfMissing) flags |= SQLite::OPEN_CREATE;
@@ -37,8 +56,15 @@ Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeout
         db_->exec("ATTACH DATABASE '" + MemoryDatabase::uri() + "' AS MEMORY");
     } catch (const SQLite::Exception& e) {
         db_.reset();
-        throw UserError("O ficheiro " + name + " não é uma base de dados válida ou está danificado.\r\n\r\n" + e.what() +
-                        "\r\n\r\nFicheiro: " + file.string());
+        ThrowFileError(file, e.getExtendedErrorCode(), e.what());
+    }
+    // A damaged page is found here, at the door, rather than read into a wrong answer later.
+    if (mode == Mode::OpenExisting) {
+        const std::string check = IntegrityReport(*this, true);
+        if (check != "ok") {
+            db_.reset();
+            throw UserError(FileProblemMessage(FileProblem::Damaged, file, check));
+        }
     }
 }
 

@@ -30,6 +30,10 @@ public:
     sqlite3* handle() const;
     const std::filesystem::path& file() const { return file_; }
 
+    // The company file (or, before any, the common file) opened last in this process: what a
+    // command names when an engine error reaches it after its databases were closed.
+    static std::filesystem::path LastOpenedFile();
+
     void exec(const std::string& sqlText);
     bool tableExists(const std::string& table, const std::string& schema = "main");
     bool columnExists(const std::string& table, const std::string& column);

@@ -5,6 +5,12 @@
 #include <string>
 
 #include "base/UserError.h"
+#include "store/FileErrors.h"
+
+#include <ctime>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace tavernix::store {
 namespace {
@@ -70,9 +76,144 @@ int onProgress(void* p) {
     return 0;
 }
 
+std::string today() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d-%H%M%S", &tm);
+    return buf;
+}
+
+struct TableCount {
+    std::string table;
+    std::int64_t before = -1; // -1: the damaged file could not tell
+    std::int64_t after = 0;
+};
+
+std::int64_t countWith(sqlite3* h, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    std::int64_t n = -1;
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
+// The rows a table held: counted on the table, or, when a damaged page stops that, on any
+// of its indexes that still reads whole (the largest count wins).
+std::int64_t countRows(sqlite3* h, const std::string& table, const std::vector<std::string>& indexes) {
+    std::int64_t n = countWith(h, "SELECT count(*) FROM \"" + table + "\" NOT INDEXED");
+    if (n >= 0) return n;
+    for (const auto& index : indexes)
+        n = std::max(n, countWith(h, "SELECT count(*) FROM \"" + table + "\" INDEXED BY \"" + index + "\""));
+    return n;
+}
+
+thread_local std::string repairNote;
+
+// Copies what can be read of every table of a damaged file into `tmp`, keeps the damaged
+// original beside it under a dated name and puts the copy in its place. Throws UserError
+// (after the swap) listing every table that lost rows, so that the loss is never silent.
+void salvage(sqlite3* h, const fs::path& file, const fs::path& tmp, const std::function<void(int)>& report) {
+    std::vector<std::pair<std::string, std::string>> tables, indexes; // name, sql
+    std::map<std::string, std::vector<std::string>> indexesOf;
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT type, name, sql, tbl_name FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'", -1,
+                               &st, nullptr) != SQLITE_OK)
+            throw UserError("O ficheiro " + file.filename().string() + " está demasiado danificado para ser reparado; não foi alterado."
+                            "\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " + file.string());
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+            (type == "table" ? tables : indexes).emplace_back(name, sql);
+            if (type == "index") indexesOf[reinterpret_cast<const char*>(sqlite3_column_text(st, 3))].push_back(name);
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE || tables.empty())
+            throw UserError("O ficheiro " + file.filename().string() + " está demasiado danificado para ser reparado (a lista das "
+                            "tabelas não se lê); não foi alterado.\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
+                            file.string());
+    }
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    std::vector<TableCount> counts;
+    {
+        Handle out = openFile(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        sqlite3* o = out.get();
+        sqlite3_exec(o, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
+        for (const auto& [name, sql] : tables)
+            if (sqlite3_exec(o, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw UserError("Não foi possível reparar o ficheiro " + file.string() + ": " + sqlite3_errmsg(o));
+        std::size_t done = 0;
+        for (const auto& [name, sql] : tables) {
+            TableCount c{name, countRows(h, name, indexesOf[name]), 0};
+            sqlite3_stmt* rd = nullptr;
+            const std::string select = "SELECT * FROM \"" + name + "\"";
+            if (sqlite3_prepare_v2(h, select.c_str(), -1, &rd, nullptr) == SQLITE_OK) {
+                const int n = sqlite3_column_count(rd);
+                std::string marks;
+                for (int i = 0; i < n; ++i) marks += i ? ",?" : "?";
+                sqlite3_stmt* wr = nullptr;
+                const std::string insert = "INSERT INTO \"" + name + "\" VALUES (" + marks + ")";
+                if (sqlite3_prepare_v2(o, insert.c_str(), -1, &wr, nullptr) == SQLITE_OK) {
+                    // Stops at the first page that cannot be read; what came before is kept.
+                    while (sqlite3_step(rd) == SQLITE_ROW) {
+                        for (int i = 0; i < n; ++i) sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
+                        if (sqlite3_step(wr) == SQLITE_DONE) ++c.after;
+                        sqlite3_reset(wr);
+                    }
+                }
+                sqlite3_finalize(wr);
+            }
+            sqlite3_finalize(rd);
+            counts.push_back(c);
+            report(10 + int(80 * ++done / tables.size()));
+        }
+        // Indexes last; a unique one the salvaged rows break is left out (rebuilt at the
+        // next upgrade or told then).
+        for (const auto& [name, sql] : indexes) sqlite3_exec(o, sql.c_str(), nullptr, nullptr, nullptr);
+        if (sqlite3_exec(o, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw UserError(FileProblemMessage(ClassifyFileError(sqlite3_extended_errcode(o)), file, sqlite3_errmsg(o)));
+        if (integrity(o, tmp) != "ok")
+            throw UserError("O ficheiro " + file.filename().string() + " está danificado e não foi possível repará-lo; não foi "
+                            "alterado.\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " + file.string());
+    }
+    // The damaged original stays beside the repaired file, under the date of the repair.
+    const fs::path kept = file.parent_path() / (file.stem().string() + ".danificado-" + today() + file.extension().string());
+    fs::rename(file, kept, ec);
+    if (ec)
+        throw UserError("Não foi possível guardar o ficheiro danificado " + file.string() + " antes de o substituir; nada foi alterado."
+                        "\r\n\r\n" + ec.message());
+    fs::rename(tmp, file, ec);
+    if (ec) {
+        std::error_code back;
+        fs::rename(kept, file, back);
+        throw UserError("Não foi possível substituir o ficheiro " + file.string() + " pela cópia reparada; nada foi alterado."
+                        "\r\n\r\n" + ec.message());
+    }
+    std::string lost;
+    for (const auto& c : counts) {
+        if (c.before >= 0 && c.after >= c.before) continue;
+        lost += "\r\n   " + c.table + ": " +
+                (c.before < 0 ? std::to_string(c.after) + " registos recuperados (o número original não se pôde ler)"
+                              : std::to_string(c.before - c.after) + " de " + std::to_string(c.before) + " registos perdidos");
+    }
+    const std::string where = "\r\n\r\nO ficheiro danificado foi guardado como " + kept.filename().string() + ".";
+    if (!lost.empty())
+        throw UserError("O ficheiro " + file.filename().string() + " estava danificado. A reparação não recuperou tudo:" + lost + where +
+                        "\r\nVerifique os dados ou reponha a última cópia de segurança.");
+    repairNote = "O ficheiro " + file.filename().string() + " estava danificado e foi reparado sem perda de registos." + where;
+}
+
 void rewrite(const fs::path& file, const std::function<void(int)>& progress, bool repair) {
     std::error_code ec;
     if (!fs::exists(file, ec)) throw UserError("Ficheiro não encontrado: " + file.string());
+    // An empty file would "repair" into an empty database under the company's name.
+    if (fs::file_size(file, ec) == 0 && !ec) throw UserError(FileProblemMessage(FileProblem::Empty, file));
     const fs::path tmp = file.string() + ".tmp";
     fs::remove(tmp, ec);
     auto report = [&](int pct) {
@@ -88,17 +229,25 @@ void rewrite(const fs::path& file, const std::function<void(int)>& progress, boo
             const int code = sqlite3_errcode(h);
             std::string msg = sqlite3_errmsg(h);
             sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-            if (code == SQLITE_BUSY)
-                throw UserError("O ficheiro " + file.string() + " está a ser usado por outro posto ou programa.\r\n"
-                                "Feche o programa nos outros postos e tente novamente.");
-            throw UserError("O ficheiro " + file.string() + " não é uma base de dados válida ou está danificado.\r\n\r\n" + msg);
+            if (code == SQLITE_NOTADB)
+                throw UserError("O ficheiro " + file.filename().string() + " não é uma base de dados do programa; não foi alterado."
+                                "\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " + file.string());
+            throw UserError(FileProblemMessage(ClassifyFileError(code), file, msg));
         }
         ProgressState state;
         state.tmp = tmp;
         state.callback = &progress;
         if (repair) {
             const std::string check = integrity(h, file);
-            report(check == "ok" ? 20 : 10);
+            if (check != "ok") {
+                // Damaged: salvaged row by row into a new file, counted table by table.
+                sqlite3_progress_handler(h, 0, nullptr, nullptr);
+                report(10);
+                salvage(h, file, tmp, report);
+                report(100);
+                return;
+            }
+            report(20);
             // Rebuilt indexes are the usual cure for a damaged index; the rows are copied below.
             sqlite3_exec(h, "REINDEX", nullptr, nullptr, nullptr);
             state.from = 25;
@@ -139,7 +288,12 @@ void rewrite(const fs::path& file, const std::function<void(int)>& progress, boo
 
 } // namespace
 
-void RepairDatabaseFile(const fs::path& file, const std::function<void(int)>& progress) { rewrite(file, progress, true); }
+void RepairDatabaseFile(const fs::path& file, const std::function<void(int)>& progress) {
+    repairNote.clear();
+    rewrite(file, progress, true);
+}
+
+std::string TakeRepairNote() { return std::exchange(repairNote, {}); }
 void CompactDatabaseFile(const fs::path& file, const std::function<void(int)>& progress) { rewrite(file, progress, false); }
 
 } // namespace tavernix::store

@@ -7,12 +7,20 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace tavernix::store {
 
 // progress receives percentages from 0 to 100. Both throw UserError naming the file.
 // Repair checks the file, rebuilds its indexes and rewrites it from the rows it can read.
+// A damaged file is salvaged table by table into a new file; the damaged original is kept
+// beside it ("Firma001.danificado-<date>.abs") and the row counts of every table compared:
+// UserError lists what was lost; a repair that lost nothing returns and leaves its note for
+// TakeRepairNote. An empty file or one that is not a database is refused and left as it was.
 void RepairDatabaseFile(const std::filesystem::path& file, const std::function<void(int)>& progress);
+// What the last repair on this thread has to tell besides success (a damaged file repaired
+// without loss, and where its original was kept); empty when nothing. Cleared when taken.
+std::string TakeRepairNote();
 // Compaction rewrites the file without the space of deleted rows.
 void CompactDatabaseFile(const std::filesystem::path& file, const std::function<void(int)>& progress);
 

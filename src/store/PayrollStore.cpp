@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "store/Database.h"
+#include "store/FileErrors.h"
 
 namespace tavernix::store {
 
@@ -82,6 +83,63 @@ std::optional<CompanyPay> LoadCompanyPay(Database& common, const std::string& co
     c.TAX_SEGU = Dbl(q.getColumn(5));
     c.DAT_PROC = DateOf(q.getColumn(6));
     return c;
+}
+
+namespace {
+void saveCompanyProcessing(SQLite::Database& db, const char* table, const std::string& code, const Date& date,
+                           std::optional<double> salaryDays, std::optional<double> mealDays) {
+    SQLite::Statement q(db, std::string("UPDATE ") + table + " SET DAT_PROC = ?, DIA_VENC = coalesce(?, DIA_VENC), "
+                                                         "DIA_ALIM = coalesce(?, DIA_ALIM) WHERE CODI = ?");
+    q.bind(1, date.toIso());
+    if (salaryDays) q.bind(2, *salaryDays);
+    if (mealDays) q.bind(3, *mealDays);
+    q.bind(4, code);
+    q.exec();
+}
+} // namespace
+
+void SaveCompanyProcessingAttached(Database& company, const std::string& code, const Date& date,
+                                   std::optional<double> salaryDays, std::optional<double> mealDays) {
+    saveCompanyProcessing(company.sql(), "comum.firm", code, date, salaryDays, mealDays);
+}
+
+CompanyWriteTransaction::CompanyWriteTransaction(Database& company, const std::filesystem::path& commonFile)
+    : company_(company) {
+    GuardFile(company_, [&] {
+        if (!commonFile.empty()) {
+            SQLite::Statement attach(company_.sql(), "ATTACH DATABASE ? AS comum");
+            attach.bind(1, commonFile.string());
+            attach.exec();
+            attached_ = true;
+        }
+        company_.exec("BEGIN IMMEDIATE");
+        open_ = true;
+    });
+}
+
+CompanyWriteTransaction::~CompanyWriteTransaction() {
+    if (open_) {
+        try {
+            company_.exec("ROLLBACK");
+        } catch (...) {
+        }
+    }
+    detach();
+}
+
+void CompanyWriteTransaction::detach() {
+    if (!attached_) return;
+    attached_ = false;
+    try {
+        company_.exec("DETACH DATABASE comum");
+    } catch (...) {
+    }
+}
+
+void CompanyWriteTransaction::commit() {
+    GuardFile(company_, [&] { company_.exec("COMMIT"); });
+    open_ = false;
+    detach();
 }
 
 void SaveCompanyProcessing(Database& common, const std::string& code, const Date& date,
@@ -336,15 +394,24 @@ std::vector<Date> ListRunDates(Database& company) {
     return out;
 }
 
-void DeleteRunLines(Database& company, const Date& from, const Date& to) {
-    SQLite::Transaction tx(company.sql());
-    for (const char* table : {"proc", "obse"}) {
-        SQLite::Statement q(company.sql(), std::string("DELETE FROM ") + table + " WHERE DATA >= ? AND DATA <= ?");
-        q.bind(1, from.toIso());
-        q.bind(2, to.toIso());
-        q.exec();
-    }
+int DeleteRunLines(Database& company, const Date& from, const Date& to) {
+    CompanyWriteTransaction tx(company);
+    int dates = 0;
+    GuardFile(company, [&] {
+        SQLite::Statement count(company.sql(), "SELECT count(DISTINCT DATA) FROM proc WHERE DATA >= ? AND DATA <= ?");
+        count.bind(1, from.toIso());
+        count.bind(2, to.toIso());
+        if (count.executeStep()) dates = count.getColumn(0).getInt();
+        count.reset();
+        for (const char* table : {"proc", "obse"}) {
+            SQLite::Statement q(company.sql(), std::string("DELETE FROM ") + table + " WHERE DATA >= ? AND DATA <= ?");
+            q.bind(1, from.toIso());
+            q.bind(2, to.toIso());
+            q.exec();
+        }
+    });
     tx.commit();
+    return dates;
 }
 
 } // namespace tavernix::store

@@ -3,6 +3,7 @@
 // employee records, the automatic items, the stored run lines and observations. Every
 // SQL statement of the pay runs lives here, so a second engine is one more file.
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +63,33 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The write lock of one company for one operation (a run, a deletion, an import): taken
+// before anything is read (BEGIN IMMEDIATE), so that two stations at once give the result
+// of one after the other or a clear refusal, never a mix. When the common database is
+// given it is attached to the company connection as "comum", so that what the operation
+// changes there (the company's processing date and day counts) commits with the lines.
+// Engine errors (a lock held elsewhere, a full disk) become the file's message.
+class CompanyWriteTransaction {
+public:
+    explicit CompanyWriteTransaction(Database& company, const std::filesystem::path& commonFile = {});
+    ~CompanyWriteTransaction(); // rolls back unless committed
+    CompanyWriteTransaction(const CompanyWriteTransaction&) = delete;
+    CompanyWriteTransaction& operator=(const CompanyWriteTransaction&) = delete;
+    bool commonAttached() const { return attached_; }
+    void commit();
+
+private:
+    void detach();
+    Database& company_;
+    bool attached_ = false;
+    bool open_ = false;
+};
+
+// SaveCompanyProcessing through the company connection, inside a CompanyWriteTransaction
+// that attached the common database.
+void SaveCompanyProcessingAttached(Database& company, const std::string& code, const Date& date,
+                                   std::optional<double> salaryDays, std::optional<double> mealDays);
+
 // IRS Jovem exempt income stored in the year's runs, by employee, leaving out the runs of
 // `except` (the run being recomputed).
 std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date& except);
@@ -78,7 +106,8 @@ void SaveObservation(Database& company, int employee, const Date& date, const st
 
 // Distinct run dates, ascending.
 std::vector<Date> ListRunDates(Database& company);
-// Deletes every `proc` and `obse` row dated from..to, all or nothing.
-void DeleteRunLines(Database& company, const Date& from, const Date& to);
+// Deletes every `proc` and `obse` row dated from..to, all or nothing, under the company's
+// write lock; returns how many run dates were removed.
+int DeleteRunLines(Database& company, const Date& from, const Date& to);
 
 } // namespace tavernix::store

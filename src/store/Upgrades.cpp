@@ -126,6 +126,35 @@ void setColumnDefault(Database& db, const std::string& table, const std::string&
 // The last step of every upgrade: whatever the schema dictionary declares and the file lacks
 // (a table, a column, an index) is added, so a new column needs only its declaration in the
 // dictionary and no numbered step of its own.
+// An index the dictionary now declares unique replaces the plain one of an older file. Rows
+// that already share a key cannot be guessed apart: the step stops with a message that
+// names them, and the file stays as it was.
+void makeKeysUnique(Database& db, const schema::Table& t) {
+    for (const schema::Index& index : t.indexes) {
+        if (!index.unique) continue;
+        const std::string name = schema::SqlIndexName(t, index);
+        const ResultSet found = ScriptRunner::Run(db, "SELECT \"unique\" FROM pragma_index_list(:t) WHERE name = :n;",
+                                                  {{"t", Value{t.name}}, {"n", Value{name}}});
+        if (found.rows.empty() || ValueInt(found.rows[0][0]) != 0) continue;
+        std::string cols;
+        for (const auto& c : index.columns) cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(c);
+        const ResultSet dups = ScriptRunner::Run(db, "SELECT " + cols + " FROM " + QuoteIdentifier(t.name) + " GROUP BY " + cols +
+                                                         " HAVING count(*) > 1 LIMIT 10;");
+        if (!dups.rows.empty()) {
+            std::string keys;
+            for (const auto& r : dups.rows) {
+                std::string k;
+                for (const auto& v : r) k += (k.empty() ? "" : "/") + ValueText(v);
+                keys += (keys.empty() ? "" : ", ") + k;
+            }
+            throw UserError("O ficheiro " + db.file().filename().string() + " tem registos repetidos na tabela " + t.name + " (" +
+                            cols + ": " + keys + ").\r\nCorrija ou apague os registos repetidos (ou reponha uma cópia de segurança) "
+                            "antes de continuar; nada foi alterado.");
+        }
+        ScriptRunner::Run(db, "DROP INDEX " + QuoteIdentifier(name) + ";", {}, "atualização");
+    }
+}
+
 void bringToDictionary(Database& db, const std::vector<schema::Table>& tables) {
     for (const schema::Table& t : tables) {
         if (!db.tableExists(t.name)) {
@@ -138,6 +167,7 @@ void bringToDictionary(Database& db, const std::vector<schema::Table>& tables) {
                                   {}, "atualização");
             }
         }
+        makeKeysUnique(db, t);
         for (const std::string& sql : schema::CreateIndexSql(t)) ScriptRunner::Run(db, sql + ";", {}, "atualização");
     }
 }

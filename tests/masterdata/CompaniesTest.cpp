@@ -12,9 +12,10 @@ using namespace tavernix::masterdata;
 namespace fs = std::filesystem;
 
 TEST(CompanyCode, NormalisesTypedNumbers) {
-    const std::pair<const char*, const char*> cases[] = {{"7", "007"}, {"7  ", "007"}, {"42", "042"}, {"001", "001"}, {"", "000"},
-                                                         {"1234", "234"}};
+    const std::pair<const char*, const char*> cases[] = {{"7", "007"}, {"7  ", "007"}, {"42", "042"}, {"001", "001"}, {"000", "000"}};
     for (auto [typed, expected] : cases) EXPECT_EQ(NormaliseCompanyCode(typed), expected) << typed;
+    // Anything else is refused, never cut to another company's number.
+    for (const char* typed : {"", "1234", "0001", "12a", "-1", " 7"}) EXPECT_THROW(NormaliseCompanyCode(typed), UserError) << typed;
 }
 
 TEST(CompanyCode, ProposalAtTheEndsOfTheRange) {

@@ -54,7 +54,9 @@ TEST(Runs, AFailedDeletionRollsBackAndSaysSo) {
     EXPECT_FALSE(DeleteRuns(f.company, Date(2024, 1, 1), Date(2024, 12, 31)));
     EXPECT_EQ(f.Lines().size(), 5u);
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "Ocorreu um erro durante a operação.\r\n\r\nA operação foi abortada !");
+    // The message says what is wrong with the file instead of a bare "error".
+    EXPECT_NE(dialogs.shown[0].text.find("O ficheiro Firma001.abs não é um ficheiro de dados do programa"), std::string::npos)
+        << dialogs.shown[0].text;
     EXPECT_EQ(dialogs.shown[0].title, std::optional<std::string>(" Erro de acesso à Base de Dados"));
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
 }

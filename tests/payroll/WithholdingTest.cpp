@@ -89,7 +89,7 @@ TEST(WithholdingRate, FormulaArithmeticAndBrackets) {
         {"one cent above the exempt limit uses the next bracket", "N", 0, 0, 500.01, 0.0},
         {"rounded to two decimals", "N", 0, 0, 1234.56, 11.90},
         {"income at the last limit", "N", 0, 0, 5000.00, 18.00},
-        {"income above the last bracket of its code", "N", 0, 0, 5000.01, 0.0},
+        {"income above the last limit: the top bracket is open", "N", 0, 0, 5000.01, 18.00},
         {"formula deduction: 200 - 0.2 x 2 x 200 = 120", "S", 1, 0, 1000.00, 12.00},
         {"one cent above uses the next bracket of code 4", "S", 1, 0, 1000.01, 15.00},
         {"code without rows", "N", 0, 2, 1000.00, 0.0},
@@ -112,7 +112,7 @@ TEST(WithholdingRate, OlderPercentageTable) {
     EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 3, 800.00, ""), 7.0);
     EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 12, 800.00, ""), 5.0); // 5 or more
     EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", -1, 800.00, ""), 0.0); // a negative count
-    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 0, 1000.01, ""), 0.0); // above the last bracket
+    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 0, 1000.01, ""), 10.5); // above the last limit: the top bracket is open
     EXPECT_DOUBLE_EQ(w.WithholdingRate("S", 1, "N", 4, 999.00, ""), 0.5);
     EXPECT_DOUBLE_EQ(w.WithholdingRate("S", 0, "N", 0, 999.00, ""), 0.0); // "S0N" is in no list
 }

@@ -48,8 +48,9 @@ TEST(Settings, UnwritableFileKeepsValuesInMemory) {
     TempDir home;
     Settings s(home.path() / "x.ini");
     ASSERT_TRUE(s.writeInt("Mapas", keys::EstiloMapas, 2));
-    // A folder in the way of the file's new copy makes every write fail, even for root.
-    std::filesystem::create_directory(home.path() / "x.ini.tmp");
+    // A link in the file's place is never written through, so every write fails, even for root.
+    std::filesystem::rename(home.path() / "x.ini", home.path() / "real.ini");
+    std::filesystem::create_symlink(home.path() / "real.ini", home.path() / "x.ini");
     EXPECT_FALSE(s.writeInt("Mapas", keys::EstiloMapas, 3));
     EXPECT_FALSE(s.lastError().empty());
     EXPECT_EQ(s.readInt("Mapas", keys::EstiloMapas, 0), 3);

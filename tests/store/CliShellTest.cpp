@@ -59,7 +59,7 @@ TEST(CliShell, BadInstallationsGiveClearMessagesAndKeepTheFiles) {
         WriteFile(home.path() / "UserZurel" / "DbFirmas.abs", "lixo");
         const CommandResult r = RunCli({"--home", home.path().string(), "status"});
         EXPECT_NE(r.exitCode, 0);
-        EXPECT_NE(r.err.find("O ficheiro DbFirmas.abs não é uma base de dados válida ou está danificado"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("O ficheiro DbFirmas.abs está danificado"), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(home.path() / "UserZurel" / "DbFirmas.abs"), "lixo");
     }
     {

@@ -176,7 +176,7 @@ TEST(DataModule, FileThatIsNotADatabaseIsNamedAndLeftUntouched) {
         DataModule dm(pf.home(), pf.system());
         EXPECT_FALSE(dm.Start("001"));
         ASSERT_FALSE(dialogs.shown.empty());
-        EXPECT_NE(dialogs.shown.back().text.find("O ficheiro Firma001.abs não é uma base de dados válida"), std::string::npos)
+        EXPECT_NE(dialogs.shown.back().text.find("O ficheiro Firma001.abs está danificado"), std::string::npos)
             << dialogs.shown.back().text;
         EXPECT_EQ(ReadFile(file), before);
         // The program goes on: the common database is open and another company opens.

@@ -136,7 +136,7 @@ TEST(Maintenance, FileInUseByAnotherCopyIsNotTouched) {
         CompactDatabaseFile(file, {});
         ADD_FAILURE() << "no error";
     } catch (const UserError& e) {
-        EXPECT_NE(std::string(e.what()).find("está a ser usado"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("está em uso por outro posto"), std::string::npos) << e.what();
     }
     EXPECT_EQ(ReadFile(file), before);
     other.exec("ROLLBACK");

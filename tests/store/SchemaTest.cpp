@@ -99,10 +99,10 @@ TEST(Schema, CaseInsensitiveUniqueIndexesRefuseLetterCaseTwins) {
     // KEY_2 on DESC orders without case but does not forbid twins.
     common.exec("INSERT INTO abon (CODI, DESC) VALUES (1, 'abc'), (2, 'ABC')");
     EXPECT_THROW(common.exec("INSERT INTO abon (CODI, DESC) VALUES (1, 'outro')"), SQLite::Exception);
-    // The employee number is not unique in the file: the employee window refuses twins itself.
+    // The employee number is unique in the file too, whichever path a row comes by.
     Database company(dir.path() / "Firma001.abs", Database::Mode::CreateIfMissing);
     CreateCompanySchema(company);
-    EXPECT_NO_THROW(company.exec("INSERT INTO func (CODI) VALUES (1), (1)"));
+    EXPECT_THROW(company.exec("INSERT INTO func (CODI) VALUES (1), (1)"), SQLite::Exception);
 }
 
 TEST(Schema, ValidationNamesTheFieldLabel) {

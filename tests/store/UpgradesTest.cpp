@@ -228,3 +228,29 @@ TEST(Upgrades, CompanyUpgradeThroughTheDataModule) {
     EXPECT_EQ(scalar(dm.dbFirma(), "SELECT dflt_value FROM pragma_table_info('proc') WHERE name = 'covid'"), Value{std::string("0")});
     EXPECT_TRUE(dialogs.shown.empty());
 }
+
+TEST(Upgrades, AnOlderFileWithTwinEmployeeNumbersIsToldNotGuessed) {
+    Folder f;
+    ScriptedDialogService dialogs;
+    ASSERT_TRUE(EnsureDefaultDatabaseFiles(f.home(), f.system()));
+    {
+        Database db(f.company);
+        // As a file from before the number was unique: a plain index and two people under one number.
+        db.exec("DROP INDEX func_KEY_1; CREATE INDEX func_KEY_1 ON func (CODI);"
+                "INSERT INTO func (CODI, NOME) VALUES (7, 'Rita Alves'), (7, 'Sara Nunes');"
+                "UPDATE CONTROL SET Build = 20261217;");
+    }
+    {
+        DataModule dm(f.home(), f.system());
+        EXPECT_TRUE(dm.Start("999")); // the file opens; the step waits for the twins to be sorted out
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_NE(dialogs.shown[0].text.find("registos repetidos na tabela func (\"CODI\": 7)"), std::string::npos)
+            << dialogs.shown[0].text;
+        EXPECT_EQ(scalar(dm.dbFirma(), "SELECT count(*) FROM func WHERE CODI = 7"), IntValue(2));
+        dm.dbFirma().exec("DELETE FROM func WHERE NOME = 'Sara Nunes'");
+    }
+    DataModule dm(f.home(), f.system());
+    ASSERT_TRUE(dm.Start("999"));
+    EXPECT_EQ(ReadControl(dm.dbFirma()).build, kCompanyTargetBuild);
+    EXPECT_EQ(scalar(dm.dbFirma(), "SELECT \"unique\" FROM pragma_index_list('func') WHERE name = 'func_KEY_1'"), IntValue(1));
+}

@@ -50,12 +50,13 @@ void NewCompanyWindow::showEvent(QShowEvent* e) {
 }
 
 void NewCompanyWindow::confirmarClick() {
-    const std::string code = NormaliseCompanyCode(number_->text().toStdString());
-    number_->setText(QString::fromStdString(code));
     auto reselect = [&] {
         number_->setFocus();
         number_->selectAll();
     };
+    std::string code;
+    if (!RunGuarded([&] { code = NormaliseCompanyCode(number_->text().toStdString()); })) return reselect();
+    number_->setText(QString::fromStdString(code));
     CompanyCodeCheck check = CompanyCodeCheck::Ok;
     if (!RunGuarded([&] { check = CheckNewCompanyCode(common_, code); })) return reselect();
     switch (check) {

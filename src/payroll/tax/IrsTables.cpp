@@ -27,6 +27,8 @@ template <class Row> bool rowBefore(const Row& row, int code, double income) {
 template <class Row> const Row* findBracket(const std::vector<Row>& rows, int code, double income) {
     auto it = std::lower_bound(rows.begin(), rows.end(), 0,
                                [&](const Row& row, int) { return rowBefore(row, code, income); });
+    // The top bracket of a situation is open: an income above its limit still uses it.
+    if ((it == rows.end() || it->CODI != code) && it != rows.begin() && std::prev(it)->CODI == code) return &*std::prev(it);
     if (it == rows.end() || it->CODI != code || income > it->ATE) return nullptr;
     return &*it;
 }

@@ -17,11 +17,15 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QBuffer>
 #include <QPdfWriter>
+#include <QTextDocumentWriter>
 #include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
 
+#include "base/SafeOutput.h"
+#include "base/UserError.h"
 #include "reports/ReportFramework.h"
 
 namespace tavernix::reports::render {
@@ -205,12 +209,33 @@ bool RenderedReport::print(QPagedPaintDevice& device, int fromPage, int toPage) 
 
 bool RenderedReport::writePdf(const std::filesystem::path& file, const QString& title) const {
     KeepFreedHeapMemory();
-    QPdfWriter writer(QString::fromStdString(file.string()));
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("Tavernix"));
-    if (!title.isEmpty()) writer.setTitle(title);
-    if (!print(writer)) return false;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Tavernix"));
+        if (!title.isEmpty()) writer.setTitle(title);
+        if (!print(writer)) return false;
+    }
+    const QByteArray& bytes = buffer.data();
+    WriteFileSafely(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
     return true;
+}
+
+void SaveImageSafely(const QImage& image, const std::filesystem::path& file) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) throw UserError("Não foi possível escrever a imagem \"" + file.string() + "\".");
+    WriteFileSafely(file, std::string_view(buffer.data().constData(), std::size_t(buffer.data().size())));
+}
+
+void SaveDocumentSafely(QTextDocument& document, const std::filesystem::path& file, const QByteArray& format) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QTextDocumentWriter writer(&buffer, format);
+    if (!writer.write(&document)) throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
+    WriteFileSafely(file, std::string_view(buffer.data().constData(), std::size_t(buffer.data().size())));
 }
 
 QImage RenderedReport::pageImage(int page, int dpi) const {

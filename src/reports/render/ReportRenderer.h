@@ -61,6 +61,8 @@ public:
     // Draws every page on the device (its page layout is set from the setup). Returns false
     // when the device could not start or a new page could not be made.
     bool print(QPagedPaintDevice& device, int fromPage = 0, int toPage = -1) const;
+    // Written through a new owner-only temporary file renamed over the target; a link or a
+    // device at the target is refused with a UserError.
     bool writePdf(const std::filesystem::path& file, const QString& title = {}) const;
     QImage pageImage(int page, int dpi = 150) const;
     // The HTML of the report, one page-broken block per document (HTML export).
@@ -107,5 +109,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// An image or a document written the same safe way as the PDF (UserError on failure).
+void SaveImageSafely(const QImage& image, const std::filesystem::path& file);
+void SaveDocumentSafely(QTextDocument& document, const std::filesystem::path& file, const QByteArray& format);
 
 } // namespace tavernix::reports::render

@@ -23,6 +23,7 @@
 #include "reports/render/ReportRenderer.h"
 #include "base/Dialogs.h"
 #include "base/Identity.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 
 namespace tavernix::reports::ui {
@@ -59,10 +60,7 @@ void AddExports(QPrintPreviewDialog& dialog, const render::RenderedReport& repor
     });
     bar->addAction(QStringLiteral("HTML"), parent, [&report, parent] {
         ExportWith(parent, QStringLiteral("HTML (*.html)"), QStringLiteral(".html"), [&](const std::string& f) {
-            std::ofstream out(f, std::ios::binary | std::ios::trunc);
-            const std::string html = report.html();
-            out.write(html.data(), std::streamsize(html.size()));
-            if (!out) throw UserError("Não foi possível escrever o ficheiro \"" + f + "\".");
+            WriteFileSafely(f, report.html());
         });
     });
     bar->addAction(QStringLiteral("CSV"), parent, [&rows, parent] {
@@ -77,15 +75,14 @@ void AddExports(QPrintPreviewDialog& dialog, const render::RenderedReport& repor
             const QString base = Q(f).chopped(4);
             for (int p = 0; p < report.pageCount(); ++p) {
                 const QString name = p == 0 ? Q(f) : QStringLiteral("%1_%2.png").arg(base).arg(p + 1);
-                if (!report.pageImage(p, 150).save(name, "PNG")) throw UserError("Não foi possível escrever o ficheiro \"" + S(name) + "\".");
+                render::SaveImageSafely(report.pageImage(p, 150), S(name));
             }
         });
     });
     bar->addAction(QStringLiteral("ODT"), parent, [&report, parent] {
         ExportWith(parent, QStringLiteral("OpenDocument (*.odt)"), QStringLiteral(".odt"), [&](const std::string& f) {
             auto doc = report.combinedDocument();
-            QTextDocumentWriter writer(Q(f), "odf");
-            if (!writer.write(doc.get())) throw UserError("Não foi possível escrever o ficheiro \"" + f + "\".");
+            render::SaveDocumentSafely(*doc, f, "odf");
         });
     });
 }

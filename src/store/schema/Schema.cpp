@@ -72,8 +72,12 @@ bool IsIsoDate(std::string_view s) {
 std::pair<double, double> TypeLimits(ColumnType t) {
     if (t == ColumnType::SmallInt) return {-32768, 32767};
     if (t == ColumnType::Integer) return {-2147483648.0, 2147483647.0};
+    // No amount of a payroll comes near these; an absurd one (a salary of 10^10) would only
+    // fall outside the tax tables and be withheld wrongly.
+    if (t == ColumnType::Float || t == ColumnType::Currency) return {-kAmountLimit, kAmountLimit};
     return {-HUGE_VAL, HUGE_VAL};
 }
+
 
 void CreateTables(Database& db, const std::vector<Table>& tables, const std::string& schema) {
     SQLite::Transaction tx(db.sql());
@@ -211,6 +215,22 @@ void WriteControlRow(Database& db, const std::string& version, int build) {
     tx.commit();
 }
 
+bool HasControlCharacter(std::string_view s, bool multiline) {
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == 0x7F) return true;
+        if (c >= 0x20) continue;
+        if (multiline && (c == '\r' || c == '\n' || c == '\t')) continue;
+        return true;
+    }
+    // C1 controls (U+0080..U+009F) as UTF-8.
+    for (std::size_t i = 0; i + 1 < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) == 0xC2 && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(s[i + 1]) <= 0x9F)
+            return true;
+    return false;
+}
+
 std::vector<std::string> ValidateRow(const Table& table, const RowValues& row) {
     std::vector<std::string> messages;
     for (const auto& [name, value] : row)
@@ -238,6 +258,10 @@ std::vector<std::string> ValidateRow(const Table& table, const RowValues& row) {
                                                                       : NumberText(std::get<double>(v));
             if (c.size > 0 && Utf8Length(s) > static_cast<std::size_t>(c.size))
                 messages.push_back(fmt::format("O campo \"{}\" admite no máximo {} caracteres.", label, c.size));
+            // A line break, an escape or a NUL in a name would break the fixed records of the
+            // statutory files; only a note of several lines may hold line breaks and tabs.
+            if (HasControlCharacter(s, c.type == ColumnType::Memo))
+                messages.push_back(fmt::format("O campo \"{}\" contém caracteres de controlo, que não são permitidos.", label));
             continue;
         }
         if (c.type == ColumnType::Date) {
@@ -272,6 +296,9 @@ std::vector<std::string> ValidateRow(const Table& table, const RowValues& row) {
             continue;
         }
         auto [lo, hi] = TypeLimits(c.type);
+        // The tax tables' bracket limits name their own (wider) bound: their open top.
+        if (c.money && !c.min) lo = std::max(lo, -kMoneyLimit);
+        if (c.money && !c.max) hi = std::min(hi, kMoneyLimit);
         if (c.min) lo = std::max(lo, *c.min);
         if (c.max) hi = std::min(hi, *c.max);
         if (number < lo || number > hi) {

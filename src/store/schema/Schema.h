@@ -124,6 +124,14 @@ struct NoCaseLess {
 };
 using RowValues = std::map<std::string, Value, NoCaseLess>;
 
+// Bounds of every non-integer column, whatever its own range: money (pay below ten million
+// euros) and any other amount or quantity (the open top of the tax tables' brackets).
+inline constexpr double kMoneyLimit = 9999999.99;
+inline constexpr double kAmountLimit = 999999999.99;
+// True when the text holds a control character (C0, DEL or C1); line breaks and tabs are
+// allowed when multiline.
+bool HasControlCharacter(std::string_view text, bool multiline);
+
 // Checks a row against the table's rules and returns the messages for the user, one per
 // fault, in column order (empty when the row may be saved). A column absent from `row`
 // counts as its stored default, or as empty when it has none. Unknown columns are refused.

@@ -133,7 +133,7 @@ Table Irs2023Table(std::string name) {
     return Table{std::move(name),
                  {
                      small("CODI", "Código").req().range(1, 10).choices(Irs2023Codes()),
-                     real("ATE", "Até").euros(),
+                     real("ATE", "Até").euros().atMost(kAmountLimit),
                      real("Taxa_marginal", "Taxa Marginal").shown(2, " %"),
                      real("Abate_valor", "Valor").band("Parcela a abater").euros().blankZero(),
                      real("Abate_fator1", "Fator").band("Parcela a abater|Formula").shown(-1, " x").blankZero(),
@@ -272,7 +272,7 @@ std::vector<Table> MakeCommon() {
                                         {"4", "Não Casado - Deficiente"},
                                         {"5", "Casado - 1 Titular - Deficiente"},
                                         {"6", "Casado - 2 Titulares - Deficiente"}}),
-                          real("ATE", "Até").euros(),
+                          real("ATE", "Até").euros().atMost(kAmountLimit),
                           real("DEPE0", "Sem dependentes"),
                           real("DEPE1", "1 dependente"),
                           real("DEPE2", "2 dependentes"),
@@ -292,7 +292,7 @@ std::vector<Table> MakeCommon() {
                           small("ZONA", "Zona").req().choices(kIrsZones),
                           date("INICIO", "Desde").req(),
                           small("CODI", "Código").req().range(1, 10).choices(Irs2023Codes()),
-                          real("ATE", "Até").euros(),
+                          real("ATE", "Até").euros().atMost(kAmountLimit),
                           real("Taxa_marginal", "Taxa Marginal").shown(2, " %"),
                           real("Abate_valor", "Valor").band("Parcela a abater").euros().blankZero(),
                           real("Abate_fator1", "Fator").band("Parcela a abater|Formula").shown(-1, " x").blankZero(),
@@ -443,7 +443,7 @@ std::vector<Table> MakeCompany() {
                           text("IBAN", 34, "IBAN"),
                           text("BIC", 11, "BIC"),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"NOME"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"NOME"}, false, true)}});
 
     t.push_back(Table{"auto",
                       {

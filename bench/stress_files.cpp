@@ -1,0 +1,204 @@
+// Run by hand: kill -9 during runs, and commands on damaged company files. Prints the
+// trials and the failures of each kind.
+//
+//   stress_files TAVERNIX_CLI kill [trials]     a run killed at a random moment: are the
+//                                               lines and the company's date and meal days
+//                                               stored together or not at all?
+//   stress_files TAVERNIX_CLI damage [trials]   a company file damaged at random: does any
+//                                               command give a wrong answer with exit 0, and
+//                                               does a repair ever lose rows and say nothing?
+
+#include <SQLiteCpp/Database.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string cli;
+std::mt19937_64 rng{20261217};
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(cli.c_str())};
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(cli.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+Result run(const std::vector<std::string>& args, const fs::path& scratch) {
+    const pid_t pid = spawn(args, scratch / "out", scratch / "err");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(scratch / "out"), slurp(scratch / "err")};
+}
+
+void copyHome(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+int killTrials(const fs::path& base, const fs::path& scratch, int trials) {
+    int disagree = 0, stored = 0, none = 0;
+    std::uniform_int_distribution<int> delay(0, 400);
+    for (int t = 0; t < trials; ++t) {
+        const fs::path home = scratch / "home";
+        copyHome(base, home);
+        const pid_t pid = spawn({"--home", home.string(), "process", "normal", "--company", "001", "--date", "31-12-2026",
+                                 "--meal-days", "19"},
+                                scratch / "out", scratch / "err");
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        SQLite::Database company((home / "UserZurel" / "Firma001.abs").string(), SQLite::OPEN_READWRITE);
+        // Opening for writing replays a hot journal, as the program does at its next start.
+        company.exec("ATTACH DATABASE '" + (home / "UserZurel" / "DbFirmas.abs").string() + "' AS comum");
+        company.exec("BEGIN IMMEDIATE; COMMIT;");
+        const int employees = company.execAndGet("SELECT count(DISTINCT C_FUNC) FROM proc WHERE DATA = '2026-12-31'").getInt();
+        const int active = company.execAndGet("SELECT count(*) FROM func WHERE upper(ACTIVO) = 'S'").getInt();
+        const std::string date = company.execAndGet("SELECT DAT_PROC FROM comum.firm WHERE CODI = '001'").getString();
+        const double meal = company.execAndGet("SELECT DIA_ALIM FROM comum.firm WHERE CODI = '001'").getDouble();
+        const bool all = employees == active && date == "2026-12-31" && meal == 19;
+        const bool nothing = employees == 0 && date != "2026-12-31" && meal != 19;
+        if (all) ++stored;
+        else if (nothing) ++none;
+        else ++disagree;
+    }
+    std::printf("kill -9 during a run: %d trials, %d stored whole, %d not stored, %d with lines and company date disagreeing\n",
+                trials, stored, none, disagree);
+    return disagree;
+}
+
+void damage(const fs::path& file) {
+    std::string bytes = slurp(file);
+    std::uniform_int_distribution<int> kind(0, 4);
+    const std::size_t pages = std::max<std::size_t>(1, bytes.size() / 4096);
+    std::uniform_int_distribution<std::size_t> page(0, pages - 1), at(0, bytes.size() - 1);
+    switch (kind(rng)) {
+    case 0: // one page of noise
+    {
+        const std::size_t p = page(rng) * 4096;
+        for (std::size_t i = p; i < std::min(bytes.size(), p + 4096); ++i) bytes[i] = char(rng());
+        break;
+    }
+    case 1: // one page zeroed
+    {
+        const std::size_t p = page(rng) * 4096;
+        for (std::size_t i = p; i < std::min(bytes.size(), p + 4096); ++i) bytes[i] = 0;
+        break;
+    }
+    case 2: // cut short
+        bytes.resize(at(rng));
+        break;
+    case 3: // a few bytes flipped
+        for (int i = 0; i < 8; ++i) bytes[at(rng)] ^= char(1 << (rng() % 8));
+        break;
+    default: // emptied
+        bytes.clear();
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+int damageTrials(const fs::path& base, const fs::path& scratch, int trials) {
+    const std::vector<std::vector<std::string>> reads = {
+        {"runs", "list", "--company", "001"},
+        {"employee", "list", "--company", "001"},
+        {"lines", "--company", "001", "--employee", "1", "--date", "30-11-2026"},
+    };
+    std::vector<std::string> good;
+    for (const auto& r : reads) {
+        std::vector<std::string> a{"--home", base.string()};
+        a.insert(a.end(), r.begin(), r.end());
+        good.push_back(run(a, scratch).out);
+    }
+    int wrong = 0, refused = 0, right = 0, silentRepairs = 0, repairsTold = 0, repairsRefused = 0, unexpected = 0;
+    for (int t = 0; t < trials; ++t) {
+        const fs::path home = scratch / "home";
+        copyHome(base, home);
+        damage(home / "UserZurel" / "Firma001.abs");
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            std::vector<std::string> a{"--home", home.string()};
+            a.insert(a.end(), reads[i].begin(), reads[i].end());
+            const Result r = run(a, scratch);
+            if (r.code == 0 && r.out != good[i]) ++wrong;
+            else if (r.code == 0) ++right;
+            else ++refused;
+            if (r.code != 0 && r.err.find("Erro inesperado") != std::string::npos) ++unexpected;
+        }
+        if ((t + 1) % 50 == 0)
+            std::fprintf(stderr, "%d trials: %d wrong answers with exit 0, %d silent repairs\n", t + 1, wrong, silentRepairs);
+        const Result repair = run({"--home", home.string(), "maintenance", "repair", "--company", "001"}, scratch);
+        if (repair.code == 0) {
+            // Success must mean that every run line is still there, or that the user was told.
+            std::vector<std::string> a{"--home", home.string(), "runs", "list", "--company", "001"};
+            const Result after = run(a, scratch);
+            if (after.out != good[0] && repair.out.find("danificado") == std::string::npos) ++silentRepairs;
+            else if (repair.out.find("danificado") != std::string::npos) ++repairsTold;
+        } else {
+            ++repairsRefused;
+        }
+    }
+    std::printf("damaged company files: %d trials; read commands: %d right, %d refused, %d wrong answers with exit 0 "
+                "(%d refusals said \"Erro inesperado\")\n",
+                trials, right, refused, wrong, unexpected);
+    std::printf("repair: %d refused or told a loss (exit 1), %d told a lossless repair, %d silent repairs that lost data\n",
+                repairsRefused, repairsTold, silentRepairs);
+    return wrong + silentRepairs;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "stress_files TAVERNIX_CLI kill|damage [trials]\n");
+        return 2;
+    }
+    cli = fs::absolute(argv[1]).string();
+    const std::string mode = argv[2];
+    const int trials = argc > 3 ? std::atoi(argv[3]) : (mode == "kill" ? 300 : 1000);
+    const fs::path scratch = fs::temp_directory_path() / ("tavernix-stress-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    const fs::path base = scratch / "base";
+    const Result demo = run({"--home", base.string(), "demo"}, scratch);
+    if (demo.code != 0) {
+        std::fprintf(stderr, "demo failed: %s\n", demo.err.c_str());
+        return 2;
+    }
+    const int failures = mode == "kill" ? killTrials(base, scratch, trials) : damageTrials(base, scratch, trials);
+    fs::remove_all(scratch);
+    return failures == 0 ? 0 : 1;
+}
