@@ -7,6 +7,7 @@
 #include <QImage>
 #include <fmt/format.h>
 
+#include "base/TerminalProgress.h"
 #include "app/cli_register.h"
 #include "reports/PayslipData.h"
 #include "reports/ReportFramework.h"
@@ -49,10 +50,19 @@ int CompanyCode(const std::string& text) {
 
 // Writes beside the target and renames, so that a failed print never leaves half a file
 // under the name the user asked for.
-void WritePdfAtomically(const render::RenderedReport& report, const fs::path& target, const QString& title) {
+void WritePdfAtomically(const render::RenderedReport& report, const fs::path& target, const QString& title,
+                        Progress& progress = NoProgress()) {
     fs::path tmp = target;
     tmp += ".tmp";
-    if (!report.writePdf(tmp, title)) {
+    bool written = false;
+    try {
+        written = report.writePdf(tmp, title, progress);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        throw;
+    }
+    if (!written) {
         std::error_code ec;
         fs::remove(tmp, ec);
         throw UserError("Não foi possível escrever o ficheiro \"" + target.string() + "\".");
@@ -107,6 +117,8 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     store::Database& companyDb = dm.dbFirma();
 
     render::GuiApplicationGuard gui;
+    // A bar on a terminal for long batches; nothing when the output is a file or a pipe.
+    TerminalProgress progress;
     PayslipBatch batch;
     std::unique_ptr<render::RenderedReport> report;
     try {
@@ -114,7 +126,7 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
         CompanyIdentity identity{firm.count("NOME") ? firm.at("NOME") : std::string{}, company,
                                  firm.count("NFISCAL") ? firm.at("NFISCAL") : std::string{}};
         batch = LoadPayslipBatch(companyDb, common, id.SystemFolder, request, ProgramVariables(id, identity, date));
-        report = render::RenderPayslips(batch, id.SystemFolder, id.ReportStyle, id.ReportMargins);
+        report = render::RenderPayslips(batch, id.SystemFolder, id.ReportStyle, id.ReportMargins, progress);
     } catch (const std::exception& e) {
         ReleaseMapData(companyDb);
         throw UserError(std::string(kPayslipErrorText) + "\r\n\r\n" + e.what(), kPayslipErrorTitle);
@@ -125,7 +137,7 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
         throw UserError("Não há recibos a imprimir em " + date.toDisplay() + " para os funcionários " +
                         std::to_string(o.from) + " a " + std::to_string(o.to) + ".");
 
-    if (!o.pdf.empty()) WritePdfAtomically(*report, o.pdf, QString::fromStdString("Recibos " + date.toDisplay()));
+    if (!o.pdf.empty()) WritePdfAtomically(*report, o.pdf, QString::fromStdString("Recibos " + date.toDisplay()), progress);
     if (!o.pngDir.empty()) {
         std::error_code ec;
         fs::create_directories(o.pngDir, ec);
