@@ -6,11 +6,14 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "reports/ui/ReportWindows.h"
+#include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "shell/StoreShellData.h"
@@ -24,6 +27,8 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/TavernixApplication.h"
 #include "store/DataModule.h"
+#include "utilities/Backups.h"
+#include "utilities/Update.h"
 
 using namespace tavernix;
 
@@ -69,6 +74,18 @@ Options parseOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    // A release fetched by the update command waits beside the program's folder; it takes the
+    // place of this one now, before anything is open, and the new program starts instead.
+    {
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+        if (!ec && utilities::SwitchInStagedRelease(exe.parent_path())) {
+            const std::string path = exe.string();
+            ::execv(path.c_str(), argv);
+        }
+    }
+#endif
     QElapsedTimer started;
     started.start();
     const Options options = parseOptions(argc, argv);
@@ -89,6 +106,8 @@ int main(int argc, char** argv) {
     ui::MainWindow form(id, main);
     store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder);
 
+    // A restore cut off half-way (power, a crash) is undone before any database is opened.
+    utilities::RecoverInterruptedRestore(id.UserDataPath());
     store::DataModule dm(id);
     dm.onStatus = [&splash](const std::string& text) {
         splash.dropStayOnTop();
@@ -141,5 +160,13 @@ int main(int argc, char** argv) {
         form.close();
         return oversized.empty() ? 0 : 2;
     }
+    bool anyCompany = false;
+    for (const auto& name : utilities::BackupFileNames(id.UserDataPath(), utilities::BackupScope::Global, {}))
+        anyCompany = anyCompany || (name.rfind("Firma", 0) == 0 && name != "Firma999.abs");
+    if (const auto reminder = utilities::BackupReminder(id.LastBackupDate, id.RemindBackupsDays, Date::today());
+        reminder && anyCompany)
+        QTimer::singleShot(0, &form, [text = *reminder] {
+            ShowDialog(text, DialogKind::Information, Ok, std::string(" Cópias de segurança"));
+        });
     return QApplication::exec();
 }

@@ -1,4 +1,5 @@
 #include "store/DataModule.h"
+#include "store/TaxScripts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -173,6 +174,10 @@ void DataModule::OpenCommonDatabase() {
             comum_.reset();
             comum_ = std::make_unique<Database>(file);
         }
+        // Tables and yearly figures shipped after this file was made.
+        const TaxScriptsReport taxes = UpdateTaxScripts(*comum_, systemFolder_ / "SQL IRS");
+        for (const auto& f : taxes.failed)
+            std::fprintf(stderr, "%s: %s\n", file.filename().c_str(), f.c_str());
     } catch (...) {
         comum_.reset();
         throw;

@@ -5,12 +5,15 @@
 #include "masterdata/ui/MasterdataWindows.h"
 #include "payroll/tax/IrsTables.h"
 #include "reports/ui/ReportWindows.h"
+#include "statutory/ui/StatutoryWindows.h"
 #include "reports/ui/MapMarginsWindow.h"
 #include "shell/Commands.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "shell/ui/MainWindow.h"
 #include "store/DataModule.h"
+#include "utilities/ui/UpdateCheck.h"
+#include "utilities/ui/UtilityWindows.h"
 
 namespace tavernix::ui {
 namespace {
@@ -74,6 +77,9 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         window.exec();
     });
     reports::ui::RegisterReportWindows(form, id, dm);
+    utilities::ui::RegisterUtilityWindows(form, id, dm);
+    form.runUpdate = [&form, &id] { return utilities::ui::RunUpdateCheck(form, id); };
+    statutory::ui::RegisterStatutoryWindows(form, id, dm);
 }
 
 } // namespace tavernix::ui

@@ -1,14 +1,17 @@
 #include "shell/ui/Screenshots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "base/UserError.h"
 #include "base/ui/ScreenFit.h"
@@ -16,6 +19,7 @@
 #include "shell/ui/SplashWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/SettingsWindow.h"
+#include "utilities/ui/DownloadWindow.h"
 
 namespace tavernix::ui {
 
@@ -56,6 +60,29 @@ bool saveModal(QPushButton* opener, const QDir& dir, const QString& name) {
     });
     opener->click();
     return shot;
+}
+
+struct ModalShot {
+    int number;
+    QString name;
+    std::function<void(QWidget&)> prepare;
+};
+
+// Runs a command whose window is modal and photographs that window once it is up, in each
+// of the states asked, then closes it.
+int shootModal(MainWindow& form, int command, const QDir& dir, const std::vector<ModalShot>& shots) {
+    int written = 0;
+    QTimer::singleShot(0, &form, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        for (const auto& shot : shots) {
+            if (shot.prepare) shot.prepare(*w);
+            written += save(*w, dir, ScreenshotFileName(shot.number, shot.name));
+        }
+        w->close();
+    });
+    form.ExecuteOption(command);
+    return written;
 }
 
 } // namespace
@@ -124,6 +151,32 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
     form.ExecuteOption(530);
     form.onSettingsWindow = nullptr;
     written += shot ? 2 : 0;
+
+    // The utilities: backups (both tabs), file maintenance, remote support, and the window a
+    // download shows.
+    auto check = [](QWidget& w, const char* text) {
+        for (auto* b : w.findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text() == QString::fromUtf8(text)) b->setChecked(true);
+    };
+    written += shootModal(form, 510, dir,
+                          {{510, "Copias de segurança",
+                            [&](QWidget& w) {
+                                check(w, "Cópia para o disco local");
+                                check(w, "Cópia global");
+                            }},
+                           {511, "Copias de segurança - Repor", [](QWidget& w) {
+                                if (auto* tabs = w.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
+                            }}});
+    written += shootModal(form, 520, dir, {{520, "Manutenção de ficheiros", {}}});
+    written += shootModal(form, 630, dir, {{630, "Suporte remoto on-line", {}}});
+    {
+        utilities::ui::DownloadWindow download(&form);
+        download.begin(QStringLiteral("iTavernix.zip"), QStringLiteral("https://www.tavernix.pt/update/"),
+                       QStringLiteral("System/Update"));
+        download.observer()("iTavernix.zip", 3400000, 9100000);
+        written += save(download, dir, ScreenshotFileName(620, "Procurar actualização - A descarregar"));
+        download.hide();
+    }
     noted = nullptr;
     return written;
 }
