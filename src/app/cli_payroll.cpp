@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/cli_register.h"
+#include "base/MoneyText.h"
 #include "payroll/Demo.h"
 #include "payroll/ManualProcessing.h"
 #include "payroll/Processing.h"
@@ -26,6 +27,16 @@
 namespace tavernix {
 
 namespace {
+
+// The withholding's notices and warnings, after the progress lines.
+void PrintMessages(const tavernix::payroll::ProcessingResult& r) {
+    for (const auto& m : r.messages) {
+        std::string text = m;
+        std::erase(text, '\r');
+        std::fprintf(stdout, "Aviso: %s\n", text.c_str());
+    }
+}
+
 
 std::string CheckCompanyCode(const std::string& code) {
     if (code.size() != 3 || !IsAllDigits(code) || code == "000")
@@ -99,7 +110,7 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
                             std::to_string(n->to) + ". Nada foi processado.");
         payroll::NormalRequest req{date, n->from, n->to, n->salaryDays.value_or(files.firm.DIA_VENC),
                                    n->mealDays.value_or(files.firm.DIA_ALIM)};
-        payroll::ProcessNormal(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress);
+        PrintMessages(payroll::ProcessNormal(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress));
     });
 
     struct SpecialOpts {
@@ -125,7 +136,7 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
             throw UserError("Não há funcionários activos entre o nº " + std::to_string(sp->from) + " e o nº " +
                             std::to_string(sp->to) + ". Nada foi processado.");
         payroll::SpecialRequest req{date, sp->from, sp->to, sp->item, sp->quantity};
-        payroll::ProcessSpecial(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress);
+        PrintMessages(payroll::ProcessSpecial(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress));
     });
 }
 
@@ -190,6 +201,11 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
                                               store::LoadGroupNames(files.common()))
                        .c_str(),
                    stdout);
+        for (const auto& l : lines)
+            if (l.grup == payroll::group::Irs && l.tipo == 'C') {
+                if (!l.tabIrs.empty()) PrintLine("Tabela de IRS: " + l.tabIrs);
+                if (l.irsJovem != 0) PrintLine("IRS Jovem, rendimento isento: " + FormatAmount(l.irsJovem) + " €");
+            }
     });
 }
 

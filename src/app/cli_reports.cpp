@@ -226,7 +226,7 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
             throw UserError("O modelo \"" + def->templateName + "\" não existe na pasta System/Reports.");
         render::PageSetup setup;
         setup.margins = id.ReportMargins;
-        auto report = render::RenderMapPages(map, MapPages(*def, result), setup);
+        auto report = render::RenderMapPages(map, MapPages(*def, result, map.templateText), setup);
         WritePdfAtomically(*report, o.pdf, QString::fromStdString(def->title));
         std::printf("%d página(s).\n", report->pageCount());
     }

@@ -10,6 +10,7 @@
 
 #include "app/cli_register.h"
 #include "payroll/tax/IrsTables.h"
+#include "payroll/tax/LawParameters.h"
 #include "payroll/tax/Layoff.h"
 #include "payroll/tax/Withholding.h"
 #include "base/Currency.h"
@@ -130,7 +131,7 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
 }
 
 struct LayoffOptions {
-    std::string pay, percent, days = "30", minimumWage;
+    std::string pay, percent, days = "30", minimumWage, date;
 };
 
 void runLayoff(CliContext& ctx, const LayoffOptions& o) {
@@ -142,11 +143,26 @@ void runLayoff(CliContext& ctx, const LayoffOptions& o) {
     if (in.percent < 0 || in.percent > 100)
         throw UserError("A percentagem de trabalho parcial deve estar entre 0 e 100.");
     if (in.days <= 0 || in.days > 31) throw UserError("Os dias de referência devem estar entre 1 e 31.");
+    Date date = Date::today();
+    if (!o.date.empty()) {
+        auto d = Date::fromIso(o.date);
+        if (!d) throw UserError("Data inválida em --date: \"" + o.date + "\" (use aaaa-mm-dd).");
+        date = *d;
+    }
+    // The wage and ceiling of the month's year, from the yearly parameters.
+    const MainSettings settings = MainSettings::Load(ctx.identity().settings());
+    in.minimumWage = settings.MinimumWage;
+    in.ceiling = kLayoffCeiling;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(store::DataModule(ctx.identity()).CommonDatabasePath(), ec)) {
+        auto dm = openCommon(ctx.identity());
+        const LawParameters p = LawParameters::Load(dm->dbComum());
+        in.minimumWage = p.valueOr(param::MinimumWage, settings.IrsZone, date, in.minimumWage);
+        in.ceiling = p.valueOr(param::LayoffCap, settings.IrsZone, date, in.ceiling);
+    }
     if (!o.minimumWage.empty()) {
         in.minimumWage = parseAmount(o.minimumWage, "--minimum-wage");
         if (in.minimumWage < 0) throw UserError("O salário mínimo não pode ser negativo.");
-    } else {
-        in.minimumWage = MainSettings::Load(ctx.identity().settings()).MinimumWage;
     }
 
     const LayoffResult r = CalculateLayoff(in);
@@ -154,6 +170,7 @@ void runLayoff(CliContext& ctx, const LayoffOptions& o) {
     std::printf("Percentagem de trabalho parcial (%%) (2): %s\n", Currency::fromDouble(in.percent).toString(0).c_str());
     std::printf("Dias de referência: %s\n", Currency::fromDouble(in.days).toString(1).c_str());
     std::printf("Salário mínimo nacional: %s €\n", money(in.minimumWage).c_str());
+    std::printf("Retribuição máxima garantida: %s €\n", money(in.ceiling).c_str());
     std::printf("Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): %s\n",
                 r.worked.toString(2).c_str());
     std::printf("Retribuição mínima devida ao trabalhador (4): %s\n", r.minimumDue.toString(2).c_str());
@@ -231,7 +248,8 @@ void RegisterTaxCommands(CLI::App& app, CliContext& ctx) {
     l->add_option("--pay", lo->pay, "Retribuição normal do trabalhador")->required();
     l->add_option("--percent", lo->percent, "Percentagem de trabalho parcial")->required();
     l->add_option("--days", lo->days, "Dias de referência (por omissão 30)");
-    l->add_option("--minimum-wage", lo->minimumWage, "Salário mínimo nacional (por omissão, o das configurações)");
+    l->add_option("--minimum-wage", lo->minimumWage, "Salário mínimo nacional (por omissão, o do ano da data)");
+    l->add_option("--date", lo->date, "Mês do layoff, aaaa-mm-dd (por omissão, hoje)");
     l->callback([&ctx, lo] { runLayoff(ctx, *lo); });
 
     auto to = std::make_shared<TaxTableOptions>();

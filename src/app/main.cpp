@@ -145,8 +145,11 @@ int main(int argc, char** argv) {
             limit = QSize(int(w / scale), int(h / scale));
         std::vector<QString> oversized;
         try {
-            const int n = ui::TakeScreenshots(form, folder, options.sizeCheck ? &oversized : nullptr, limit);
-            if (!options.screenshots.empty()) std::printf("%d imagens gravadas em %s\n", n, options.screenshots.c_str());
+            int n = ui::TakeScreenshots(form, folder, options.sizeCheck ? &oversized : nullptr, limit);
+            if (!options.screenshots.empty()) {
+                n += ui::TakeMapScreenshots(id, dm, folder);
+                std::printf("%d imagens gravadas em %s\n", n, options.screenshots.c_str());
+            }
             if (options.sizeCheck) {
                 for (const QString& w : oversized)
                     std::printf("Janela maior que o ecrã de %dx%d: %s\n", limit.width(), limit.height(), w.toUtf8().constData());

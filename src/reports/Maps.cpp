@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <regex>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -37,74 +39,74 @@ std::vector<MapDefinition> MakeDefinitions() {
                  "CS99", "FolhaVencimentosResumido.FR3", {},
                  {Lookup("frxEsta", "esta", "C_ESTA"), Lookup("frxCust", "cust", "C_CUST"), func},
                  " Folha de Vencimentos", kPeriodAngola,
-                 {"RABONOS", "RDESCONTOS", "RSEGSOC", "RIRS", "ROUTROS", "RLIQUIDO", "RPATRONAL"}, "", 34});
+                 {"RABONOS", "RDESCONTOS", "RSEGSOC", "RIRS", "ROUTROS", "RLIQUIDO", "RPATRONAL"}, "", 34, ""});
     d.push_back({"folha-descriminado", "TFormMapaFolhaVenc", "Folha de Vencimentos - Descriminado",
                  "FolhaVencimentosDescriminado", "CS99", "FolhaVencimentosDescriminado.FR3", {},
                  {Lookup("frxAbon", "MEMORY.CS98", "RC_ABON"), Lookup("frxCust", "cust", "RC_CUST"),
                   Lookup("frxEsta", "esta", "RC_ESTA"), Lookup("frxGrup", "MEMORY.CS97", "RC_GRUP"), func, cate},
-                 " Folha de Vencimentos", kPeriodAngola, {"RABONO", "RDESCONTO", "RPATRONAL"}, "RC_FUNC", 44});
+                 " Folha de Vencimentos", kPeriodAngola, {"RABONO", "RDESCONTO", "RPATRONAL"}, "RC_FUNC", 44, ""});
     d.back().memoryCopies = {{"abon", "CS98"}, {"grup", "CS97"}};
     d.push_back({"folha-simples", "TFormMapaFolhaVenc", "Folha de Vencimentos - Simples", "FolhaVencimentosSimples",
                  "CS99", "FolhaVencimentosSimples.FR3", {}, {func}, " Folha de Vencimentos", kPeriodAngola,
-                 {"RBRUTO", "RDESCONTOS", "RLIQUIDO"}, "", 44});
+                 {"RBRUTO", "RDESCONTOS", "RLIQUIDO"}, "", 44, ""});
     d.push_back({"contabilidade", "TFormMapaContab", "Mapa para a Contabilidade", "MapaContabilidade", "CS99",
                  "MapaContabilidade.FR3", {{"abon", "CS98"}, {"grup", "CS97"}},
                  {Lookup("frxAbon", "MEMORY.CS98", "RC_ABON"), Lookup("frxCrss", "crss", "RC_CRSS"),
                   Lookup("frxCust", "cust", "RC_CUST"), Lookup("frxFunc", "func", "RC_FUNC"),
                   Lookup("frxEsta", "esta", "RC_ESTA"), Lookup("frxGrup", "MEMORY.CS97", "RC_GRUP")},
-                 " Mapa Contabilidade", kPeriod, {"RDEBITO", "RCREDITO", "RRESDEB", "RRESCRE"}, "", 42});
+                 " Mapa Contabilidade", kPeriod, {"RDEBITO", "RCREDITO", "RRESDEB", "RRESCRE"}, "", 42, ""});
     d.back().summaryField = "RRESUMO";
     d.push_back({"transferencias", "TFormTransfBanco", "Mapa de transferências bancárias",
                  "MapaTranferenciasBancarias", "CS99", "MapaTranferenciasBancarias.FR3", {}, {func}, " Mapa para o Banco",
-                 {"Data Proc"}, {"RLIQUIDO"}, "", 36});
+                 {"Data Proc"}, {"RLIQUIDO"}, "", 36, ""});
 
     d.push_back({"acumulados-resumido", "TFormMapaAcumMensais", "Mapa de acumulados mensais - Resumido",
                  "MapaAcumuladosMensaisResumido", "CS99", "MapaAcumuladosMensaisResumido.FR3", {}, {func},
-                 " Folha de Vencimentos", kPeriodAngola, {"RABONOS", "RDESCONTOS", "RSEGSOC", "RIRS", "RLIQUIDO"}, "", 44});
+                 " Folha de Vencimentos", kPeriodAngola, {"RABONOS", "RDESCONTOS", "RSEGSOC", "RIRS", "RLIQUIDO"}, "", 44, ""});
     d.push_back({"acumulados-descriminado", "TFormMapaAcumMensais", "Mapa de acumulados mensais - Descriminado",
                  "MapaAcumuladosMensaisDescriminado", "CS99", "MapaAcumuladosMensaisDescriminado.FR3",
                  {{"abon", "CS98"}, {"grup", "CS97"}},
                  {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON"), Lookup("frxGrup", "MEMORY.CS97", "RC_GRUP"),
                   Lookup("frxObse", "obse", "RC_FUNC;RDATA", "C_FUNC;DATA")},
-                 " Folha de Vencimentos", kPeriod, {"RABONO", "RDESCONTO"}, "RC_FUNC", 44});
+                 " Folha de Vencimentos", kPeriod, {"RABONO", "RDESCONTO"}, "RC_FUNC", 44, ""});
     d.push_back({"abonos-faltas", "TFormMapaAbonosFaltas", "Mapa de Abonos e Faltas", "MapaAbonosFaltasSemTotais",
                  "CS99", "MapaAbonosFaltasSemTotais.FR3", {{"abon", "CS98"}},
-                 {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON")}, " Mapa Abonos Faltas", kPeriod, {}, "RC_FUNC", 44});
+                 {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON")}, " Mapa Abonos Faltas", kPeriod, {}, "RC_FUNC", 44, ""});
     d.push_back({"abonos-faltas-totais", "TFormMapaAbonosFaltas", "Mapa de Abonos e Faltas - Com totais",
                  "MapaAbonosFaltasComTotais", "CS99", "MapaAbonosFaltasComTotais.FR3", {{"abon", "CS98"}},
                  {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON")}, " Mapa Abonos Faltas", kPeriod,
-                 {"RABONO", "RFALTA"}, "RC_FUNC", 44});
+                 {"RABONO", "RFALTA"}, "RC_FUNC", 44, ""});
     d.push_back({"alteracoes", "TFormMapaAlteraMensais", "Mapa de alterações mensais", "MapaAlteracoesMensais", "CS99",
                  "MapaAlteracoesMensais.FR3", {{"abon", "CS98"}}, {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON")},
-                 " Mapa Alterações Mensais", {"Data Proc"}, {"RTOTA"}, "RC_FUNC", 44});
+                 " Mapa Alterações Mensais", {"Data Proc"}, {"RTOTA"}, "RC_FUNC", 44, ""});
     d.push_back({"ferias", "TFormMapaFerias", "Mapa de períodos de férias", "MapaFerias", "CS99", "MapaFerias.FR3", {},
-                 {func}, " Mapa Ferias", kPeriod, {}, "RC_FUNC", 44});
+                 {func}, " Mapa Ferias", kPeriod, {}, "RC_FUNC", 44, ""});
     d.push_back({"sindicato", "TFormMapaSindicato", "Mapa para o Sindicato", "MapaSindicato", "CS99",
-                 "MapaSindicato.FR3", {}, {func, cate}, " Mapa Sindicato", {"Data Proc"}, {"RBASE", "RQUOTA"}, "", 40});
+                 "MapaSindicato.FR3", {}, {func, cate}, " Mapa Sindicato", {"Data Proc"}, {"RBASE", "RQUOTA"}, "", 40, ""});
     d.push_back({"liquidacao-irs", "TFormMapaLiqIRS", "Mapa de liquidação do IRS e Sobretaxa", "MapaLiquidacaoIRS",
                  "CS99", "MapaLiquidacaoIRS.FR3", {}, {func}, " Mapa IRS", kPeriodAngola,
-                 {"RRENDIMENTO", "RIRS", "RSOBRETAXA"}, "", 44});
+                 {"RRENDIMENTO", "RIRS", "RSOBRETAXA"}, "", 44, ""});
     d.push_back({"sobretaxa-2013", "TFormMapaLiqTX2011", "Sobretaxa 3,5% 2013", "MapaLiquidacaoTX2013", "CS99",
-                 "MapaLiquidacaoTX2013.FR3", {}, {func}, " Mapa IRS", kPeriod, {"RRENDIMENTO", "RSOBRETAXA"}, "", 44});
+                 "MapaLiquidacaoTX2013.FR3", {}, {func}, " Mapa IRS", kPeriod, {"RRENDIMENTO", "RSOBRETAXA"}, "", 44, ""});
     d.push_back({"funcionarios", "TFormMapaFuncionarios", "Mapa de Funcionários - Ficha completa", "MapaFuncionarios",
                  "CS99", "MapaFuncionarios.FR3",
                  {{"sind", "CS94"}, {"habi", "CS95"}, {"prof", "CS96"}, {"situ", "CS97"}, {"irt", "CS98"}}, {},
-                 " Ficha de Funcionários", {"Angola"}, {}, "", 2});
+                 " Ficha de Funcionários", {"Angola"}, {}, "", 2, ""});
     d.push_back({"funcionarios-simples", "TFormMapaFuncionarios", "Mapa de Funcionários - Lista simples", "", "",
-                 "MapaFuncionariosSimples.FR3", {}, {}, "", {}, {}, "", 46});
+                 "MapaFuncionariosSimples.FR3", {}, {}, "", {}, {}, "", 46, ""});
 
     // The paper versions of the declarations.
     d.push_back({"seg-social", "TFormMapaSegSocial", "Mapa para a Segurança Social", "MapaSegSocial", "CS92",
                  "MapaSegSocial.FR3", {{"abon", "CS98"}}, {}, " Mapa Segurança Social",
-                 {"Data Inicio", "Data Fim", "Valores Em", "SSnormal", "SSpat50", "SSpat00"}, {"RVALREM"}, "RCovid", 40});
+                 {"Data Inicio", "Data Fim", "Valores Em", "SSnormal", "SSpat50", "SSpat00"}, {"RVALREM"}, "RCovid", 40, ""});
     d.push_back({"seguro", "TFormMapaSeguro", "Mapa para o Seguro", "MapaSeguro", "CS99", "MapaSeguro.FR3", {},
-                 {func, cate}, " Mapa Seguro", {}, {"RVALREM", "RSEGFUNC", "RSEGEMPR"}, "", 40});
+                 {func, cate}, " Mapa Seguro", {}, {"RVALREM", "RSEGFUNC", "RSEGEMPR"}, "", 40, ""});
     d.push_back({"dec-anual-colectiva", "TFormMapaDecAnualColectiva", "Declaração de Rendimentos - Colectiva",
                  "MapaDecAnualColectiva", "CS99", "MapaDecAnualColectiva.FR3", {},
-                 {Lookup("frxFunc", "func", "C_FUNC")}, " Dec. Anual Individual", {}, {"VSUJ", "VRET", "Descontos", "Sindicato"}, "", 40});
+                 {Lookup("frxFunc", "func", "C_FUNC")}, " Dec. Anual Individual", {}, {"VSUJ", "VRET", "Descontos", "Sindicato"}, "", 40, ""});
     d.push_back({"dec-anual-individual", "TFormMapaDecAnualIndividual", "Declaração de Rendimentos - Individual",
                  "MapaDecAnualIndividual", "CS99", "MapaDecAnualIndividual.FR3", {},
-                 {Lookup("frxFunc", "func", "C_FUNC")}, " Dec. Anual Individual", {}, {"VSUJ", "VRET", "Descontos", "Sindicato"}, "C_FUNC", 40});
+                 {Lookup("frxFunc", "func", "C_FUNC")}, " Dec. Anual Individual", {}, {"VSUJ", "VRET", "Descontos", "Sindicato"}, "C_FUNC", 40, ""});
     return d;
 }
 
@@ -135,9 +137,21 @@ bool IsAmount(const MapDefinition& def, const std::string& column) {
     return std::find(def.amountFields.begin(), def.amountFields.end(), column) != def.amountFields.end();
 }
 
-mu::data RowObject(const MapDefinition* def, const Dataset& d, const std::vector<Dataset::Cell>& row) {
+// The names a template uses, as written between braces ("NOME", "frxFunc.NOME"); empty when
+// every field is to be handed over.
+using FieldSet = std::set<std::string>;
+FieldSet TemplateNames(const std::string& text) {
+    FieldSet names;
+    static const std::regex tag(R"(\{\{[#^/]?\s*([A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_0-9 ]+)?)\s*\}\})");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator(); ++it) names.insert((*it)[1]);
+    return names;
+}
+
+mu::data RowObject(const MapDefinition* def, const Dataset& d, const std::vector<Dataset::Cell>& row,
+                   const FieldSet* used = nullptr, const std::string& prefix = {}) {
     mu::data obj{mu::data::type::object};
     for (std::size_t i = 0; i < d.columns.size() && i < row.size(); ++i)
+        if (!used || used->count(prefix + d.columns[i]))
         obj.set(d.columns[i], def && IsAmount(*def, d.columns[i]) ? FormatAmount(CellReal(row[i]), 2) : CellText(row[i]));
     return obj;
 }
@@ -207,14 +221,14 @@ std::string VariableValue(const std::string& name, const MapSelection& sel) {
 }
 
 // The description of a chosen code in its table, or nothing when the code is not there.
-std::optional<std::string> Describe(store::Database& company, const std::string& table, const std::string& field, int code) {
-    const auto rs = store::ScriptRunner::Run(company, "SELECT " + field + " FROM " + table + " WHERE CODI = :ParCODI;",
+std::optional<std::string> Describe(store::Database& db, const std::string& table, const std::string& field, int code) {
+    const auto rs = store::ScriptRunner::Run(db, "SELECT " + field + " FROM " + table + " WHERE CODI = :ParCODI;",
                                              {{"ParCODI", store::Value(std::int64_t(code))}});
     if (rs.rows.empty()) return std::nullopt;
     return store::ValueText(rs.rows.front().front());
 }
 
-void AddChoiceVariables(store::Database& company, const MapDefinition& def, const MapSelection& sel,
+void AddChoiceVariables(store::Database& company, store::Database& common, const MapDefinition& def, const MapSelection& sel,
                         std::vector<ReportVariable>& vars) {
     if (def.name == "transferencias") {
         vars.push_back({"Banco", sel.codeText.empty() ? Describe(company, "paga", "DESC", sel.code).value_or("") : sel.codeText});
@@ -223,7 +237,7 @@ void AddChoiceVariables(store::Database& company, const MapDefinition& def, cons
         vars.push_back({"Outra praça", std::to_string(sel.dayOtherBanks)});
     } else if (def.name == "sindicato") {
         vars.push_back({"Sindicato", sel.codeText});
-        vars.push_back({"Descrição", Describe(company, "sind", "DESC", sel.code).value_or("*** SINDICATO NÃO ESPECIFICADO ***")});
+        vars.push_back({"Descrição", Describe(common, "sind", "DESC", sel.code).value_or("*** SINDICATO NÃO ESPECIFICADO ***")});
     } else if (def.name == "seguro") {
         vars.push_back({"Data Proc", sel.to.toDisplay()});
         vars.push_back({"Seguro", sel.codeText});
@@ -315,7 +329,7 @@ MapResult RunMap(store::Database& company, store::Database& common, const fs::pa
         if (name == "Angola") r.variables.push_back({name, "False", false});
         else r.variables.push_back({name, VariableValue(name, sel), true});
     }
-    AddChoiceVariables(company, def, sel, r.variables);
+    AddChoiceVariables(company, common, def, sel, r.variables);
     for (const auto& v : sel.extraVariables) r.variables.push_back(v);
     return r;
 }
@@ -332,10 +346,18 @@ std::vector<std::pair<std::string, double>> MapTotals(const MapDefinition& def, 
     return totals;
 }
 
-std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r) {
+std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, const std::string& templateText) {
+    const FieldSet names = TemplateNames(templateText);
+    const FieldSet* used = templateText.empty() ? nullptr : &names;
     mu::data vars{mu::data::type::object};
-    for (const auto& v : r.variables)
-        if (!v.isCategory()) vars.set(v.name, v.value);
+    for (const auto& v : r.variables) {
+        if (v.isCategory()) continue;
+        // A logical variable opens a template section when true and hides it when false.
+        if (!v.isText && (v.value == "False" || v.value == "True"))
+            vars.set(v.name, v.value == "True" ? mu::data::type::bool_true : mu::data::type::bool_false);
+        else
+            vars.set(v.name, v.value);
+    }
     mu::data firm{mu::data::type::object};
     if (!r.company.rows.empty()) firm = RowObject(nullptr, r.company, r.company.rows.front());
 
@@ -372,11 +394,11 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r) {
         const std::size_t end = std::min(rowCount, (p + 1) * perPage);
         for (std::size_t i = p * perPage; i < end; ++i) {
             const auto& row = r.rows.rows[i];
-            mu::data obj = RowObject(&def, r.rows, row);
+            mu::data obj = RowObject(&def, r.rows, row, used);
             const auto found = MatchLookups(def, r, index, row);
             for (std::size_t k = 0; k < def.lookups.size(); ++k)
-                obj.set(def.lookups[k].dataset,
-                        found[k] ? RowObject(nullptr, r.lookups[k], *found[k]) : mu::data{mu::data::type::object});
+                obj.set(def.lookups[k].dataset, found[k] ? RowObject(nullptr, r.lookups[k], *found[k], used, def.lookups[k].dataset + ".")
+                                                          : mu::data{mu::data::type::object});
             if (groupColumn >= 0) {
                 const std::string g = CellText(row[std::size_t(groupColumn)]);
                 // A group that goes on from the page before is named again at the top.

@@ -91,8 +91,11 @@ MapResult RunMap(store::Database& company, store::Database& common, const std::f
 // The sums of the amount fields over all rows, exact to the cent.
 std::vector<std::pair<std::string, double>> MapTotals(const MapDefinition& def, const MapResult& result);
 
-// One context per page (at least one, so that an empty map still prints its headings).
-std::vector<kainjow::mustache::data> MapPages(const MapDefinition& def, const MapResult& result);
+// One context per page (at least one, so that an empty map still prints its headings). With
+// the template's text, a row carries only the fields the template names: a map of thousands
+// of rows would otherwise copy every column of every lookup into every row.
+std::vector<kainjow::mustache::data> MapPages(const MapDefinition& def, const MapResult& result,
+                                              const std::string& templateText = {});
 
 // The rows as exported (CSV, XLSX): the map's columns followed by the lookups' names.
 Dataset MapExportRows(const MapDefinition& def, const MapResult& result);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
@@ -125,6 +126,14 @@ void SaveParameter(Database& db, const ParameterRow& r) {
     q.bind(4, r.VALO);
     q.bind(5, r.DESCR);
     q.exec();
+}
+
+void ReplaceParameters(Database& db, const std::vector<ParameterRow>& rows) {
+    SQLite::Transaction tx(db.sql());
+    db.exec("DELETE FROM PARAMETROS");
+    for (const auto& r : rows)
+        SaveParameter(db, r);
+    tx.commit();
 }
 
 void DeleteParameter(Database& db, const std::string& code, int zone, const std::string& from) {

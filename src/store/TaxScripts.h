@@ -55,6 +55,8 @@ std::vector<TaxPeriodRow> LoadTaxPeriods(Database& common);
 std::vector<ParameterRow> LoadParameters(Database& common);
 // Adds or replaces the row of (CODI, ZONA, INICIO).
 void SaveParameter(Database& common, const ParameterRow& row);
+// Replaces every row with `rows`, all or nothing.
+void ReplaceParameters(Database& common, const std::vector<ParameterRow>& rows);
 void DeleteParameter(Database& common, const std::string& code, int zone, const std::string& from);
 
 } // namespace tavernix::store

@@ -124,7 +124,9 @@ std::string checkDatabaseFile(const fs::path& file, const std::string& name) {
 // Makes sure no other copy of the program has the file open for writing, and lets SQLite
 // finish (roll back) a transaction an earlier crash left in its journal, so that the bytes
 // copied are a consistent database.
-void settleDatabaseFile(const fs::path& file) {
+// A file about to be replaced by a restore may well be damaged (that is why it is restored):
+// then only its being in use elsewhere stops the restore.
+void settleDatabaseFile(const fs::path& file, bool mustBeSound = true) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Handle h(raw, sqlite3_close_v2);
@@ -139,6 +141,7 @@ void settleDatabaseFile(const fs::path& file) {
         if (busy)
             throw UserError("O ficheiro " + file.filename().string() + " está a ser usado por outro posto ou programa.\r\n"
                             "Feche o programa nos outros postos e tente novamente.");
+        if (!mustBeSound) return;
         throw UserError("O ficheiro " + file.filename().string() + " não é uma base de dados válida ou está danificado.\r\n\r\n" + msg);
     }
 }
@@ -375,7 +378,7 @@ void replaceFiles(const fs::path& userData, const std::vector<std::string>& name
     for (const auto& n : names) plan.emplace_back(n, fs::exists(userData / n, ec));
     for (const auto& [n, existed] : plan) {
         fs::remove(userData / (n + kKeptSuffix), ec);
-        if (existed) settleDatabaseFile(userData / n);
+        if (existed) settleDatabaseFile(userData / n, false);
     }
     writeJournal(userData, plan);
     try {
@@ -619,7 +622,17 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
         outcome.writeSeconds = seconds(t0);
         t0 = Clock::now();
         try {
-            outcome.entries = VerifyArchive(staged, progress);
+            try {
+                outcome.entries = VerifyArchive(staged, progress);
+            } catch (const UserError&) {
+                // A database that is damaged in the data folder itself is told as such: the
+                // cure is the file maintenance, not another copy.
+                for (const auto& n : names)
+                    if (const std::string why = checkDatabaseFile(userData / n, n); !why.empty())
+                        throw UserError("O ficheiro " + n + " da pasta de dados está danificado.\r\n\r\n" + why +
+                                        "\r\n\r\nRepare-o em \"Manutenção de ficheiros\" antes de fazer a cópia.");
+                throw;
+            }
             if (outcome.entries.size() != names.size())
                 throw UserError("A cópia de segurança " + outcome.archive.string() + " não ficou completa.");
             for (std::size_t i = 0; i < names.size(); ++i)

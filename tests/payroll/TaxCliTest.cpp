@@ -143,6 +143,22 @@ TEST(TaxCli, Layoff) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Retribuição mínima devida ao trabalhador (4): 820.00\n"), std::string::npos) << r.out;
 
+    // In an installation, the wage and ceiling of the layoff's month from the yearly parameters.
+    ASSERT_EQ(RunCli({"--home", home.path().string(), "init"}).exitCode, 0);
+    struct Case {
+        const char* date;
+        const char* pay;
+        const char* due;
+    } cases[] = {{"2025-12-31", "1000", "870.00"}, {"2026-01-01", "1000", "920.00"},
+                 {"2023-06-30", "5000", "2280.00"}, {"2026-11-30", "5000", "2760.00"}};
+    for (const auto& c : cases) {
+        r = RunCli({"--home", home.path().string(), "layoff", "--pay", c.pay, "--percent", "0", "--date", c.date});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("Retribuição mínima devida ao trabalhador (4): ") + c.due + "\n"),
+                  std::string::npos)
+            << c.date << "\n" << r.out;
+    }
+
     for (const auto& args :
          std::vector<std::vector<std::string>>{{"--pay", "1000", "--percent", "120"},
                                                {"--pay", "-5", "--percent", "50"},

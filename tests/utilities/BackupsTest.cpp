@@ -163,6 +163,28 @@ TEST(Backups, EachChoiceWritesItsArchiveAndRestoresOnlyItsFiles) {
     EXPECT_EQ(inst.dm().CurrentCompanyName, "Segunda cópia");
 }
 
+// A damaged data file is what a restore is for; a copy of it is refused with the cure.
+TEST(Backups, DamagedDataFileIsRestoredButNotCopied) {
+    BackupInstallation inst;
+    MakeBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt});
+    const auto company = TableContents(inst.userData() / "Firma001.abs");
+    const fs::path archive = inst.home() / "Backups" / "ZUREL_Completo.zip";
+    const std::string good = ReadFile(archive);
+    inst.closeData();
+    {
+        std::string bytes = ReadFile(inst.userData() / "Firma001.abs");
+        for (std::size_t i = 4096; i < bytes.size(); i += 97) bytes[i] = char(bytes[i] ^ 0x33);
+        WriteFile(inst.userData() / "Firma001.abs", bytes);
+    }
+    inst.openData();
+    const std::string msg = messageOf([&] { MakeBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt}); });
+    EXPECT_NE(msg.find("O ficheiro Firma001.abs da pasta de dados está danificado."), std::string::npos) << msg;
+    EXPECT_EQ(ReadFile(archive), good);
+    RestoreBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt});
+    EXPECT_EQ(TableContents(inst.userData() / "Firma001.abs"), company);
+    EXPECT_TRUE(inst.dm().companyOpen());
+}
+
 TEST(Backups, ChecksBeforeAnythingIsClosed) {
     BackupInstallation inst;
     EXPECT_EQ(messageOf([&] { RestoreBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt}); }),

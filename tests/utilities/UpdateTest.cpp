@@ -85,6 +85,7 @@ TEST(Update, ResultsAgainstALocalServer) {
         for (auto a : c.answers) dialogs.answer(a);
         bool started = false;
         UpdateRequest r;
+        const bool declined = std::string(c.what) == "newer build, offer declined";
         r.runningBuild = 20230711;
         r.localFolder = dir.path() / "System" / "Update";
         r.runningDate = "11/07/2023";
@@ -93,6 +94,11 @@ TEST(Update, ResultsAgainstALocalServer) {
         r.download.allowLoopbackHttpForTests = true;
         r.download.stallSeconds = 5;
         r.publicKey = publisher.pk;
+        // Declining leaves an installer fetched earlier as it is.
+        if (declined) {
+            fs::create_directories(r.localFolder);
+            WriteFile(r.localFolder / InstallerFileName("iTavernix"), "earlier installer");
+        }
         r.startInstaller = [&](const fs::path& file) {
             started = true;
             EXPECT_EQ(ReadFile(file), installer);
@@ -108,7 +114,10 @@ TEST(Update, ResultsAgainstALocalServer) {
         }
         // Whatever failed its check or arrived incomplete is gone.
         const fs::path inst = r.localFolder / InstallerFileName("iTavernix");
-        const bool keeps = c.expected == kUpdateInstall || std::string(c.what) == "newer build, closing cancelled";
+        const bool keeps = c.expected == kUpdateInstall || declined || std::string(c.what) == "newer build, closing cancelled";
+        if (declined) {
+            EXPECT_EQ(ReadFile(r.localFolder / InstallerFileName("iTavernix")), "earlier installer");
+        }
         EXPECT_EQ(fs::exists(inst), keeps);
         EXPECT_FALSE(fs::exists(inst.string() + ".part"));
         if (c.iniSigner != &publisher) {

@@ -33,7 +33,7 @@ void PrintMap(ProgramIdentity& id, store::DataModule& dm, const MapDefinition& d
     if (!map.templateText.empty()) {
         render::PageSetup setup;
         setup.margins = id.ReportMargins;
-        report = render::RenderMapPages(map, MapPages(def, result), setup);
+        report = render::RenderMapPages(map, MapPages(def, result, map.templateText), setup);
     }
     ShowMap(id, map, report.get(), MapExportRows(def, result), parent);
 }

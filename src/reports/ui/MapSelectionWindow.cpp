@@ -307,12 +307,12 @@ void MapSelectionWindow::FormShow() {
         RegiInicio->setValue(1);
         RegiFim->setValue(99);
     }
-    auto fill = [this](QComboBox* box, const char* table, const char* textField, int minCode) {
+    auto fill = [this](QComboBox* box, const char* table, const char* textField, int minCode, bool common = false) {
         if (!box) return;
         while (box->count() > 1) box->removeItem(1);
         box->setCurrentIndex(0);
         if (!dm_.companyOpen()) return;
-        for (const auto& r : masterdata::SelectRows(dm_.dbFirma(), table, {}, "CODI")) {
+        for (const auto& r : masterdata::SelectRows(common ? dm_.dbComum() : dm_.dbFirma(), table, {}, "CODI")) {
             const long long code = r.integer("CODI").value_or(0);
             if (code > minCode) box->addItem(q(r.text(textField)), int(code));
         }
@@ -320,7 +320,7 @@ void MapSelectionWindow::FormShow() {
     fill(ComboEstab, "esta", "NOME", 0);
     fill(ComboCusto, "cust", "DESC", 0);
     if (spec_.codes == MapWindowSpec::Codes::Bank) fill(ComboCodigo, "paga", "DESC", 2);
-    if (spec_.codes == MapWindowSpec::Codes::Union) fill(ComboCodigo, "sind", "DESC", 0);
+    if (spec_.codes == MapWindowSpec::Codes::Union) fill(ComboCodigo, "sind", "DESC", 0, true); // the unions are shared by every company
     if (DiaPraca) {
         DiaPraca->setValue(28);
         DiaOutraPraca->setValue(24);

@@ -17,7 +17,6 @@
 #include "base/SettingsKeys.h"
 #include "masterdata/TableAccess.h"
 #include "reports/Maps.h"
-#include "reports/ui/MapPrinting.h"
 #include "statutory/DarcFile.h"
 #include "statutory/ui/ExportFolderBox.h"
 #include "statutory/ui/ExportMessages.h"
@@ -28,23 +27,13 @@ namespace tavernix::statutory::ui {
 namespace {
 Date FromQDate(const QDate& d) { return Date(d.year(), d.month(), d.day()); }
 
-// Characters 6 to 25 of the postal code field: the locality after the code.
+// The locality of the postal code field: what follows the code. The field was once read
+// from its sixth character, which suited the four-digit codes; today's "4000-447 Porto"
+// would give "447 Porto", so the code is skipped whatever its length.
 std::string PlaceOf(const std::string& postal) {
-    // Count characters, cut bytes: the byte offsets of characters 6 and 26.
-    std::size_t byte = 0, ch = 0, from = postal.size(), to = postal.size();
-    while (byte < postal.size()) {
-        if (ch == 5) from = byte;
-        if (ch == 25) {
-            to = byte;
-            break;
-        }
-        const unsigned char c = (unsigned char)postal[byte];
-        byte += c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        ++ch;
-    }
-    if (from >= postal.size()) return {};
-    std::string place = postal.substr(from, to - from);
-    while (!place.empty() && place.front() == ' ') place.erase(place.begin());
+    std::size_t i = 0;
+    while (i < postal.size() && (std::isdigit((unsigned char)postal[i]) || postal[i] == '-' || postal[i] == ' ')) ++i;
+    std::string place = postal.substr(i);
     while (!place.empty() && place.back() == ' ') place.pop_back();
     return place;
 }
@@ -175,11 +164,11 @@ void AnnualDeclarationWindow::ImprimirClick() {
     if (Localidade) sel.place = Localidade->text().toStdString();
     const bool collective = kind_ == Kind::Collective;
     if (collective) {
-        sel.extraVariables.push_back({"Folha de rosto", CheckRosto->isChecked() ? "1" : "0"});
-        sel.extraVariables.push_back({"Folhas intercalares", CheckIntercalares->isChecked() ? "1" : "0"});
+        sel.extraVariables.push_back({"FolhaRosto", CheckRosto->isChecked() ? "True" : "False", false});
+        sel.extraVariables.push_back({"FolhasIntercalares", CheckIntercalares->isChecked() ? "True" : "False", false});
     }
     try {
-        reports::ui::PrintMap(id_, dm_, *reports::FindMap(collective ? "dec-anual-colectiva" : "dec-anual-individual"), sel, this);
+        PrintOnPaper(id_, dm_, collective ? "dec-anual-colectiva" : "dec-anual-individual", sel, this);
     } catch (const std::exception& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, std::string(kDarcTitle));
     }

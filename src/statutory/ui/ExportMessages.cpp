@@ -14,6 +14,24 @@ void ShowExportOutcome(const ExportOutcome& o) {
     ShowDialog(o.detail.empty() ? o.message : o.message + "\r\n\r\n" + o.detail, DialogKind::Error, Ok, o.title);
 }
 
+namespace {
+PaperPrinter& Printer() {
+    static PaperPrinter printer;
+    return printer;
+}
+} // namespace
+
+void SetPaperPrinter(PaperPrinter printer) { Printer() = std::move(printer); }
+
+void PrintOnPaper(ProgramIdentity& id, store::DataModule& dm, const std::string& map, reports::MapSelection sel, QWidget* parent) {
+    const reports::MapDefinition* def = reports::FindMap(map);
+    if (!def || !Printer()) {
+        ShowDialog("Opção não disponível", DialogKind::Warning, Ok, std::string("Informação"));
+        return;
+    }
+    Printer()(id, dm, *def, std::move(sel), parent);
+}
+
 StatutoryContext ContextOf(const ProgramIdentity& id) {
     StatutoryContext s;
     s.userData = id.UserDataPath();

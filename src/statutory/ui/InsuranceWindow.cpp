@@ -19,7 +19,6 @@
 #include "base/SettingsKeys.h"
 #include "masterdata/TableAccess.h"
 #include "reports/Maps.h"
-#include "reports/ui/MapPrinting.h"
 #include "statutory/ui/ExportFolderBox.h"
 #include "statutory/ui/ExportMessages.h"
 #include "store/DataModule.h"
@@ -134,7 +133,7 @@ void InsuranceWindow::GravarClick() {
             sel.to = FromQDate(DataFim->date());
             sel.code = code;
             sel.codeText = ComboSeguro->currentText().toStdString();
-            reports::ui::PrintMap(id_, dm_, *reports::FindMap("seguro"), sel, this);
+            PrintOnPaper(id_, dm_, "seguro", sel, this);
         }
     } catch (const std::exception& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, std::string("Mapa para o seguro"));

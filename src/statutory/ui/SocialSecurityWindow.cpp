@@ -15,7 +15,6 @@
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
 #include "reports/Maps.h"
-#include "reports/ui/MapPrinting.h"
 #include "statutory/ui/ExportFolderBox.h"
 #include "statutory/ui/ExportMessages.h"
 #include "store/DataModule.h"
@@ -126,7 +125,7 @@ void SocialSecurityWindow::GravarClick() {
             sel.from = from;
             sel.to = to;
             sel.classes = classes;
-            reports::ui::PrintMap(id_, dm_, *reports::FindMap("seg-social"), sel, this);
+            PrintOnPaper(id_, dm_, "seg-social", sel, this);
         }
     } catch (const std::exception& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, std::string("Mapa para o C.R.S.S."));

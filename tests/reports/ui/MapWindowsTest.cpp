@@ -75,8 +75,12 @@ TEST(MapWindows, EachWindowPrintsEachOfItsKindsWithTheTypedSelection) {
                 EXPECT_EQ(w.lastSelection().employeeFrom, 2);
                 EXPECT_EQ(w.lastSelection().employeeTo, 15);
             }
-            if (w.CheckResumo) EXPECT_TRUE(w.lastSelection().summary);
-            if (w.ComboCodigo) EXPECT_GT(w.lastSelection().code, 0);
+            if (w.CheckResumo) {
+                EXPECT_TRUE(w.lastSelection().summary);
+            }
+            if (w.ComboCodigo) {
+                EXPECT_GT(w.lastSelection().code, 0);
+            }
             if (w.DataInicio && spec.proposal == MapWindowSpec::Proposal::Month) {
                 EXPECT_EQ(w.lastSelection().from, Date(s.runDate.year(), s.runDate.month(), 1));
                 EXPECT_EQ(map.variable("Valores Em").empty(), def->variables.empty() ||

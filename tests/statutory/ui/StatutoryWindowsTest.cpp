@@ -15,9 +15,14 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <fmt/format.h>
+
 #include "base/Dialogs.h"
+#include "base/SettingsKeys.h"
 #include "masterdata/TableAccess.h"
+#include "reports/ui/MapPrinting.h"
 #include "statutory/ui/AccumulationRangeWindow.h"
+#include "statutory/ui/ExportMessages.h"
 #include "statutory/ui/AnnualDeclarationWindow.h"
 #include "statutory/ui/AnnualIncomeRowWindow.h"
 #include "statutory/ui/AnnualIncomeViewer.h"
@@ -37,6 +42,7 @@ namespace {
 
 DemoSession& Session() {
     static DemoSession session;
+    statutory::ui::SetPaperPrinter(reports::ui::PrintMap);
     return session;
 }
 
@@ -272,8 +278,9 @@ TEST(AnnualDeclaration, TheCollectiveWritesItsFileAndBothPrintTheirMaps) {
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown.back().title.value_or(""), "Declaração Anual") << dialogs.shown.back().text;
     EXPECT_EQ(FilesIn(out.path()).size(), 1u);
+    w.Paginas->setCurrentIndex(0);
     MapCapture map;
-    QTest::mouseClick(w.BtnImprimir, Qt::LeftButton);
+    w.BtnImprimir->click(); // the page is not on screen in the test
     EXPECT_EQ(map.templateName, "MapaDecAnualColectiva.FR3");
     EXPECT_EQ(map.variable("Ano"), std::to_string(year));
     EXPECT_GT(map.rows, 0u);

@@ -11,6 +11,7 @@
 
 #include "../BackupInstallation.h"
 #include "../LoopbackServer.h"
+#include "../../shell/ui/DesktopFixture.h"
 #include "base/Dialogs.h"
 #include "base/Settings.h"
 #include "store/Database.h"
@@ -159,4 +160,32 @@ TEST(RemoteSupportWindow, StartsOnlyAClientThatPassesItsCheck) {
     }
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_NE(dialogs.shown[0].text.find("não passou a verificação"), std::string::npos) << dialogs.shown[0].text;
+}
+
+// The menu commands and the side menu's choices open the windows; the update command is
+// connected to the main window.
+TEST(UtilityWindows, CommandsAndSideMenuOpenThem) {
+    tavernix::test::Desktop desktop;
+    struct Case {
+        int number, item;
+        const char* window;
+    };
+    for (const Case c : {Case{510, -1, "TfmBackupsTBX"}, Case{520, -1, "TFormIndexar"}, Case{630, -1, "TAcessoRemoto"},
+                         Case{1113, 0, "TfmBackupsTBX"}, Case{1113, 1, "TFormIndexar"}, Case{1141, 0, "TfmBackupsTBX"},
+                         Case{1141, 1, "TFormIndexar"}}) {
+        SCOPED_TRACE(c.number * 10 + c.item);
+        bool seen = false;
+        QString name;
+        tavernix::test::OnNextModal(
+            [&](QWidget* w) {
+                name = w->objectName();
+                w->close();
+            },
+            &seen);
+        desktop.form->ExecuteOption(c.number, c.item);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(name, c.window);
+    }
+    EXPECT_TRUE(bool(desktop.form->runUpdate));
+    EXPECT_TRUE(desktop.dialogs.shown.empty());
 }
