@@ -1,6 +1,8 @@
 // Payslips of 1,000 employees x 2 copies to PDF, timed whole (selection, folding, layout,
 // PDF), against a baseline in the same run: the same number of pages with a payslip's worth
 // of text drawn directly with QPainter on the PDF writer (the floor any layout adds to).
+// The run is repeated with a progress bar drawn (on /dev/null, as on a terminal) to show
+// what reporting progress costs.
 //
 //   bench_payslips [employees] [copies]
 
@@ -14,6 +16,7 @@
 
 #include "../tests/reports/PayslipFixture.h"
 #include "reports/PayslipData.h"
+#include "base/TerminalProgress.h"
 #include "reports/render/ReportRenderer.h"
 #include "store/Database.h"
 
@@ -51,9 +54,8 @@ int main(int argc, char** argv) {
     }
     const double baseline = Seconds(t0);
 
-    const auto t1 = Clock::now();
-    int pages = 0;
-    {
+    const auto run = [&](Progress& progress, int& pages) {
+        const auto t1 = Clock::now();
         store::Database common(home / "UserZurel" / "DbFirmas.abs");
         store::Database company(home / "UserZurel" / "Firma001.abs");
         reports::PayslipRequest request;
@@ -63,19 +65,27 @@ int main(int argc, char** argv) {
         request.firstNumber = 23060001;
         const auto batch = reports::LoadPayslipBatch(company, common, system, request, {});
         const double loaded = Seconds(t1);
-        const auto report = reports::render::RenderPayslips(batch, system, 0, {10, 10, 10, 10});
+        const auto report = reports::render::RenderPayslips(batch, system, 0, {10, 10, 10, 10}, progress);
         const double laidOut = Seconds(t1);
-        report->writePdf(home / "recibos.pdf");
+        report->writePdf(home / "recibos.pdf", {}, progress);
         pages = report->pageCount();
         std::printf("selection+folding %.2f s, layout %.2f s, PDF %.2f s\n", loaded, laidOut - loaded,
                     Seconds(t1) - laidOut);
-    }
-    const double payslips = Seconds(t1);
+        return Seconds(t1);
+    };
+    int pages = 0;
+    const double payslips = run(NoProgress(), pages);
     std::printf("payslips: %d employees x %d copies = %d pages in %.2f s (%.2f ms/page), PDF %.1f MB\n",
                 employees + 3, copies, pages, payslips, 1000 * payslips / pages,
                 double(fs::file_size(home / "recibos.pdf")) / 1e6);
     std::printf("baseline (direct QPainter text, same page count): %.2f s; ratio payslips/baseline %.1f\n", baseline,
                 payslips / baseline);
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    TerminalProgress bar(sink, true);
+    bar.delay = std::chrono::milliseconds(0);
+    const double withBar = run(bar, pages);
+    std::fclose(sink);
+    std::printf("with a progress bar: %.2f s; ratio with/without progress %.3f\n", withBar, withBar / payslips);
     fs::remove_all(home);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <fmt/format.h>
 
+#include "base/TerminalProgress.h"
 #include "app/cli_register.h"
 #include "reports/MapExport.h"
 #include "reports/Maps.h"
@@ -51,8 +52,10 @@ int CompanyCode(const std::string& text) {
     return code;
 }
 
-void WritePdfSafely(const render::RenderedReport& report, const fs::path& target, const QString& title) {
-    if (!report.writePdf(target, title)) throw UserError("Não foi possível escrever o ficheiro \"" + target.string() + "\".");
+void WritePdfSafely(const render::RenderedReport& report, const fs::path& target, const QString& title,
+                    Progress& progress = NoProgress()) {
+    if (!report.writePdf(target, title, progress))
+        throw UserError("Não foi possível escrever o ficheiro \"" + target.string() + "\".");
 }
 
 void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
@@ -97,6 +100,8 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     store::Database& companyDb = dm.dbFirma();
 
     render::GuiApplicationGuard gui;
+    // A bar on a terminal for long batches; nothing when the output is a file or a pipe.
+    TerminalProgress progress;
     PayslipBatch batch;
     std::unique_ptr<render::RenderedReport> report;
     try {
@@ -104,7 +109,7 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
         CompanyIdentity identity{firm.count("NOME") ? firm.at("NOME") : std::string{}, company,
                                  firm.count("NFISCAL") ? firm.at("NFISCAL") : std::string{}};
         batch = LoadPayslipBatch(companyDb, common, id.SystemFolder, request, ProgramVariables(id, identity, date));
-        report = render::RenderPayslips(batch, id.SystemFolder, id.ReportStyle, id.ReportMargins);
+        report = render::RenderPayslips(batch, id.SystemFolder, id.ReportStyle, id.ReportMargins, progress);
     } catch (const std::exception& e) {
         ReleaseMapData(companyDb);
         throw UserError(std::string(kPayslipErrorText) + "\r\n\r\n" + e.what(), kPayslipErrorTitle);
@@ -115,7 +120,7 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
         throw UserError("Não há recibos a imprimir em " + date.toDisplay() + " para os funcionários " +
                         std::to_string(o.from) + " a " + std::to_string(o.to) + ".");
 
-    if (!o.pdf.empty()) WritePdfSafely(*report, o.pdf, QString::fromStdString("Recibos " + date.toDisplay()));
+    if (!o.pdf.empty()) WritePdfSafely(*report, o.pdf, QString::fromStdString("Recibos " + date.toDisplay()), progress);
     if (!o.pngDir.empty()) {
         std::error_code ec;
         fs::create_directories(o.pngDir, ec);

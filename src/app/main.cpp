@@ -1,8 +1,11 @@
 // tavernix: the desktop program.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,8 @@
 #include "base/MainSettings.h"
 #include "shell/StoreShellData.h"
 #include "base/UserError.h"
+#include "base/ui/QtTranslations.h"
+#include "base/ui/ScreenFit.h"
 #include "shell/ui/DesktopWiring.h"
 #include "shell/ui/QtDialogService.h"
 #include "shell/ui/Screenshots.h"
@@ -31,11 +36,13 @@ using namespace tavernix;
 
 namespace {
 
-// --home DIR and --screenshots OUT; Qt's own options are left to Qt.
+// --home DIR, --screenshots OUT and --size-check [WxH]; Qt's own options are left to Qt.
 struct Options {
     std::string home;
     std::string screenshots;
     bool startupTime = false; // print the time to the sign-in page and exit (benchmarks)
+    bool sizeCheck = false;   // walk the windows as the screenshots do; fail if one is too big
+    std::string sizeLimit;    // "1366x768"; the screen's size when not given
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -55,7 +62,13 @@ Options parseOptions(int argc, char** argv) {
             return false;
         };
         if (a == "--startup-time") o.startupTime = true;
-        else if (!value("--home", o.home)) value("--screenshots", o.screenshots);
+        else if (a == "--size-check") {
+            o.sizeCheck = true;
+            if (i + 1 < argc && std::strchr(argv[i + 1], 'x') && argv[i + 1][0] != '-') o.sizeLimit = argv[++i];
+        } else if (a.rfind("--size-check=", 0) == 0) {
+            o.sizeCheck = true;
+            o.sizeLimit = a.substr(13);
+        } else if (!value("--home", o.home)) value("--screenshots", o.screenshots);
     }
     return o;
 }
@@ -81,6 +94,8 @@ int main(int argc, char** argv) {
     platform::RestrictNewFilesToOwner();
     const Options options = parseOptions(argc, argv);
     ui::TavernixApplication app(argc, argv);
+    ui::InstallQtTranslations(app);
+    ui::FitEveryWindowToScreen(app);
     ui::QtDialogService dialogs;
     SetDialogService(&dialogs);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
@@ -130,17 +145,35 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (!options.screenshots.empty()) {
+    if (!options.screenshots.empty() || options.sizeCheck) {
+        form.askBeforeExit = false;
+        QTemporaryDir scratch;
+        const QString folder = options.screenshots.empty() ? scratch.path() : QString::fromStdString(options.screenshots);
+        QSize limit = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1366, 768);
+        // A limit is given in screen pixels; windows are measured in scaled ones (at 125 %
+        // a 1366x768 screen holds 1093x614).
+        const qreal scale = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
+        if (int w = 0, h = 0; std::sscanf(options.sizeLimit.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0)
+            limit = QSize(int(w / scale), int(h / scale));
+        std::vector<QString> oversized;
         try {
-            int n = ui::TakeScreenshots(form, QString::fromStdString(options.screenshots));
-            n += ui::TakeMapScreenshots(id, dm, QString::fromStdString(options.screenshots));
-            std::printf("%d imagens gravadas em %s\n", n, options.screenshots.c_str());
+            int n = ui::TakeScreenshots(form, folder, options.sizeCheck ? &oversized : nullptr, limit);
+            if (!options.screenshots.empty()) {
+                n += ui::TakeMapScreenshots(id, dm, folder);
+                std::printf("%d imagens gravadas em %s\n", n, options.screenshots.c_str());
+            }
+            if (options.sizeCheck) {
+                for (const QString& w : oversized)
+                    std::printf("Janela maior que o ecrã de %dx%d: %s\n", limit.width(), limit.height(), w.toUtf8().constData());
+                std::printf("%d imagens verificadas, %zu janelas maiores que %dx%d\n", n, oversized.size(), limit.width(),
+                            limit.height());
+            }
         } catch (const UserError& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
         }
         form.close();
-        return 0;
+        return oversized.empty() ? 0 : 2;
     }
     bool anyCompany = false;
     for (const auto& name : utilities::BackupFileNames(id.UserDataPath(), utilities::BackupScope::Global, {}))

@@ -56,9 +56,31 @@ std::optional<Date> Date::fromDisplay(std::string_view s) {
     return r;
 }
 
+std::optional<Date> Date::fromTyped(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    int y, m, d;
+    if (s.size() == 8 && s.find_first_not_of("0123456789") == std::string_view::npos) {
+        // Eight digits typed without separators, as clerks do on the numeric keypad.
+        if (!readInt(s, 0, 2, d) || !readInt(s, 2, 2, m) || !readInt(s, 4, 4, y)) return std::nullopt;
+    } else {
+        const auto first = s.find_first_of("-/.");
+        if (first == std::string_view::npos || first == 0 || first > 2) return std::nullopt;
+        const char sep = s[first];
+        const auto second = s.find(sep, first + 1);
+        if (second == std::string_view::npos || second == first + 1 || second - first - 1 > 2) return std::nullopt;
+        if (s.size() - second - 1 != 4) return std::nullopt;
+        if (!readInt(s, 0, first, d) || !readInt(s, first + 1, second - first - 1, m) || !readInt(s, second + 1, 4, y))
+            return std::nullopt;
+    }
+    Date r(y, m, d);
+    if (!r.isValid()) return std::nullopt;
+    return r;
+}
+
 std::optional<Date> Date::parse(std::string_view s) {
     if (auto d = fromIso(s)) return d;
-    return fromDisplay(s);
+    return fromTyped(s);
 }
 
 std::string Date::toIso() const {

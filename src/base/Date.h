@@ -21,7 +21,10 @@ public:
     static std::optional<Date> fromIso(std::string_view text);
     // dd-mm-yyyy, also with "/" or "." as separator.
     static std::optional<Date> fromDisplay(std::string_view text);
-    // Either form: what the command line and the CSV import accept.
+    // What a person types in a date field: ddmmaaaa, dd-mm-aaaa, dd/mm/aaaa or dd.mm.aaaa
+    // (day and month may have one digit when separated); blanks around are ignored.
+    static std::optional<Date> fromTyped(std::string_view text);
+    // ISO or any typed form: what the windows, the command line and the CSV import accept.
     static std::optional<Date> parse(std::string_view text);
     static int daysInMonth(int year, int month);
     static bool isLeapYear(int year);

@@ -28,6 +28,25 @@ std::optional<double> ParseDecimal(const std::string& raw) {
     return v;
 }
 
+namespace {
+thread_local const FieldCaptionScope* currentCaptions = nullptr;
+}
+
+FieldCaptionScope::FieldCaptionScope(std::map<std::string, std::string, NoCaseLess> captions)
+    : captions_(std::move(captions)), outer_(currentCaptions) {
+    currentCaptions = this;
+}
+
+FieldCaptionScope::~FieldCaptionScope() { currentCaptions = outer_; }
+
+std::string FieldCaption(const FieldRule& rule) {
+    if (currentCaptions) {
+        auto it = currentCaptions->captions_.find(rule.column);
+        if (it != currentCaptions->captions_.end() && !it->second.empty()) return it->second;
+    }
+    return rule.label;
+}
+
 const FieldRule* FindRule(const std::vector<FieldRule>& rules, const std::string& column) {
     for (const auto& r : rules)
         if (ToUpperAscii(r.column) == ToUpperAscii(column)) return &r;
@@ -109,7 +128,7 @@ std::string rangeText(const FieldRule& r) {
 
 std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Record& row) {
     std::vector<FieldProblem> problems;
-    auto fail = [&](const FieldRule& r, const std::string& msg) { problems.push_back({r.column, r.label, msg}); };
+    auto fail = [&](const FieldRule& r, const std::string& msg) { problems.push_back({r.column, FieldCaption(r), msg}); };
 
     for (const auto& [column, v] : row.values()) {
         (void)v;
@@ -118,7 +137,7 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
 
     for (const auto& r : rules) {
         if (!row.has(r.column) || row.isEmpty(r.column)) {
-            if (r.required) fail(r, "O campo \"" + r.label + "\" é de preenchimento obrigatório.");
+            if (r.required) fail(r, "O campo \"" + FieldCaption(r) + "\" é de preenchimento obrigatório.");
             else if (row.has(r.column)) row.setNull(r.column);
             continue;
         }
@@ -131,15 +150,15 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
             else n = row.number(r.column);
             // Infinity, NaN and absurd amounts are no values: stored, they would be taxed at 0 %.
             if (!n || !std::isfinite(*n) || std::fabs(*n) > store::schema::kAmountLimit) {
-                fail(r, "O campo \"" + r.label + "\" tem um valor inválido: \"" + row.text(r.column) + "\".");
+                fail(r, "O campo \"" + FieldCaption(r) + "\" tem um valor inválido: \"" + row.text(r.column) + "\".");
                 continue;
             }
             if (r.type == FieldType::Integer && *n != std::floor(*n)) {
-                fail(r, "O campo \"" + r.label + "\" tem de ser um número inteiro.");
+                fail(r, "O campo \"" + FieldCaption(r) + "\" tem de ser um número inteiro.");
                 continue;
             }
             if ((r.min && *n < *r.min) || (r.max && *n > *r.max)) {
-                fail(r, "O campo \"" + r.label + "\" tem de ser " + rangeText(r) + ".");
+                fail(r, "O campo \"" + FieldCaption(r) + "\" tem de ser " + rangeText(r) + ".");
                 continue;
             }
             if (r.type == FieldType::Integer) row.set(r.column, static_cast<long long>(*n));
@@ -150,7 +169,7 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
             const std::string t = Trim(row.text(r.column));
             auto d = Date::parse(t);
             if (!d || !d->isValid()) {
-                fail(r, "O campo \"" + r.label + "\" tem uma data inválida: \"" + t + "\".");
+                fail(r, "O campo \"" + FieldCaption(r) + "\" tem uma data inválida: \"" + t + "\".");
                 continue;
             }
             row.set(r.column, d->toIso());
@@ -171,12 +190,12 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
                 if (!ok) {
                     std::string list;
                     for (const auto& a : r.allowed) list += (list.empty() ? "\"" : ", \"") + a + "\"";
-                    fail(r, "O campo \"" + r.label + "\" só aceita " + list + ".");
+                    fail(r, "O campo \"" + FieldCaption(r) + "\" só aceita " + list + ".");
                     continue;
                 }
             }
             if (r.type == FieldType::Text && r.size > 0 && Utf8Length(t) > std::size_t(r.size)) {
-                fail(r, fmt::format("O campo \"{}\" tem no máximo {} caracteres.", r.label, r.size));
+                fail(r, fmt::format("O campo \"{}\" tem no máximo {} caracteres.", FieldCaption(r), r.size));
                 continue;
             }
             row.set(r.column, t);

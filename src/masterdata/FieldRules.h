@@ -4,6 +4,7 @@
 // (command line, CSV files, edit boxes) are converted to the stored form on the way, so
 // that what is saved is exactly what was checked.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,25 @@ const FieldRule* FindRule(const std::vector<FieldRule>& rules, const std::string
 // The rules of a table as the schema dictionary gives them (type, size, label, required,
 // range, value list), with the window's own rules replacing those of the same columns.
 std::vector<FieldRule> RulesFromSchema(const std::string& table, const std::vector<FieldRule>& windowRules = {});
+
+// While one lives, the messages of CheckFields name the fields it lists by these captions
+// (a window passes the captions it shows, so "Data de Admissão / Desde" rather than the
+// stored column's own name). Scopes nest; the innermost wins.
+class FieldCaptionScope {
+public:
+    explicit FieldCaptionScope(std::map<std::string, std::string, NoCaseLess> captions);
+    ~FieldCaptionScope();
+    FieldCaptionScope(const FieldCaptionScope&) = delete;
+    FieldCaptionScope& operator=(const FieldCaptionScope&) = delete;
+
+private:
+    std::map<std::string, std::string, NoCaseLess> captions_;
+    const FieldCaptionScope* outer_;
+    friend std::string FieldCaption(const FieldRule& rule);
+};
+
+// The rule's label, or the caption the current scope gives its column.
+std::string FieldCaption(const FieldRule& rule);
 
 // "a\r\nb\r\n..." for a message box.
 std::string JoinProblems(const std::vector<FieldProblem>& problems);

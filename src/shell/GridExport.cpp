@@ -4,8 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <xlsxwriter.h>
+
+#include "base/Currency.h"
+#include "base/Date.h"
 #include "base/Helpers.h"
 #include "base/SafeOutput.h"
+#include "base/MoneyText.h"
 #include "base/UserError.h"
 
 namespace tavernix::shell {
@@ -66,22 +71,11 @@ std::string csvField(const std::string& s) {
     return out + "\"";
 }
 
-bool looksNumeric(const std::string& s) {
-    if (s.empty()) return false;
-    size_t i = s[0] == '-' ? 1 : 0;
-    bool digit = false;
-    for (; i < s.size(); ++i) {
-        if (std::isdigit(static_cast<unsigned char>(s[i]))) digit = true;
-        else if (s[i] != '.') return false;
-    }
-    return digit;
-}
-
 } // namespace
 
 std::string GridExportFilter() {
     return "Text files (*.txt)|*.TXT|Comma separated values (*.csv)|*.CSV|HTML file (*.htm)|*.HTM|Rich Text Format "
-           "(*.rtf)|*.RTF|Microsoft Excel Workbook (*.xls)|*.XLS";
+           "(*.rtf)|*.RTF|Microsoft Excel Workbook (*.xlsx)|*.XLSX";
 }
 
 GridFileType GridTypeFromFilterIndex(int index) {
@@ -89,13 +83,13 @@ GridFileType GridTypeFromFilterIndex(int index) {
 }
 
 const char* GridTypeExtension(GridFileType type) {
-    static const char* ext[] = {"TXT", "CSV", "HTM", "RTF", "XLS"};
+    static const char* ext[] = {"TXT", "CSV", "HTM", "RTF", "XLSX"};
     return ext[static_cast<int>(type)];
 }
 
 std::string WithGridExtension(const std::string& fileName, GridFileType type) {
     const std::string ext = GridTypeExtension(type);
-    const std::string last = fileName.size() >= 3 ? ToUpperAscii(fileName.substr(fileName.size() - 3)) : "";
+    const std::string last = fileName.size() >= ext.size() ? ToUpperAscii(fileName.substr(fileName.size() - ext.size())) : "";
     return last == ext ? fileName : fileName + "." + ext;
 }
 
@@ -142,30 +136,133 @@ std::string RenderGrid(const GridContent& g, GridFileType type) {
         out += "}\n";
         break;
     }
-    case GridFileType::Xls:
-        // SpreadsheetML: a text workbook the spreadsheet programs open under the .xls name.
-        out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
-              "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-              "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n<Worksheet ss:Name=\"Folha1\">\n<Table>\n";
-        allRows([&](const std::vector<std::string>& r, bool head) {
-            out += "<Row>";
-            for (const auto& c : r) {
-                const bool num = !head && looksNumeric(c);
-                out += std::string("<Cell><Data ss:Type=\"") + (num ? "Number" : "String") + "\">" + htmlEscape(c) +
-                       "</Data></Cell>";
-            }
-            out += "</Row>\n";
-        });
-        out += "</Table>\n</Worksheet>\n</Workbook>\n";
-        break;
+    case GridFileType::Xls: throw UserError("O formato Excel é gravado directamente em ficheiro.");
     }
     return out;
 }
 
-void SaveGrid(const GridContent& grid, GridFileType type, const std::string& fileName) {
-    const std::string bytes = RenderGrid(grid, type);
+namespace {
+
+std::optional<double> cellNumber(const std::string& text) {
+    if (Trim(text).empty()) return std::nullopt;
+    return ParseAmount(text);
+}
+
+// Days since 30-12-1899, the spreadsheets' date numbers.
+double spreadsheetDay(const Date& d) { return double(d.serial() - Date(1899, 12, 30).serial()); }
+
+void writeXlsx(const GridContent& g, const std::filesystem::path& file, Progress& progress) {
+    lxw_workbook* book = workbook_new(file.string().c_str());
+    if (!book) throw UserError("Não foi possível gravar o ficheiro " + file.string() + ".", " Erro de gravação");
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "Folha1");
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format* amount = workbook_add_format(book);
+    format_set_num_format(amount, "#,##0.00");
+    lxw_format* boldAmount = workbook_add_format(book);
+    format_set_num_format(boldAmount, "#,##0.00");
+    format_set_bold(boldAmount);
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, "dd-mm-yyyy");
+
+    for (std::size_t c = 0; c < g.headers.size(); ++c) {
+        worksheet_write_string(sheet, 0, lxw_col_t(c), g.headers[c].c_str(), bold);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), GridKind(g, c) == GridCellKind::Text ? 30 : 14, nullptr);
+    }
+    ProgressScope scope(progress, "A gravar a folha de cálculo", (long long)g.rows.size());
+    for (std::size_t r = 0; r < g.rows.size(); ++r) {
+        const auto row = lxw_row_t(r + 1);
+        for (std::size_t c = 0; c < g.rows[r].size(); ++c) {
+            const std::string& text = g.rows[r][c];
+            const auto col = lxw_col_t(c);
+            if (Trim(text).empty()) continue;
+            switch (GridKind(g, c)) {
+            case GridCellKind::Amount:
+            case GridCellKind::Number:
+                if (auto v = cellNumber(text)) {
+                    worksheet_write_number(sheet, row, col, *v, GridKind(g, c) == GridCellKind::Amount ? amount : nullptr);
+                    continue;
+                }
+                break;
+            case GridCellKind::Date:
+                if (auto d = Date::parse(text)) {
+                    worksheet_write_number(sheet, row, col, spreadsheetDay(*d), date);
+                    continue;
+                }
+                break;
+            case GridCellKind::Text: break;
+            }
+            worksheet_write_string(sheet, row, col, text.c_str(), nullptr);
+        }
+        if (r % 256 == 0 && !scope.advance((long long)r)) {
+            workbook_close(book);
+            throw WorkCancelled();
+        }
+    }
+    // The totals row: a live formula, with its value stored so that viewers that do not
+    // calculate still show it.
+    const auto totals = GridTotals(g);
+    bool any = false;
+    for (const auto& t : totals) any = any || t.has_value();
+    if (any && !g.rows.empty()) {
+        const auto row = lxw_row_t(g.rows.size() + 1);
+        worksheet_write_string(sheet, row, 0, "Total", bold);
+        for (std::size_t c = 0; c < totals.size(); ++c) {
+            if (!totals[c]) continue;
+            char first[16], last[16];
+            lxw_rowcol_to_cell(first, 1, lxw_col_t(c));
+            lxw_rowcol_to_cell(last, lxw_row_t(g.rows.size()), lxw_col_t(c));
+            const std::string formula = std::string("=SUM(") + first + ":" + last + ")";
+            worksheet_write_formula_num(sheet, row, lxw_col_t(c), formula.c_str(), boldAmount, *totals[c]);
+        }
+    }
+    scope.advance((long long)g.rows.size());
+    if (workbook_close(book) != LXW_NO_ERROR)
+        throw UserError("Não foi possível gravar o ficheiro " + file.string() + ".", " Erro de gravação");
+}
+
+} // namespace
+
+GridCellKind GridKind(const GridContent& grid, std::size_t column) {
+    return column < grid.kinds.size() ? grid.kinds[column] : GridCellKind::Text;
+}
+
+std::vector<std::optional<double>> GridTotals(const GridContent& g) {
+    std::vector<std::optional<double>> out(g.headers.size());
+    for (std::size_t c = 0; c < out.size(); ++c) {
+        if (GridKind(g, c) != GridCellKind::Amount) continue;
+        Currency sum;
+        for (const auto& r : g.rows)
+            if (c < r.size())
+                if (auto v = cellNumber(r[c])) sum += Currency::fromDouble(*v);
+        out[c] = sum.toDouble();
+    }
+    return out;
+}
+
+std::string GridTotalsText(const GridContent& g) {
+    const auto totals = GridTotals(g);
+    std::string out;
+    for (std::size_t c = 0; c < totals.size(); ++c) {
+        if (!totals[c]) continue;
+        out += (out.empty() ? "Total: " : "   ") + g.headers[c] + " " + FormatAmount(*totals[c]);
+    }
+    return out;
+}
+
+void SaveGrid(const GridContent& grid, GridFileType type, const std::string& fileName, Progress& progress) {
     try {
-        WriteFileSafely(std::filesystem::path(fileName), bytes);
+        const std::filesystem::path target(fileName);
+        if (type == GridFileType::Xls) {
+            // The spreadsheet library writes by name: into our exclusive temporary file.
+            SafeOutputFile out(target);
+            writeXlsx(grid, out.tempPath(), progress);
+            out.commit();
+        } else {
+            WriteFileSafely(target, RenderGrid(grid, type));
+        }
+    } catch (const WorkCancelled&) {
+        throw;
     } catch (const UserError& e) {
         throw UserError(e.what(), " Erro de gravação");
     }

@@ -14,6 +14,8 @@ struct ListColumn {
     std::string label;
     bool sortable = false; // clicking the title orders by this field
     bool numeric = false;  // right-aligned
+    bool amount = false;   // euros: totalled under the grid and exported as numbers
+    bool date = false;     // exported as a date
 };
 
 struct ListRow {

@@ -90,8 +90,10 @@ ListData StoreShellData::list(int page, const ListQuery& q) {
     for (const auto& name : cols) {
         const sc::Column* c = table->column(name);
         if (!c) continue;
-        out.columns.push_back({c->name, table->caption(c->name), sortable && (name == "CODI" || name == "NOME"),
-                               numeric(*c)});
+        ListColumn col{c->name, table->caption(c->name), sortable && (name == "CODI" || name == "NOME"), numeric(*c)};
+        col.amount = c->money || c->type == sc::ColumnType::Currency;
+        col.date = c->type == sc::ColumnType::Date;
+        out.columns.push_back(std::move(col));
     }
 
     std::string order = base.orderColumns().empty() ? std::string() : base.orderColumns().front();

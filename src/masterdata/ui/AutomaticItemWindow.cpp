@@ -58,6 +58,7 @@ AutomaticItemWindow::AutomaticItemWindow(CompanyDatabases dbs, int employee, std
     applyEnabling();
     connect(item_, &QComboBox::currentIndexChanged, this, &AutomaticItemWindow::applyEnabling);
     connect(save, &QPushButton::clicked, this, &AutomaticItemWindow::gravarClick);
+    PrepareRecordWindow(this, nullptr);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -16,7 +16,10 @@
 #include "masterdata/ui/WindowSupport.h"
 #include "base/Dialogs.h"
 #include "base/Identity.h"
+#include "base/UnsavedChanges.h"
 #include "base/UserError.h"
+#include "base/ui/ScreenFit.h"
+#include "masterdata/ui/IdentifierWatch.h"
 #include "store/DataModule.h"
 
 namespace tavernix::masterdata::ui {
@@ -35,6 +38,11 @@ void CompanyWindow::build() {
     auto* e = estaBinder_;
     auto* lay = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
+    // Each page scrolls on a small screen; the buttons below the pages stay in view.
+    const auto addPage = [this](QWidget* page, const QString& title) {
+        page->layout()->setSizeConstraint(QLayout::SetMinimumSize);
+        tabs_->addTab(tavernix::ui::Scrolling(page, tabs_), title);
+    };
 
     auto group = [](QWidget* parent, const QString& title) {
         auto* g = new QGroupBox(title, parent);
@@ -75,7 +83,7 @@ void CompanyWindow::build() {
     fn->addRow(QStringLiteral("NIF do técnico oficial de contas :"), b->line("NIF_TOC", Kind::Text, 9, gn));
     fn->addRow(QString(), b->check("EntregaDMR", QStringLiteral("Entrega a DMR (o trabalho dependente não vai na Modelo 10)"), gn));
     l1->addWidget(gn);
-    tabs_->addTab(p1, QStringLiteral("&1. Ficha principal"));
+    addPage(p1, QStringLiteral("&1. Ficha principal"));
 
     // 2. Complementary data.
     auto* p2 = new QWidget(tabs_);
@@ -107,7 +115,7 @@ void CompanyWindow::build() {
     fk->addRow(QStringLiteral("Estrangeiro :"), b->line("CAPI_E", Kind::Decimal1, 5, gk));
     fk->addRow(QStringLiteral("Público :"), b->line("CAPI_P", Kind::Decimal1, 5, gk));
     l2->addWidget(gk);
-    tabs_->addTab(p2, QStringLiteral("&2. Dados complementares"));
+    addPage(p2, QStringLiteral("&2. Dados complementares"));
 
     // 3. Main establishment.
     auto* p3 = new QWidget(tabs_);
@@ -134,8 +142,16 @@ void CompanyWindow::build() {
     fx->addRow(QStringLiteral("Número de pessoas ao serviço na ultima semana de Outubro :"), e->line("NPES", Kind::Integer, 6, gx));
     fx->addRow(QStringLiteral("Data de inicio de eficacia da ultima tabela salarial :"), e->line("UL_TAB_SAL", Kind::Date, 10, gx));
     l3->addWidget(gx);
-    tabs_->addTab(p3, QStringLiteral("Estabelecimento Principal - SEDE"));
-    lay->addWidget(tabs_);
+    addPage(p3, QStringLiteral("Estabelecimento Principal - SEDE"));
+    lay->addWidget(tabs_, 1);
+
+    auto* warning = new QLabel(this);
+    identifiers_ = new IdentifierWatch(warning, this);
+    identifiers_->watch(b->lineEdit("NFISCAL"), IdentifierKind::Nif, QStringLiteral("Nº de Pessoa Colectiva :"));
+    identifiers_->watch(b->lineEdit("NIF_Rep"), IdentifierKind::Nif, QStringLiteral("NIF do representante legal :"));
+    identifiers_->watch(b->lineEdit("NIF_TOC"), IdentifierKind::Nif, QStringLiteral("NIF do técnico oficial de contas :"));
+    identifiers_->watch(e->lineEdit("NCONTRIB"), IdentifierKind::Niss, QStringLiteral("Contribuinte da Segurança Social :"));
+    lay->addWidget(warning);
 
     auto* bottom = new QHBoxLayout;
     navigator_ = new Navigator({QStringLiteral("Primeira firma"), QStringLiteral("Firma anterior"), QStringLiteral("Firma seguinte"),
@@ -173,6 +189,7 @@ void CompanyWindow::loadCompany(const std::string& code) {
         original_ = *row;
         binder_->load(*row);
     });
+    identifiers_->refresh();
     estaLoaded_ = false;
     estaEdited_ = false;
 }
@@ -182,7 +199,7 @@ int CompanyWindow::showCompany(const std::string& code) {
     state_ = State::Browse;
     tabs_->setCurrentIndex(0);
     applyState();
-    CenterOver(this, parentWidget());
+    PrepareRecordWindow(this, parentWidget());
     exit_->setFocus();
     return exec();
 }
@@ -195,7 +212,7 @@ int CompanyWindow::showNew(const std::string& code) {
     estaLoaded_ = estaEdited_ = false;
     tabs_->setCurrentIndex(0);
     applyState();
-    CenterOver(this, parentWidget());
+    PrepareRecordWindow(this, parentWidget());
     binder_->widget("NOME")->setFocus();
     return exec();
 }
@@ -244,6 +261,7 @@ void CompanyWindow::tabChanged(int index) {
     if (estaLoaded_) return;
     const bool isNew = state_ == State::Insert;
     // The establishment lives in the company's own database: the company must exist first.
+    const FieldCaptionScope captions(binder_->captions());
     if (!saveCompany()) {
         tabs_->setCurrentIndex(lastTab_);
         return;
@@ -263,10 +281,14 @@ void CompanyWindow::tabChanged(int index) {
         estaBinder_->load(estaOriginal_);
         estaLoaded_ = true;
     });
+    identifiers_->refresh();
     applyState();
 }
 
 void CompanyWindow::exitClick() {
+    auto captions = binder_->captions();
+    captions.merge(estaBinder_->captions());
+    const FieldCaptionScope scope(std::move(captions));
     if (!saveCompany()) return;
     if (!saveHeadOffice()) return;
     accept();
@@ -279,6 +301,7 @@ void CompanyWindow::cancelClick() {
     }
     binder_->load(original_);
     estaBinder_->load(estaOriginal_);
+    identifiers_->refresh();
     state_ = State::Browse;
     estaEdited_ = false;
     applyState();
@@ -286,8 +309,19 @@ void CompanyWindow::cancelClick() {
 }
 
 void CompanyWindow::reject() {
-    if (state_ == State::Edit || estaEdited_) cancelClick();
-    else QDialog::reject();
+    // Esc or closing the window: nothing typed is dropped without asking.
+    if (state_ == State::Browse && !estaEdited_) {
+        QDialog::reject();
+        return;
+    }
+    switch (AskSaveChanges()) {
+    case LeaveChoice::Save: exitClick(); break; // stays open when the record cannot be saved
+    case LeaveChoice::Discard:
+        cancelClick();
+        if (isVisible()) QDialog::reject();
+        break;
+    case LeaveChoice::Stay: break;
+    }
 }
 
 void CompanyWindow::navigate(int button) {

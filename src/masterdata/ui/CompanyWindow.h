@@ -20,6 +20,7 @@ class DataModule;
 namespace tavernix::masterdata::ui {
 
 class FormBinder;
+class IdentifierWatch;
 class Navigator;
 
 class CompanyWindow : public QDialog {
@@ -40,6 +41,7 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     QPushButton* exitButton() const { return exit_; }
     QPushButton* cancelButton() const { return cancel_; }
+    IdentifierWatch& identifierWatch() const { return *identifiers_; }
 
 private:
     void build();
@@ -67,6 +69,7 @@ private:
     QPushButton *exit_ = nullptr, *cancel_ = nullptr;
     Navigator* navigator_ = nullptr;
     int lastTab_ = 0;
+    IdentifierWatch* identifiers_ = nullptr;
 };
 
 } // namespace tavernix::masterdata::ui

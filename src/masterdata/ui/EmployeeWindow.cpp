@@ -26,6 +26,9 @@
 #include "base/Date.h"
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
+#include "base/UnsavedChanges.h"
+#include "base/ui/ScreenFit.h"
+#include "masterdata/ui/IdentifierWatch.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -54,7 +57,12 @@ EmployeeWindow::EmployeeWindow(CompanyDatabases dbs, std::string companyCode, QW
 void EmployeeWindow::build() {
     binder_ = new FormBinder(this);
     auto* b = binder_;
-    auto* lay = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    // The fields and lists scroll on a small screen; the warnings and buttons below them
+    // stay in view.
+    auto* fields = new QWidget(this);
+    auto* lay = new QVBoxLayout(fields);
+    lay->setContentsMargins(0, 0, 0, 0);
 
     // Number, name, state and sex.
     auto* top = new QHBoxLayout;
@@ -166,9 +174,20 @@ void EmployeeWindow::build() {
              autoList_, "Auto", &EmployeeWindow::autoInsert, &EmployeeWindow::autoEdit, &EmployeeWindow::autoDelete);
     makeList(QStringLiteral("&2. Periodo de Férias"), {QStringLiteral("Data Inicio"), QStringLiteral("Data Fim")}, holidayList_,
              "Ferias", &EmployeeWindow::holidayInsert, &EmployeeWindow::holidayEdit, &EmployeeWindow::holidayDelete);
-    connect(autoList_, &QTableWidget::cellDoubleClicked, this, &EmployeeWindow::autoEdit);
-    connect(holidayList_, &QTableWidget::cellDoubleClicked, this, &EmployeeWindow::holidayEdit);
+    // A double click or Enter on a row edits it.
+    connect(autoList_, &QTableWidget::activated, this, &EmployeeWindow::autoEdit);
+    connect(holidayList_, &QTableWidget::activated, this, &EmployeeWindow::holidayEdit);
+    autoList_->setMinimumHeight(90);
+    holidayList_->setMinimumHeight(90);
     lay->addWidget(tabs_);
+    outer->addWidget(tavernix::ui::Scrolling(fields, this), 1);
+
+    auto* warning = new QLabel(this);
+    identifiers_ = new IdentifierWatch(warning, this);
+    identifiers_->watch(b->lineEdit("NFiscal"), IdentifierKind::Nif, QStringLiteral("Nº Contribuinte :"));
+    identifiers_->watch(b->lineEdit("NSEGSOC"), IdentifierKind::Niss, QStringLiteral("Nº Beneficiário :"));
+    identifiers_->watch(b->lineEdit("CONT"), IdentifierKind::Iban, QStringLiteral("NIB :"));
+    outer->addWidget(warning);
 
     auto* bottom = new QHBoxLayout;
     navigator_ = new Navigator({QStringLiteral("Primeiro funcionário"), QStringLiteral("Funcionário anterior"),
@@ -183,7 +202,7 @@ void EmployeeWindow::build() {
     exit_->setObjectName(QStringLiteral("BtnSair"));
     bottom->addWidget(cancel_);
     bottom->addWidget(exit_);
-    lay->addLayout(bottom);
+    outer->addLayout(bottom);
 
     connect(navigator_, &Navigator::moved, this, &EmployeeWindow::navigate);
     connect(exit_, &QPushButton::clicked, this, &EmployeeWindow::exitClick);
@@ -217,7 +236,7 @@ int EmployeeWindow::showEmployee(int number) {
     state_ = State::Browse;
     applyState();
     exit_->setFocus();
-    CenterOver(this, parentWidget());
+    PrepareRecordWindow(this, parentWidget());
     return exec();
 }
 
@@ -226,12 +245,13 @@ int EmployeeWindow::showNew(const Record& record) {
     original_ = record;
     number_ = int(record.integer("CODI").value_or(0));
     binder_->load(record);
+    identifiers_->refresh();
     state_ = State::Insert;
     applyState();
     refreshAutoList();
     refreshHolidayList();
     binder_->widget("NOME")->setFocus();
-    CenterOver(this, parentWidget());
+    PrepareRecordWindow(this, parentWidget());
     return exec();
 }
 
@@ -243,6 +263,7 @@ void EmployeeWindow::loadEmployee(int number) {
         original_ = *row;
         binder_->load(*row);
     });
+    identifiers_->refresh();
     refreshAutoList();
     refreshHolidayList();
 }
@@ -332,6 +353,7 @@ void EmployeeWindow::exitClick() {
         accept();
         return;
     }
+    const FieldCaptionScope captions(binder_->captions());
     Record row = binder_->collect();
     const bool saved = RunGuarded([&] {
         if (state_ == State::Insert) {
@@ -351,15 +373,26 @@ void EmployeeWindow::cancelClick() {
         return;
     }
     binder_->load(original_);
+    identifiers_->refresh();
     state_ = State::Browse;
     applyState();
     exit_->setFocus();
 }
 
 void EmployeeWindow::reject() {
-    // Esc: cancels an edit first, leaves the window while browsing.
-    if (state_ == State::Edit) cancelClick();
-    else QDialog::reject();
+    // Esc or closing the window: nothing typed is dropped without asking.
+    if (state_ == State::Browse) {
+        QDialog::reject();
+        return;
+    }
+    switch (AskSaveChanges()) {
+    case LeaveChoice::Save: exitClick(); break; // stays open when the record cannot be saved
+    case LeaveChoice::Discard:
+        cancelClick();
+        if (isVisible()) QDialog::reject();
+        break;
+    case LeaveChoice::Stay: break;
+    }
 }
 
 void EmployeeWindow::navigate(int button) {

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace tavernix::masterdata::ui {
 
 class FormBinder;
+class IdentifierWatch;
 class Navigator;
 
 class EmployeeWindow : public QDialog {
@@ -36,6 +37,7 @@ public:
     FormBinder& binder() const { return *binder_; }
     QPushButton* exitButton() const { return exit_; }
     QPushButton* cancelButton() const { return cancel_; }
+    IdentifierWatch& identifierWatch() const { return *identifiers_; }
 
     // Buttons of the two lists (for the main window's shortcuts and the tests).
     void autoInsert();
@@ -74,6 +76,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QTableWidget *autoList_ = nullptr, *holidayList_ = nullptr;
     QLabel* irtDate_ = nullptr;
+    IdentifierWatch* identifiers_ = nullptr;
 };
 
 } // namespace tavernix::masterdata::ui

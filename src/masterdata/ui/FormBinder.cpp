@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <cmath>
 
 #include "base/Date.h"
+#include "masterdata/ui/WindowSupport.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -55,7 +57,10 @@ QLineEdit* FormBinder::line(const std::string& column, Kind kind, int maxLength,
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromStdString(column));
     if (maxLength > 0) e->setMaxLength(maxLength);
-    if (kind == Kind::Date) e->setPlaceholderText(QStringLiteral("dd-mm-aaaa"));
+    if (kind == Kind::Date) {
+        e->setPlaceholderText(QStringLiteral("dd-mm-aaaa"));
+        e->setToolTip(QStringLiteral("ddmmaaaa, dd-mm-aaaa ou dd/mm/aaaa"));
+    }
     if (kind != Kind::Text) e->setAlignment(Qt::AlignRight);
     connect(e, &QLineEdit::textEdited, this, [this, column] {
         if (!loading_) emit changed(QString::fromStdString(column));
@@ -176,9 +181,38 @@ Record FormBinder::collect() const {
     return r;
 }
 
+std::map<std::string, std::string, NoCaseLess> FormBinder::captions() const {
+    std::map<std::string, std::string, NoCaseLess> out;
+    std::map<const QWidget*, QString> byBuddy;
+    for (const auto& [column, b] : bindings_) {
+        (void)column;
+        if (!b.widget) continue;
+        for (auto* l : b.widget->window()->findChildren<QLabel*>())
+            if (l->buddy()) byBuddy[l->buddy()] = l->text();
+        break;
+    }
+    for (const auto& [column, b] : bindings_) {
+        QString caption;
+        if (auto it = byBuddy.find(b.widget); it != byBuddy.end()) caption = it->second;
+        else if (b.type == Binding::Check) caption = static_cast<QCheckBox*>(b.widget)->text();
+        caption = CleanCaption(caption);
+        if (!caption.isEmpty()) out[column] = caption.toStdString();
+    }
+    return out;
+}
+
 bool FormBinder::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut)
-        if (auto* w = qobject_cast<QWidget*>(watched)) emit left(w->objectName());
+        if (auto* w = qobject_cast<QWidget*>(watched)) {
+            // A date typed as 12051990 or 12/05/1990 is shown back as 12-05-1990.
+            auto it = bindings_.find(w->objectName().toStdString());
+            if (it != bindings_.end() && it->second.kind == Kind::Date && it->second.type == Binding::Line) {
+                auto* e = static_cast<QLineEdit*>(w);
+                if (auto d = Date::fromTyped(e->text().toStdString()); d && e->text() != QString::fromStdString(d->toDisplay()))
+                    e->setText(QString::fromStdString(d->toDisplay()));
+            }
+            emit left(w->objectName());
+        }
     return QObject::eventFilter(watched, event);
 }
 

@@ -49,6 +49,10 @@ public:
 
     static QString formatValue(const FieldValue& v, Kind kind);
 
+    // The caption the window shows for each bound field (the label it is the buddy of, or a
+    // check box's own text), as messages should quote it: for a FieldCaptionScope.
+    std::map<std::string, std::string, NoCaseLess> captions() const;
+
 signals:
     void changed(const QString& column);
     // A line edit lost the focus (the window's "on exit" rules).

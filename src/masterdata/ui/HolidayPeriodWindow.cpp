@@ -41,6 +41,7 @@ HolidayPeriodWindow::HolidayPeriodWindow(store::Database& company, int employee,
     auto [save, cancel] = AddActionButtons(this, bl, QStringLiteral("&Gravar"), QStringLiteral("BtnGravar"));
     lay->addLayout(bl);
     connect(save, &QPushButton::clicked, this, &HolidayPeriodWindow::gravarClick);
+    PrepareRecordWindow(this, nullptr);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

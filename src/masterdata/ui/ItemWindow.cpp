@@ -15,6 +15,7 @@
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/FormBinder.h"
 #include "masterdata/ui/WindowSupport.h"
+#include "base/UnsavedChanges.h"
 #include "base/Dialogs.h"
 #include "base/UserError.h"
 
@@ -102,10 +103,11 @@ ItemWindow::ItemWindow(store::Database& common, QWidget* parent) : QDialog(paren
     connect(cancel, &QPushButton::clicked, this, [this] {
         // Leaving the group list with Esc must not lose the item.
         if (binder_->widget("C_GRUP")->hasFocus()) return;
-        reject();
+        QDialog::reject();
     });
     connect(navigator_, &Navigator::moved, this, &ItemWindow::navigate);
     connect(binder_, &FormBinder::changed, this, [this](const QString& c) {
+        dirty_ = true;
         if (c == QStringLiteral("I_FORM")) applyExemptVisibility();
         if (c.startsWith(QStringLiteral("SEGS"))) ssToggled(c);
         if (c == QStringLiteral("C_GRUP")) groupLeft();
@@ -123,6 +125,7 @@ int ItemWindow::open(std::optional<long long> code) {
         original_ = NewItemRecord(proposed);
         code_ = proposed;
         binder_->load(original_);
+        dirty_ = false;
     } else {
         load(*code);
     }
@@ -131,7 +134,7 @@ int ItemWindow::open(std::optional<long long> code) {
     binder_->widget("CODI")->setEnabled(isNew_);
     binder_->lineEdit("CODI")->setReadOnly(!isNew_);
     applyExemptVisibility();
-    CenterOver(this, parentWidget());
+    PrepareRecordWindow(this, parentWidget());
     if (isNew_) {
         binder_->widget("CODI")->setFocus();
         binder_->lineEdit("CODI")->selectAll();
@@ -148,7 +151,22 @@ void ItemWindow::load(long long code) {
         code_ = code;
         binder_->load(*row);
     });
+    dirty_ = false;
     applyExemptVisibility();
+}
+
+void ItemWindow::reject() {
+    // Esc or closing the window; Esc in the group list only closes the list.
+    if (binder_->widget("C_GRUP")->hasFocus()) return;
+    if (!dirty_) {
+        QDialog::reject();
+        return;
+    }
+    switch (AskSaveChanges()) {
+    case LeaveChoice::Save: gravarClick(); break;
+    case LeaveChoice::Discard: QDialog::reject(); break;
+    case LeaveChoice::Stay: break;
+    }
 }
 
 void ItemWindow::applyExemptVisibility() {

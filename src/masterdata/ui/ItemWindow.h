@@ -34,12 +34,14 @@ private:
     void load(long long code);
     void ssToggled(const QString& column);
     void navigate(int button);
+    void reject() override;
 
     store::Database& common_;
     FormBinder* binder_;
     Navigator* navigator_;
     QLabel* newLabel_;
     bool isNew_ = false;
+    bool dirty_ = false; // a field changed since the item was shown
     long long code_ = 0;
     Record original_;
 };

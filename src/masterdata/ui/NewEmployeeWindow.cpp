@@ -53,6 +53,7 @@ NewEmployeeWindow::NewEmployeeWindow(CompanyDatabases dbs, QWidget* parent) : QD
     ok->setDefault(true);
     lay->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &NewEmployeeWindow::inserirClick);
+    PrepareRecordWindow(this, nullptr);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -13,6 +13,8 @@
 #include "masterdata/FieldRules.h"
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/ui/WindowSupport.h"
+#include "base/UnsavedChanges.h"
+#include "base/ui/ScreenFit.h"
 #include "base/Dialogs.h"
 #include "base/UserError.h"
 #include "store/DataModule.h"
@@ -126,7 +128,11 @@ ReferenceTableWindow::ReferenceTableWindow(store::DataModule& dm, TableDialogLay
     setObjectName(layout_.className);
     setWindowTitle(layout_.title);
     binder_ = new FormBinder(this);
-    auto* lay = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    // The longer tables (establishments) scroll on a small screen; the buttons stay in view.
+    auto* fields = new QWidget(this);
+    auto* lay = new QVBoxLayout(fields);
+    lay->setContentsMargins(0, 0, 0, 0);
     auto* heading = new QLabel(layout_.heading, this);
     QFont f = heading->font();
     f.setBold(true);
@@ -153,11 +159,14 @@ ReferenceTableWindow::ReferenceTableWindow(store::DataModule& dm, TableDialogLay
         target->addRow(fd.caption, w);
     }
     if (!layout_.note.isEmpty()) lay->addWidget(new QLabel(layout_.note, this));
+    lay->addStretch();
+    outer->addWidget(tavernix::ui::Scrolling(fields, this), 1);
     auto* bl = new QHBoxLayout;
     bl->addStretch();
     auto [save, cancel] = AddActionButtons(this, bl, QStringLiteral("&Gravar"), QStringLiteral("BtnGravar"));
-    lay->addLayout(bl);
+    outer->addLayout(bl);
     connect(save, &QPushButton::clicked, this, &ReferenceTableWindow::gravarClick);
+    connect(binder_, &FormBinder::changed, this, [this] { dirty_ = true; });
     connect(cancel, &QPushButton::clicked, this, &ReferenceTableWindow::cancelarClick);
 }
 
@@ -198,6 +207,7 @@ int ReferenceTableWindow::open(const std::optional<std::vector<FieldValue>>& key
         }
         binder_->load(shown);
     });
+    dirty_ = false;
     if (!ok) return QDialog::Rejected;
     newLabel_->setVisible(isNew_);
     QWidget* codeWidget = binder_->widget("CODI");
@@ -205,7 +215,7 @@ int ReferenceTableWindow::open(const std::optional<std::vector<FieldValue>>& key
     if (auto* e = binder_->lineEdit("CODI")) e->setReadOnly(!isNew_);
     if (layout_.compositeKey)
         if (auto* e = binder_->lineEdit("ATE")) e->setReadOnly(!isNew_);
-    CenterOver(this, parentWidget());
+    PrepareRecordWindow(this, parentWidget());
     if (isNew_) {
         codeWidget->setFocus();
         if (auto* e = binder_->lineEdit("CODI")) e->selectAll();
@@ -270,6 +280,17 @@ void ReferenceTableWindow::cancelarClick() {
     QDialog::reject();
 }
 
-void ReferenceTableWindow::reject() { cancelarClick(); }
+void ReferenceTableWindow::reject() {
+    // Esc or closing the window: a changed row is not dropped without asking.
+    if (!dirty_) {
+        cancelarClick();
+        return;
+    }
+    switch (AskSaveChanges()) {
+    case LeaveChoice::Save: gravarClick(); break;
+    case LeaveChoice::Discard: cancelarClick(); break;
+    case LeaveChoice::Stay: break;
+    }
+}
 
 } // namespace tavernix::masterdata::ui

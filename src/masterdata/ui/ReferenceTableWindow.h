@@ -69,6 +69,7 @@ private:
     FormBinder* binder_ = nullptr;
     QLabel* newLabel_ = nullptr;
     bool isNew_ = false;
+    bool dirty_ = false; // a field changed since the row was shown
 };
 
 } // namespace tavernix::masterdata::ui

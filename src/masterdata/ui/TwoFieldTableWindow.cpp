@@ -60,7 +60,7 @@ int TwoFieldTableWindow::open(std::optional<long long> code) {
     if (!ok) return QDialog::Rejected;
     newLabel_->setVisible(!code);
     code_->setEnabled(!code);
-    CenterOver(this, parentWidget());
+    PrepareRecordWindow(this, parentWidget());
     if (code) {
         desc_->setFocus();
     } else {

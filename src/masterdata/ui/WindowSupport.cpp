@@ -4,9 +4,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "base/Dialogs.h"
+#include "base/ui/EnterMovesFocus.h"
+#include "base/ui/ScreenFit.h"
 #include "base/UserError.h"
 
 namespace tavernix::masterdata::ui {
@@ -38,6 +41,25 @@ std::pair<QPushButton*, QPushButton*> AddActionButtons(QWidget* owner, QBoxLayou
     row->addWidget(action);
     row->addWidget(cancel);
     return {action, cancel};
+}
+
+QString CleanCaption(const QString& caption) {
+    QString t = caption;
+    t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    t = t.trimmed();
+    while (t.endsWith(QLatin1Char(':'))) t = t.chopped(1).trimmed();
+    return t;
+}
+
+void PrepareRecordWindow(QDialog* window, QWidget* owner) {
+    tavernix::ui::EnterMovesFocus(window);
+    for (auto* b : window->findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    tavernix::ui::FitToScreen(window);
+    CenterOver(window, owner);
+    tavernix::ui::FitToScreen(window);
 }
 
 QLabel* NewRecordLabel(QWidget* parent) {

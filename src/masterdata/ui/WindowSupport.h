@@ -24,6 +24,14 @@ void CenterOver(QWidget* window, QWidget* owner);
 
 QLabel* NewRecordLabel(QWidget* parent);
 
+// A caption as messages quote it: "&Vencimento Mensal :" -> "Vencimento Mensal".
+QString CleanCaption(const QString& caption);
+
+// What every record window does before it opens: Enter moves between its fields and no
+// button takes Enter for itself, and it opens centred over its owner, no larger than the
+// screen and wholly on it.
+void PrepareRecordWindow(QDialog* window, QWidget* owner);
+
 // The action button (named, e.g. "BtnGravar") and the "BtnCancelar" button, added to a row
 // in that order.
 std::pair<QPushButton*, QPushButton*> AddActionButtons(QWidget* owner, QBoxLayout* row, const QString& caption,

@@ -137,19 +137,32 @@ std::shared_ptr<QTextDocument> RenderedReport::makeDocument(const std::string& h
     return doc;
 }
 
-std::vector<std::shared_ptr<QTextDocument>> RenderedReport::layOutAll(const std::vector<std::string>& htmls) {
+std::vector<std::shared_ptr<QTextDocument>> RenderedReport::layOutAll(const std::vector<std::string>& htmls,
+                                                                       Progress& progress) {
     KeepFreedHeapMemory();
     std::vector<std::shared_ptr<QTextDocument>> docs(htmls.size());
     // Documents are independent of each other, so they are parsed and laid out on every core;
     // each one is then handed to the calling thread, which draws and owns it.
     QThread* const owner = QThread::currentThread();
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
     const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < htmls.size();) {
+        for (std::size_t i; !stop && (i = next.fetch_add(1)) < htmls.size();) {
             auto doc = makeDocument(htmls[i]);
             doc->pageCount(); // forces the layout here rather than when first drawn
             doc->moveToThread(owner);
             docs[i] = std::move(doc);
+        }
+    };
+    // The calling thread reports (only it may touch the progress window) and passes a stop
+    // on to the helpers.
+    const auto workAndReport = [&] {
+        for (std::size_t i; !stop && (i = next.fetch_add(1)) < htmls.size();) {
+            auto doc = makeDocument(htmls[i]);
+            doc->pageCount();
+            doc->moveToThread(owner);
+            docs[i] = std::move(doc);
+            if (!progress.advance((long long)std::min(next.load(), htmls.size()))) stop = true;
         }
     };
     QThreadPool& pool = LayoutThreads();
@@ -160,8 +173,9 @@ std::vector<std::shared_ptr<QTextDocument>> RenderedReport::layOutAll(const std:
             work();
             done.count_down();
         });
-    work();
+    workAndReport();
     done.arrive_and_wait();
+    if (stop) throw WorkCancelled();
     htmls_.insert(htmls_.end(), htmls.begin(), htmls.end());
     return docs;
 }
@@ -193,21 +207,26 @@ void RenderedReport::drawPage(QPainter& painter, const Page& page, double device
     }
 }
 
-bool RenderedReport::print(QPagedPaintDevice& device, int fromPage, int toPage) const {
+bool RenderedReport::print(QPagedPaintDevice& device, int fromPage, int toPage, Progress& progress) const {
     if (pages_.empty()) return true;
     if (toPage < 0 || toPage >= pageCount()) toPage = pageCount() - 1;
     device.setPageLayout(setup_.layout());
     QPainter painter;
     if (!painter.begin(&device)) return false;
     const double dpi = device.logicalDpiX();
+    ProgressScope scope(progress, "A imprimir", toPage - fromPage + 1);
     for (int p = fromPage; p <= toPage; ++p) {
         if (p > fromPage && !device.newPage()) return false;
         drawPage(painter, pages_[std::size_t(p)], dpi);
+        if (!scope.advance(p - fromPage + 1)) {
+            painter.end();
+            throw WorkCancelled();
+        }
     }
     return painter.end();
 }
 
-bool RenderedReport::writePdf(const std::filesystem::path& file, const QString& title) const {
+bool RenderedReport::writePdf(const std::filesystem::path& file, const QString& title, Progress& progress) const {
     KeepFreedHeapMemory();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -216,7 +235,7 @@ bool RenderedReport::writePdf(const std::filesystem::path& file, const QString& 
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Tavernix"));
         if (!title.isEmpty()) writer.setTitle(title);
-        if (!print(writer)) return false;
+        if (!print(writer, 0, -1, progress)) return false;
     }
     const QByteArray& bytes = buffer.data();
     WriteFileSafely(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
@@ -271,7 +290,7 @@ std::unique_ptr<QTextDocument> RenderedReport::combinedDocument() const {
 }
 
 std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const std::filesystem::path& systemFolder,
-                                               int reportStyle, const std::array<int, 4>& margins) {
+                                               int reportStyle, const std::array<int, 4>& margins, Progress& progress) {
     const auto templateText = LoadTemplateText(systemFolder, batch.templateName);
     if (!templateText) return nullptr;
     kainjow::mustache::mustache tmpl(*templateText);
@@ -286,8 +305,21 @@ std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const 
     // laid out once and repeated per copy.
     std::vector<std::string> htmls;
     htmls.reserve(batch.sheets.size());
-    for (const auto& sheet : batch.sheets) htmls.push_back(tmpl.render(PayslipContext(batch, sheet)));
-    const auto docs = report->layOutAll(htmls);
+    const long long sheets = (long long)batch.sheets.size();
+    ProgressScope scope(progress, "A preparar os recibos", 2 * sheets);
+    for (const auto& sheet : batch.sheets) {
+        htmls.push_back(tmpl.render(PayslipContext(batch, sheet)));
+        if (!scope.advance((long long)htmls.size())) throw WorkCancelled();
+    }
+    struct Offset : Progress {
+        Progress& to;
+        long long base;
+        Offset(Progress& t, long long b) : to(t), base(b) {}
+        void begin(std::string_view, long long) override {}
+        bool advance(long long done, std::string_view note) override { return to.advance(base + done, note); }
+        void end() override {}
+    } layout(progress, sheets);
+    const auto docs = report->layOutAll(htmls, layout);
 
     const int copies = batch.request.copies;
     for (std::size_t i = 0; i < batch.sheets.size();) {

@@ -15,6 +15,7 @@
 #include <QPageLayout>
 #include <QString>
 
+#include "base/Progress.h"
 #include "reports/PayslipData.h"
 
 class QPagedPaintDevice;
@@ -54,16 +55,20 @@ public:
     // Lays one HTML document out for this page setup, with the report's style sheet.
     std::shared_ptr<QTextDocument> layOut(const std::string& html);
     // Lays many documents out at once, in the order given, spread over the machine's cores.
-    std::vector<std::shared_ptr<QTextDocument>> layOutAll(const std::vector<std::string>& htmls);
+    // `progress` counts the documents laid out; a stop throws WorkCancelled.
+    std::vector<std::shared_ptr<QTextDocument>> layOutAll(const std::vector<std::string>& htmls,
+                                                          Progress& progress = NoProgress());
     // Appends every page of a laid-out document, with a caption on each.
     void addPages(const std::shared_ptr<QTextDocument>& document, const QString& caption = {});
 
     // Draws every page on the device (its page layout is set from the setup). Returns false
     // when the device could not start or a new page could not be made.
-    bool print(QPagedPaintDevice& device, int fromPage = 0, int toPage = -1) const;
+    // `progress` counts the pages drawn; a stop ends the device's output and throws
+    // WorkCancelled (the caller removes what was written).
+    bool print(QPagedPaintDevice& device, int fromPage = 0, int toPage = -1, Progress& progress = NoProgress()) const;
     // Written through a new owner-only temporary file renamed over the target; a link or a
     // device at the target is refused with a UserError.
-    bool writePdf(const std::filesystem::path& file, const QString& title = {}) const;
+    bool writePdf(const std::filesystem::path& file, const QString& title = {}, Progress& progress = NoProgress()) const;
     QImage pageImage(int page, int dpi = 150) const;
     // The HTML of the report, one page-broken block per document (HTML export).
     std::string html() const;
@@ -84,7 +89,8 @@ private:
 // the order copy 1 (all its sheets), copy 2, ... of each employee. Returns nothing when the
 // template is missing.
 std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const std::filesystem::path& systemFolder,
-                                               int reportStyle, const std::array<int, 4>& margins);
+                                               int reportStyle, const std::array<int, 4>& margins,
+                                               Progress& progress = NoProgress());
 
 // Any other map: the prepared template rendered once with its data (MapData) and laid out
 // over as many pages as it needs.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 
 #include <fstream>
 
+#include "base/ui/ProgressWindow.h"
 #include "reports/render/ReportRenderer.h"
 #include "base/Dialogs.h"
 #include "base/Identity.h"
@@ -43,6 +45,8 @@ void ExportWith(QWidget* parent, const QString& filter, const QString& suffix, c
     try {
         write(S(file));
         ShowDialog("Exportação terminada.", DialogKind::Information, Ok);
+    } catch (const WorkCancelled&) {
+        QFile::remove(file); // stopped by the user: no half-written file is left behind
     } catch (const std::exception& e) {
         ShowDialog(std::string("ERRO NA EXPORTAÇÃO\r\n\r\nNão use este ficheiro !!!\r\n\r\n") + e.what(), DialogKind::Error, Ok);
     }
@@ -55,7 +59,8 @@ void AddExports(QPrintPreviewDialog& dialog, const render::RenderedReport& repor
     QWidget* parent = &dialog;
     bar->addAction(QStringLiteral("PDF"), parent, [&report, parent] {
         ExportWith(parent, QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), [&](const std::string& f) {
-            if (!report.writePdf(f)) throw UserError("Não foi possível escrever o ficheiro \"" + f + "\".");
+            tavernix::ui::ProgressWindow progress(parent);
+            if (!report.writePdf(f, {}, progress)) throw UserError("Não foi possível escrever o ficheiro \"" + f + "\".");
         });
     });
     bar->addAction(QStringLiteral("HTML"), parent, [&report, parent] {
@@ -103,8 +108,14 @@ void ShowMap(ProgramIdentity& id, const PreparedMap& map, const render::Rendered
         printer.setPageLayout(report->setup().layout());
         QPrintPreviewDialog dialog(&printer, parent);
         dialog.setWindowTitle(Q(map.templateName));
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                         [report](QPrinter* p) { report->print(*p); });
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [report, &dialog](QPrinter* p) {
+            tavernix::ui::ProgressWindow progress(&dialog);
+            try {
+                report->print(*p, 0, -1, progress);
+            } catch (const WorkCancelled&) {
+                // The preview or print stops where the user stopped it.
+            }
+        });
         AddExports(dialog, *report, rows);
         dialog.resize(1000, 800);
         dialog.exec();

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/ui/ProgressWindow.h"
 #include "reports/render/ReportRenderer.h"
 #include "reports/ui/MapWindow.h"
 #include "reports/ui/ReportStyleMenu.h"
@@ -167,12 +168,18 @@ void PayslipsWindow::RzBitBtnImprimirClick() {
         case PrepareOutcome::Nothing: break;
         case PrepareOutcome::Ready: {
             std::unique_ptr<render::RenderedReport> report;
-            if (!map.templateText.empty()) report = render::RenderPayslips(batch, id_.SystemFolder, id_.ReportStyle, id_.ReportMargins);
             endBusy();
+            // Hundreds of payslips take seconds: a bar with "Cancelar" instead of the busy window.
+            tavernix::ui::ProgressWindow progress(this);
+            if (!map.templateText.empty())
+                report = render::RenderPayslips(batch, id_.SystemFolder, id_.ReportStyle, id_.ReportMargins, progress);
+            progress.end();
             ShowMap(id_, map, report.get(), rows, this);
             break;
         }
         }
+    } catch (const WorkCancelled&) {
+        endBusy();
     } catch (const std::exception&) {
         endBusy();
         ShowDialog(kPayslipErrorText, DialogKind::Error, Ok, std::string(kPayslipErrorTitle));

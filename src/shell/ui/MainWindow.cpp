@@ -105,6 +105,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A stray "Sair" or Ctrl+X must not end a working session on a company unasked.
+    if (companyOpened_ && askBeforeExit &&
+        ShowDialog("Deseja sair do programa?", DialogKind::Confirmation, Yes | No, std::string(" Sair"), No) != Yes) {
+        event->ignore();
+        return;
+    }
     QApplication::processEvents();
     const std::string code = data_ ? data_->currentCompanyCode() : main_.CurrentCompanyCode;
     if (id_.settings().readString(keys::SecInterface, keys::UltimaFirma, "999") != code)

@@ -98,6 +98,11 @@ public:
     QTableView* grid(int page) const;
     RowTableModel* model(int page) const;
     QLabel* footer(int page) const;
+    QLabel* totals(int page) const;
+    // Closing asks for confirmation once a company has been opened (off for the screenshot
+    // and size-check modes, which close the window themselves).
+    bool askBeforeExit = true;
+    bool companyOpened() const { return companyOpened_; }
     QPushButton* pageButton(int page, const QString& caption) const;
     QDockWidget* sideDock() const { return sideDock_; }
     QToolBar* toolBar() const { return toolbar_; }
@@ -152,6 +157,7 @@ private:
     void applyCompanyCaptions();
     void sideItemChosen(int group, int index);
     void showGridMenu(int page, const QPoint& pos);
+    void updateTotals(int page);
     void finishSignIn();
     void signInAgain(bool focusDate);
     void openSettingsWindow(bool pressSave);
@@ -179,6 +185,7 @@ private:
     QActionGroup* themeGroup_ = nullptr;
     std::map<int, std::unique_ptr<ListPage>> lists_;
     std::map<int, std::string> order_;
+    bool companyOpened_ = false;
     QLineEdit* userName_ = nullptr;
     QLineEdit* userKey_ = nullptr;
     QDateEdit* workDate_ = nullptr;

@@ -312,20 +312,24 @@ MainWindow::ListPage& MainWindow::makeListPage(int page, const std::vector<QStri
     lp->grid->horizontalHeader()->setStretchLastSection(true);
     lp->grid->horizontalHeader()->setDefaultSectionSize(140);
     lp->grid->horizontalHeader()->setSectionsClickable(true);
+    // Any column sorts, with the arrow showing which and which way; until a title is
+    // clicked the page keeps the order its data comes in.
+    lp->grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    lp->grid->horizontalHeader()->setSortIndicatorShown(true);
+    lp->grid->setSortingEnabled(true);
     lp->grid->setContextMenuPolicy(Qt::CustomContextMenu);
     lp->grid->installEventFilter(this);
-    connect(lp->grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this, page](int column) { lists_[page]->model->sort(column, Qt::AscendingOrder); });
-    lp->model->onSortRequested = [this, page](const std::string& field) {
-        order_[page] = field;
-        RefreshPage();
-    };
+    connect(lp->grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this, page] { updateTotals(page); });
     connect(lp->grid, &QTableView::doubleClicked, this, [this, page] { gridActivated(page); });
     connect(lp->grid, &QWidget::customContextMenuRequested, this,
             [this, page](const QPoint& pos) { showGridMenu(page, pos); });
     lp->footer = new QLabel(lp->widget);
     lp->footer->setObjectName(QString("Footer%1").arg(page));
     lp->footer->setTextFormat(Qt::PlainText);
+    lp->totals = new QLabel(lp->widget);
+    lp->totals->setObjectName(QString("Totals%1").arg(page));
+    lp->totals->setTextFormat(Qt::PlainText);
+    lp->totals->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* buttonRow = new QHBoxLayout;
     for (const QString& caption : buttons) {
         auto* b = new QPushButton(caption, lp->widget);
@@ -336,7 +340,11 @@ MainWindow::ListPage& MainWindow::makeListPage(int page, const std::vector<QStri
     buttonRow->addStretch();
     layout->addLayout(buttonRow);
     layout->addWidget(lp->grid, 1);
-    layout->addWidget(lp->footer);
+    auto* footerRow = new QHBoxLayout;
+    footerRow->addWidget(lp->footer);
+    footerRow->addStretch();
+    footerRow->addWidget(lp->totals);
+    layout->addLayout(footerRow);
     auto& ref = *lp;
     lists_[page] = std::move(lp);
     return ref;

@@ -1,3 +1,4 @@
+#include "base/ui/ScreenFit.h"
 #include "shell/ui/MainWindow.h"
 
 #include <QAction>
@@ -200,7 +201,8 @@ void MainWindow::ApplyViewOptions() {
         statusItems_[2194]->setChecked(!id_.ShowSideMenu);
     }
     const auto [w, h] = shell::MinimumWindowSize(id_.ShowSideMenu, id_.ShowToolbars);
-    setMinimumSize(w, h);
+    // The written minimum gives way to a smaller screen (a laptop at 125 % has 1093×614).
+    setMinimumSize(QSize(w, h).boundedTo(RoomOnScreen(this)));
 }
 
 void MainWindow::ApplyTheme(int theme) {

@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include "base/Dialogs.h"
+#include "base/ui/ProgressWindow.h"
 #include "shell/GridExport.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
@@ -61,7 +62,13 @@ namespace {
 
 shell::GridContent gridContent(const RowTableModel& model, const QTableView& grid, bool selectionOnly) {
     shell::GridContent g;
-    for (const auto& c : model.data().columns) g.headers.push_back(c.label);
+    for (const auto& c : model.data().columns) {
+        g.headers.push_back(c.label);
+        g.kinds.push_back(c.amount ? shell::GridCellKind::Amount
+                          : c.date ? shell::GridCellKind::Date
+                          : c.numeric ? shell::GridCellKind::Number
+                                      : shell::GridCellKind::Text);
+    }
     const auto selected = grid.selectionModel() ? grid.selectionModel()->selectedRows() : QModelIndexList();
     for (int r = 0; r < model.rowCount(); ++r) {
         if (selectionOnly) {
@@ -79,11 +86,19 @@ shell::GridContent gridContent(const RowTableModel& model, const QTableView& gri
 void MainWindow::ExportGrid(int page, bool selectionOnly, const QString& fileName, int typeIndex) {
     const auto type = shell::GridTypeFromFilterIndex(typeIndex);
     const std::string name = shell::WithGridExtension(fileName.toStdString(), type);
+    ProgressWindow progress(this);
     try {
-        shell::SaveGrid(gridContent(*lists_[page]->model, *lists_[page]->grid, selectionOnly), type, name);
+        shell::SaveGrid(gridContent(*lists_[page]->model, *lists_[page]->grid, selectionOnly), type, name, progress);
+    } catch (const WorkCancelled&) {
     } catch (const UserError& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, e.title());
     }
+}
+
+void MainWindow::updateTotals(int page) {
+    if (!lists_.count(page)) return;
+    auto& lp = *lists_[page];
+    lp.totals->setText(q(shell::GridTotalsText(gridContent(*lp.model, *lp.grid, false))));
 }
 
 void MainWindow::showGridMenu(int page, const QPoint& pos) {

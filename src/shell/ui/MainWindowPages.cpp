@@ -62,6 +62,7 @@ QString MainWindow::pageTitle() const { return titleLabel_->text(); }
 QTableView* MainWindow::grid(int page) const { return lists_.count(page) ? lists_.at(page)->grid : nullptr; }
 RowTableModel* MainWindow::model(int page) const { return lists_.count(page) ? lists_.at(page)->model : nullptr; }
 QLabel* MainWindow::footer(int page) const { return lists_.count(page) ? lists_.at(page)->footer : nullptr; }
+QLabel* MainWindow::totals(int page) const { return lists_.count(page) ? lists_.at(page)->totals : nullptr; }
 QPushButton* MainWindow::pageButton(int page, const QString& caption) const {
     if (!lists_.count(page)) return nullptr;
     auto& b = lists_.at(page)->buttons;
@@ -138,6 +139,7 @@ void MainWindow::RefreshPage() {
         ShowDialog(e.what(), DialogKind::Error, Ok);
     }
     lp.footer->setText(q(shell::FooterText(page, lp.model->rowCount())));
+    updateTotals(page);
     if (lp.model->rowCount() > 0) lp.grid->resizeColumnsToContents();
     else lp.grid->horizontalHeader()->resizeSections(QHeaderView::Interactive);
     lp.grid->horizontalHeader()->setStretchLastSection(true);
@@ -155,6 +157,11 @@ void MainWindow::RefreshPage() {
 
 void MainWindow::ResetListIndex() {
     order_[currentPage()].clear();
+    if (lists_.count(currentPage())) {
+        auto& lp = *lists_[currentPage()];
+        lp.model->clearSort();
+        lp.grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
     if (shownPage_ == currentPage()) RefreshPage();
 }
 

@@ -24,6 +24,7 @@ struct MainWindow::ListPage {
     QTableView* grid = nullptr;
     RowTableModel* model = nullptr;
     QLabel* footer = nullptr;
+    QLabel* totals = nullptr; // sums of the amount columns, beside the count
     std::map<QString, QPushButton*> buttons;
 };
 

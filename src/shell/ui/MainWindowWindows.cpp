@@ -141,6 +141,7 @@ bool MainWindow::OpenCompany(std::string code) {
         ShowDialog(e.what(), DialogKind::Error, Ok, e.title().empty() ? std::nullopt : std::optional(e.title()));
     }
     if (ok) {
+        companyOpened_ = true;
         FreezeRedraw freeze(this);
         main_.CurrentCompanyCode = code;
         sideBox_->setCurrentIndex(0);

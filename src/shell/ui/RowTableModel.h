@@ -1,9 +1,9 @@
 #pragma once
 // One table model for every list of the main window: the columns and rows a page's data
-// gives, inactive rows in grey italics, sorting by a column handed back to the data layer.
+// gives, inactive rows in grey italics, sorted by any column on the client (amounts as
+// numbers, dates as dates), the order kept when the page's data is refreshed.
 
 #include <QAbstractTableModel>
-#include <functional>
 
 #include "shell/ShellData.h"
 
@@ -23,12 +23,18 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Called with the field of a sortable column whose title was clicked.
-    std::function<void(const std::string& field)> onSortRequested;
     void sort(int column, Qt::SortOrder order) override;
+    // Back to the order the data came in (the page's own order); -1 while unsorted.
+    void clearSort();
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
 
 private:
+    void sortRows();
+
     shell::ListData data_;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 } // namespace tavernix::ui

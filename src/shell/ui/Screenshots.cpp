@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -23,6 +24,7 @@
 
 #include "base/Identity.h"
 #include "base/UserError.h"
+#include "base/ui/ScreenFit.h"
 #include "reports/Maps.h"
 #include "reports/render/ReportRenderer.h"
 #include "reports/ui/MapSelectionWindow.h"
@@ -52,9 +54,35 @@ QString ScreenshotFileName(int page, const QString& title) {
 
 namespace {
 
+std::vector<QString>* noted = nullptr;
+QSize limit;
+
+void noteOversized() {
+    if (!noted) return;
+    for (const QString& w : OversizedWindows(limit))
+        if (std::find(noted->begin(), noted->end(), w) == noted->end()) noted->push_back(w);
+}
+
 bool save(QWidget& w, const QDir& dir, const QString& name) {
     PaintAndWait(50);
+    noteOversized();
     return w.grab().save(dir.filePath(name), "PNG");
+}
+
+// Presses a button that opens a modal window, saves that window and closes it unsaved.
+bool saveModal(QPushButton* opener, const QDir& dir, const QString& name) {
+    if (!opener || !opener->isEnabled()) return false;
+    bool shot = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        PaintAndWait(100);
+        shot = save(*w, dir, name);
+        if (auto* d = qobject_cast<QDialog*>(w)) d->done(QDialog::Rejected);
+        else w->close();
+    });
+    opener->click();
+    return shot;
 }
 
 // Runs `inside` on the modal window that opens next, then closes it.
@@ -159,7 +187,9 @@ int shootModal(MainWindow& form, int command, const QDir& dir, const std::vector
 
 } // namespace
 
-int TakeScreenshots(MainWindow& form, const QString& outFolder) {
+int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QString>* oversized, QSize screen) {
+    noted = oversized;
+    limit = screen;
     QDir dir(outFolder);
     if (!dir.exists() && !QDir().mkpath(outFolder))
         throw UserError("Não foi possível criar a pasta " + outFolder.toStdString() + ".");
@@ -173,6 +203,8 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder) {
     form.BtnLoginClick();
     if (form.currentPage() != 1) return written;
     written += save(form, dir, ScreenshotFileName(1, form.pageTitle()));
+    if (form.model(1)->rowCount() > 0)
+        written += saveModal(form.pageButton(1, QStringLiteral("&Editar / Ver")), dir, ScreenshotFileName(101, QStringLiteral("Ficha da Firma")));
 
     const int before = MainWindow::CompanyOpenWaitMs;
     MainWindow::CompanyOpenWaitMs = 0;
@@ -183,6 +215,27 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder) {
     for (int page = 2; page <= 21; ++page) {
         form.ShowPage(page);
         written += save(form, dir, ScreenshotFileName(page, form.pageTitle()));
+    }
+
+    // The record windows, on the first row of their lists.
+    struct Record {
+        int page;
+        const char* button;
+        int number;
+        const char* name;
+    };
+    const Record records[] = {
+        {2, "&Editar / Ver", 202, "Ficha do Funcionário"},
+        {2, "&Novo Funcionário", 203, "Novo Funcionário"},
+        {3, "&Editar", 303, "Tabela de Abonos e Faltas - registo"},
+        {4, "&Editar", 404, "Tabela de Profissões - registo"},
+        {5, "&Editar", 505, "Tabela de Situações - registo"},
+        {14, "&Editar", 1414, "Tabela de Estabelecimentos - registo"},
+        {16, "&Editar", 1616, "Tabela de Regimes - registo"},
+    };
+    for (const auto& r : records) {
+        form.ShowPage(r.page);
+        written += saveModal(form.pageButton(r.page, QString::fromUtf8(r.button)), dir, ScreenshotFileName(r.number, QString::fromUtf8(r.name)));
     }
     form.ShowPage(20);
 
@@ -229,6 +282,7 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder) {
         download.hide();
     }
     written += ShootProcessingWindows(form, dir);
+    noted = nullptr;
     return written;
 }
 

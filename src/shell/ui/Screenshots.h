@@ -1,8 +1,12 @@
 #pragma once
 // Screenshots mode: signs in as NORMAL, saves the sign-in page, the company list, every page
-// of the main window after selecting the company, and the settings window as PNG files.
+// of the main window after selecting the company, the record windows (company, employee,
+// new employee, item, reference tables) and the settings window as PNG files. While it
+// runs it can also note every window that does not fit a given screen size.
 
+#include <QSize>
 #include <QString>
+#include <vector>
 
 namespace tavernix {
 class ProgramIdentity;
@@ -20,7 +24,10 @@ class MainWindow;
 int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString& outFolder);
 
 // Returns the number of files written; throws UserError when the folder cannot be made.
-int TakeScreenshots(MainWindow& form, const QString& outFolder);
+// With `oversized`, each window larger than `screen` (its outer frame) is added to it as
+// "TFormFuncs 1400x820".
+int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QString>* oversized = nullptr,
+                    QSize screen = {});
 
 // "07 - Tabela de Sindicatos.png": number and title, characters a file name cannot hold
 // replaced.

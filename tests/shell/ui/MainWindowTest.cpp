@@ -15,6 +15,7 @@
 
 #include <QSpinBox>
 
+#include "base/ui/ScreenFit.h"
 #include "DesktopFixture.h"
 #include "base/AccessKeys.h"
 #include "shell/Commands.h"
@@ -221,7 +222,9 @@ TEST(DesktopCommands, EveryCommandReachesItsPageWindowOrMessage) {
     d.form->ExecuteOption(2191);
     EXPECT_EQ(d.dialogs.beeps.size(), beeps + 1) << "the version item only beeps on the company list";
     EXPECT_EQ(d.dialogs.shown.size(), boxes);
+    d.dialogs.answer(Yes); // "Deseja sair do programa?": a company was opened
     d.form->ExecuteOption(9999);
+    EXPECT_EQ(d.dialogs.shown.back().text, "Deseja sair do programa?");
     EXPECT_FALSE(d.form->isVisible());
 }
 
@@ -287,32 +290,43 @@ TEST(DesktopCommands, SelectingACompanyAndComingBack) {
     EXPECT_EQ(d.form->currentPage(), 1);
     EXPECT_FALSE(d.form->topDockVisible());
     EXPECT_TRUE(d.form->sideDock()->isHidden());
+    // With a company opened in the session, leaving asks first; "Não" keeps the program open.
+    const auto asked = d.dialogs.shown.size();
+    d.dialogs.answer(No);
     d.form->close();
+    ASSERT_EQ(d.dialogs.shown.size(), asked + 1);
+    EXPECT_EQ(d.dialogs.shown.back().text, "Deseja sair do programa?");
+    EXPECT_TRUE(d.form->isVisible());
+    d.dialogs.answer(Yes);
+    d.form->close();
+    EXPECT_FALSE(d.form->isVisible());
     Settings again(d.id->SettingsFile());
     EXPECT_EQ(again.readString(keys::SecInterface, keys::UltimaFirma, ""), "001");
 }
 
 TEST(DesktopView, SideMenuToolbarsAndMinimumSizes) {
     Desktop d;
+    // The written minimums, unless the screen is smaller (the offscreen one is 800×600).
+    const QSize room = ui::RoomOnScreen(d.form.get());
     d.id->ShowSideMenu = false;
     d.form->ApplyViewOptions();
-    EXPECT_EQ(d.form->minimumWidth(), 796);
-    EXPECT_EQ(d.form->minimumHeight(), 700);
+    EXPECT_EQ(d.form->minimumWidth(), std::min(796, room.width()));
+    EXPECT_EQ(d.form->minimumHeight(), std::min(700, room.height()));
     d.form->ExecuteOption(541);
     EXPECT_TRUE(d.id->ShowSideMenu);
     EXPECT_FALSE(d.form->sideDock()->isHidden());
     EXPECT_FALSE(d.form->statusItem(2194)->isChecked());
-    EXPECT_EQ(d.form->minimumWidth(), 990);
+    EXPECT_EQ(d.form->minimumWidth(), std::min(990, room.width()));
     d.form->ExecuteOption(541);
     EXPECT_TRUE(d.form->sideDock()->isHidden());
     EXPECT_TRUE(d.form->statusItem(2194)->isChecked()) << "the status item is ticked while the menu is hidden";
-    EXPECT_EQ(d.form->minimumWidth(), 796);
+    EXPECT_EQ(d.form->minimumWidth(), std::min(796, room.width()));
     EXPECT_FALSE(d.id->settings().readBool(keys::SecInterface, keys::MostrarMenuLateral, true));
     d.form->ExecuteOption(541);
     EXPECT_TRUE(d.form->viewAction(541)->isChecked());
     EXPECT_TRUE(d.id->settings().readBool(keys::SecInterface, keys::MostrarMenuLateral, false));
     d.form->ExecuteOption(543);
-    EXPECT_EQ(d.form->minimumHeight(), 655);
+    EXPECT_EQ(d.form->minimumHeight(), std::min(655, room.height()));
     EXPECT_FALSE(d.id->settings().readBool(keys::SecInterface, keys::MostrarBarra, true));
     d.form->ExecuteOption(542);
     EXPECT_TRUE(d.form->tabBar()->isHidden());
@@ -401,19 +415,26 @@ TEST(DesktopGrids, ModelExportAndPrint) {
     auto* model = d.form->model(1);
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(model->rowCount(), 2);
-    // Clicking the name title orders by name.
-    d.form->grid(1)->horizontalHeader()->sectionClicked(1);
+    // Clicking the name title orders by name, with the arrow on that title; clicking again
+    // reverses the order.
+    auto* header = d.form->grid(1)->horizontalHeader();
+    const auto click = [header](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    };
+    click(1);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
     EXPECT_EQ(model->row(0)->key, "001");
     EXPECT_EQ(model->row(1)->key, "002");
+    click(1);
+    EXPECT_EQ(model->row(0)->key, "002");
+    click(0);
 
     const QString base = QString::fromStdString((d.dir.path() / "Ficheiro1").string());
     d.form->ExportGrid(1, false, base, 1);
     const std::string csv = ReadFile(d.dir.path() / "Ficheiro1.CSV");
     EXPECT_NE(csv.find("001;Café Central"), std::string::npos);
     EXPECT_NE(csv.find("\"Oficina \"\"A\"\"; Filhos\""), std::string::npos);
-    d.form->ExportGrid(1, false, base + ".xls", 4);
-    EXPECT_NE(ReadFile(d.dir.path() / "Ficheiro1.xls").find("<Data ss:Type=\"String\">Café Central</Data>"),
-              std::string::npos);
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

@@ -67,18 +67,29 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     EXPECT_EQ(d.dialogs.beeps.size(), beeps + 2);
     EXPECT_TRUE(d.dialogs.shown.empty());
 
-    d.dm->dbFirma().exec("INSERT INTO func (CODI, NOME, ACTIVO) VALUES (1, 'Ana Silva', 'S'), "
-                         "(2, 'Rui Costa', 'N'), (3, 'Bruno Dias', 'S')");
+    d.dm->dbFirma().exec("INSERT INTO func (CODI, NOME, ACTIVO, VENC) VALUES (1, 'Ana Silva', 'S', 1250.5), "
+                         "(2, 'Rui Costa', 'N', 980), (3, 'Bruno Dias', 'S', 12000)");
     d.form->ExecuteOption(102);
     auto* employees = d.form->model(2);
     ASSERT_EQ(employees->rowCount(), 3);
     EXPECT_EQ(d.form->footer(2)->text(), "3 Funcionários ");
+    EXPECT_EQ(d.form->totals(2)->text(), "Total: Vencimento Mensal 14.230,50");
     EXPECT_TRUE(employees->data(employees->index(1, 1), Qt::FontRole).value<QFont>().italic());
     EXPECT_FALSE(employees->data(employees->index(0, 1), Qt::FontRole).value<QFont>().italic());
-    // Ordered by name from the column title, back in code order after leaving the page.
-    d.form->grid(2)->horizontalHeader()->sectionClicked(1);
+    // Ordered by name from the column title, back in code order after leaving the page;
+    // amounts order by value, not as text ("12.000,00" after "980,00").
+    auto* header = d.form->grid(2)->horizontalHeader();
+    const auto click = [header](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    };
+    click(1);
     EXPECT_EQ(employees->row(0)->description, "Ana Silva");
     EXPECT_EQ(employees->row(1)->description, "Bruno Dias");
+    click(3);
+    EXPECT_EQ(employees->row(0)->key, "2");
+    EXPECT_EQ(employees->row(2)->key, "3");
+    EXPECT_EQ(d.form->grid(2)->horizontalHeader()->sortIndicatorSection(), 3);
 
     d.form->ExecuteOption(120);
     auto* active = d.form->model(20);
