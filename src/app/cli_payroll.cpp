@@ -14,6 +14,8 @@
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "base/UserError.h"
+#include "shell/Operations.h"
+#include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/PayrollStore.h"
@@ -22,39 +24,28 @@ namespace tavernix {
 
 namespace {
 
-std::string CheckCompanyCode(const std::string& code) {
-    if (code.size() != 3 || !IsAllDigits(code) || code == "000")
-        throw UserError("Código de firma inválido: \"" + code + "\" (use três algarismos, de 001 a 999).");
-    return code;
-}
-
-// The common database and the company's own, opened through the data module (which
-// upgrades them when their CONTROL rows ask for it) for one command.
+// The common database and the company's own, opened (and upgraded when an earlier build
+// wrote them) through the company session for one command.
 struct CompanyFiles {
-    store::DataModule tdm;
+    store::CompanySession session;
     payroll::CompanyPay firm;
 
-    CompanyFiles(ProgramIdentity& id, const std::string& code) : tdm(id) {
-        CheckCompanyCode(code);
-        if (!std::filesystem::exists(tdm.CommonDatabasePath()))
-            throw UserError("A instalação não tem a base de dados comum (" + tdm.CommonDatabasePath().string() +
-                            "). Crie-a primeiro com \"init\".");
-        tdm.OpenCommonDatabase();
-        auto f = store::LoadCompanyPay(tdm.dbComum(), code);
-        if (!f) throw UserError("A firma " + code + " não existe.");
+    CompanyFiles(ProgramIdentity& id, const std::string& code) : session(id.UserDataPath(), id.SystemFolder, code) {
+        auto f = store::LoadCompanyPay(session.common(), session.code());
+        if (!f) throw UserError("A firma " + session.code() + " não existe.");
         firm = *f;
-        if (!std::filesystem::exists(tdm.CompanyDatabasePath(code)))
-            throw UserError("O ficheiro da firma " + code +
-                            " não foi encontrado: " + tdm.CompanyDatabasePath(code).string());
-        if (!tdm.OpenCompanyDatabase(code) || tdm.CurrentCompanyCode != code)
-            throw UserError("Não foi possível abrir a base de dados da firma " + code + ".");
     }
-    store::Database& common() { return tdm.dbComum(); }
-    store::Database& company() { return tdm.dbFirma(); }
+    store::Database& common() { return session.common(); }
+    store::Database& company() { return session.company(); }
 };
 
 void CheckRange(int from, int to) {
     if (from < 1 || from > 9999 || to < 1 || to > 9999) throw UserError("Os números de funcionário vão de 1 a 9999.");
+}
+
+// What the run had to tell, after it: on standard error, as the console shows a dialog.
+void PrintNotices(const shell::RunOutcome& outcome) {
+    for (const auto& notice : outcome.notices) std::fprintf(stderr, "%s\n", notice.text.c_str());
 }
 
 void PrintLine(const std::string& line) {
@@ -87,14 +78,7 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     normal->callback([&ctx, n] {
         const Date date = ParseCliDate(n->date, "--date");
         CheckRange(n->from, n->to);
-        ProgramIdentity& id = ctx.identity();
-        CompanyFiles files(id, n->company);
-        if (payroll::CountEmployeesToProcess(files.company(), n->from, n->to) == 0)
-            throw UserError("Não há funcionários activos entre o nº " + std::to_string(n->from) + " e o nº " +
-                            std::to_string(n->to) + ". Nada foi processado.");
-        payroll::NormalRequest req{date, n->from, n->to, n->salaryDays.value_or(files.firm.DIA_VENC),
-                                   n->mealDays.value_or(files.firm.DIA_ALIM)};
-        payroll::ProcessNormal(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress);
+        PrintNotices(shell::ProcessRun(ctx.identity(), {n->company, date, n->from, n->to, n->salaryDays, n->mealDays}, PrintProgress));
     });
 
     struct SpecialOpts {
@@ -114,13 +98,8 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     special->callback([&ctx, sp] {
         const Date date = ParseCliDate(sp->date, "--date");
         CheckRange(sp->from, sp->to);
-        ProgramIdentity& id = ctx.identity();
-        CompanyFiles files(id, sp->company);
-        if (payroll::CountEmployeesToProcess(files.company(), sp->from, sp->to) == 0)
-            throw UserError("Não há funcionários activos entre o nº " + std::to_string(sp->from) + " e o nº " +
-                            std::to_string(sp->to) + ". Nada foi processado.");
-        payroll::SpecialRequest req{date, sp->from, sp->to, sp->item, sp->quantity};
-        payroll::ProcessSpecial(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress);
+        PrintNotices(
+            shell::ProcessSpecialRun(ctx.identity(), {sp->company, date, sp->from, sp->to, sp->item, sp->quantity}, PrintProgress));
     });
 }
 
@@ -153,7 +132,9 @@ void RegisterRuns(CLI::App& app, CliContext& ctx) {
         const Date to = ParseCliDate(std::get<2>(*del), "--to");
         CompanyFiles files(ctx.identity(), std::get<0>(*del));
         const std::size_t before = payroll::ListRuns(files.company()).size();
-        if (!payroll::DeleteRuns(files.company(), from, to)) throw UserError("Os processamentos não foram apagados.");
+        Notices notices;
+        if (!payroll::DeleteRuns(files.company(), from, to, notices))
+            throw UserError((notices.empty() ? std::string() : notices.front().text + "\r\n\r\n") + "Os processamentos não foram apagados.");
         const std::size_t gone = before - payroll::ListRuns(files.company()).size();
         PrintLine((gone == 1 ? std::string("Apagado 1 processamento")
                              : "Apagados " + std::to_string(gone) + " processamentos") +

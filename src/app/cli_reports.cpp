@@ -15,6 +15,7 @@
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 
@@ -39,13 +40,6 @@ struct PayslipOptions {
     int to = 9999;
 };
 
-int CompanyCode(const std::string& text) {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
-        throw UserError("A firma deve ser um número de 001 a 999 (--company).");
-    const int code = std::stoi(text);
-    if (code < 1 || code > 999) throw UserError("A firma deve ser um número de 001 a 999 (--company).");
-    return code;
-}
 
 // Writes beside the target and renames, so that a failed print never leaves half a file
 // under the name the user asked for.
@@ -67,8 +61,7 @@ void WritePdfAtomically(const render::RenderedReport& report, const fs::path& ta
 
 void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     ProgramIdentity& id = ctx.identity();
-    const int code = CompanyCode(o.company);
-    const std::string company = fmt::format("{:03}", code);
+    const std::string company = store::CompanyCodeOf(o.company);
     const Date date = ParseCliDate(o.date, "--date");
     if (o.pdf.empty() && o.pngDir.empty()) throw UserError("Indique o ficheiro PDF (--pdf) ou a pasta das imagens (--png).");
 
@@ -95,16 +88,9 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     request.fromEmployee = o.from;
     request.toEmployee = o.to;
 
-    const fs::path userData = id.UserDataPath();
-    const fs::path companyFile = userData / ("Firma" + company + ".abs");
-    const fs::path commonFile = userData / "DbFirmas.abs";
-    if (!fs::exists(companyFile)) throw UserError("A firma " + company + " não existe nesta instalação.");
-    if (!fs::exists(commonFile)) throw UserError("A base de dados comum não existe nesta instalação.");
-    store::DataModule dm(id);
-    dm.OpenCommonDatabase();
-    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company) throw UserError("A firma " + company + " não existe nesta instalação.");
-    store::Database& common = dm.dbComum();
-    store::Database& companyDb = dm.dbFirma();
+    store::CompanySession session(id.UserDataPath(), id.SystemFolder, company);
+    store::Database& common = session.common();
+    store::Database& companyDb = session.company();
 
     render::GuiApplicationGuard gui;
     PayslipBatch batch;

@@ -12,6 +12,7 @@
 #include "base/Date.h"
 #include "base/Identity.h"
 #include "base/UserError.h"
+#include "shell/Operations.h"
 #include "statutory/StatutoryExports.h"
 
 namespace tavernix {
@@ -20,14 +21,7 @@ namespace {
 
 using namespace statutory;
 
-StatutoryContext ContextOf(CliContext& ctx) {
-    ProgramIdentity& id = ctx.identity();
-    StatutoryContext s;
-    s.userData = id.UserDataPath();
-    s.systemFolder = id.SystemFolder;
-    s.versionText = id.VersionText;
-    return s;
-}
+StatutoryContext ContextOf(CliContext& ctx) { return shell::DeclarationContext(ctx.identity()); }
 
 // Prints the path of the file written and the warnings met, then fails unless clean.
 void Report(const ExportOutcome& o) {
@@ -81,7 +75,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.to = ParseCliDate(args->to, "--to");
         o.folder = args->out;
         o.classes = ParseClasses(args->classes);
-        Report(ExportSocialSecurity(ContextOf(ctx), o));
+        Report(shell::WriteSocialSecurityDeclaration(ctx.identity(), o));
     });
 
     auto* dmr = declare->add_subcommand("dmr", "Declaração Mensal de Remunerações (AT)");
@@ -103,7 +97,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.fromEmployee = args->fromEmployee;
         o.toEmployee = args->toEmployee;
         o.folder = args->out;
-        Report(ExportDmr(ContextOf(ctx), o));
+        Report(shell::WriteDmr(ctx.identity(), o));
     });
 
     auto* annual = declare->add_subcommand("annual", "Declaração anual de rendimentos (colectiva)");
@@ -121,7 +115,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.fromEmployee = args->fromEmployee;
         o.toEmployee = args->toEmployee;
         o.folder = args->out;
-        Report(ExportAnnualDeclaration(ContextOf(ctx), o));
+        Report(shell::WriteAnnualDeclaration(ctx.identity(), o));
     });
 
     auto* qp = declare->add_subcommand("qp", "Quadros de Pessoal (XML e texto)");
@@ -133,7 +127,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.company = args->company;
         o.year = args->year;
         o.folder = args->out;
-        Report(ExportStaffTables(ContextOf(ctx), o));
+        Report(shell::WriteStaffTables(ctx.identity(), o));
     });
 
     auto* ins = declare->add_subcommand("insurance", "Ficheiro para o seguro de acidentes de trabalho");
@@ -149,7 +143,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.from = ParseCliDate(args->from, "--from");
         o.to = ParseCliDate(args->to, "--to");
         o.folder = args->out;
-        Report(ExportInsurance(ContextOf(ctx), o));
+        Report(shell::WriteInsuranceFile(ctx.identity(), o));
     });
 
     auto* accum = app.add_subcommand("accum", "Acumulados anuais de rendimentos");

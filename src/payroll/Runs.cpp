@@ -33,12 +33,12 @@ void ChooseRun(store::DataModule& tdm, const Date& date) {
     tdm.ProcessingDate = date;
 }
 
-bool DeleteRuns(store::Database& company, const Date& from, const Date& to) {
+bool DeleteRuns(store::Database& company, const Date& from, const Date& to, Notices& notices) {
     try {
         store::DeleteRunLines(company, from, to);
         return true;
     } catch (const std::exception&) {
-        ShowDialog(kDeleteRunsErrorText, DialogKind::Error, Ok, std::string(kDeleteRunsErrorTitle));
+        notices.push_back({kDeleteRunsErrorText, kDeleteRunsErrorTitle, DialogKind::Error});
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "base/UserError.h"
+#include "store/CompanySession.h"
 
 namespace tavernix::store {
 
@@ -23,7 +24,6 @@ std::shared_ptr<SQLite::Database> MemoryDatabase::keepAlive() {
 }
 
 Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeoutMs) : file_(file) {
-    const std::string name = file.filename().string();
     if (mode == Mode::OpenExisting && !std::filesystem::exists(file))
         throw UserError("Ficheiro não encontrado: " + file.string());
     try {
@@ -37,8 +37,11 @@ Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeout
         db_->exec("ATTACH DATABASE '" + MemoryDatabase::uri() + "' AS MEMORY");
     } catch (const SQLite::Exception& e) {
         db_.reset();
-        throw UserError("O ficheiro " + name + " não é uma base de dados válida ou está danificado.\r\n\r\n" + e.what() +
-                        "\r\n\r\nFicheiro: " + file.string());
+        // Another station writing the file is no damage: it is told apart, so that nobody
+        // repairs a sound file.
+        const int code = e.getErrorCode();
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) throw UserError(LockedFileText(file));
+        throw UserError(DamagedFileText(file, e.what()));
     }
 }
 
