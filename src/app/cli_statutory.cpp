@@ -14,6 +14,7 @@
 #include "base/UserError.h"
 #include "shell/Operations.h"
 #include "statutory/StatutoryExports.h"
+#include "base/MoneyText.h"
 
 namespace tavernix {
 
@@ -171,8 +172,9 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         std::printf("%-6s %-4s %-46s %14s %14s %14s %12s %12s %4s\n", "Func.", "Ano", "Tipo de Rendimento", "Valor Sujeito", "Valor Retido",
                     "Descontos", "Sindicato", "Sobretaxa", "Alt.");
         for (const auto& r : ListAccumulations(ContextOf(ctx), args->company, args->employee))
-            std::printf("%-6d %-4d %-46s %14.2f %14.2f %14.2f %12.2f %12.2f %4d\n", r.employee, r.year, IncomeTypeText(r.type).c_str(), r.vsuj,
-                        r.vret, r.descontos, r.sindicato, r.taxaRet2011, r.alte);
+            std::printf("%-6d %-4d %-46s %14s %14s %14s %12s %12s %4d\n", r.employee, r.year, IncomeTypeText(r.type).c_str(),
+                        FormatPlain(r.vsuj).c_str(), FormatPlain(r.vret).c_str(), FormatPlain(r.descontos).c_str(),
+                        FormatPlain(r.sindicato).c_str(), FormatPlain(r.taxaRet2011).c_str(), r.alte);
     });
 }
 

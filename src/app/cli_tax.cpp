@@ -19,6 +19,7 @@
 #include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "base/MoneyText.h"
 
 namespace tavernix {
 namespace {
@@ -27,19 +28,9 @@ using namespace payroll;
 
 // Accepts "1234.56" and "1234,56": a Portuguese user types the comma.
 double parseAmount(const std::string& text, const std::string& option) {
-    std::string t = Trim(text);
-    for (char& c : t)
-        if (c == ',') c = '.';
-    std::size_t used = 0;
-    double v = 0;
-    try {
-        v = std::stod(t, &used);
-    } catch (...) {
-        used = 0;
-    }
-    if (t.empty() || used != t.size() || !std::isfinite(v))
-        throw UserError("Valor inválido em " + option + ": \"" + text + "\".");
-    return v;
+    const auto v = ParseAmount(text);
+    if (!v) throw UserError("Valor inválido em " + option + ": \"" + text + "\".");
+    return *v;
 }
 
 std::string yesNo(const std::string& text, const std::string& option) {
@@ -91,7 +82,7 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
     if (o.trace) trace = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
     const Withholding w = Withholding::Load(dm->dbComum(), settings, trace);
     const double rate = w.WithholdingRate(married, o.holders, disabled, o.dependants, income, " (linha de comandos)");
-    std::printf("%.2f\n", RoundToDecimals(2, rate));
+    std::printf("%s\n", FormatPlain(rate, 2).c_str());
 }
 
 struct LayoffOptions {

@@ -18,6 +18,7 @@
 #include "statutory/StaffTables.h"
 #include "store/CompanySession.h"
 #include "store/Database.h"
+#include "base/MoneyText.h"
 
 namespace tavernix::statutory {
 
@@ -60,23 +61,14 @@ std::string Txt(const Rec& r, const char* field) {
 std::string CodeText(const Rec& r, const char* field) {
     const std::string t = Trim(Txt(r, field));
     if (t.empty()) return t;
-    try {
-        std::size_t used = 0;
-        const double v = std::stod(t, &used);
-        if (used == t.size() && v == std::floor(v)) return fmt::format("{}", static_cast<long long>(v));
-    } catch (...) {
-    }
+    if (auto v = ParsePlain(t); v && *v == std::floor(*v)) return fmt::format("{}", static_cast<long long>(*v));
     return t;
 }
 
 double Num(const Rec& r, const char* field) {
     const std::string t = Trim(Txt(r, field));
     if (t.empty()) return 0;
-    try {
-        return std::stod(t);
-    } catch (...) {
-        return 0;
-    }
+    return ParsePlain(t).value_or(0);
 }
 
 Date DateOf(const Rec& r, const char* field) {

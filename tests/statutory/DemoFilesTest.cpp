@@ -73,7 +73,9 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     const std::string dmrBytes = OnlyFile(dmr.path());
     EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(dmrBytes)), "");
     // A clean export, unless the demonstration has a wrong taxpayer number, which must then be named.
-    if (r.exitCode != 0) EXPECT_NE(r.err.find("O NIF do funcionário"), std::string::npos) << r.err;
+    if (r.exitCode != 0) {
+        EXPECT_NE(r.err.find("O NIF do funcionário"), std::string::npos) << r.err;
+    }
     EXPECT_GT(tavernix::test::SplitRecords(dmrBytes, nullptr).size(), 8u);
 
     r = RunCli({"--home", h, "declare", "insurance", "--company", "001", "--insurer", "2", "--from", from, "--to", to, "--out",

@@ -67,8 +67,8 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     EXPECT_EQ(d.dialogs.beeps.size(), beeps + 2);
     EXPECT_TRUE(d.dialogs.shown.empty());
 
-    d.dm->dbFirma().exec("INSERT INTO func (CODI, NOME, ACTIVO) VALUES (1, 'Ana Silva', 'S'), "
-                         "(2, 'Rui Costa', 'N'), (3, 'Bruno Dias', 'S')");
+    d.dm->dbFirma().exec("INSERT INTO func (CODI, NOME, ACTIVO, VENC) VALUES (1, 'Ana Silva', 'S', 2450), "
+                         "(2, 'Rui Costa', 'N', 0), (3, 'Bruno Dias', 'S', 1234567.125)");
     d.form->ExecuteOption(102);
     auto* employees = d.form->model(2);
     ASSERT_EQ(employees->rowCount(), 3);
@@ -78,6 +78,10 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     // Ordered by name from the column title, back in code order after leaving the page.
     d.form->grid(2)->horizontalHeader()->sectionClicked(1);
     EXPECT_EQ(employees->row(0)->description, "Ana Silva");
+    // The salary column reads the same under any locale (this program also runs under
+    // LANG=pt_PT.UTF-8, see tests/CMakeLists.txt).
+    EXPECT_EQ(employees->data(employees->index(0, 3), Qt::DisplayRole).toString().toStdString(), "2.450,00");
+    EXPECT_EQ(employees->data(employees->index(1, 3), Qt::DisplayRole).toString().toStdString(), "1.234.567,13");
     EXPECT_EQ(employees->row(1)->description, "Bruno Dias");
 
     d.form->ExecuteOption(120);
