@@ -146,9 +146,10 @@ int main(int argc, char** argv) {
     common.exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) VALUES ('001', 'Bench', 30, 22, "
                 "32.5, 1)");
     FillCompany(company, employees);
+    // Employees of all three zones, so the dated lookup meets every 2026 table.
+    company.exec("UPDATE func SET ZONA = 1 + CODI % 3");
 
-    MainSettings settings;
-    settings.Irs2023T2 = 1;
+    MainSettings settings; // by the processing date, as a new installation
     const payroll::Withholding withholding = payroll::Withholding::Load(common, settings);
     const auto hooks = payroll::MakeWithholdingHooks(withholding);
 
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
         // Each repetition replaces the run of the same date, as a user repeating it would.
         const auto t0 = Clock::now();
         const auto r = payroll::RunNormalProcessing(payroll::Databases{common, company, "001"},
-                                                    payroll::NormalRequest{Date(2023, 11, 30), 1, 9999, 30, 22}, hooks);
+                                                    payroll::NormalRequest{Date(2026, 11, 30), 1, 9999, 30, 22}, hooks);
         runs.push_back(Seconds(t0, Clock::now()));
         if (r.processed != employees) {
             std::fprintf(stderr, "processed %d of %d\n", r.processed, employees);

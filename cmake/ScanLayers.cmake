@@ -1,6 +1,7 @@
 # Fails the build when a source includes a folder above its own. The folders, from the
 # ground up:
-#   base  <  store  <  masterdata  <  payroll  <  statutory | reports | utilities  <  shell  <  app
+#   base  <  store  <  masterdata  <  payroll  <  reports  <  statutory | utilities  <  shell  <  app
+# (the report framework sits under the declarations, whose paper versions it prints)
 # An engine file includes its own folder and the folders below it, never a window folder.
 # A window file (under <folder>/ui/, or the report renderer) sits on the whole engine below
 # the shell, and includes window folders of its own rank or below. Folders of one rank do
@@ -9,11 +10,11 @@ set(rank_base 0)
 set(rank_store 1)
 set(rank_masterdata 2)
 set(rank_payroll 3)
-set(rank_statutory 4)
 set(rank_reports 4)
-set(rank_utilities 4)
-set(rank_shell 5)
-set(rank_app 6)
+set(rank_statutory 5)
+set(rank_utilities 5)
+set(rank_shell 6)
+set(rank_app 7)
 set(errors "")
 file(GLOB_RECURSE files ${SRC}/*.cpp ${SRC}/*.h)
 foreach(f IN LISTS files)

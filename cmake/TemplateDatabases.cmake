@@ -11,7 +11,7 @@ set(TAVERNIX_TEMPLATE_DBS
 file(GLOB TAVERNIX_TEMPLATE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/data/System/Data/*.sql
   "${CMAKE_SOURCE_DIR}/data/System/SQL IRS/IRS_2023-V2.sql"
-  "${CMAKE_SOURCE_DIR}/data/System/SQL IRS/IRS_ACORES_2023-V2.sql")
+  "${CMAKE_SOURCE_DIR}/data/System/SQL IRS/*.sql")
 
 add_custom_command(OUTPUT ${TAVERNIX_TEMPLATE_DBS}
   COMMAND tavernix-mkdb --source ${CMAKE_SOURCE_DIR}/data/System --out ${TAVERNIX_TEMPLATE_DIR}

@@ -1,16 +1,22 @@
-// Commands of the pay runs: process normal|special, runs list|delete, lines, demo.
+// Commands of the pay runs: process normal|special, runs list|delete, lines,
+// manual show|add|change|delete|irs|obs, demo.
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <functional>
 #include <cstdio>
 #include <memory>
 
 #include "app/cli_register.h"
+#include "base/MoneyText.h"
 #include "payroll/Demo.h"
+#include "payroll/ManualProcessing.h"
 #include "payroll/Processing.h"
 #include "payroll/RunListing.h"
 #include "payroll/Runs.h"
 #include "base/Date.h"
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "base/UserError.h"
@@ -23,6 +29,15 @@
 namespace tavernix {
 
 namespace {
+
+// The withholding's notices and warnings, after the progress lines.
+void PrintMessages(const tavernix::payroll::ProcessingResult& r) {
+    for (const auto& m : r.messages) {
+        std::string text = m;
+        std::erase(text, '\r');
+        std::fprintf(stdout, "Aviso: %s\n", text.c_str());
+    }
+}
 
 // The common database and the company's own, opened (and upgraded when an earlier build
 // wrote them) through the company session for one command.
@@ -78,7 +93,9 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     normal->callback([&ctx, n] {
         const Date date = ParseCliDate(n->date, "--date");
         CheckRange(n->from, n->to);
-        PrintNotices(shell::ProcessRun(ctx.identity(), {n->company, date, n->from, n->to, n->salaryDays, n->mealDays}, PrintProgress));
+        const auto outcome = shell::ProcessRun(ctx.identity(), {n->company, date, n->from, n->to, n->salaryDays, n->mealDays}, PrintProgress);
+        PrintMessages(outcome.result);
+        PrintNotices(outcome);
     });
 
     struct SpecialOpts {
@@ -98,8 +115,10 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     special->callback([&ctx, sp] {
         const Date date = ParseCliDate(sp->date, "--date");
         CheckRange(sp->from, sp->to);
-        PrintNotices(
-            shell::ProcessSpecialRun(ctx.identity(), {sp->company, date, sp->from, sp->to, sp->item, sp->quantity}, PrintProgress));
+        const auto outcome =
+            shell::ProcessSpecialRun(ctx.identity(), {sp->company, date, sp->from, sp->to, sp->item, sp->quantity}, PrintProgress);
+        PrintMessages(outcome.result);
+        PrintNotices(outcome);
     });
 }
 
@@ -166,7 +185,124 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
                                               store::LoadGroupNames(files.common()))
                        .c_str(),
                    stdout);
+        for (const auto& l : lines)
+            if (l.grup == payroll::group::Irs && l.tipo == 'C') {
+                if (!l.tabIrs.empty()) PrintLine("Tabela de IRS: " + l.tabIrs);
+                if (l.irsJovem != 0) PrintLine("IRS Jovem, rendimento isento: " + FormatAmount(l.irsJovem) + " €");
+            }
     });
+}
+
+// The employee's lines of the run as manual processing shows them, numbered for
+// "manual change" and "manual delete", and the totals panel.
+void PrintManual(const payroll::ManualProcessing& m) {
+    PrintLine(fmt::format("Funcionário {} - {}   Processamento de {}", m.employeeNumber(), m.employee().NOME,
+                          m.date().toDisplay()));
+    PrintLine(fmt::format("{:>3}  {:>5}  {:<30} {:>10} {:>12} {:>12}  {}", "Nº", "Cód.", "Descrição", "Quant.",
+                          "Valor", "Total", "Mês ref."));
+    int n = 0;
+    for (const auto& l : m.listLines())
+        PrintLine(fmt::format("{:>3}  {:>5}  {:<30} {:>10} {:>12} {:>12}  {}", ++n, l.line.abon, l.description,
+                              FormatQuantity(l.line.quan), FormatAmount(l.line.valo), FormatAmount(l.line.tota),
+                              l.line.mref.toDisplay()));
+    PrintLine("");
+    for (const auto& [caption, amount] : payroll::ManualTotalsPanel(m.totals()))
+        PrintLine(fmt::format("{:<20} {:>12}", caption, FormatAmount(amount)));
+}
+
+void RegisterManual(CLI::App& app, CliContext& ctx) {
+    auto* manual = app.add_subcommand("manual", "Processamento manual de um funcionário num processamento");
+    manual->require_subcommand(1);
+
+    struct Opts {
+        std::string company, date, text;
+        int employee = 0, line = 0;
+        std::optional<int> item;
+        std::optional<std::string> quantity, value, amount; // amounts as a clerk types them: "2,5", "150,00"
+    };
+    // Amounts in the Portuguese or the plain form, read by the one money text module.
+    auto amount = [](const std::optional<std::string>& text, const char* option) -> std::optional<double> {
+        if (!text) return std::nullopt;
+        auto v = ParseAmount(*text);
+        if (!v) throw UserError("O valor \"" + *text + "\" de " + option + " não é um número válido.");
+        return v;
+    };
+    auto o = std::make_shared<Opts>();
+    // Opens the employee's run, applies the change and saves it as leaving the employee does.
+    auto run = [&ctx, o](const std::function<void(payroll::ManualProcessing&)>& change) {
+        ProgramIdentity& id = ctx.identity();
+        CompanyFiles files(id, o->company); // checked and upgraded here
+        const Date date = o->date.empty() ? files.firm.DAT_PROC : ParseCliDate(o->date, "--date");
+        // The manual run works on the data module, as the window does.
+        store::DataModule tdm(id);
+        tdm.OpenCommonDatabase();
+        if (!tdm.OpenCompanyDatabase(files.session.code()) || tdm.CurrentCompanyCode != files.session.code())
+            throw UserError("A firma " + files.session.code() + " não existe.");
+        payroll::ManualSession session(tdm, MainSettings::Load(id.settings()));
+        session->load(o->employee, date);
+        change(*session);
+        session->saveIfChanged();
+        PrintManual(*session);
+    };
+    auto common = [o](CLI::App* c) {
+        c->add_option("--company", o->company, "Código da firma (NNN)")->required();
+        c->add_option("--employee", o->employee, "Número do funcionário")->required();
+        c->add_option("--date", o->date, "Data do processamento (por omissão o último processamento da firma)");
+    };
+    auto lineAt = [o](const payroll::ManualProcessing& m) {
+        const auto lines = m.listLines();
+        if (o->line < 1 || o->line > int(lines.size()))
+            throw UserError("A linha " + std::to_string(o->line) + " não existe (o funcionário tem " +
+                            std::to_string(lines.size()) + " linhas de abonos e descontos).");
+        return lines[std::size_t(o->line - 1)];
+    };
+
+    auto* show = manual->add_subcommand("show", "Mostra as linhas e os totais");
+    common(show);
+    show->callback([run] { run([](payroll::ManualProcessing&) {}); });
+
+    auto* add = manual->add_subcommand("add", "Insere um abono ou desconto");
+    common(add);
+    add->add_option("--item", o->item, "Código do abono ou desconto")->required();
+    add->add_option("--quantity", o->quantity, "Quantidade (quando o abono a pede)");
+    add->add_option("--value", o->value, "Valor unitário (quando o abono o pede)");
+    add->callback([run, o, amount] {
+        const double q = amount(o->quantity, "--quantity").value_or(0), v = amount(o->value, "--value").value_or(0);
+        run([o, q, v](payroll::ManualProcessing& m) { m.insertLine(*o->item, q, v); });
+    });
+
+    auto* change = manual->add_subcommand("change", "Emenda uma linha (nº da lista de \"show\")");
+    common(change);
+    change->add_option("--line", o->line, "Número da linha")->required();
+    change->add_option("--item", o->item, "Novo código do abono ou desconto");
+    change->add_option("--quantity", o->quantity, "Nova quantidade");
+    change->add_option("--value", o->value, "Novo valor unitário");
+    change->callback([run, o, lineAt, amount] {
+        const auto q = amount(o->quantity, "--quantity"), v = amount(o->value, "--value");
+        run([o, lineAt, q, v](payroll::ManualProcessing& m) {
+            const auto shown = lineAt(m);
+            m.changeLine(shown.index, o->item.value_or(shown.line.abon), q.value_or(shown.line.quan),
+                         v.value_or(shown.line.valo));
+        });
+    });
+
+    auto* remove = manual->add_subcommand("delete", "Apaga uma linha (nº da lista de \"show\")");
+    common(remove);
+    remove->add_option("--line", o->line, "Número da linha")->required();
+    remove->callback([run, lineAt] { run([lineAt](payroll::ManualProcessing& m) { m.deleteLine(lineAt(m).index); }); });
+
+    auto* irs = manual->add_subcommand("irs", "Altera manualmente o valor de IRS");
+    common(irs);
+    irs->add_option("--amount", o->amount, "Novo valor de IRS")->required();
+    irs->callback([run, o, amount] {
+        const double a = *amount(o->amount, "--amount");
+        run([a](payroll::ManualProcessing& m) { m.overrideIrs(a); });
+    });
+
+    auto* obs = manual->add_subcommand("obs", "Grava as observações do funcionário neste processamento");
+    common(obs);
+    obs->add_option("--text", o->text, "Observações")->required();
+    obs->callback([run, o] { run([o](payroll::ManualProcessing& m) { m.setObservation(o->text); }); });
 }
 
 void RegisterDemo(CLI::App& app, CliContext& ctx) {
@@ -195,6 +331,7 @@ void RegisterPayrollCommands(CLI::App& app, CliContext& ctx) {
     RegisterProcess(app, ctx);
     RegisterRuns(app, ctx);
     RegisterLines(app, ctx);
+    RegisterManual(app, ctx);
     RegisterDemo(app, ctx);
 }
 

@@ -17,10 +17,11 @@ void RegisterPayrollCommands(CLI::App&, CliContext&);    // cli_payroll.cpp: pro
 void RegisterTaxCommands(CLI::App&, CliContext&);        // cli_tax.cpp: withholding, layoff, tax tables
 void RegisterStatutoryCommands(CLI::App&, CliContext&);  // cli_statutory.cpp: declare, accum
 void RegisterReportCommands(CLI::App&, CliContext&);     // cli_reports.cpp: payslips
+void RegisterUtilityCommands(CLI::App&, CliContext&);    // cli_utilities.cpp: backup
 
 inline std::vector<CliRegistration> CliRegistrations() {
     return {RegisterShellCommands, RegisterMasterdataCommands, RegisterPayrollCommands, RegisterTaxCommands, RegisterStatutoryCommands,
-            RegisterReportCommands};
+            RegisterReportCommands, RegisterUtilityCommands};
 }
 
 } // namespace tavernix

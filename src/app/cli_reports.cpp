@@ -8,12 +8,16 @@
 #include <fmt/format.h>
 
 #include "app/cli_register.h"
+#include "reports/MapExport.h"
+#include "reports/Maps.h"
 #include "reports/PayslipData.h"
+#include "reports/SalaryTransfer.h"
 #include "reports/ReportFramework.h"
 #include "reports/render/ReportRenderer.h"
 #include "base/Date.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
+#include "base/MoneyText.h"
 #include "base/UserError.h"
 #include "store/CompanySession.h"
 #include "store/DataModule.h"
@@ -123,9 +127,156 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     std::printf("%d recibo(s), %d página(s). Próximo recibo: %d\n", payslips, report->pageCount(), batch.nextNumber);
 }
 
+struct MapOptions {
+    std::string name, company, from, to, date, declarationDate, place, pdf, xlsx, csv, bankText;
+    int fromEmployee = 1, toEmployee = 9999, establishment = 0, costCentre = 0, regimeFrom = 1, regimeTo = 99;
+    int code = 0, year = 0, dayThisBank = 28, dayOtherBanks = 24;
+    bool summary = false;
+    std::string classes = "1";
+};
+
+std::string MapNames() {
+    std::string names;
+    for (const auto& d : MapDefinitions()) names += (names.empty() ? "" : ", ") + d.name;
+    return names;
+}
+
+void RunMapCommand(CliContext& ctx, const MapOptions& o) {
+    const MapDefinition* def = FindMap(o.name);
+    if (!def) throw UserError("Mapa desconhecido: \"" + o.name + "\". Mapas: " + MapNames() + ".");
+    if (o.pdf.empty() && o.xlsx.empty() && o.csv.empty())
+        throw UserError("Indique o ficheiro a escrever (--pdf, --xlsx ou --csv).");
+    ProgramIdentity& id = ctx.identity();
+    const std::string company = store::CompanyCodeOf(o.company);
+    if (!fs::exists(id.UserDataPath() / ("Firma" + company + ".abs"))) throw UserError("A firma " + company + " não existe nesta instalação.");
+    store::DataModule dm(id);
+    dm.OpenCommonDatabase();
+    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company) throw UserError("A firma " + company + " não existe nesta instalação.");
+    if ((o.name == "transferencias" || o.name == "sindicato" || o.name == "seguro") && o.code <= 0)
+        throw UserError("Indique o código do banco, sindicato ou seguro (--code).");
+
+    const Date proc = dm.ProcessingDate.isNull() ? Date::today() : dm.ProcessingDate;
+    MapSelection sel;
+    sel.companyCode = company;
+    sel.companyName = dm.CurrentCompanyName;
+    sel.from = o.from.empty() ? Date(proc.year(), proc.month(), 1) : ParseCliDate(o.from, "--from");
+    sel.to = o.to.empty() ? Date(proc.year(), proc.month(), Date::daysInMonth(proc.year(), proc.month())) : ParseCliDate(o.to, "--to");
+    sel.date = o.date.empty() ? proc : ParseCliDate(o.date, "--date");
+    if (sel.to < sel.from) throw UserError("A data final (--to) é anterior à inicial (--from).");
+    sel.employeeFrom = o.fromEmployee;
+    sel.employeeTo = o.toEmployee;
+    sel.establishment = o.establishment;
+    sel.costCentre = o.costCentre;
+    sel.regimeFrom = o.regimeFrom;
+    sel.regimeTo = o.regimeTo;
+    sel.summary = o.summary;
+    sel.code = o.code;
+    sel.codeText = o.bankText;
+    sel.dayThisBank = o.dayThisBank;
+    sel.dayOtherBanks = o.dayOtherBanks;
+    sel.year = o.year ? o.year : proc.year() - 1;
+    sel.declarationDate = o.declarationDate.empty() ? Date::today() : ParseCliDate(o.declarationDate, "--declaration-date");
+    sel.place = o.place;
+    sel.classes = {o.classes.find('1') != std::string::npos, o.classes.find('2') != std::string::npos,
+                   o.classes.find('3') != std::string::npos};
+
+    render::GuiApplicationGuard gui;
+    MapResult result;
+    try {
+        CompanyIdentity identity{dm.CurrentCompanyName, company, dm.CurrentCompanyNif};
+        result = RunMap(dm.dbFirma(), dm.dbComum(), id.SystemFolder, *def, sel, ProgramVariables(id, identity, proc));
+    } catch (...) {
+        ReleaseMapData(dm.dbFirma());
+        throw;
+    }
+    ReleaseMapData(dm.dbFirma());
+    if (!o.csv.empty()) ExportCsv(MapExportRows(*def, result), o.csv);
+    if (!o.xlsx.empty()) ExportXlsx(MapExportRows(*def, result), o.xlsx);
+    if (!o.pdf.empty()) {
+        PreparedMap map;
+        MapDeveloperOptions plain;
+        if (PrepareMap(id.SystemFolder, def->templateName, false, id.ReportStyle, result.variables, map, plain) != PrepareOutcome::Ready ||
+            map.templateText.empty())
+            throw UserError("O modelo \"" + def->templateName + "\" não existe na pasta System/Reports.");
+        render::PageSetup setup;
+        setup.margins = id.ReportMargins;
+        auto report = render::RenderMapPages(map, MapPages(*def, result, map.templateText), setup);
+        WritePdfAtomically(*report, o.pdf, QString::fromStdString(def->title));
+        std::printf("%d página(s).\n", report->pageCount());
+    }
+    std::printf("%zu linha(s).\n", result.rows.rows.size());
+    for (const auto& [field, total] : MapTotals(*def, result)) std::printf("%s %s\n", field.c_str(), FormatAmount(total, 2).c_str());
+}
+
+struct TransferOptions {
+    std::string company, date, execution, out;
+    int bank = 0;
+};
+
+void RunTransfers(CliContext& ctx, const TransferOptions& o) {
+    ProgramIdentity& id = ctx.identity();
+    const std::string company = store::CompanyCodeOf(o.company);
+    if (!fs::exists(id.UserDataPath() / ("Firma" + company + ".abs"))) throw UserError("A firma " + company + " não existe nesta instalação.");
+    const Date date = ParseCliDate(o.date, "--date");
+    const Date execution = ParseCliDate(o.execution, "--execution");
+    if (o.bank <= 2) throw UserError("O banco (--bank) deve ser uma forma de pagamento bancária (código acima de 2).");
+    store::DataModule dm(id);
+    dm.OpenCommonDatabase();
+    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company) throw UserError("A firma " + company + " não existe nesta instalação.");
+    SalaryTransferOrder order;
+    try {
+        order = LoadSalaryTransferOrder(dm.dbFirma(), dm.dbComum(), id.SystemFolder, company, date, o.bank, execution);
+    } catch (...) {
+        ReleaseMapData(dm.dbFirma());
+        throw;
+    }
+    ReleaseMapData(dm.dbFirma());
+    const SalaryTransferOutcome out = WriteSalaryTransferFile(order, o.out);
+    if (!out.ok) {
+        std::string text = "O ficheiro de transferências não foi criado:";
+        for (const auto& p : out.problems) text += "\r\n" + p;
+        throw UserError(text, "Transferências bancárias");
+    }
+    std::printf("%s\n%d transferência(s), total %s EUR.\n", fs::absolute(out.file).string().c_str(), out.payments,
+                FormatAmount(out.total.toDouble(), 2).c_str());
+}
+
 } // namespace
 
 void RegisterReportCommands(CLI::App& app, CliContext& ctx) {
+    auto transferOpts = std::make_shared<TransferOptions>();
+    auto* transfers = app.add_subcommand("transfers", "Ficheiro SEPA (pain.001) das transferências dos vencimentos");
+    transfers->add_option("--company", transferOpts->company, "Firma (001 a 999)")->required();
+    transfers->add_option("--date", transferOpts->date, "Data do processamento")->required();
+    transfers->add_option("--bank", transferOpts->bank, "Banco (forma de pagamento, código acima de 2)")->required();
+    transfers->add_option("--execution", transferOpts->execution, "Data de execução pedida ao banco")->required();
+    transfers->add_option("--out", transferOpts->out, "Ficheiro XML a escrever")->required();
+    transfers->callback([transferOpts, &ctx] { RunTransfers(ctx, *transferOpts); });
+
+    auto mapOpts = std::make_shared<MapOptions>();
+    auto* map = app.add_subcommand("map", "Imprime um mapa para PDF, XLSX ou CSV");
+    map->add_option("name", mapOpts->name, "Mapa: " + MapNames())->required();
+    map->add_option("--company", mapOpts->company, "Firma (001 a 999)")->required();
+    map->add_option("--from", mapOpts->from, "Desde o dia (por omissão, o 1.º dia do mês do processamento)");
+    map->add_option("--to", mapOpts->to, "Até ao dia (por omissão, o último dia desse mês)");
+    map->add_option("--date", mapOpts->date, "Data do processamento (mapas de um só processamento)");
+    map->add_option("--from-employee", mapOpts->fromEmployee, "Desde o funcionário");
+    map->add_option("--to-employee", mapOpts->toEmployee, "Até ao funcionário");
+    map->add_option("--establishment", mapOpts->establishment, "Estabelecimento (0: todos)");
+    map->add_option("--cost-centre", mapOpts->costCentre, "Centro de custo (0: todos)");
+    map->add_option("--regime-from", mapOpts->regimeFrom, "Desde o regime");
+    map->add_option("--regime-to", mapOpts->regimeTo, "Até ao regime");
+    map->add_flag("--summary", mapOpts->summary, "Incluir resumo no fim do mapa");
+    map->add_option("--code", mapOpts->code, "Banco, sindicato ou seguro");
+    map->add_option("--year", mapOpts->year, "Ano (declaração anual)");
+    map->add_option("--declaration-date", mapOpts->declarationDate, "Data da declaração");
+    map->add_option("--place", mapOpts->place, "Localidade (declaração individual)");
+    map->add_option("--classes", mapOpts->classes, "Classes da Segurança Social (ex.: 1,2)");
+    map->add_option("--pdf", mapOpts->pdf, "Ficheiro PDF a escrever");
+    map->add_option("--xlsx", mapOpts->xlsx, "Ficheiro XLSX a escrever");
+    map->add_option("--csv", mapOpts->csv, "Ficheiro CSV a escrever");
+    map->callback([mapOpts, &ctx] { RunMapCommand(ctx, *mapOpts); });
+
     auto opts = std::make_shared<PayslipOptions>();
     auto* cmd = app.add_subcommand("payslips", "Imprime os recibos de um processamento para PDF");
     cmd->add_option("--company", opts->company, "Firma (001 a 999)")->required();

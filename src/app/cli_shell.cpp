@@ -33,14 +33,14 @@ void runInit(CliContext& ctx) {
     ProgramIdentity& id = ctx.identity();
     store::DataModule dm(id);
     openDataModule(id, dm);
-    // The income-tax table choice as the first sign-in leaves it: the 2023 formula tables,
-    // second half, mainland, with the mark that the 2023 table has been loaded. An
-    // installation that already made its choice keeps it.
+    // A new installation withholds by the processing date (the dated tables of the zone),
+    // with the mark that the sign-in need not ask for a table choice. An installation that
+    // already made its choice keeps it.
     Settings& s = id.settings();
     using namespace keys;
-    if (!s.keyExists(SecConfig, TabelaIrs2023v3) && s.readInt(SecConfig, TabelaIrsAno, 2023) == 2023) {
+    if (!s.keyExists(SecConfig, TabelaIrsAno)) {
         s.writeInt(SecConfig, TabelaIrsZona, s.readInt(SecConfig, TabelaIrsZona, 0));
-        s.writeInt(SecConfig, TabelaIrsAno, 2023);
+        s.writeInt(SecConfig, TabelaIrsAno, 0);
         s.writeInt(SecConfig, keys::Irs2023T2, 1);
         s.writeInt(SecConfig, TabelaIrs2023v3, 1);
     }

@@ -10,16 +10,17 @@
 
 #include "app/cli_register.h"
 #include "payroll/tax/IrsTables.h"
+#include "payroll/tax/LawParameters.h"
 #include "payroll/tax/Layoff.h"
 #include "payroll/tax/Withholding.h"
 #include "base/Currency.h"
+#include "base/MoneyText.h"
 #include "base/Helpers.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
-#include "base/MoneyText.h"
 
 namespace tavernix {
 namespace {
@@ -56,8 +57,8 @@ std::unique_ptr<store::DataModule> openCommon(ProgramIdentity& id) {
 }
 
 struct WithholdingOptions {
-    std::string married, disabled, income, table;
-    int holders = 0, dependants = 0;
+    std::string married, disabled, income, table, date, zone, disabledSpouse = "N";
+    int holders = 0, dependants = 0, disabledDependants = 0;
     bool trace = false;
 };
 
@@ -70,23 +71,57 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
 
     ProgramIdentity& id = ctx.identity();
     MainSettings settings = MainSettings::Load(id.settings());
-    if (o.table == "2023")
+    if (o.table == "2023") {
         settings.Irs2023T2 = 1;
-    else if (o.table == "old")
+        settings.IrsTableYear = 2023;
+    } else if (o.table == "old") {
         settings.Irs2023T2 = 0;
+        settings.IrsTableYear = 2022;
+    }
     else if (!o.table.empty())
         throw UserError("Valor inválido em --table: \"" + o.table + "\" (use 2023 ou old).");
 
     auto dm = openCommon(id);
     WithholdingTrace trace;
-    if (o.trace) trace = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
-    const Withholding w = Withholding::Load(dm->dbComum(), settings, trace);
-    const double rate = w.WithholdingRate(married, o.holders, disabled, o.dependants, income, " (linha de comandos)");
-    std::printf("%s\n", FormatPlain(rate, 2).c_str());
+    // The dated calculation's trace goes before its result; the year table's to standard error.
+    std::FILE* traceTo = o.table.empty() ? stdout : stderr;
+    if (o.trace) trace = [traceTo](const std::string& text) { std::fputs(text.c_str(), traceTo); };
+    Withholding w = Withholding::Load(dm->dbComum(), settings, trace);
+    if (!o.table.empty()) {
+        // The rate of the year choice's table, as the settings window's table had it.
+        const double rate = w.WithholdingRate(married, o.holders, disabled, o.dependants, income, " (linha de comandos)");
+        std::printf("%s\n", FormatPlain(RoundToDecimals(2, rate), 2).c_str());
+        return;
+    }
+    Date date = Date::today();
+    if (!o.date.empty()) {
+        auto d = Date::fromIso(o.date);
+        if (!d) throw UserError("Data inválida em --date: \"" + o.date + "\" (use aaaa-mm-dd).");
+        date = *d;
+    }
+    int zone = settings.IrsZone;
+    if (!o.zone.empty()) {
+        auto z = ZoneFromText(o.zone);
+        if (!z) throw UserError("Valor inválido em --zone: \"" + o.zone + "\" (use continente, acores ou madeira).");
+        zone = *z;
+    }
+    if (o.disabledDependants < 0 || o.disabledDependants > o.dependants)
+        throw UserError("Os dependentes deficientes não podem ser negativos nem mais do que os dependentes.");
+    IrsEmployee e;
+    e.CASA = married;
+    e.TITU = o.holders;
+    e.DEFI = disabled;
+    e.DEPE = o.dependants;
+    e.DEPD = o.disabledDependants;
+    e.DEFC = yesNo(o.disabledSpouse, "--disabled-spouse");
+    if (!w.UsesDatedTables(date))
+        throw UserError("A data " + date.toIso() + " é anterior às tabelas por data; use --table 2023 ou --table old.");
+    const WithholdingAmount a = w.AmountFor(e, income, zone, date);
+    std::printf("%s € (%s)\n", FormatAmount(a.amount).c_str(), FormatPercent(a.rate).c_str());
 }
 
 struct LayoffOptions {
-    std::string pay, percent, days = "30", minimumWage;
+    std::string pay, percent, days = "30", minimumWage, date;
 };
 
 void runLayoff(CliContext& ctx, const LayoffOptions& o) {
@@ -98,11 +133,26 @@ void runLayoff(CliContext& ctx, const LayoffOptions& o) {
     if (in.percent < 0 || in.percent > 100)
         throw UserError("A percentagem de trabalho parcial deve estar entre 0 e 100.");
     if (in.days <= 0 || in.days > 31) throw UserError("Os dias de referência devem estar entre 1 e 31.");
+    Date date = Date::today();
+    if (!o.date.empty()) {
+        auto d = Date::fromIso(o.date);
+        if (!d) throw UserError("Data inválida em --date: \"" + o.date + "\" (use aaaa-mm-dd).");
+        date = *d;
+    }
+    // The wage and ceiling of the month's year, from the yearly parameters.
+    const MainSettings settings = MainSettings::Load(ctx.identity().settings());
+    in.minimumWage = settings.MinimumWage;
+    in.ceiling = kLayoffCeiling;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(store::DataModule(ctx.identity()).CommonDatabasePath(), ec)) {
+        auto dm = openCommon(ctx.identity());
+        const LawParameters p = LawParameters::Load(dm->dbComum());
+        in.minimumWage = p.valueOr(param::MinimumWage, settings.IrsZone, date, in.minimumWage);
+        in.ceiling = p.valueOr(param::LayoffCap, settings.IrsZone, date, in.ceiling);
+    }
     if (!o.minimumWage.empty()) {
         in.minimumWage = parseAmount(o.minimumWage, "--minimum-wage");
         if (in.minimumWage < 0) throw UserError("O salário mínimo não pode ser negativo.");
-    } else {
-        in.minimumWage = MainSettings::Load(ctx.identity().settings()).MinimumWage;
     }
 
     const LayoffResult r = CalculateLayoff(in);
@@ -110,6 +160,7 @@ void runLayoff(CliContext& ctx, const LayoffOptions& o) {
     std::printf("Percentagem de trabalho parcial (%%) (2): %s\n", Currency::fromDouble(in.percent).toString(0).c_str());
     std::printf("Dias de referência: %s\n", Currency::fromDouble(in.days).toString(1).c_str());
     std::printf("Salário mínimo nacional: %s €\n", money(in.minimumWage).c_str());
+    std::printf("Retribuição máxima garantida: %s €\n", money(in.ceiling).c_str());
     std::printf("Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): %s\n",
                 r.worked.toString(2).c_str());
     std::printf("Retribuição mínima devida ao trabalhador (4): %s\n", r.minimumDue.toString(2).c_str());
@@ -130,8 +181,9 @@ struct TaxTableOptions {
 };
 
 void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
-    if (o.year < 2010 || o.year > 2030) throw UserError("O ano da tabela de I.R.S. deve estar entre 2010 e 2030.");
-    if (o.zone != 0 && o.zone != 1) throw UserError("A zona deve ser 0 (Continente) ou 1 (Açores).");
+    if (o.year != 0 && (o.year < 2010 || o.year > 2030))
+        throw UserError("O ano da tabela de I.R.S. deve ser 0 (pela data do processamento) ou estar entre 2010 e 2030.");
+    if (o.zone < 0 || o.zone > 2) throw UserError("A zona deve ser 0 (Continente), 1 (Açores) ou 2 (Madeira).");
     if (o.semester != 1 && o.semester != 2) throw UserError("O semestre deve ser 1 ou 2.");
 
     ProgramIdentity& id = ctx.identity();
@@ -142,10 +194,13 @@ void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
                                                 if (!dm) dm = openCommon(id);
                                                 RunTaxScript(dm->dbComum(), script);
                                             });
-    const char* zone = o.zone == 1 ? "Açores" : "Continente";
+    const char* zone = ZoneName(o.zone);
     switch (r.outcome) {
     case TaxTableOutcome::FormulaTables:
-        std::printf("Ano %d, %s: em uso as tabelas de IRS do 2º semestre de 2023.\n", o.year, zone);
+        if (o.year == 2023)
+            std::printf("Ano %d, %s: em uso as tabelas de IRS do 2º semestre de 2023.\n", o.year, zone);
+        else
+            std::printf("%s: tabelas de IRS pela data do processamento.\n", zone);
         return;
     case TaxTableOutcome::ScriptLoaded:
         std::printf("Ano %d, %s: tabela de IRS carregada de \"%s\".\n", o.year, zone, r.script.string().c_str());
@@ -165,12 +220,16 @@ void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
 void RegisterTaxCommands(CLI::App& app, CliContext& ctx) {
     auto wo = std::make_shared<WithholdingOptions>();
     auto* w = app.add_subcommand("withholding", "Taxa de retenção na fonte de IRS de uma situação familiar");
+    w->add_option("--date", wo->date, "Data do processamento, aaaa-mm-dd (por omissão, hoje)");
+    w->add_option("--zone", wo->zone, "Zona: continente, acores ou madeira (por omissão, a das configurações)");
     w->add_option("--married", wo->married, "Casado: S ou N")->required();
     w->add_option("--holders", wo->holders, "Número de titulares (0, 1 ou 2)")->required();
     w->add_option("--disabled", wo->disabled, "Deficiente: S ou N")->required();
     w->add_option("--dependants", wo->dependants, "Número de dependentes")->required();
     w->add_option("--income", wo->income, "Rendimento mensal em euros")->required();
-    w->add_option("--table", wo->table, "Tabela: 2023 ou old (por omissão, a das configurações)");
+    w->add_option("--disabled-dependants", wo->disabledDependants, "Dependentes deficientes (dos dependentes)");
+    w->add_option("--disabled-spouse", wo->disabledSpouse, "Cônjuge deficiente: S ou N");
+    w->add_option("--table", wo->table, "Taxa da tabela escolhida por ano: 2023 ou old (em vez das tabelas por data)");
     w->add_flag("--trace", wo->trace, "Mostra o cálculo em detalhe (modo de desenvolvimento)");
     w->callback([&ctx, wo] { runWithholding(ctx, *wo); });
 
@@ -179,13 +238,14 @@ void RegisterTaxCommands(CLI::App& app, CliContext& ctx) {
     l->add_option("--pay", lo->pay, "Retribuição normal do trabalhador")->required();
     l->add_option("--percent", lo->percent, "Percentagem de trabalho parcial")->required();
     l->add_option("--days", lo->days, "Dias de referência (por omissão 30)");
-    l->add_option("--minimum-wage", lo->minimumWage, "Salário mínimo nacional (por omissão, o das configurações)");
+    l->add_option("--minimum-wage", lo->minimumWage, "Salário mínimo nacional (por omissão, o do ano da data)");
+    l->add_option("--date", lo->date, "Mês do layoff, aaaa-mm-dd (por omissão, hoje)");
     l->callback([&ctx, lo] { runLayoff(ctx, *lo); });
 
     auto to = std::make_shared<TaxTableOptions>();
     auto* t = app.add_subcommand("tax-table", "Escolha do ano e da zona da tabela de IRS");
-    t->add_option("--year", to->year, "Ano da tabela de I.R.S.")->required();
-    t->add_option("--zone", to->zone, "Zona: 0 Continente, 1 Açores");
+    t->add_option("--year", to->year, "Ano da tabela de I.R.S.; 0 pela data do processamento")->required();
+    t->add_option("--zone", to->zone, "Zona: 0 Continente, 1 Açores, 2 Madeira");
     t->add_option("--semester", to->semester, "Semestre de 2023: 1 ou 2");
     t->callback([&ctx, to] { runTaxTable(ctx, *to); });
 }

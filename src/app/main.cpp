@@ -3,11 +3,14 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "reports/ui/ReportWindows.h"
+#include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "shell/StoreShellData.h"
@@ -19,6 +22,8 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/TavernixApplication.h"
 #include "store/DataModule.h"
+#include "utilities/Backups.h"
+#include "utilities/Update.h"
 
 using namespace tavernix;
 
@@ -56,6 +61,18 @@ Options parseOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    // A release fetched by the update command waits beside the program's folder; it takes the
+    // place of this one now, before anything is open, and the new program starts instead.
+    {
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+        if (!ec && utilities::SwitchInStagedRelease(exe.parent_path())) {
+            const std::string path = exe.string();
+            ::execv(path.c_str(), argv);
+        }
+    }
+#endif
     QElapsedTimer started;
     started.start();
     const Options options = parseOptions(argc, argv);
@@ -74,6 +91,8 @@ int main(int argc, char** argv) {
     ui::MainWindow form(id, main);
     store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder);
 
+    // A restore cut off half-way (power, a crash) is undone before any database is opened.
+    utilities::RecoverInterruptedRestore(id.UserDataPath());
     store::DataModule dm(id);
     dm.onStatus = [&splash](const std::string& text) {
         splash.dropStayOnTop();
@@ -101,7 +120,8 @@ int main(int argc, char** argv) {
 
     if (!options.screenshots.empty()) {
         try {
-            const int n = ui::TakeScreenshots(form, QString::fromStdString(options.screenshots));
+            int n = ui::TakeScreenshots(form, QString::fromStdString(options.screenshots));
+            n += ui::TakeMapScreenshots(id, dm, QString::fromStdString(options.screenshots));
             std::printf("%d imagens gravadas em %s\n", n, options.screenshots.c_str());
         } catch (const UserError& e) {
             std::fprintf(stderr, "%s\n", e.what());
@@ -110,5 +130,13 @@ int main(int argc, char** argv) {
         form.close();
         return 0;
     }
+    bool anyCompany = false;
+    for (const auto& name : utilities::BackupFileNames(id.UserDataPath(), utilities::BackupScope::Global, {}))
+        anyCompany = anyCompany || (name.rfind("Firma", 0) == 0 && name != "Firma999.abs");
+    if (const auto reminder = utilities::BackupReminder(id.LastBackupDate, id.RemindBackupsDays, Date::today());
+        reminder && anyCompany)
+        QTimer::singleShot(0, &form, [text = *reminder] {
+            ShowDialog(text, DialogKind::Information, Ok, std::string(" Cópias de segurança"));
+        });
     return QApplication::exec();
 }

@@ -23,6 +23,8 @@ MainSettings MainSettings::Load(Settings& s) {
     m.SurtaxDisabled = s.readInt(SecConfig, DesactivarSobretaxa, 1);
     m.Irs2023T2 = s.readInt(SecConfig, keys::Irs2023T2, 0);
     m.IrsZone = s.readInt(SecConfig, TabelaIrsZona, 0);
+    // No year stored: a new installation withholds by the processing date.
+    m.IrsTableYear = s.readInt(SecConfig, TabelaIrsAno, 0);
     return m;
 }
 

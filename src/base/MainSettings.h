@@ -15,7 +15,8 @@ struct MainSettings {
     double MinimumWage = 760.0;
     int SurtaxDisabled = 1;
     int Irs2023T2 = 0;         // 1: 2023 formula tables; 0: table irs
-    int IrsZone = 0;           // 0 mainland, 1 Azores
+    int IrsZone = 0;           // 0 mainland, 1 Azores, 2 Madeira
+    int IrsTableYear = 0;      // 0: tables by the processing date; a year up to 2023: that year's table
     std::string CurrentCompanyCode = "999";
 
     // Reads every key, writing with its default each of the keys the main window owns

@@ -32,6 +32,8 @@ inline constexpr const char* ManterSegurancas = "Manter seguranças em dias...."
 inline constexpr const char* LembrarSegurancas = "Lembrar seguranças em dias...";
 inline constexpr const char* CopiarPorDefeito = "Copiar por defeito para......";
 inline constexpr const char* DiscoPorDefeito = "Disco por defeito............";
+// The folder (a USB disk's mount point) that stands for the drive letter where there is none.
+inline constexpr const char* PastaPorDefeito = "Pasta por defeito............";
 
 inline constexpr const char* EstiloMapas = "Estilo dos mapas (cores).....";
 inline constexpr const char* MargemSuperior = "Margem superior nos mapas....";

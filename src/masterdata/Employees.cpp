@@ -80,6 +80,9 @@ const std::vector<FieldRule>& EmployeeRules() {
                     {"C_SITU", T::Integer, "Situação", true, 1, 32767},
                     {"C_IRT", T::Integer, "IRT", true, 1, 32767},
                     {"ZDATAADMI", T::Date, "Data de admissão"},
+                    {"ZONA", T::Integer, "Zona fiscal", false, 0, 3},
+                    {"DEPD", T::Integer, "Dependentes deficientes", false, 0, 9},
+                    {"IRSJ", T::Integer, "IRS Jovem: 1.º ano", false, 0, 2100},
                 });
     return rules;
 }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "masterdata/Companies.h"
 #include "masterdata/Employees.h"
 #include "masterdata/TableAccess.h"
@@ -108,9 +110,9 @@ void EnsureInstallation(ProgramIdentity& id) {
     if (std::filesystem::exists(id.UserDataPath() / "DbFirmas.abs")) return;
     if (!store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
         throw UserError("Não foi possível criar as bases de dados iniciais em " + id.UserDataPath().string() + ".");
-    // A new installation uses the 2023 formula tables, as the first sign-in leaves it.
+    // A new installation withholds by the processing date, as `init` leaves it.
     Settings& s = id.settings();
-    s.writeInt(keys::SecConfig, keys::TabelaIrsAno, 2023);
+    s.writeInt(keys::SecConfig, keys::TabelaIrsAno, 0);
     s.writeInt(keys::SecConfig, keys::Irs2023T2, 1);
     s.writeInt(keys::SecConfig, keys::TabelaIrs2023v3, 1);
 }
@@ -205,6 +207,30 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
         if (e.mealItem) masterdata::AddAutomaticItem(dbs, number, e.mealItem, 0, 0);
         if (e.extraItem) masterdata::AddAutomaticItem(dbs, number, e.extraItem, e.extraQuantity, e.extraValue);
         ++result.employees;
+    }
+
+    // Salaries by bank transfer: the company's account and the employees' accounts carry
+    // fictitious IBANs with correct check digits, so that the salary transfer file of the
+    // month can be made and read by a bank's portal. One employee is paid in cash.
+    {
+        constexpr long long kBank = 3;
+        masterdata::Record bank;
+        bank.set("DESC", std::string("Banco Atlântico"));
+        bank.set("CONT", std::string("0035 0123 00012345678 91"));
+        bank.set("IBAN", IbanWithCheckDigits("PT", "003501230001234567891"));
+        bank.set("BIC", std::string("CGDIPTPL"));
+        masterdata::UpdateRow(tdm.dbFirma(), "paga", {{"CODI", kBank}}, bank);
+        for (int n = 1; n <= number; ++n) {
+            masterdata::Record pay;
+            const bool cash = n == 5;
+            pay.set("C_PAGA", cash ? 1LL : kBank);
+            if (!cash) {
+                const std::string account = fmt::format("00{}0456{:011}{:02}", n % 2 ? "33" : "35", 7000000LL + 1379LL * n, n % 97);
+                pay.set("IBAN", IbanWithCheckDigits("PT", account));
+                pay.set("BANC", std::string(n % 2 ? "Banco Comercial" : "Banco Atlântico"));
+            }
+            masterdata::UpdateRow(tdm.dbFirma(), "func", {{"CODI", static_cast<long long>(n)}}, pay);
+        }
     }
 
     const MainSettings settings = MainSettings::Load(id.settings());

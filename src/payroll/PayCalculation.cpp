@@ -54,11 +54,11 @@ double ItemUnitValue(const ItemRow& item, double entered, const CompanyPay& comp
     }
 }
 
-double ItemExemptPerUnit(const ItemRow& item, const EmployeePay& employee) {
+double ItemExemptPerUnit(const ItemRow& item, const EmployeePay& employee, const CompanyPay& company) {
     double w = 0;
     switch (item.I_FORM) {
     case 2:
-        w = 6.00;
+        w = company.MealExemptCash;
         break;
     case 3:
         w = employee.VENC * 5 / 100;
@@ -67,7 +67,7 @@ double ItemExemptPerUnit(const ItemRow& item, const EmployeePay& employee) {
         w = 50.20;
         break;
     case 5:
-        w = 9.60;
+        w = company.MealExemptCard;
         break;
     case 6:
         w = 5.20;
@@ -99,7 +99,7 @@ RunLine BuildItemLine(const ItemRow& item, double enteredQuantity, double entere
     l.quan = q;
     l.valo = v;
     l.tota = t;
-    const double w = ItemExemptPerUnit(item, employee);
+    const double w = ItemExemptPerUnit(item, employee, company);
     l.vsuj = (item.I_FORM >= 1 && v > w) ? Cents(t - Cents(q * w)) : 0;
     l.covid = ItemContributionClass(item);
     return l;
@@ -111,6 +111,7 @@ bool PayCalculation(RunLines& lines, EmployeePay& employee, const PayContext& ct
         return false;
 
     IrsSums irs;
+    irs.date = ctx.company.DAT_PROC;
     for (const auto& l : lines)
         if (l.tipo == 'X') {
             irs.summaryBase += l.valo;
@@ -137,8 +138,13 @@ bool PayCalculation(RunLines& lines, EmployeePay& employee, const PayContext& ct
         if (item.SIND) unionBase += s;
         if (item.SEGU) insuranceBase += s;
         if (item.IRS) {
-            if (l.grup == group::HolidaySubsidy || l.grup == group::ChristmasSubsidy) {
+            if (item.DUOD) {
+                irs.twelfths += s;
+            } else if (l.grup == group::HolidaySubsidy || l.grup == group::ChristmasSubsidy) {
                 irs.subsidies += t;
+                (l.grup == group::HolidaySubsidy ? irs.holiday : irs.christmas) += t;
+            } else if (item.HEXT) {
+                irs.overtime += s;
             } else {
                 irs.base += s;
                 if (l.grup == group::KeptOutOfRate) irs.keptOutOfRate += s;
@@ -166,6 +172,10 @@ bool PayCalculation(RunLines& lines, EmployeePay& employee, const PayContext& ct
     const std::string noteBefore = employee.OBSS;
     IrsOutcome tax = ctx.irs ? ctx.irs(irs, employee) : IrsOutcome{};
     if (employee.OBSS != noteBefore) employeeChanged = true;
+    if (ctx.messages) {
+        ctx.messages->insert(ctx.messages->end(), tax.notices.begin(), tax.notices.end());
+        ctx.messages->insert(ctx.messages->end(), tax.warnings.begin(), tax.warnings.end());
+    }
 
     const double unionFee = Cents(employee.SIND * unionBase / 100);
     const double insurance = Cents(employee.SEGU * insuranceBase / 100);
@@ -190,6 +200,8 @@ bool PayCalculation(RunLines& lines, EmployeePay& employee, const PayContext& ct
     if (ssHalf > 0) add(13, group::EmployeeSocialSecurity, 'C', func, ssHalf, eeHalf, 2);
     if (ssExempt > 0) add(13, group::EmployeeSocialSecurity, 'C', func, ssExempt, eeExempt, 3);
     add(1, group::Irs, 'C', tax.rate, tax.lineBase, tax.amount, std::nullopt);
+    lines.back().irsJovem = tax.jovemExempt;
+    lines.back().tabIrs = tax.table;
     add(0, group::Union, 'C', employee.SIND, unionBase, unionFee, std::nullopt);
     add(0, group::Insurance, 'C', employee.SEGU, insuranceBase, insurance, std::nullopt);
     if (ssNormal > 0) add(0, group::EmployerSocialSecurity, 'D', empr, ssNormal, erNormal, 1);

@@ -7,6 +7,8 @@
 // rules round; changing the order of an operation changes stored cents.
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "store/PayInputs.h"
 #include "store/RunLine.h"
@@ -17,8 +19,9 @@ namespace tavernix::payroll {
 double ItemQuantity(int qForm, double entered, const CompanyPay& company);
 // Unit value of a line by the item's unit-value rule (V_FORM) and percentage.
 double ItemUnitValue(const ItemRow& item, double entered, const CompanyPay& company, const EmployeePay& employee);
-// Exempt amount per unit by the item's exemption rule (I_FORM), rounded to cents.
-double ItemExemptPerUnit(const ItemRow& item, const EmployeePay& employee);
+// Exempt amount per unit by the item's exemption rule (I_FORM), rounded to cents; the meal
+// allowance limits are the company's of the processing date.
+double ItemExemptPerUnit(const ItemRow& item, const EmployeePay& employee, const CompanyPay& company = {});
 // Contribution class of the item's lines: 1, 2 (employer half rate), 3 (employer exempt), or none.
 std::optional<int> ItemContributionClass(const ItemRow& item);
 
@@ -33,12 +36,21 @@ struct IrsSums {
     double subsidies = 0;     // totals of the IRS lines of groups 4 and 5
     double summaryBase = 0;   // earlier runs of the month (summary lines)
     double summaryWithheld = 0;
+    double holiday = 0;   // the part of subsidies from group 4
+    double christmas = 0; // the part of subsidies from group 5
+    double overtime = 0;  // subject values of overtime items (not in base)
+    double twelfths = 0;  // subject values of subsidies paid in twelfths (not in subsidies)
+    Date date;            // the processing date (the company's DAT_PROC)
 };
 // What it gives back for the IRS line.
 struct IrsOutcome {
     double rate = 0;     // salary rate applied (the line's quantity)
     double lineBase = 0; // this run's IRS base including the subsidies (the line's unit value)
     double amount = 0;   // IRS withheld in this run (the line's total)
+    std::string table{}; // the table used, for the line
+    double jovemExempt = 0;
+    std::vector<std::string> notices{};  // for the user
+    std::vector<std::string> warnings{}; // for the user, about a likely wrong record
 };
 // The withholding step; it may update the employee's OBSS note.
 using IrsStepFn = std::function<IrsOutcome(const IrsSums&, EmployeePay&)>;
@@ -48,6 +60,8 @@ struct PayContext {
     const RegimeTable& regimes;
     const CompanyPay& company;
     IrsStepFn irs;
+    // When given, receives the notices and warnings of the IRS step.
+    std::vector<std::string>* messages = nullptr;
 };
 
 // Recomputes the computed lines of the employee in place (idempotent). Returns true when

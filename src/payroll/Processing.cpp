@@ -67,12 +67,19 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
         }
     }
 
+    if (tax.precheck) tax.precheck(employees, date);
+    if (!employees.empty()) {
+        const auto jovem = store::LoadIrsJovemExempt(db.company, date.year(), date);
+        for (auto& e : employees)
+            if (auto it = jovem.find(e.CODI); it != jovem.end()) e.jovemUsed = it->second;
+    }
+
     std::map<int, std::vector<StoredRunLine>> earlier;
     for (auto& s : store::LoadLines(db.company, FirstDayOfMonth(date), LastDayOfMonth(date), std::nullopt, date))
         earlier[s.C_FUNC].push_back(std::move(s));
 
-    const PayContext ctx{items, regimes, company, tax.step};
     ProcessingResult result;
+    const PayContext ctx{items, regimes, company, tax.step, &result.messages};
     auto emit = [&](std::string line) {
         if (progress) progress(line);
         result.progress.push_back(std::move(line));
@@ -115,6 +122,7 @@ ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, con
     company.DIA_VENC = req.salaryDays;
     company.DIA_ALIM = req.mealDays;
     company.DAT_PROC = req.date;
+    if (tax.parameters) tax.parameters(company);
 
     std::map<int, std::vector<store::AutoItem>> autos = store::LoadAutoItems(db.company);
     const ItemTable items = store::LoadItems(db.common);
@@ -146,6 +154,7 @@ ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, c
                         "Processamento Especial");
     const bool dateChanged = company.DAT_PROC != req.date;
     company.DAT_PROC = req.date;
+    if (tax.parameters) tax.parameters(company);
 
     auto build = [&](const EmployeePay& e, const CompanyPay& c, RunLines& lines) {
         lines.push_back(BuildItemLine(item->second, req.quantity, 1, c, e));

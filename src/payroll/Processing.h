@@ -30,6 +30,11 @@ using MonthSummaryFn =
 struct WithholdingHooks {
     MonthSummaryFn summary;
     IrsStepFn step;
+    // Before anything is written: throws UserError when the run cannot be withheld (a table
+    // missing for the date, zone and situation of some employee).
+    std::function<void(const std::vector<EmployeePay>&, const Date&)> precheck;
+    // The yearly parameters of the run date: the meal allowance limits of the company.
+    std::function<void(CompanyPay&)> parameters;
 };
 
 struct NormalRequest {
@@ -51,6 +56,7 @@ struct SpecialRequest {
 struct ProcessingResult {
     int processed = 0;
     std::vector<std::string> progress; // as the progress page lists them, closing lines included
+    std::vector<std::string> messages; // notices and warnings of the withholding, for the user
 };
 
 using ProgressFn = std::function<void(const std::string&)>;

@@ -1,6 +1,7 @@
 #include "payroll/RunWithholding.h"
 
 #include "base/MainSettings.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 
 namespace tavernix::payroll {
@@ -16,6 +17,11 @@ IrsEmployee ToIrsEmployee(const EmployeePay& e) {
     i.IRS = e.IRS;
     i.VENC = e.VENC;
     i.OBSS = e.OBSS;
+    i.ZONA = e.ZONA >= 1 && e.ZONA <= 3 ? e.ZONA - 1 : -1;
+    i.DEPD = e.DEPD;
+    i.DEFC = e.DEFC;
+    i.IRSJ = e.IRSJ;
+    i.jovemUsed = e.jovemUsed;
     return i;
 }
 
@@ -38,10 +44,44 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
         bases.base = sums.base;
         bases.subsidies = sums.subsidies;
         bases.group10 = sums.keptOutOfRate;
-        const IrsStepResult r =
-            w.IrsStep(ToIrsEmployee(e), bases, MonthSummary{sums.summaryBase, sums.summaryWithheld});
+        bases.holiday = sums.holiday;
+        bases.christmas = sums.christmas;
+        bases.overtime = sums.overtime;
+        bases.twelfths = sums.twelfths;
+        bases.date = sums.date;
+        if (!w.UsesDatedTables(sums.date)) {
+            // The year choice's tables know neither rule: overtime is pay kept out of the
+            // rate, twelfths are pay of the month.
+            bases.base += sums.overtime + sums.twelfths;
+            bases.group10 += sums.overtime;
+        }
+        IrsStepResult r = w.IrsStep(ToIrsEmployee(e), bases, MonthSummary{sums.summaryBase, sums.summaryWithheld});
         if (r.noteChanged) e.OBSS = r.note;
-        return IrsOutcome{r.line.QUAN, r.line.VALO, r.line.TOTA};
+        IrsOutcome o{r.line.QUAN, r.line.VALO, r.line.TOTA};
+        o.table = r.table;
+        o.jovemExempt = r.jovemExempt;
+        o.notices = std::move(r.notices);
+        o.warnings = std::move(r.warnings);
+        return o;
+    };
+    h.precheck = [&w](const std::vector<EmployeePay>& employees, const Date& date) {
+        std::vector<IrsEmployee> list;
+        list.reserve(employees.size());
+        for (const auto& e : employees)
+            list.push_back(ToIrsEmployee(e));
+        const std::vector<std::string> missing = w.MissingTables(list, date);
+        if (missing.empty()) return;
+        std::string text = "O processamento de " + date.toIso() +
+                           " não foi feito: faltam tabelas de retenção na fonte de IRS.\r\n";
+        for (const auto& m : missing)
+            text += "\r\n" + m;
+        text += "\r\n\r\nCarregue as tabelas em falta (pasta \"SQL IRS\") antes de processar. Nada foi gravado.";
+        throw UserError(text, "Processamento");
+    };
+    h.parameters = [&w](CompanyPay& c) {
+        const LawParameters& p = w.parameters();
+        c.MealExemptCash = p.valueOr(param::MealCash, w.defaultZone(), c.DAT_PROC, c.MealExemptCash);
+        c.MealExemptCard = p.valueOr(param::MealCard, w.defaultZone(), c.DAT_PROC, c.MealExemptCard);
     };
     return h;
 }

@@ -14,7 +14,9 @@ int MinimumWageCents(double wage) {
     return static_cast<int>(tenThousandths / 100);
 }
 
-int Irs2023T2For(int year, int semester) { return (year == 2023 && semester == 2) || year >= 2024 ? 1 : 0; }
+int Irs2023T2For(int year, int semester) {
+    return year == 0 || (year == 2023 && semester == 2) || year >= 2024 ? 1 : 0;
+}
 
 bool RemoveObsoleteTaxKeys(Settings& s) {
     bool any = false;
@@ -33,8 +35,7 @@ ConfigValues LoadConfigValues(Settings& s, const MainSettings& main) {
     v.surtaxRounding = main.SurtaxRounding;
     v.subsidyCalcMode = main.SubsidyCalcMode;
     v.zone = s.keyExists(keys::SecConfig, keys::TabelaIrsZona) ? s.readInt(keys::SecConfig, keys::TabelaIrsZona, 0) : 0;
-    v.year = s.keyExists(keys::SecConfig, keys::TabelaIrsAno) ? s.readInt(keys::SecConfig, keys::TabelaIrsAno, 2023)
-                                                             : 2023;
+    v.year = s.keyExists(keys::SecConfig, keys::TabelaIrsAno) ? s.readInt(keys::SecConfig, keys::TabelaIrsAno, 0) : 0;
     v.semester = 2;
     if (auto w = payroll::ProposedMinimumWage(v.year, v.zone)) v.minimumWage = *w;
     return v;
@@ -46,6 +47,7 @@ void SaveConfigValues(Settings& s, MainSettings& main, const ConfigValues& v) {
     main.SurtaxRounding = v.surtaxRounding;
     main.SubsidyCalcMode = v.subsidyCalcMode;
     main.IrsZone = v.zone;
+    main.IrsTableYear = v.year;
     main.Irs2023T2 = Irs2023T2For(v.year, v.semester);
     s.writeInt(keys::SecConfig, keys::ArredondamentoIRS, v.irsRounding);
     s.writeInt(keys::SecConfig, keys::ArredondamentoSobretaxa, v.surtaxRounding);

@@ -8,6 +8,7 @@
 #include "base/UserError.h"
 #include "store/Database.h"
 #include "store/TableCursor.h"
+#include "store/TaxScripts.h"
 #include "store/Upgrades.h"
 
 namespace tavernix::store {
@@ -53,6 +54,15 @@ ControlRow readControl(Database& db) {
     }
 }
 
+// The tax tables and yearly figures shipped after the common file was made; a script that
+// fails is named on standard error and the others still load.
+std::unique_ptr<Database> withTaxTables(std::unique_ptr<Database> db, DatabaseRole role, const fs::path& systemFolder) {
+    if (role != DatabaseRole::Common) return db;
+    const TaxScriptsReport taxes = UpdateTaxScripts(*db, systemFolder / "SQL IRS");
+    for (const auto& f : taxes.failed) std::fprintf(stderr, "%s: %s\n", db->file().filename().c_str(), f.c_str());
+    return db;
+}
+
 } // namespace
 
 std::string CompanyCodeOf(const std::string& typed) {
@@ -67,7 +77,7 @@ std::unique_ptr<Database> OpenProgramDatabase(const fs::path& file, DatabaseRole
     auto db = std::make_unique<Database>(file);
     const ControlRow control = readControl(*db);
     const int target = role == DatabaseRole::Common ? kCommonTargetBuild : kCompanyTargetBuild;
-    if (!UpgradeNeeded(control.build, target)) return db;
+    if (!UpgradeNeeded(control.build, target)) return withTaxTables(std::move(db), role, systemFolder);
     if (sqlite3_db_readonly(db->handle(), "main") == 1) throw UserError(ReadOnlyFileText(file));
     if (status) status(role == DatabaseRole::Common ? "A actualizar os ficheiros comuns ..." : "A actualizar os ficheiros da firma ...");
     const UpgradeReport r = role == DatabaseRole::Common ? UpgradeCommonDatabase(*db, systemFolder) : UpgradeCompanyDatabase(*db);
@@ -84,7 +94,7 @@ std::unique_ptr<Database> OpenProgramDatabase(const fs::path& file, DatabaseRole
     }
     // Reconnecting drops the exclusive use taken for the upgrade.
     db.reset();
-    return std::make_unique<Database>(file);
+    return withTaxTables(std::make_unique<Database>(file), role, systemFolder);
 }
 
 fs::path CompanySession::CommonFile(const fs::path& userData) { return userData / "DbFirmas.abs"; }

@@ -1,4 +1,5 @@
 #include "store/DataModule.h"
+#include "store/TaxScripts.h"
 
 #include <algorithm>
 #include <cctype>

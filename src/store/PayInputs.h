@@ -28,6 +28,8 @@ struct ItemRow {
     bool IRS = false;
     bool SIND = false;
     bool SEGU = false;
+    bool HEXT = false; // overtime: withheld apart from the month's pay (from 2025)
+    bool DUOD = false; // a subsidy paid in twelfths: at the rate of the month's pay
 };
 using ItemTable = std::map<int, ItemRow>;
 
@@ -49,6 +51,11 @@ struct EmployeePay {
     int DEPE = 0;
     double IRS = 0; // fixed withholding rate; 0: the tables give it
     std::string OBSS;
+    int ZONA = 0;           // tax zone: 0 the settings' zone, 1 mainland, 2 Azores, 3 Madeira
+    int DEPD = 0;           // disabled dependants
+    std::string DEFC = "N"; // disabled spouse
+    int IRSJ = 0;           // IRS Jovem: first year of the benefit; 0 none
+    double jovemUsed = 0;   // IRS Jovem exempt income of the year's earlier runs (not stored in func)
 };
 
 // The company (`firm`) fields read by the item rules and the employer charges.
@@ -60,6 +67,10 @@ struct CompanyPay {
     double VAL_DIUT = 0;
     double TAX_SEGU = 0;
     Date DAT_PROC;
+    // Meal allowance exempt per day on DAT_PROC (cash, card or vouchers); the run fills them
+    // from the yearly parameters.
+    double MealExemptCash = 6.00;
+    double MealExemptCard = 9.60;
 };
 
 // A Social Security regime (`regi`).

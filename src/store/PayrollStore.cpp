@@ -38,7 +38,8 @@ Date DateOf(const SQLite::Column& c) {
 }
 
 const char* kEmployeeColumns =
-    "CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, DEPE, IRS, OBSS";
+    "CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, DEPE, IRS, OBSS, "
+    "ZONA, DEPD, DEFC, IRSJ";
 
 EmployeePay ReadEmployee(SQLite::Statement& q) {
     EmployeePay e;
@@ -58,6 +59,10 @@ EmployeePay ReadEmployee(SQLite::Statement& q) {
     e.DEPE = Int(q.getColumn(13));
     e.IRS = Dbl(q.getColumn(14));
     e.OBSS = Text(q.getColumn(15));
+    e.ZONA = Int(q.getColumn(16));
+    e.DEPD = Int(q.getColumn(17));
+    e.DEFC = q.getColumn(18).isNull() ? std::string("N") : Text(q.getColumn(18));
+    e.IRSJ = Int(q.getColumn(19));
     return e;
 }
 
@@ -94,7 +99,7 @@ payroll::ItemTable LoadItems(Database& common) {
     payroll::ItemTable items;
     SQLite::Statement q(common.sql(),
                         "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, perc, Q_FORM, V_FORM, I_FORM, ISEN, SEGS, "
-                        "SEGS_P50, SEGS_P00, IRS, SIND, SEGU FROM abon ORDER BY CODI");
+                        "SEGS_P50, SEGS_P00, IRS, SIND, SEGU, HEXT, DUOD FROM abon ORDER BY CODI");
     while (q.executeStep()) {
         ItemRow i;
         i.CODI = Int(q.getColumn(0));
@@ -112,6 +117,8 @@ payroll::ItemTable LoadItems(Database& common) {
         i.IRS = Flag(q.getColumn(12));
         i.SIND = Flag(q.getColumn(13));
         i.SEGU = Flag(q.getColumn(14));
+        i.HEXT = Flag(q.getColumn(15));
+        i.DUOD = Flag(q.getColumn(16));
         items.emplace(i.CODI, std::move(i));
     }
     return items;
@@ -169,7 +176,8 @@ std::map<int, std::vector<AutoItem>> LoadAutoItems(Database& company) {
 
 std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Date& to, std::optional<int> employee,
                                   std::optional<Date> except) {
-    std::string sql = "SELECT C_FUNC, DATA, C_ABON, C_REND, C_GRUP, C_TIPO, QUAN, VALO, TOTA, VSUJ, MREF, covid "
+    std::string sql = "SELECT C_FUNC, DATA, C_ABON, C_REND, C_GRUP, C_TIPO, QUAN, VALO, TOTA, VSUJ, MREF, covid, "
+                      "IRSJovemIsento, TabIRS "
                       "FROM proc WHERE DATA >= ? AND DATA <= ?";
     if (employee) sql += " AND C_FUNC = ?";
     if (except) sql += " AND DATA <> ?";
@@ -197,6 +205,8 @@ std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Dat
         l.vsuj = Dbl(q.getColumn(9));
         l.mref = DateOf(q.getColumn(10));
         l.covid = Int(q.getColumn(11));
+        l.irsJovem = Dbl(q.getColumn(12));
+        l.tabIrs = Text(q.getColumn(13));
         out.push_back(std::move(s));
     }
     return out;
@@ -209,8 +219,8 @@ struct RunWriter::Impl {
           delObse(db.sql(), "DELETE FROM obse WHERE C_FUNC = ? AND DATA = ?"),
           insProc(
               db.sql(),
-              "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid) "
-              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+              "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid, "
+              "IRSJovemIsento, TabIRS) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
           saveFunc(db.sql(), "UPDATE func SET OBSS = ?, VMED = ? WHERE CODI = ?") {}
 };
 
@@ -218,13 +228,19 @@ RunWriter::RunWriter(Database& company) : d(std::make_unique<Impl>(company)) {}
 RunWriter::~RunWriter() = default;
 
 void RunWriter::replaceEmployee(int employee, const Date& date, const payroll::RunLines& lines) {
+    d->delObse.reset();
+    d->delObse.bind(1, employee);
+    d->delObse.bind(2, date.toIso());
+    d->delObse.exec();
+    replaceLines(employee, date, lines);
+}
+
+void RunWriter::replaceLines(int employee, const Date& date, const payroll::RunLines& lines) {
     const std::string iso = date.toIso();
-    for (auto* q : {&d->delProc, &d->delObse}) {
-        q->reset();
-        q->bind(1, employee);
-        q->bind(2, iso);
-        q->exec();
-    }
+    d->delProc.reset();
+    d->delProc.bind(1, employee);
+    d->delProc.bind(2, iso);
+    d->delProc.exec();
     auto& ins = d->insProc;
     for (const auto& l : lines) {
         if (!payroll::IsStoredType(l.tipo)) continue;
@@ -241,6 +257,11 @@ void RunWriter::replaceEmployee(int employee, const Date& date, const payroll::R
         ins.bind(10, l.vsuj);
         ins.bind(11, l.mref.isNull() ? iso : l.mref.toIso());
         ins.bind(12, l.covid.value_or(0));
+        ins.bind(13, l.irsJovem);
+        if (l.tabIrs.empty())
+            ins.bind(14);
+        else
+            ins.bind(14, l.tabIrs);
         ins.exec();
     }
 }
@@ -255,6 +276,54 @@ void RunWriter::saveEmployeeNote(const EmployeePay& e) {
         q.bind(2);
     q.bind(3, e.CODI);
     q.exec();
+}
+
+std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date& except) {
+    std::map<int, double> out;
+    SQLite::Statement q(company.sql(), "SELECT C_FUNC, sum(IRSJovemIsento) FROM proc WHERE DATA >= ? AND DATA <= ? "
+                                       "AND DATA <> ? AND IRSJovemIsento <> 0 GROUP BY C_FUNC");
+    q.bind(1, Date(year, 1, 1).toIso());
+    q.bind(2, Date(year, 12, 31).toIso());
+    q.bind(3, except.toIso());
+    while (q.executeStep())
+        out[Int(q.getColumn(0))] = Dbl(q.getColumn(1));
+    return out;
+}
+
+void SaveEmployeeRun(Database& company, int employee, const Date& date, const payroll::RunLines& lines,
+                     const payroll::EmployeePay* changedEmployee) {
+    SQLite::Transaction tx(company.sql());
+    {
+        RunWriter writer(company);
+        // The lines alone: the observation of the date is kept.
+        writer.replaceLines(employee, date, lines);
+        if (changedEmployee) writer.saveEmployeeNote(*changedEmployee);
+    }
+    tx.commit();
+}
+
+std::optional<std::string> LoadObservation(Database& company, int employee, const Date& date) {
+    SQLite::Statement q(company.sql(), "SELECT OBSS FROM obse WHERE C_FUNC = ? AND DATA = ?");
+    q.bind(1, employee);
+    q.bind(2, date.toIso());
+    if (!q.executeStep()) return std::nullopt;
+    return Text(q.getColumn(0));
+}
+
+void SaveObservation(Database& company, int employee, const Date& date, const std::string& text) {
+    SQLite::Transaction tx(company.sql());
+    SQLite::Statement upd(company.sql(), "UPDATE obse SET OBSS = ? WHERE C_FUNC = ? AND DATA = ?");
+    upd.bind(1, text);
+    upd.bind(2, employee);
+    upd.bind(3, date.toIso());
+    if (upd.exec() == 0) {
+        SQLite::Statement ins(company.sql(), "INSERT INTO obse (C_FUNC, DATA, OBSS) VALUES (?, ?, ?)");
+        ins.bind(1, employee);
+        ins.bind(2, date.toIso());
+        ins.bind(3, text);
+        ins.exec();
+    }
+    tx.commit();
 }
 
 std::vector<Date> ListRunDates(Database& company) {

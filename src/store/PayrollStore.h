@@ -52,6 +52,8 @@ public:
     // Removes the employee's lines and observations of the date and stores the lines of
     // types "A" to "D" with MREF = the line's reference month or, when empty, the date.
     void replaceEmployee(int employee, const Date& date, const payroll::RunLines& lines);
+    // The same for the lines alone: the observation of the date stays.
+    void replaceLines(int employee, const Date& date, const payroll::RunLines& lines);
     // Saves the fields the pay calculation may change (OBSS, VMED).
     void saveEmployeeNote(const payroll::EmployeePay& employee);
 
@@ -59,6 +61,20 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// IRS Jovem exempt income stored in the year's runs, by employee, leaving out the runs of
+// `except` (the run being recomputed).
+std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date& except);
+
+// Manual processing: replaces the employee's lines of the date (types "A" to "D", MREF the
+// line's own or the date) and, when given, saves the fields the pay calculation changed;
+// the observation of the date is left alone. One transaction.
+void SaveEmployeeRun(Database& company, int employee, const Date& date, const payroll::RunLines& lines,
+                     const payroll::EmployeePay* changedEmployee);
+// The employee's observation (`obse`) of the date; nullopt when there is no row.
+std::optional<std::string> LoadObservation(Database& company, int employee, const Date& date);
+// Writes the observation of the date, creating its row when missing.
+void SaveObservation(Database& company, int employee, const Date& date, const std::string& text);
 
 // Distinct run dates, ascending.
 std::vector<Date> ListRunDates(Database& company);

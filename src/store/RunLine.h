@@ -42,6 +42,8 @@ struct RunLine {
     double vsuj = 0;          // MVSUJ
     Date mref;                // MMREF
     std::optional<int> covid; // Mcovid; empty is stored as 0
+    double irsJovem = 0;      // IRSJovemIsento: IRS Jovem exempt income (on the IRS line)
+    std::string tabIrs{};     // TabIRS: the withholding table the IRS line used
 
     friend bool operator==(const RunLine&, const RunLine&) = default;
 };

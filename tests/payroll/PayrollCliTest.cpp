@@ -44,14 +44,24 @@ TEST(PayrollCli, DemoMonthReadsAsAClerkExpects) {
     const int mealDays = payroll::WorkingDaysInMonth(runDate);
     auto lines = RunCli(Args(home, {"lines", "--company", "001", "--employee", "3", "--date", runDate.toIso()}));
     ASSERT_EQ(lines.exitCode, 0) << lines.err;
-    // 1 200,00 single, no dependants: 11 % Social Security, IRS 12,56 % of the 2023 table
-    // (150,72 withheld as 150,00), meal allowance of 6,00 a day wholly exempt, 23,75 % employer.
+    // 1 200,00 single, no dependants: 11 % Social Security, IRS of the table of the run's
+    // date (November 2026: half of 96,22, 48,00 at 4,01 %), meal allowance of 6,00 a day
+    // wholly exempt, 23,75 % employer.
+    auto irs = RunCli(Args(home, {"withholding", "--date", runDate.toIso(), "--zone", "continente", "--married", "N",
+                                  "--holders", "1", "--disabled", "N", "--dependants", "0", "--income", "1200"}));
+    ASSERT_EQ(irs.exitCode, 0) << irs.err;
+    const std::string irsAmount = irs.out.substr(0, irs.out.find(" €"));
+    const std::string irsRate = irs.out.substr(irs.out.find('(') + 1, irs.out.find(')') - irs.out.find('(') - 1);
     EXPECT_TRUE(Has(lines.out, "1.200,00        132,00  C")) << lines.out;
-    EXPECT_TRUE(Has(lines.out, "12,56 %      1.200,00        150,00  C")) << lines.out;
+    EXPECT_TRUE(Has(lines.out, irsRate + "      1.200,00" + std::string(14 - irsAmount.size(), ' ') + irsAmount + "  C"))
+        << lines.out << irs.out;
+    if (runDate == Date(2026, 11, 30)) {
+        EXPECT_EQ(irs.out, "48,00 € (4,01 %)\n");
+    }
     EXPECT_TRUE(Has(lines.out, "1.200,00        285,00  D")) << lines.out;
     const std::string meal = std::to_string(6 * mealDays) + ",00";
     EXPECT_TRUE(Has(lines.out, "6,00        " + meal + "  A")) << lines.out;
-    const std::string net = std::to_string(1200 + 6 * mealDays - 282);
+    const std::string net = std::to_string(1200 + 6 * mealDays - 132 - std::stoi(irsAmount));
     EXPECT_TRUE(Has(lines.out, net.substr(0, 1) + "." + net.substr(1) + ",00")) << lines.out;
 
     auto again = RunCli(Args(home, {"demo"}));
@@ -104,4 +114,46 @@ TEST(PayrollCli, RunsAndBadInputLeaveTheStoredRunsAlone) {
     list = RunCli(Args(home, {"runs", "list", "--company", "001"}));
     EXPECT_FALSE(Has(list.out, special.toDisplay())) << list.out;
     EXPECT_TRUE(Has(list.out, runDate.toDisplay())) << list.out;
+}
+
+// The amount beside a caption of the totals panel the manual commands print.
+static std::string Panel(const std::string& out, const std::string& caption) {
+    const auto at = out.find("\n" + caption);
+    if (at == std::string::npos) return {};
+    const auto end = out.find('\n', at + 1);
+    std::string rest = out.substr(at + 1 + caption.size(), end - at - 1 - caption.size());
+    return rest.substr(rest.find_first_not_of(' '));
+}
+
+TEST(PayrollCli, ManualChangesOfOneEmployeeAreRecomputedAndStored) {
+    TempDir home;
+    ASSERT_EQ(RunCli(Args(home, {"demo"})).exitCode, 0);
+    const std::vector<std::string> who = {"--company", "001", "--employee", "3"};
+    auto with = [&](std::vector<std::string> command) {
+        command.insert(command.end(), who.begin(), who.end());
+        return RunCli(Args(home, command));
+    };
+    auto absence = with({"manual", "add", "--item", "32", "--quantity", "1"});
+    ASSERT_EQ(absence.exitCode, 0) << absence.err;
+    // A day of 1 200,00 a month; Social Security falls from 132,00 to 11 % of 1 160,00.
+    EXPECT_TRUE(Has(absence.out, "40,00")) << absence.out;
+    EXPECT_EQ(Panel(absence.out, "Segurança Social :"), "127,60") << absence.out;
+
+    auto irs = with({"manual", "irs", "--amount", "99,50"});
+    ASSERT_EQ(irs.exitCode, 0) << irs.err;
+    EXPECT_EQ(Panel(irs.out, "I. R. S. :"), "99,50") << irs.out;
+    auto obs = with({"manual", "obs", "--text", "Faltou no dia 12"});
+    ASSERT_EQ(obs.exitCode, 0) << obs.err;
+
+    auto shown = with({"manual", "show"});
+    EXPECT_EQ(Panel(shown.out, "I. R. S. :"), "99,50") << "the override was stored";
+    EXPECT_TRUE(Has(shown.out, "Falta (dias vencimento)")) << shown.out;
+
+    auto bad = with({"manual", "change", "--line", "1", "--item", "7777"});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_TRUE(Has(bad.err, "O código de ABONO não foi encontrado na tabela !")) << bad.err;
+    auto gone = with({"manual", "delete", "--line", "99"});
+    EXPECT_NE(gone.exitCode, 0);
+    EXPECT_TRUE(Has(gone.err, "A linha 99 não existe")) << gone.err;
+    EXPECT_EQ(with({"manual", "show"}).out, shown.out) << "refused changes leave the run as it was";
 }

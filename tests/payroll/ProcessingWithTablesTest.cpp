@@ -27,6 +27,7 @@ struct Installed {
         tdm = std::make_unique<store::DataModule>(home.path(), system);
         EXPECT_TRUE(tdm->Start("999"));
         settings.Irs2023T2 = 1;
+        settings.IrsTableYear = 2023; // the year choice of the settings, as written for 2023
         tdm->dbComum().exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) "
                             "VALUES ('999', 'Firma de ensaio', 30, 22, 0, 0)");
         tdm->CurrentCompanyCode = "999";

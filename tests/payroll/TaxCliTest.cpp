@@ -25,10 +25,52 @@ struct Installation {
 
 } // namespace
 
+// The amount of a date and zone, with the rate before the rounding to the euro.
+TEST(TaxCli, WithholdingByDateAndZone) {
+    Installation inst;
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = {"--home", inst.dir(), "withholding"};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunCli(all);
+    };
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+    } cases[] = {
+        {{"--date", "2026-12-31", "--zone", "continente", "--married", "N", "--holders", "1", "--disabled", "N",
+          "--dependants", "0", "--income", "2050"},
+         "316,00 € (15,46 %)\n"},
+        {{"--date", "2026-12-31", "--zone", "continente", "--married", "N", "--holders", "1", "--disabled", "N",
+          "--dependants", "1", "--income", "2000,00"},
+         "267,00 € (13,35 %)\n"},
+        {{"--date", "2026-11-30", "--zone", "continente", "--married", "N", "--holders", "1", "--disabled", "N",
+          "--dependants", "0", "--income", "2050"},
+         "158,00 € (7,73 %)\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    auto r = run({"--date", "2026-12-31", "--zone", "acores", "--married", "N", "--holders", "1", "--disabled", "N",
+                  "--dependants", "0", "--income", "2050", "--trace"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const char* part : {"Tabela: Açores, 2026-01-01 em diante, Tabela I (código 1)\n", "Escalão até",
+                             "Parcela a abater", "Arredondamento:"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    // A missing table is named, never replaced by another period's.
+    r = run({"--date", "2025-11-30", "--zone", "madeira", "--married", "N", "--holders", "1", "--disabled", "N",
+             "--dependants", "0", "--income", "2050"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Tabela I (código 1), Madeira, 2025-10-01 a 2025-12-31"), std::string::npos) << r.err;
+    r = run({"--zone", "lua", "--married", "N", "--holders", "1", "--disabled", "N", "--dependants", "0", "--income", "1"});
+    EXPECT_NE(r.exitCode, 0);
+}
+
 TEST(TaxCli, WithholdingRateOfBothTables) {
     Installation inst;
     auto r = RunCli({"--home", inst.dir(), "withholding", "--married", "N", "--holders", "0", "--disabled", "N",
-                     "--dependants", "0", "--income", "999.14"});
+                     "--dependants", "0", "--income", "999.14", "--table", "2023"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "9.58\n");
 
@@ -43,9 +85,9 @@ TEST(TaxCli, WithholdingRateOfBothTables) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "7.90\n");
 
-    // Without --table the settings choose: the 2022 table is now the one in use.
+    // The 2022 table is now the one loaded.
     r = RunCli({"--home", inst.dir(), "withholding", "--married", "S", "--holders", "1", "--disabled", "N",
-                "--dependants", "12", "--income", "2000"});
+                "--dependants", "12", "--income", "2000", "--table", "old"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "8.50\n"); // DEPE5 of "Casado - 1 Titular" up to 2157.00
 
@@ -101,6 +143,22 @@ TEST(TaxCli, Layoff) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Retribuição mínima devida ao trabalhador (4): 820.00\n"), std::string::npos) << r.out;
 
+    // In an installation, the wage and ceiling of the layoff's month from the yearly parameters.
+    ASSERT_EQ(RunCli({"--home", home.path().string(), "init"}).exitCode, 0);
+    struct Case {
+        const char* date;
+        const char* pay;
+        const char* due;
+    } cases[] = {{"2025-12-31", "1000", "870.00"}, {"2026-01-01", "1000", "920.00"},
+                 {"2023-06-30", "5000", "2280.00"}, {"2026-11-30", "5000", "2760.00"}};
+    for (const auto& c : cases) {
+        r = RunCli({"--home", home.path().string(), "layoff", "--pay", c.pay, "--percent", "0", "--date", c.date});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("Retribuição mínima devida ao trabalhador (4): ") + c.due + "\n"),
+                  std::string::npos)
+            << c.date << "\n" << r.out;
+    }
+
     for (const auto& args :
          std::vector<std::vector<std::string>>{{"--pay", "1000", "--percent", "120"},
                                                {"--pay", "-5", "--percent", "50"},
@@ -115,10 +173,10 @@ TEST(TaxCli, Layoff) {
 
 TEST(TaxCli, TaxTableChoice) {
     Installation inst;
-    // A later year is confirmed by the default answer and keeps the 2023 tables.
+    // A later year withholds by the processing date, with no question.
     auto r = RunCli({"--home", inst.dir(), "tax-table", "--year", "2026", "--zone", "1"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("Ano não suportado"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "Açores: tabelas de IRS pela data do processamento.\n");
     EXPECT_EQ(inst.setting(keys::TabelaIrsAno), 2026);
     EXPECT_EQ(inst.setting(keys::Irs2023T2), 1);
     EXPECT_EQ(inst.setting(keys::TabelaIrsZona), 1);

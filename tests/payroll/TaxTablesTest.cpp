@@ -86,7 +86,9 @@ TEST(TaxTableScripts, ReproduceThePublishedEffectiveRates) {
     RunTaxScript(*db, ShippedTaxScripts() / "IRS_2023-V2.sql");
     MainSettings formula, older;
     formula.Irs2023T2 = 1;
+    formula.IrsTableYear = 2023;
     older.Irs2023T2 = 0;
+    older.IrsTableYear = 2022;
     const Withholding w2023 = Withholding::Load(*db, formula);
     const Withholding w2022 = Withholding::Load(*db, older);
 
@@ -108,6 +110,7 @@ TEST(TaxTableScripts, MissingTableIsAClearError) {
     auto db = freshDatabase(dir);
     MainSettings s;
     s.Irs2023T2 = 1;
+    s.IrsTableYear = 2023;
     try {
         Withholding::Load(*db, s);
         FAIL();
@@ -143,33 +146,22 @@ struct ChoiceFixture {
 
 } // namespace
 
-TEST(TaxTableChoice, LaterYearsKeepThe2023TablesWhenConfirmed) {
+// "Pela data do processamento" (year 0) and any year from 2024 choose the dated tables of
+// the zone, with no question: the pay's own date picks the period.
+TEST(TaxTableChoice, ByDateAndLaterYearsChooseTheDatedTables) {
     ChoiceFixture f;
     ScriptedDialogService dialogs;
-    dialogs.answer(Yes);
-    auto r = f.choose(2026, 1);
-    EXPECT_EQ(r.outcome, TaxTableOutcome::FormulaTables);
-    EXPECT_TRUE(r.closeWindow());
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "A tabela do ano 2026 não se encontra disponível.\r\n\r\n"
-                                     "A tabela do 2º trimestre de 2023 será selecionada.\r\n\r\n"
-                                     "Confirma a seleção do ano 2026 ?");
-    EXPECT_EQ(dialogs.shown[0].title.value_or(""), " Ano não suportado");
-    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Warning);
-    EXPECT_EQ(dialogs.shown[0].buttons, DialogButtons(Yes | No));
-    EXPECT_EQ(f.stored(keys::TabelaIrsAno), 2026);
-    EXPECT_EQ(f.stored(keys::TabelaIrsZona), 1);
-    EXPECT_EQ(f.stored(keys::Irs2023T2), 1);
-    EXPECT_EQ(f.settings.IrsZone, 1);
+    for (const auto& [year, zone] : {std::pair{2026, 1}, std::pair{0, 2}}) {
+        const auto r = f.choose(year, zone);
+        EXPECT_EQ(r.outcome, TaxTableOutcome::FormulaTables);
+        EXPECT_TRUE(r.closeWindow());
+        EXPECT_EQ(f.stored(keys::TabelaIrsAno), year);
+        EXPECT_EQ(f.stored(keys::TabelaIrsZona), zone);
+        EXPECT_EQ(f.settings.IrsZone, zone);
+        EXPECT_EQ(f.settings.IrsTableYear, year);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(f.ran.empty());
-
-    dialogs.answer(No);
-    r = f.choose(2030, 0);
-    EXPECT_EQ(r.outcome, TaxTableOutcome::Declined);
-    EXPECT_FALSE(r.closeWindow());
-    EXPECT_EQ(f.stored(keys::TabelaIrsAno), 2026);
-    EXPECT_EQ(f.stored(keys::TabelaIrsZona), 1);
-    EXPECT_EQ(dialogs.unexpected, 0);
 }
 
 TEST(TaxTableChoice, SecondHalfOf2023NeedsNoQuestion) {
@@ -177,6 +169,7 @@ TEST(TaxTableChoice, SecondHalfOf2023NeedsNoQuestion) {
     ScriptedDialogService dialogs;
     f.store.writeInt(keys::SecConfig, keys::Irs2023T2, 0);
     f.settings.Irs2023T2 = 0;
+    f.settings.IrsTableYear = 2022;
     EXPECT_TRUE(TaxTableRefreshDue(f.store));
     EXPECT_EQ(f.choose(2023, 0, 2).outcome, TaxTableOutcome::FormulaTables);
     EXPECT_FALSE(TaxTableRefreshDue(f.store)) << "the sign-in would otherwise ask at every start";

@@ -212,7 +212,7 @@ TEST(IrsStep, OnlySubsidyLinesAndNothingSubject) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST(IrsStep, MonthSummaryNetsEarlierRunsAndShowsTheDialog) {
+TEST(IrsStep, MonthSummaryNetsEarlierRunsAndGivesTheNotice) {
     ScriptedDialogService dialogs;
     std::string log;
     Withholding w(smallFormulaTable(), 0, [&](const std::string& t) { log += t; });
@@ -226,13 +226,15 @@ TEST(IrsStep, MonthSummaryNetsEarlierRunsAndShowsTheDialog) {
     EXPECT_DOUBLE_EQ(r.monthIrs, 199.00);
     EXPECT_DOUBLE_EQ(r.runIrs, 199.00);
     EXPECT_DOUBLE_EQ(r.line.VALO, 1000.00);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    const auto& d = dialogs.shown[0];
-    EXPECT_EQ(d.title.value_or(""), "Funcionário com Acumulados Mensais");
+    // The engine opens no dialog: the notice goes back to the caller.
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_EQ(r.notices.size(), 1u);
+    const std::string& text = r.notices[0];
+    EXPECT_EQ(text.rfind("Funcionário com Acumulados Mensais", 0), 0u);
     for (const char* part : {"Funcionário : 7 - Maria Silva", "SUJEITO", "RETIDO", "Acumulado Anterior :", "500.00 €",
                              "Acululado Mensal :", "1500.00 €", "199.00 €", "Acumulado Actual :", "1000.00 €",
                              "Taxa Mensal Aplicada : 13.33 %"})
-        EXPECT_NE(d.text.find(part), std::string::npos) << part;
+        EXPECT_NE(text.find(part), std::string::npos) << part;
     EXPECT_NE(log.find("Maria Silva: 199\n" + RepeatText("=", 45) + "\n"), std::string::npos);
 }
 

@@ -44,12 +44,12 @@ INSERT INTO func (CODI, NOME, C_CATE, C_SEGU, C_PAGA, C_ESTA, NFiscal, NSEGSOC, 
  (2, 'Beatriz Almeida Rocha', 2, 1, 1, 1, '234567890', '12233445566', 820, '', 'S'),
  (3, 'Carlos Nunes', 2, 1, 1, 1, '345678901', '13344556677', 820, '', 'S');
 -- January: one earlier month for the year-to-date figures.
-INSERT INTO proc VALUES
+INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid) VALUES
  (1, '2023-01-31', 0, 1, 'A', 1, 30, 1200, 1200, 1200, '2023-01-01', 1),
  (1, '2023-01-31', 13, 30, 'C', 99, 11, 1200, 132, 0, '2023-01-01', 0),
  (1, '2023-01-31', 1, 31, 'C', 99, 11.5, 1200, 138, 0, '2023-01-01', 0);
 -- June: the month printed.
-INSERT INTO proc VALUES
+INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid) VALUES
  (1, '2023-06-30', 0, 1, 'A', 1, 30, 1200, 1200, 1200, '2023-06-01', 1),
  (1, '2023-06-30', 0, 2, 'A', 2, 22, 6, 132, 0, '2023-06-01', 1),
  (1, '2023-06-30', 0, 10, 'A', 7, 4, 10.5, 42, 42, '2023-06-01', 1),
@@ -71,7 +71,7 @@ INSERT INTO obse (C_FUNC, DATA, OBSS) VALUES (1, '2023-06-30', 'Inclui 4 horas d
     if (extraEmployees > 0) {
         SQLite::Transaction tx(db.sql());
         SQLite::Statement f(db.sql(), "INSERT INTO func (CODI, NOME, C_CATE, C_SEGU, C_PAGA, C_ESTA, NFiscal, NSEGSOC, VENC, CONT, ACTIVO) VALUES (?, ?, 1, 1, 1, 1, '123456789', '11223344556', ?, '', 'S')");
-        SQLite::Statement p(db.sql(), "INSERT INTO proc VALUES (?, '2023-06-30', 0, ?, ?, ?, ?, ?, ?, 0, '2023-06-01', 0)");
+        SQLite::Statement p(db.sql(), "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid) VALUES (?, '2023-06-30', 0, ?, ?, ?, ?, ?, ?, 0, '2023-06-01', 0)");
         auto line = [&](int e, int grup, const char* tipo, int abon, double quan, double valo, double tota) {
             p.bind(1, e);
             p.bind(2, grup);

@@ -16,7 +16,7 @@ TEST(CliShell, InitMakesAWorkingInstallationAndStatusDescribesIt) {
     EXPECT_EQ(ControlBuild(home.path() / "UserZurel" / "DbFirmas.abs"), tavernix::store::schema::kTemplateBuild);
 
     const std::string ini = tavernix::Cp1252ToUtf8(ReadFile(home.path() / "Tavernix.ini"));
-    for (const char* line : {"Tabela de IRS: ANO...........=2023", "IRS 2023 T2..................=1", "Tabela de IRS: ZONA..........=0",
+    for (const char* line : {"Tabela de IRS: ANO...........=0", "IRS 2023 T2..................=1", "Tabela de IRS: ZONA..........=0",
                              "Tabela de IRS 2023 versão 3..=1", "Ultima firma seleccionada....=999", "Tema activo..................=13",
                              "Data da ultima copia.........=01-01-2000", "Estilo dos mapas (cores).....=0"})
         EXPECT_NE(ini.find(line), std::string::npos) << line;

@@ -80,6 +80,9 @@ INSERT INTO abon (CODI, C_GRUP, C_TIPO, DESC, perc, Q_FORM, V_FORM, I_FORM,
   (41, 22, 'B', 'Penhora de vencimento',    100, 2, 1, 1, 0, 0, 0, 0, 0, 1, 0,    0, NULL,   NULL,   NULL,   NULL,    NULL, 0, 0, 0),
   (42, 22, 'B', 'Outros descontos',         100, 2, 1, 1, 0, 0, 0, 0, 0, 1, 0,    0, NULL,   NULL,   NULL,   NULL,    NULL, 0, 0, 0);
 
+-- Trabalho suplementar: retido à parte do vencimento do mês, a metade da taxa desde 2025.
+UPDATE abon SET HEXT = 1 WHERE CODI IN (7, 8, 9);
+
 -- Situações na profissão (descrição até 10 caracteres).
 INSERT INTO situ (CODI, DESC, LOCK) VALUES
   (1, 'Sem termo',  0),

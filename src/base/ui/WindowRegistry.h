@@ -25,6 +25,9 @@ public:
     virtual ~WindowRegistry() = default;
     virtual void registerWindow(const std::string& id, WindowOpener opener) = 0;
     virtual bool hasWindow(const std::string& id) const = 0;
+    // Opens a registered window from another window (a payslip from manual processing); an
+    // id nobody registered shows the "Opção não disponível" box.
+    virtual void openRequest(QWidget& parent, const WindowRequest& request) = 0;
     // Called by a window that changed what the main window shows (the processing date, the
     // company's caption, the list of the page shown).
     virtual void refreshAfterChange() = 0;

@@ -15,6 +15,10 @@
 
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/FormBinder.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include "masterdata/ui/AutomaticItemWindow.h"
 #include "masterdata/ui/DeleteItemWindow.h"
 #include "masterdata/ui/HolidayPeriodWindow.h"
@@ -127,6 +131,7 @@ void EmployeeWindow::build() {
     add(QStringLiteral("Data de Admissão / Desde :"), b->line("CONI", Kind::Date, 10, this));
     add(QStringLiteral("Data de Demissão / Até :"), b->line("CONF", Kind::Date, 10, this));
     lay->addLayout(grid);
+    addTaxResidenceFields(lay, b, yesNo);
 
     // The two lists of the employee.
     tabs_ = new QTabWidget(this);
@@ -484,6 +489,32 @@ void EmployeeWindow::holidayDelete() {
         return;
     if (RunGuarded([&] { DeleteHolidayPeriod(dbs_.company, number_, start.toStdString()); })) BeepWarning();
     refreshHolidayList();
+}
+
+// The withholding's own fields: the tax zone (the settings' zone when none is chosen), the
+// disabled dependants and spouse, and the first year of IRS Jovem.
+void EmployeeWindow::addTaxResidenceFields(QVBoxLayout* lay, FormBinder* b,
+                                           const std::vector<std::pair<QString, FieldValue>>& yesNo) {
+    auto* box = new QGroupBox(QStringLiteral(" I.R.S. "), this);
+    box->setObjectName(QStringLiteral("IrsResidencia"));
+    auto* row = new QHBoxLayout(box);
+    auto field = [&](const QString& caption, QWidget* w) {
+        auto* l = new QLabel(caption, box);
+        l->setBuddy(w);
+        row->addWidget(l);
+        row->addWidget(w);
+    };
+    field(QStringLiteral("Zona fiscal :"), b->combo("ZONA",
+                                                   {{QStringLiteral("A da configuração"), FieldValue{0LL}},
+                                                    {QStringLiteral("Continente"), FieldValue{1LL}},
+                                                    {QStringLiteral("Açores"), FieldValue{2LL}},
+                                                    {QStringLiteral("Madeira"), FieldValue{3LL}}},
+                                                   box));
+    field(QStringLiteral("Dependentes deficientes :"), b->line("DEPD", Kind::Integer, 1, box));
+    field(QStringLiteral("Cônjuge deficiente :"), b->combo("DEFC", yesNo, box));
+    field(QStringLiteral("IRS Jovem, 1.º ano :"), b->line("IRSJ", Kind::Integer, 4, box));
+    row->addStretch();
+    lay->addWidget(box);
 }
 
 } // namespace tavernix::masterdata::ui

@@ -12,6 +12,8 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 
+class QVBoxLayout;
+
 namespace tavernix::masterdata::ui {
 
 class FormBinder;
@@ -45,6 +47,8 @@ public:
 
 private:
     void build();
+    void addTaxResidenceFields(QVBoxLayout* lay, FormBinder* b,
+                               const std::vector<std::pair<QString, FieldValue>>& yesNo);
     void fillLists();
     void loadEmployee(int number);
     void applyState();

@@ -1,6 +1,8 @@
 #include "payroll/tax/IrsTables.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <string_view>
 
 #include <SQLiteCpp/Exception.h>
@@ -13,6 +15,7 @@
 #include "base/UserError.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
+#include "store/TaxScripts.h"
 
 namespace tavernix::payroll {
 namespace {
@@ -100,8 +103,97 @@ const FormulaBracket* IrsTable::findFormula(int code, double income) const {
     return isFormula() ? findBracket(formula_, code, income) : nullptr;
 }
 
+double IrsTable::secondToLastTop(int code) const {
+    double last = 0, beforeLast = 0;
+    for (const auto& r : formula_)
+        if (r.CODI == code) {
+            beforeLast = last;
+            last = r.ATE;
+        }
+    return beforeLast;
+}
+
 const PercentageBracket* IrsTable::findPercentage(int code, double income) const {
     return isFormula() ? nullptr : findBracket(percentage_, code, income);
+}
+
+// ---------------------------------------------------------------- tables by zone and date
+
+const char* ZoneName(int zone) {
+    switch (zone) {
+    case kZoneAzores:
+        return "Açores";
+    case kZoneMadeira:
+        return "Madeira";
+    default:
+        return "Continente";
+    }
+}
+
+std::optional<int> ZoneFromText(const std::string& text) {
+    std::string t;
+    for (char c : text)
+        t += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (t == "continente" || t == "0") return kZoneMainland;
+    if (t == "acores" || t == "açores" || t == "1") return kZoneAzores;
+    if (t == "madeira" || t == "2") return kZoneMadeira;
+    return std::nullopt;
+}
+
+std::string OfficialTableName(int code, int year) {
+    static const char* kRoman[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X"};
+    if (code < 1 || code > 10) return "?";
+    if (year <= 2023) return kRoman[code];
+    static const int kFrom2024[] = {0, 1, 2, 1, 3, 3, 4, 5, 6, 7, 7};
+    return kRoman[kFrom2024[code]];
+}
+
+bool DatedPeriod::hasCode(int code) const {
+    return table.findFormula(code, 999999999.0) != nullptr;
+}
+
+std::string DatedPeriod::describe() const {
+    std::string s = std::string(ZoneName(zone)) + ", " + from.toIso();
+    return s + (to.isNull() ? " em diante" : " a " + to.toIso());
+}
+
+DatedIrsTables::DatedIrsTables(std::vector<DatedPeriod> periods) : periods_(std::move(periods)) {
+    std::stable_sort(periods_.begin(), periods_.end(),
+                     [](const DatedPeriod& a, const DatedPeriod& b) { return std::tie(a.zone, a.from) < std::tie(b.zone, b.from); });
+    for (std::size_t i = 0; i + 1 < periods_.size(); ++i) {
+        DatedPeriod& p = periods_[i];
+        const DatedPeriod& next = periods_[i + 1];
+        if (next.zone != p.zone) continue;
+        const Date dayBefore = next.from.addDays(-1);
+        if (p.to.isNull() || dayBefore < p.to) p.to = dayBefore;
+    }
+}
+
+DatedIrsTables DatedIrsTables::Load(store::Database& common) {
+    std::map<std::pair<int, std::string>, std::vector<FormulaBracket>> rows;
+    for (const auto& r : store::LoadDatedTaxRows(common))
+        rows[{r.ZONA, r.INICIO}].push_back(FormulaBracket{r.CODI, r.ATE, r.Taxa_marginal, r.Abate_valor, r.Abate_fator1,
+                                                          r.Abate_fator2, r.Abate_dependentes});
+    std::vector<DatedPeriod> periods;
+    for (const auto& p : store::LoadTaxPeriods(common)) {
+        auto from = Date::fromIso(p.INICIO);
+        if (!from) continue;
+        DatedPeriod d;
+        d.zone = p.ZONA;
+        d.from = *from;
+        if (auto to = Date::fromIso(p.FIM)) d.to = *to;
+        d.basis = p.DESCR;
+        auto it = rows.find({p.ZONA, p.INICIO});
+        d.table = IrsTable::Formula(it == rows.end() ? std::vector<FormulaBracket>{} : std::move(it->second));
+        periods.push_back(std::move(d));
+    }
+    return DatedIrsTables(std::move(periods));
+}
+
+const DatedPeriod* DatedIrsTables::find(int zone, const Date& date) const {
+    for (const auto& p : periods_)
+        if (p.zone == zone && p.covers(date)) return &p;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- table year and zone
@@ -125,23 +217,23 @@ TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, Mai
         // without the marker here it would ask again at every sign-in.
         if (choice.year == 2023) store.writeInt(SecConfig, TabelaIrs2023v3, 1);
         settings.IrsZone = choice.zone;
+        settings.IrsTableYear = choice.year;
         settings.Irs2023T2 = 1;
         result.outcome = TaxTableOutcome::FormulaTables;
         return result;
     };
 
-    if (choice.year >= 2024) {
-        const DialogButton answer = ShowDialog("A tabela do ano " + year +
-                                                   " não se encontra disponível.\r\n\r\n"
-                                                   "A tabela do 2º trimestre de 2023 será selecionada.\r\n\r\n"
-                                                   "Confirma a seleção do ano " +
-                                                   year + " ?",
-                                               DialogKind::Warning, Yes | No, std::string(" Ano não suportado"));
-        if (answer != Yes) {
-            result.outcome = TaxTableOutcome::Declined;
-            return result;
-        }
-        return storeFormula();
+    if (choice.year == 0 || choice.year >= 2024) {
+        // By the processing date: the dated tables of the zone, whatever the year of the pay
+        // (a later year is its own dates). The 2023 switch stays for the older pay.
+        store.writeInt(SecConfig, TabelaIrsZona, choice.zone);
+        store.writeInt(SecConfig, TabelaIrsAno, choice.year);
+        store.writeInt(SecConfig, keys::Irs2023T2, 1);
+        settings.IrsZone = choice.zone;
+        settings.IrsTableYear = choice.year;
+        settings.Irs2023T2 = 1;
+        result.outcome = TaxTableOutcome::FormulaTables;
+        return result;
     }
     if (choice.year == 2023 && choice.semester == 2) return storeFormula();
 
@@ -174,6 +266,7 @@ TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, Mai
         store.writeInt(SecConfig, TabelaIrs2023v3, 1);
     }
     settings.IrsZone = choice.zone;
+    settings.IrsTableYear = choice.year;
     settings.Irs2023T2 = 0;
     result.outcome = TaxTableOutcome::ScriptLoaded;
     return result;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Date.h"
+
 namespace tavernix {
 class Settings;
 struct MainSettings;
@@ -61,6 +63,8 @@ public:
     // that row has the same code. None when the income is above the code's last bracket.
     const FormulaBracket* findFormula(int code, double income) const;
     const PercentageBracket* findPercentage(int code, double income) const;
+    // The upper limit of the code's second-to-last bracket (0 when it has fewer than two).
+    double secondToLastTop(int code) const;
 
 private:
     Kind kind_ = Kind::Percentage;
@@ -68,17 +72,58 @@ private:
     std::vector<PercentageBracket> percentage_; // ordered by CODI, ATE
 };
 
+// ---------------------------------------------------------------- tables by zone and date
+
+// Zones of the withholding tables and of the settings (TabelaIrsZona).
+inline constexpr int kZoneMainland = 0;
+inline constexpr int kZoneAzores = 1;
+inline constexpr int kZoneMadeira = 2;
+const char* ZoneName(int zone); // "Continente", "Açores", "Madeira"
+// "continente", "acores" or "madeira" (also with accents and any case); none otherwise.
+std::optional<int> ZoneFromText(const std::string& text);
+// The roman number of a situation code's official table from 2024 (codes 1..10 → I..VII),
+// or of the 2023 code itself (I..X) for tables of 2023.
+std::string OfficialTableName(int code, int year);
+
+// The rows of one zone for the pay made available from `from` to `to` (inclusive; null:
+// until another period starts).
+struct DatedPeriod {
+    int zone = 0;
+    Date from, to;
+    std::string basis; // legal basis, as the script records it
+    IrsTable table;
+    bool covers(const Date& d) const { return from <= d && (to.isNull() || d <= to); }
+    bool hasCode(int code) const;
+    std::string describe() const; // "Continente, 2026-01-01 em diante" / "..., 2025-10-01 a 2025-12-31"
+};
+
+class DatedIrsTables {
+public:
+    DatedIrsTables() = default;
+    explicit DatedIrsTables(std::vector<DatedPeriod> periods);
+    // Every period of IRS_DATADA and IRS_PERIODOS; a period's end is its FIM or, without
+    // one, the day before the zone's next period.
+    static DatedIrsTables Load(store::Database& common);
+
+    const DatedPeriod* find(int zone, const Date& date) const;
+    const std::vector<DatedPeriod>& periods() const { return periods_; }
+    bool empty() const { return periods_.empty(); }
+
+private:
+    std::vector<DatedPeriod> periods_; // by zone, from
+};
+
 // ---------------------------------------------------------------- table year and zone
 
 struct TaxTableChoice {
-    int year = 2023;
-    int zone = 0;     // 0 mainland, 1 Azores
+    int year = 0;     // 0: by the processing date
+    int zone = 0;     // 0 mainland, 1 Azores, 2 Madeira
     int semester = 2; // 2023 only: 1 first half (a year script), 2 second half (formula tables)
 };
 
 enum class TaxTableOutcome {
-    FormulaTables, // 2023 second half or a later year: the 2023 formula tables are in use
-    Declined,      // a later year not confirmed: nothing stored, the year gets the focus again
+    FormulaTables, // by the processing date, a later year or 2023's second half: formula tables
+    Declined,      // not confirmed: nothing stored, the year gets the focus again
     ScriptLoaded,  // the year's script refilled the table irs
     ScriptMissing, // no script for that year and zone: nothing stored
     ScriptFailed,  // the script stopped with an error: table and settings as they were

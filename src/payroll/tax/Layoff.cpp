@@ -15,7 +15,7 @@ LayoffResult CalculateLayoff(const LayoffInput& in) {
     r.twoThirds = Currency::fromDouble(RoundToDecimals(2, N / 3.0 * 2.0));
     r.floor = std::max(r.twoThirds, minimumWage);
     r.minimumDue = std::min(Currency::fromDouble(N), r.floor);
-    const Currency ceiling = Currency::fromDouble(kLayoffCeiling);
+    const Currency ceiling = Currency::fromDouble(in.ceiling);
     if (r.minimumDue > ceiling) r.minimumDue = ceiling;
     r.compensation = r.minimumDue - r.worked;
     if (r.compensation <= Currency{}) r.compensation = Currency{};

@@ -12,6 +12,7 @@ struct LayoffInput {
     double percent = 0.0;     // P: share of the normal time still worked
     double days = 30.0;       // D: days of the month
     double minimumWage = 0.0; // M: national minimum wage
+    double ceiling = 1905.00; // the most the minimum pay due may reach (3 x M of the year)
 };
 
 struct LayoffResult {
@@ -30,7 +31,7 @@ struct LayoffResult {
     Currency compensationTotal;
 };
 
-// The ceiling of the minimum pay due under the scheme.
+// The ceiling of the minimum pay due when no yearly parameter gives it (3 x the 2020 wage).
 inline constexpr double kLayoffCeiling = 1905.00;
 
 LayoffResult CalculateLayoff(const LayoffInput& input);

@@ -1,5 +1,6 @@
 #include "payroll/tax/Withholding.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fmt/format.h>
@@ -8,7 +9,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "base/Currency.h"
-#include "base/Dialogs.h"
+#include "base/UserError.h"
 #include "base/Helpers.h"
 #include "base/MainSettings.h"
 #include "store/Database.h"
@@ -121,11 +122,153 @@ Withholding::Withholding(IrsTable table, int irsRounding, WithholdingTrace trace
     : table_(std::move(table)), rounding_(irsRounding), trace_(std::move(trace)) {}
 
 Withholding Withholding::Load(store::Database& common, const MainSettings& settings, WithholdingTrace trace) {
-    // The mainland formula table whatever the zone: the Azores table has no official rows
-    // yet, and reading it would silently withhold nothing from every employee there.
-    IrsTable table = settings.Irs2023T2 == 1 ? IrsTable::LoadFormula(common, kFormulaTableMainland)
-                                             : IrsTable::LoadPercentage(common);
-    return Withholding(std::move(table), settings.IrsRounding, std::move(trace));
+    // The year choice's table serves pay dated before the dated tables; it is read only when
+    // the choice can still reach it, so a file without it withholds today's pay all the same.
+    IrsTable table;
+    if (settings.IrsTableYear != 0 && settings.IrsTableYear <= 2023)
+        // The mainland formula table whatever the zone: the Azores table has no official rows.
+        table = settings.Irs2023T2 == 1 ? IrsTable::LoadFormula(common, kFormulaTableMainland)
+                                        : IrsTable::LoadPercentage(common);
+    else if (common.tableExists(kPercentageTable))
+        table = IrsTable::LoadPercentage(common);
+    Withholding w(std::move(table), settings.IrsRounding, std::move(trace));
+    w.setDated(DatedIrsTables::Load(common), LawParameters::Load(common), settings.IrsZone,
+               settings.IrsTableYear);
+    return w;
+}
+
+void Withholding::setDated(DatedIrsTables tables, LawParameters parameters, int defaultZone, int tableYear) {
+    dated_ = std::move(tables);
+    params_ = std::move(parameters);
+    defaultZone_ = defaultZone;
+    tableYear_ = tableYear;
+    datedSet_ = true;
+}
+
+bool Withholding::UsesDatedTables(const Date& date) const {
+    // A withholding built on one table alone (the tables' windows) knows no dates.
+    if (date.isNull() || !datedSet_) return false;
+    // A table year chosen in the settings covers only pay of that year; from 2024 the year
+    // choice had no table of its own, so the dated tables always apply.
+    if (date >= Date(2024, 1, 1)) return true;
+    if (tableYear_ != 0 && tableYear_ <= 2023) return false;
+    return date >= Date(2023, 7, 1);
+}
+
+TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int zone, const Date& date) const {
+    TableAmount t;
+    const int code = FormulaSituationCode(FormulaSituationKey(e.CASA, e.TITU, e.DEFI, e.DEPE));
+    t.code = code;
+    const DatedPeriod* period = dated_.find(zone, date);
+    const std::string tableName = "Tabela " + OfficialTableName(code, date.year());
+    if (!period) {
+        t.missing = tableName + " (código " + std::to_string(code) + "), " + ZoneName(zone) + ", " + date.toIso() +
+                    ": não há tabelas de retenção para esta data e zona";
+        return t;
+    }
+    if (code < 1 || code > 10 || !period->hasCode(code)) {
+        t.missing = tableName + " (código " + std::to_string(code) + "), " + period->describe();
+        return t;
+    }
+    t.found = true;
+    t.table = period->describe() + ", " + tableName + " (código " + std::to_string(code) + ")";
+    t.secondToLastTop = period->table.secondToLastTop(code);
+    const FormulaBracket* row = period->table.findFormula(code, income > 0 ? income : 0.0);
+    if (trace_) trace("Tabela: " + t.table + "\n");
+    if (!row) return t;
+    if (trace_)
+        trace("Escalão até " + euros(row->ATE) + ": taxa marginal " + plain(row->Taxa_marginal) + " %\n");
+    if (row->Taxa_marginal == 0.0 || income <= 0.0) {
+        if (trace_) trace("Valor a reter da tabela: 0,00 €\n");
+        return t;
+    }
+    const int zoneOfRules = zone;
+    double rate = row->Taxa_marginal;
+    if (e.DEPE >= 3) {
+        if (auto cut = params_.value(param::IrsThreeDependants, zoneOfRules, date); cut && *cut != 0.0) {
+            rate -= *cut;
+            if (trace_)
+                trace("Três ou mais dependentes: taxa marginal " + plain(rate) + " % (menos " + plain(*cut) +
+                      " ponto)\n");
+        }
+    }
+    const double r = row->Taxa_marginal / 100.0;
+    const double deduction =
+        row->Abate_valor > 0.0 ? row->Abate_valor : r * row->Abate_fator1 * (row->Abate_fator2 - income);
+    double amount = income * rate / 100.0 - deduction;
+    if (trace_) {
+        trace(plain(income) + " x " + plain(rate) + " % = " + euros(income * rate / 100.0) + "\n");
+        if (row->Abate_valor > 0.0)
+            trace("Parcela a abater: " + euros(deduction) + "\n");
+        else
+            trace("Parcela a abater: " + plain(row->Taxa_marginal) + " % x " + plain(row->Abate_fator1) + " x (" +
+                  plain(row->Abate_fator2) + " - " + plain(income) + ") = " + euros(deduction) + "\n");
+    }
+    const int deps = e.DEPE > 99 ? 99 : e.DEPE;
+    if (deps > 0 && row->Abate_dependentes > 0.0) {
+        amount -= deps * row->Abate_dependentes;
+        if (trace_)
+            trace("Dependentes: " + std::to_string(deps) + " x " + euros(row->Abate_dependentes) + " = " +
+                  euros(deps * row->Abate_dependentes) + "\n");
+    }
+    const bool twoHolders = e.CASA == "S" && e.TITU == 2;
+    if (e.DEPD > 0) {
+        const char* code2 = twoHolders ? param::IrsDisabledDependantTwo : param::IrsDisabledDependantOne;
+        if (auto each = params_.value(code2, zoneOfRules, date)) {
+            const int n = e.DEPD > deps ? deps : e.DEPD;
+            amount -= n * *each;
+            if (trace_)
+                trace("Dependentes deficientes: " + std::to_string(n) + " x " + euros(*each) + " = " + euros(n * *each) +
+                      "\n");
+        }
+    }
+    if (e.DEFC == "S" && e.CASA == "S") {
+        if (auto spouse = params_.value(param::IrsDisabledSpouse, zoneOfRules, date)) {
+            amount -= *spouse;
+            if (trace_) trace("Cônjuge deficiente: " + euros(*spouse) + "\n");
+        }
+    }
+    t.amount = amount > 0.0 ? amount : 0.0;
+    t.rate = t.amount / income * 100.0;
+    if (trace_) trace("Valor a reter da tabela: " + plain(RoundToDecimals(2, t.amount)) + " €\n");
+    return t;
+}
+
+WithholdingAmount Withholding::AmountFor(const IrsEmployee& e, double income, int zone, const Date& date) const {
+    WithholdingAmount w;
+    w.table = TableAmountFor(e, income, zone, date);
+    if (!w.table.found) throw UserError("Não existe a tabela de retenção na fonte: " + w.table.missing + ".", "IRS");
+    double amount = RoundToDecimals(2, w.table.amount);
+    const double percent = params_.valueOr(param::IrsWithheldPercent, zone, date, 100.0);
+    if (percent != 100.0 && !(w.table.secondToLastTop > 0.0 && income > w.table.secondToLastTop)) {
+        // A half cent goes up, whatever the binary form of the half.
+        amount = RoundToDecimals(2, amount * percent / 100.0 + 1e-7);
+        if (trace_) trace("Retenção de " + plain(percent) + " % do valor das tabelas nesta data\n");
+    }
+    w.beforeRounding = RoundToDecimals(2, amount);
+    w.amount = RoundWithholding(w.beforeRounding);
+    w.rate = income > 0.0 ? w.beforeRounding / income * 100.0 : 0.0;
+    if (trace_) trace("Arredondamento: " + euros(w.beforeRounding) + " -> " + euros(w.amount) + "\n");
+    return w;
+}
+
+std::vector<std::string> Withholding::MissingTables(const std::vector<IrsEmployee>& employees, const Date& date) const {
+    std::vector<std::pair<std::string, std::string>> missing; // table, employees
+    if (!UsesDatedTables(date)) return {};
+    for (const auto& e : employees) {
+        const TableAmount t = TableAmountFor(e, 0.0, ZoneOf(e), date);
+        if (t.found) continue;
+        const std::string who = std::to_string(e.CODI) + " - " + e.NOME;
+        auto it = std::find_if(missing.begin(), missing.end(), [&](const auto& m) { return m.first == t.missing; });
+        if (it == missing.end())
+            missing.emplace_back(t.missing, who);
+        else
+            it->second += ", " + who;
+    }
+    std::vector<std::string> out;
+    for (const auto& [table, who] : missing)
+        out.push_back(table + ": " + who);
+    return out;
 }
 
 void Withholding::trace(const std::string& text) const {
@@ -194,6 +337,7 @@ double Withholding::RoundWithholding(double amount) const {
 }
 
 IrsStepResult Withholding::IrsStep(const IrsEmployee& e, const IrsBases& bases, const MonthSummary& summary) const {
+    if (UsesDatedTables(bases.date)) return datedStep(e, bases, summary);
     IrsStepResult r;
     const double base = summary.base + bases.base;
     const double subsidies = bases.subsidies;
@@ -220,7 +364,7 @@ IrsStepResult Withholding::IrsStep(const IrsEmployee& e, const IrsBases& bases, 
                         euros(summary.withheld), "Acululado Mensal :", euros(base), euros(r.monthIrs),
                         "Acumulado Actual :", euros(base - summary.base),
                         euros(RoundWithholding(r.monthIrs - summary.withheld)), twoDecimals(r.salaryRate));
-        ShowDialog(text, DialogKind::Information, Ok, std::string("Funcionário com Acumulados Mensais"));
+        r.notices.push_back("Funcionário com Acumulados Mensais\r\n" + text);
         r.dialogShown = true;
     }
 
@@ -232,6 +376,113 @@ IrsStepResult Withholding::IrsStep(const IrsEmployee& e, const IrsBases& bases, 
 
     if (trace_) {
         trace(e.NOME + ": " + plain(r.monthIrs) + "\n");
+        trace(RepeatText("=", 45) + "\n");
+    }
+    return r;
+}
+
+IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, const MonthSummary& summary) const {
+    IrsStepResult r;
+    const Date& date = b.date;
+    const int zone = ZoneOf(e);
+    auto need = [&](const TableAmount& t) {
+        if (!t.found)
+            throw UserError("Não existe a tabela de retenção na fonte: " + t.missing + ".\r\nFuncionário " +
+                                std::to_string(e.CODI) + " - " + e.NOME + ".",
+                            "IRS");
+    };
+    const auto overtimePercent = params_.value(param::IrsOvertimePercent, zone, date);
+    double base = summary.base + b.base;
+    double keptOut = b.group10;
+    double overtime = b.overtime;
+    if (!overtimePercent) {
+        // Before the autonomous overtime rule it is pay of the month kept out of the rate.
+        base += overtime;
+        keptOut += overtime;
+        overtime = 0.0;
+    }
+    const double lookup = base - keptOut;
+    if (trace_) trace(e.NOME + " (vencimento)\n");
+    const TableAmount month = TableAmountFor(e, lookup, zone, date);
+    need(month);
+    r.table = month.table;
+    const double tableRate = lookup > 0.0 ? month.amount / lookup : 0.0;
+    double rate = tableRate;
+    if (e.IRS != 0.0) {
+        rate = e.IRS / 100.0;
+        if (e.IRS + 0.005 < RoundToDecimals(2, tableRate * 100.0))
+            r.warnings.push_back(fmt::format("O funcionário {} - {} tem a taxa fixa de IRS de {} %, inferior à taxa "
+                                             "da tabela ({} %): só pode pedir uma taxa superior.",
+                                             e.CODI, e.NOME, twoDecimals(e.IRS), twoDecimals(tableRate * 100.0)));
+    }
+    double tax = base * rate;
+    if (overtime != 0.0) {
+        const double t = overtime * rate * *overtimePercent / 100.0;
+        if (trace_) trace("Trabalho suplementar: " + euros(overtime) + " a " + plain(*overtimePercent) + " % da taxa do mês = " + euros(t) + "\n");
+        tax += t;
+    }
+    if (b.twelfths != 0.0) {
+        if (trace_) trace("Duodécimos dos subsídios à taxa do mês: " + euros(b.twelfths * rate) + "\n");
+        tax += b.twelfths * rate;
+    }
+    const double otherSubsidies = b.subsidies - b.holiday - b.christmas;
+    for (const auto& [paid, label] : {std::pair{b.holiday, "Subsídio de férias"}, std::pair{b.christmas, "Subsídio de Natal"},
+                                       std::pair{otherSubsidies, "Subsídios"}}) {
+        if (paid == 0.0) continue;
+        // The table is applied to the whole subsidy; a part paid now takes its share.
+        const double whole = paid > e.VENC ? paid : e.VENC;
+        if (trace_) trace(std::string(label) + ": " + euros(paid) + " de " + euros(whole) + "\n");
+        const TableAmount s = TableAmountFor(e, whole, zone, date);
+        need(s);
+        const double t = whole > 0.0 ? s.amount * paid / whole : 0.0;
+        if (trace_) trace(std::string(label) + ", retenção autónoma: " + euros(t) + "\n");
+        tax += t;
+    }
+    // IRS Jovem: the rate of the whole income on the part not exempt.
+    const double runIncome = b.base + b.overtime + b.twelfths + b.subsidies;
+    if (e.IRSJ > 0 && date.year() >= e.IRSJ && runIncome > 0.0) {
+        const auto capIas = params_.value(param::IrsJovemCap, zone, date);
+        const auto ias = params_.value(param::Ias, zone, date);
+        const int year = date.year() - e.IRSJ + 1;
+        const double share = year == 1 ? 1.0 : year <= 4 ? 0.75 : year <= 7 ? 0.5 : year <= 10 ? 0.25 : 0.0;
+        if (capIas && ias && share > 0.0) {
+            const double left = *capIas * *ias - e.jovemUsed;
+            double exempt = RoundToDecimals(2, runIncome * share);
+            if (exempt > left) exempt = left > 0.0 ? RoundToDecimals(2, left) : 0.0;
+            r.jovemExempt = exempt;
+            tax = tax * (runIncome - exempt) / runIncome;
+            if (trace_)
+                trace("IRS Jovem, " + std::to_string(year) + ".º ano: isento " + euros(exempt) + " (limite anual " +
+                      euros(*capIas * *ias) + ")\n");
+        }
+    }
+    const double percent = params_.valueOr(param::IrsWithheldPercent, zone, date, 100.0);
+    if (percent != 100.0 && !(month.secondToLastTop > 0.0 && lookup > month.secondToLastTop)) {
+        tax = RoundToDecimals(2, RoundToDecimals(2, tax) * percent / 100.0 + 1e-7);
+        if (trace_) trace("Retenção de " + plain(percent) + " % do valor das tabelas nesta data\n");
+    }
+    const double cents = RoundToDecimals(2, tax);
+    r.monthIrs = RoundWithholding(cents);
+    if (trace_) trace("Arredondamento: " + euros(cents) + " -> " + euros(r.monthIrs) + "\n");
+    // For information: what is withheld over what is paid, after every rule of the date.
+    const double paid = base + b.overtime + b.twelfths + b.subsidies;
+    r.salaryRate = e.IRS != 0.0 ? e.IRS : paid > 0.0 ? RoundToDecimals(2, cents / paid * 100.0) : 0.0;
+    r.subsidiesRate = r.salaryRate;
+    r.note = RateNote(r.salaryRate);
+    r.noteChanged = r.note != e.OBSS;
+    if (summary.base != 0.0 && RoundWithholding(summary.base - base) != 0.0) {
+        r.notices.push_back(fmt::format("Funcionário com Acumulados Mensais: {} - {}. Sujeito no mês {}, retido antes "
+                                        "{}, taxa mensal aplicada {} %.",
+                                        e.CODI, e.NOME, euros(base), euros(summary.withheld), twoDecimals(r.salaryRate)));
+        r.dialogShown = true;
+    }
+    r.runBase = base - summary.base;
+    r.runIrs = RoundWithholding(r.monthIrs - summary.withheld);
+    r.line.QUAN = r.salaryRate;
+    r.line.VALO = r.runBase + b.subsidies + b.twelfths + (overtimePercent ? b.overtime : 0.0);
+    r.line.TOTA = r.runIrs;
+    if (trace_) {
+        trace(e.NOME + ": " + plain(r.runIrs) + "\n");
         trace(RepeatText("=", 45) + "\n");
     }
     return r;
@@ -255,7 +506,13 @@ MonthSummary Withholding::SummarizeMonth(const std::vector<StoredIrsLine>& lines
             earlierWithheld += l.TOTA;
         }
     }
-    const double m = WithholdingRate(e.CASA, e.TITU, e.DEFI, e.DEPE, e.VENC, e.NOME + " (Subsidios - acumulados)");
+    double m = 0.0;
+    if (UsesDatedTables(processingDate)) {
+        const TableAmount t = TableAmountFor(e, e.VENC, ZoneOf(e), processingDate);
+        m = t.found && e.VENC > 0.0 ? t.amount / e.VENC * 100.0 : 0.0;
+    } else {
+        m = WithholdingRate(e.CASA, e.TITU, e.DEFI, e.DEPE, e.VENC, e.NOME + " (Subsidios - acumulados)");
+    }
     MonthSummary s;
     s.base = earlierBase - (a4 + a5);
     s.withheld = earlierWithheld - (a4 + a5) * m / 100.0;

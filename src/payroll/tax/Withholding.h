@@ -9,8 +9,11 @@
 //   2. walk the run's "A"/"B" lines, calling bases.add(...) for each whose item has IRS set
 //   3. r = w.IrsStep(employee, bases, summaryOfXLines)                  -> the IRS line
 //   4. when r.noteChanged, store r.note in func.OBSS.
-// The step may show the informative dialog (ShowDialog) and writes the developer trace
-// when a trace sink is given. It never fails on odd data: no bracket means no withholding.
+// The step never opens a dialog: what the user should read comes back in the result's
+// notices and warnings, for the caller to show. It writes the calculation trace when a
+// trace sink is given. From July 2023 (and always from 2024) the tables are chosen by the
+// processing date and the employee's zone; a situation without a table for them is refused
+// (UserError), never computed with another period's rows.
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "payroll/tax/IrsTables.h"
+#include "payroll/tax/LawParameters.h"
 #include "base/Date.h"
 
 namespace tavernix {
@@ -41,6 +45,31 @@ struct IrsEmployee {
     double IRS = 0.0;       // fixed rate in percent; 0: the tables give it
     double VENC = 0.0;      // monthly salary: the income of the subsidies' rate
     std::string OBSS;       // the note as stored (receives the rate applied)
+    int ZONA = -1;          // zone of the tables (0..2); -1: the settings' zone
+    int DEPD = 0;           // disabled dependants (of DEPE)
+    std::string DEFC = "N"; // disabled spouse "S"/"N"
+    int IRSJ = 0;           // IRS Jovem: first year of the benefit; 0 none
+    double jovemUsed = 0.0; // IRS Jovem exempt income already counted this year
+};
+
+// What the table of a date and zone gives for one income.
+struct TableAmount {
+    bool found = false;
+    std::string missing; // without a table: which one, for the refusal
+    std::string table;   // "Continente, 2026-01-01 em diante, Tabela I (código 1)"
+    int code = 0;
+    double amount = 0.0;          // unrounded
+    double rate = 0.0;            // amount / income in percent, for information only
+    double secondToLastTop = 0.0; // upper limit of the code's second-to-last bracket
+};
+
+// The amount to withhold from one monthly income by the dated tables and rules, as the
+// command line and the settings window show it.
+struct WithholdingAmount {
+    TableAmount table;
+    double beforeRounding = 0.0; // to the cent, after the dated reductions
+    double amount = 0.0;         // rounded as the settings say
+    double rate = 0.0;           // beforeRounding / income, percent
 };
 
 // The IRS sums of one run, gathered from its "A" and "B" lines.
@@ -48,6 +77,12 @@ struct IrsBases {
     double base = 0.0;      // subject values of the IRS lines outside groups 4 and 5 (this run only)
     double subsidies = 0.0; // totals of the holiday and Christmas subsidies (groups 4, 5)
     double group10 = 0.0;   // the part of base from group 10, kept out of the rate lookup
+    // Kept apart by the dated rules (none of them is in base or subsidies):
+    double holiday = 0.0;   // part of subsidies that is the holiday subsidy
+    double christmas = 0.0; // part of subsidies that is the Christmas subsidy
+    double overtime = 0.0;  // subject values of overtime items
+    double twelfths = 0.0;  // subsidies paid in twelfths
+    Date date;              // processing date: chooses the table and the rules
 
     // Adds one run line whose item has the IRS flag: type "A" counts with its sign, any
     // other type negated; groups 4 and 5 add their total, every other group its subject value.
@@ -89,7 +124,11 @@ struct IrsStepResult {
     IrsLine line;
     std::string note; // "12.30 %" or "0 %": what func.OBSS must hold
     bool noteChanged = false;
-    bool dialogShown = false;
+    bool dialogShown = false;         // a notice of the month's earlier runs was given
+    std::string table;                // the table the IRS line used (dated tables)
+    double jovemExempt = 0.0;         // IRS Jovem exempt income of this run
+    std::vector<std::string> notices; // for the user to read
+    std::vector<std::string> warnings;
 };
 
 // Receives the developer trace, one piece of text at a time (lines end with "\n").
@@ -103,6 +142,24 @@ public:
     // Reads the table chosen by the settings (Irs2023T2: 1 formula table IRS_2023-V2,
     // 0 percentage table irs) from the common database. Throws UserError when it is missing.
     static Withholding Load(store::Database& common, const MainSettings& settings, WithholdingTrace trace = {});
+
+    // The dated tables, the yearly rules, the settings' zone and table year (0: by the
+    // processing date; a year up to 2023 keeps that year's table for pay of that year).
+    void setDated(DatedIrsTables tables, LawParameters parameters, int defaultZone, int tableYear);
+    const DatedIrsTables& dated() const { return dated_; }
+    const LawParameters& parameters() const { return params_; }
+    int defaultZone() const { return defaultZone_; }
+    // True when pay of that date is withheld by the dated tables.
+    bool UsesDatedTables(const Date& date) const;
+    int ZoneOf(const IrsEmployee& e) const { return e.ZONA >= 0 ? e.ZONA : defaultZone_; }
+
+    // The dated table's amount for a situation and income (no rounding, no reduction).
+    TableAmount TableAmountFor(const IrsEmployee& situation, double income, int zone, const Date& date) const;
+    // The amount to withhold from one monthly income, with the dated reductions and rounding.
+    WithholdingAmount AmountFor(const IrsEmployee& situation, double income, int zone, const Date& date) const;
+    // The tables a run on that date lacks: one text per table naming its period, zone and
+    // employees. Empty when nothing is missing.
+    std::vector<std::string> MissingTables(const std::vector<IrsEmployee>& employees, const Date& date) const;
 
     const IrsTable& table() const { return table_; }
     int rounding() const { return rounding_; }
@@ -127,6 +184,7 @@ public:
                                 const Date& processingDate) const;
 
 private:
+    IrsStepResult datedStep(const IrsEmployee& employee, const IrsBases& bases, const MonthSummary& summary) const;
     double formulaRate(const std::string& married, int holders, const std::string& disabled, int dependants,
                        double income, const std::string& label) const;
     double percentageRate(const std::string& married, int holders, const std::string& disabled, int dependants,
@@ -136,6 +194,11 @@ private:
     IrsTable table_;
     int rounding_ = 0;
     WithholdingTrace trace_;
+    DatedIrsTables dated_;
+    LawParameters params_;
+    int defaultZone_ = 0;
+    int tableYear_ = 0;
+    bool datedSet_ = false;
 };
 
 // Situation keys and codes, for the tables' windows and the tests.

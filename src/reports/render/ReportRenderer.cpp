@@ -283,6 +283,18 @@ std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow:
     return report;
 }
 
+std::unique_ptr<RenderedReport> RenderMapPages(const PreparedMap& map, const std::vector<kainjow::mustache::data>& pages,
+                                               const PageSetup& setup) {
+    auto report = std::make_unique<RenderedReport>(setup, QString::fromStdString(map.styleSheet));
+    kainjow::mustache::mustache tmpl(map.templateText);
+    if (!tmpl.is_valid()) throw std::runtime_error("Modelo inválido: " + tmpl.error_message());
+    std::vector<std::string> htmls;
+    htmls.reserve(pages.size());
+    for (const auto& page : pages) htmls.push_back(tmpl.render(page));
+    for (const auto& doc : report->layOutAll(htmls)) report->addPages(doc);
+    return report;
+}
+
 struct GuiApplicationGuard::Impl {
     int argc = 1;
     char name[16] = "tavernix";

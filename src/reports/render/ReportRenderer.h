@@ -88,6 +88,11 @@ std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const 
 // over as many pages as it needs.
 std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow::mustache::data& data, const PageSetup& setup);
 
+// A paged map: the template describes one printed page and is rendered once per page
+// context (Maps.h); the pages are laid out in parallel.
+std::unique_ptr<RenderedReport> RenderMapPages(const PreparedMap& map, const std::vector<kainjow::mustache::data>& pages,
+                                               const PageSetup& setup);
+
 // Renders any Mustache template with its data as HTML.
 std::string RenderTemplate(const std::string& templateText, const kainjow::mustache::data& data);
 

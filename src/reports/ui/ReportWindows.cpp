@@ -1,7 +1,12 @@
 #include "reports/ui/ReportWindows.h"
 
+#include "reports/ui/MapSelectionWindow.h"
 #include "reports/ui/PayslipsWindow.h"
+#include "base/Dialogs.h"
+#include "store/DataModule.h"
 #include "base/ui/WindowRegistry.h"
+
+#include <cstdlib>
 
 namespace tavernix::reports::ui {
 
@@ -10,6 +15,31 @@ void RegisterReportWindows(tavernix::ui::WindowRegistry& form, ProgramIdentity& 
         PayslipsWindow window(id, dm, &main);
         window.exec();
     });
+    // The payslip of one employee, from manual processing.
+    form.registerWindow("ReciboFuncionario", [&id, &dm](QWidget& parent, const tavernix::ui::WindowRequest& r) {
+        PayslipsWindow window(id, dm, &parent);
+        window.setManualEmployee(std::atoi(r.key.c_str()));
+        window.exec();
+    });
+    const std::pair<const char*, const char*> maps[] = {
+        {"FolhaVencimentos", "TFormMapaFolhaVenc"},     {"MapaContabilidade", "TFormMapaContab"},
+        {"TransferenciasBancarias", "TFormTransfBanco"}, {"MapaLiquidacaoIRS", "TFormMapaLiqIRS"},
+        {"MapaSindicato", "TFormMapaSindicato"},         {"MapaAlteracoes", "TFormMapaAlteraMensais"},
+        {"AcumuladosMensais", "TFormMapaAcumMensais"},   {"MapaFerias", "TFormMapaFerias"},
+        {"MapaAbonosFaltas", "TFormMapaAbonosFaltas"},   {"FichasFuncionarios", "TFormMapaFuncionarios"},
+        {"Sobretaxa2013", "TFormMapaLiqTX2011"},
+    };
+    for (const auto& [command, window] : maps) {
+        const MapWindowSpec* spec = FindMapWindowSpec(window);
+        form.registerWindow(command, [&id, &dm, spec](QWidget& main, const tavernix::ui::WindowRequest&) {
+            if (!dm.companyOpen()) {
+                ShowDialog("Não está nenhuma firma seleccionada", DialogKind::Error, Ok);
+                return;
+            }
+            MapSelectionWindow w(id, dm, *spec, &main);
+            w.exec();
+        });
+    }
 }
 
 } // namespace tavernix::reports::ui

@@ -3,14 +3,20 @@
 #include <cstdlib>
 
 #include "masterdata/ui/MasterdataWindows.h"
+#include "payroll/ui/PayrollWindows.h"
 #include "payroll/tax/IrsTables.h"
 #include "reports/ui/ReportWindows.h"
+#include "statutory/ui/ExportMessages.h"
+#include "statutory/ui/StatutoryWindows.h"
+#include "reports/ui/MapPrinting.h"
 #include "reports/ui/MapMarginsWindow.h"
 #include "shell/Commands.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "shell/ui/MainWindow.h"
 #include "store/DataModule.h"
+#include "utilities/ui/UpdateCheck.h"
+#include "utilities/ui/UtilityWindows.h"
 
 namespace tavernix::ui {
 namespace {
@@ -28,6 +34,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
                                                     });
         return result.closeWindow();
     });
+    form.commonDatabase = [&dm]() -> store::Database* { return dm.commonOpen() ? &dm.dbComum() : nullptr; };
 
     // Companies and employees.
     form.registerWindow("NovaFirma", [&](QWidget& f, const WindowRequest&) { md::ShowNewCompanyWindow(&f, id, dm); });
@@ -73,7 +80,12 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         reports::ui::MapMarginsWindow window(id, &f);
         window.exec();
     });
+    payroll::ui::RegisterPayrollWindows(form, id, dm);
     reports::ui::RegisterReportWindows(form, id, dm);
+    utilities::ui::RegisterUtilityWindows(form, id, dm);
+    form.runUpdate = [&form, &id] { return utilities::ui::RunUpdateCheck(form, id); };
+    statutory::ui::RegisterStatutoryWindows(form, id, dm);
+    statutory::ui::SetPaperPrinter(reports::ui::PrintMap);
 }
 
 } // namespace tavernix::ui

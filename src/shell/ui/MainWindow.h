@@ -36,6 +36,9 @@ class QToolBox;
 class QToolButton;
 
 namespace tavernix {
+namespace store {
+class Database;
+}
 class ProgramIdentity;
 }
 
@@ -59,6 +62,7 @@ public:
     // does nothing.
     void registerWindow(const std::string& id, WindowOpener opener) override { windows_[id] = std::move(opener); }
     bool hasWindow(const std::string& id) const override { return windows_.count(id) != 0; }
+    void openRequest(QWidget& parent, const WindowRequest& request) override;
     void refreshAfterChange() override;
 
     void ExecuteOption(int number, int item = -1);
@@ -112,6 +116,8 @@ public:
     std::function<int()> runUpdate;
     // The settings window shown by command 530 (tests look at it while open).
     std::function<void(QDialog&)> onSettingsWindow;
+    // The common database whose yearly parameters the settings window edits (none: not shown).
+    std::function<store::Database*()> commonDatabase;
     static int CompanyOpenWaitMs;
 
     // Prints the grid of the page shown, on the printer given or one the user chooses.

@@ -76,7 +76,7 @@ void MainWindow::ExecuteOption(int number, int item) {
             LeaveModalOption();
             break;
         }
-        if (!hasWindow(c->window)) break;
+        // An unregistered window says "Opção não disponível" (openWindow) rather than nothing.
         openWindow(c->window, currentPage(), false, q(c->title), true);
         if (c->thenPage >= 0) ShowPage(c->thenPage);
         break;
@@ -105,7 +105,11 @@ void MainWindow::ExecuteOption(int number, int item) {
         id_.settings().writeBool(keys::SecInterface, keys::MostrarBarra, true);
         break;
     case A::Update:
-        if (runUpdate && runUpdate() == -1) close();
+        if (!runUpdate) {
+            ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, shell::UnavailableTitle(number));
+            break;
+        }
+        if (runUpdate() == -1) close();
         break;
     case A::About:
         if (currentPage() == 1 || currentPage() == 22) {
@@ -133,11 +137,16 @@ void MainWindow::ExecuteOption(int number, int item) {
 #ifdef Q_OS_WIN
         startProgram("calc.exe");
 #else
-        for (const char* program : {"gnome-calculator", "kcalc", "galculator", "xcalc"})
-            if (!QStandardPaths::findExecutable(program).isEmpty()) {
-                startProgram(program);
-                break;
-            }
+        {
+            bool started = false;
+            for (const char* program : {"gnome-calculator", "kcalc", "galculator", "xcalc"})
+                if (!QStandardPaths::findExecutable(program).isEmpty()) {
+                    startProgram(program);
+                    started = true;
+                    break;
+                }
+            if (!started) ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, shell::UnavailableTitle(number));
+        }
 #endif
         break;
     case A::Exit: close(); break;

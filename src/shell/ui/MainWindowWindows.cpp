@@ -59,6 +59,7 @@ namespace tavernix::ui {
 
 void MainWindow::openSettingsWindow(bool pressSave) {
     SettingsWindow window(this, id_, main_, taxChoice_);
+    if (commonDatabase) window.setCommonDatabase(commonDatabase());
     window.prepare();
     if (pressSave) {
         window.show();
@@ -86,6 +87,15 @@ void MainWindow::openWindow(const std::string& id, int page, bool insertMode, co
     it->second(*this, request);
     if (modal) LeaveModalOption();
     else RefreshPage();
+}
+
+void MainWindow::openRequest(QWidget& parent, const WindowRequest& request) {
+    auto it = windows_.find(request.id);
+    if (it == windows_.end()) {
+        ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, std::string("Informação"));
+        return;
+    }
+    it->second(parent, request);
 }
 
 void MainWindow::refreshAfterChange() {

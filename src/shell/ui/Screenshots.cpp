@@ -1,17 +1,46 @@
 #include "shell/ui/Screenshots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <functional>
+#include <tuple>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
+#include <functional>
+#include <vector>
 
+#include "payroll/ui/LayoffWindow.h"
+#include "payroll/ui/ManualLineDialog.h"
+#include "payroll/ui/ManualProcessingWindow.h"
+#include "payroll/ui/ProcessingWizard.h"
+#include "payroll/ui/RunsWindow.h"
+
+#include "base/Identity.h"
 #include "base/UserError.h"
+#include "reports/Maps.h"
+#include "reports/render/ReportRenderer.h"
+#include "reports/ui/MapSelectionWindow.h"
+#include "statutory/ui/AccumulationRangeWindow.h"
+#include "statutory/ui/AnnualDeclarationWindow.h"
+#include "statutory/ui/AnnualIncomeRowWindow.h"
+#include "statutory/ui/AnnualIncomeViewer.h"
+#include "statutory/ui/DmrWindow.h"
+#include "statutory/ui/InsuranceWindow.h"
+#include "statutory/ui/SocialSecurityWindow.h"
+#include "statutory/ui/StaffTablesWindow.h"
+#include "masterdata/TableAccess.h"
+#include "store/DataModule.h"
 #include "shell/ui/RowTableModel.h"
 #include "shell/ui/SplashWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/SettingsWindow.h"
+#include "utilities/ui/DownloadWindow.h"
 
 namespace tavernix::ui {
 
@@ -26,6 +55,106 @@ namespace {
 bool save(QWidget& w, const QDir& dir, const QString& name) {
     PaintAndWait(50);
     return w.grab().save(dir.filePath(name), "PNG");
+}
+
+// Runs `inside` on the modal window that opens next, then closes it.
+void OnNextModal(std::function<void(QDialog&)> inside) {
+    QTimer::singleShot(0, [inside = std::move(inside)] {
+        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            inside(*w);
+            w->reject();
+        }
+    });
+}
+
+// The processing windows over the company opened, on its current run and the first active
+// employee; nothing is processed or written.
+int ShootProcessingWindows(MainWindow& form, const QDir& dir) {
+    int written = 0;
+    auto open = [&form](const std::string& id, std::string key = {}) {
+        WindowRequest r;
+        r.id = id;
+        r.page = 20;
+        r.key = std::move(key);
+        form.openRequest(form, r);
+    };
+    for (auto [id, number, title] : {std::tuple{"ProcessamentoAutomatico", 440, "Processamento Automatico"},
+                                     std::tuple{"ProcessamentoEspecial", 450, "Processamento Especial"}}) {
+        OnNextModal([&, number = number, title = QString(title)](QDialog& w) {
+            auto* wizard = qobject_cast<payroll::ui::ProcessingWizard*>(&w);
+            if (!wizard) return;
+            written += save(w, dir, ScreenshotFileName(number, title + " - Informação"));
+            wizard->continueClicked();
+            written += save(w, dir, ScreenshotFileName(number + 1, title + " - Dados"));
+            wizard->previewProgress();
+            written += save(w, dir, ScreenshotFileName(number + 2, title + " - Progresso"));
+        });
+        open(id);
+    }
+
+    const shell::ListRow* first = form.model(20) ? form.model(20)->row(0) : nullptr;
+    if (first) {
+        OnNextModal([&](QDialog& w) {
+            auto* manual = qobject_cast<payroll::ui::ManualProcessingWindow*>(&w);
+            if (!manual) return;
+            written += save(w, dir, ScreenshotFileName(460, "Processamento Manual"));
+            OnNextModal([&](QDialog& line) {
+                written += save(line, dir, ScreenshotFileName(461, "Processamento Manual - Abonos e Descontos"));
+                if (auto* d = qobject_cast<payroll::ui::ManualLineDialog*>(&line)) {
+                    d->openLayoff();
+                    if (auto* layoff = d->layoffWindow())
+                        written += save(*layoff, dir, ScreenshotFileName(470, "Cálculo dos valores de Layoff"));
+                }
+            });
+            manual->editClicked();
+            OnNextModal([&](QDialog& irs) {
+                written += save(irs, dir, ScreenshotFileName(462, "Alteração Manual do Valor de IRS"));
+            });
+            manual->irsClicked();
+            OnNextModal([&](QDialog& obs) {
+                written += save(obs, dir, ScreenshotFileName(463, "Observações do Funcionário"));
+            });
+            manual->observationClicked();
+        });
+        open("ProcessamentoManual", first->key);
+    }
+
+    OnNextModal([&](QDialog& w) {
+        auto* runs = qobject_cast<payroll::ui::RunsWindow*>(&w);
+        if (!runs) return;
+        written += save(w, dir, ScreenshotFileName(480, "Processamentos Efectuados"));
+        runs->onConfirmation = [&](QDialog& confirm) {
+            confirm.show();
+            written += save(confirm, dir, ScreenshotFileName(481, "Apagar processamento"));
+            return int(QDialog::Rejected);
+        };
+        runs->deleteClicked();
+    });
+    open("ProcessamentosEfectuados");
+    return written;
+}
+
+struct ModalShot {
+    int number;
+    QString name;
+    std::function<void(QWidget&)> prepare;
+};
+
+// Runs a command whose window is modal and photographs that window once it is up, in each
+// of the states asked, then closes it.
+int shootModal(MainWindow& form, int command, const QDir& dir, const std::vector<ModalShot>& shots) {
+    int written = 0;
+    QTimer::singleShot(0, &form, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        for (const auto& shot : shots) {
+            if (shot.prepare) shot.prepare(*w);
+            written += save(*w, dir, ScreenshotFileName(shot.number, shot.name));
+        }
+        w->close();
+    });
+    form.ExecuteOption(command);
+    return written;
 }
 
 } // namespace
@@ -63,12 +192,144 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder) {
         if (auto* config = qobject_cast<SettingsWindow*>(&window)) {
             config->tabs()->setCurrentIndex(1);
             shot = save(window, dir, ScreenshotFileName(531, "Configurar programa - Cálculo de IRS")) && shot;
+            if (config->tabs()->count() > 2 && config->tabs()->isTabVisible(2)) {
+                config->tabs()->setCurrentIndex(2);
+                save(window, dir, ScreenshotFileName(532, "Configurar programa - Parâmetros anuais"));
+            }
         }
         window.close();
     };
     form.ExecuteOption(530);
     form.onSettingsWindow = nullptr;
     written += shot ? 2 : 0;
+
+    // The utilities: backups (both tabs), file maintenance, remote support, and the window a
+    // download shows.
+    auto check = [](QWidget& w, const char* text) {
+        for (auto* b : w.findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text() == QString::fromUtf8(text)) b->setChecked(true);
+    };
+    written += shootModal(form, 510, dir,
+                          {{510, "Copias de segurança",
+                            [&](QWidget& w) {
+                                check(w, "Cópia para o disco local");
+                                check(w, "Cópia global");
+                            }},
+                           {511, "Copias de segurança - Repor", [](QWidget& w) {
+                                if (auto* tabs = w.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
+                            }}});
+    written += shootModal(form, 520, dir, {{520, "Manutenção de ficheiros", {}}});
+    written += shootModal(form, 630, dir, {{630, "Suporte remoto on-line", {}}});
+    {
+        utilities::ui::DownloadWindow download(&form);
+        download.begin(QStringLiteral("iTavernix.zip"), QStringLiteral("https://www.tavernix.pt/update/"),
+                       QStringLiteral("System/Update"));
+        download.observer()("iTavernix.zip", 3400000, 9100000);
+        written += save(download, dir, ScreenshotFileName(620, "Procurar actualização - A descarregar"));
+        download.hide();
+    }
+    written += ShootProcessingWindows(form, dir);
+    return written;
+}
+
+int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString& outFolder) {
+    QDir dir(outFolder);
+    if (!dm.companyOpen()) return 0;
+    int written = 0;
+    int number = 600;
+    auto shoot = [&](QDialog& w) {
+        w.show();
+        w.adjustSize();
+        written += save(w, dir, ScreenshotFileName(number++, w.windowTitle() + " (" + w.objectName() + ")"));
+        w.close();
+    };
+    namespace sui = statutory::ui;
+    {
+        sui::SocialSecurityWindow w(id, dm);
+        shoot(w);
+    }
+    {
+        sui::DmrWindow w(id, dm);
+        shoot(w);
+    }
+    {
+        sui::InsuranceWindow w(id, dm);
+        shoot(w);
+    }
+    {
+        sui::StaffTablesWindow w(id, dm);
+        shoot(w);
+    }
+    {
+        sui::AccumulationRangeWindow w(id, dm, sui::AccumulationRangeWindow::Mode::Recalculate);
+        shoot(w);
+    }
+    {
+        sui::AccumulationRangeWindow w(id, dm, sui::AccumulationRangeWindow::Mode::Clear);
+        shoot(w);
+    }
+    {
+        const auto first = masterdata::SelectRows(dm.dbFirma(), "func", {}, "CODI");
+        const int employee = first.empty() ? 1 : int(first.front().integer("CODI").value_or(1));
+        sui::AnnualIncomeViewer w(dm, employee);
+        shoot(w);
+        const auto rows = masterdata::SelectRows(dm.dbFirma(), "rend", {{"C_FUNC", static_cast<long long>(employee)}});
+        sui::AnnualIncomeRowWindow row(dm, sui::AnnualIncomeRowWindow::Mode::View, employee, first.empty() ? "" : first.front().text("NOME"),
+                                       rows.empty() ? std::nullopt : std::optional(rows.front()));
+        shoot(row);
+    }
+    {
+        sui::AnnualDeclarationWindow w(id, dm, sui::AnnualDeclarationWindow::Kind::Collective);
+        shoot(w);
+    }
+    {
+        sui::AnnualDeclarationWindow w(id, dm, sui::AnnualDeclarationWindow::Kind::Individual);
+        shoot(w);
+    }
+    for (const auto& spec : reports::ui::MapWindowSpecs()) {
+        reports::ui::MapSelectionWindow w(id, dm, spec);
+        if (w.ComboCodigo && w.ComboCodigo->count() > 1) w.ComboCodigo->setCurrentIndex(1);
+        shoot(w);
+    }
+
+    // The first page of every map, with the selection its window proposes.
+    const Date proc = dm.ProcessingDate.isNull() ? Date::today() : dm.ProcessingDate;
+    for (const auto& def : reports::MapDefinitions()) {
+        reports::MapSelection sel;
+        sel.companyCode = dm.CurrentCompanyCode;
+        sel.companyName = dm.CurrentCompanyName;
+        sel.from = Date(proc.year(), proc.month(), 1);
+        sel.to = Date(proc.year(), proc.month(), Date::daysInMonth(proc.year(), proc.month()));
+        sel.date = proc;
+        sel.year = proc.year();
+        sel.declarationDate = Date::today();
+        if (def.name == "ferias") {
+            sel.from = Date(proc.year(), 1, 1);
+            sel.to = Date(proc.year(), 12, 31);
+        }
+        if (def.name == "transferencias") sel.code = 3;
+        if (def.name == "seguro") sel.code = 2;
+        if (def.name == "sindicato") sel.code = 1;
+        try {
+            const reports::CompanyIdentity company{dm.CurrentCompanyName, dm.CurrentCompanyCode, dm.CurrentCompanyNif};
+            const auto result = reports::RunMap(dm.dbFirma(), dm.dbComum(), id.SystemFolder, def, sel,
+                                                reports::ProgramVariables(id, company, proc));
+            reports::ReleaseMapData(dm.dbFirma());
+            reports::PreparedMap map;
+            reports::MapDeveloperOptions plain;
+            if (reports::PrepareMap(id.SystemFolder, def.templateName, false, id.ReportStyle, result.variables, map, plain) !=
+                reports::PrepareOutcome::Ready)
+                continue;
+            reports::render::PageSetup setup;
+            setup.margins = id.ReportMargins;
+            const auto report = reports::render::RenderMapPages(map, reports::MapPages(def, result, map.templateText), setup);
+            if (report->pageCount() > 0 &&
+                report->pageImage(0, 60).save(dir.filePath(ScreenshotFileName(number++, "Mapa " + QString::fromStdString(def.name))), "PNG"))
+                ++written;
+        } catch (const std::exception&) {
+            reports::ReleaseMapData(dm.dbFirma());
+        }
+    }
     return written;
 }
 

@@ -4,9 +4,20 @@
 
 #include <QString>
 
+namespace tavernix {
+class ProgramIdentity;
+namespace store {
+class DataModule;
+}
+} // namespace tavernix
+
 namespace tavernix::ui {
 
 class MainWindow;
+
+// The declaration and map windows of the open company, and the first page of each map
+// printed with its proposed selection. Returns the number of files written.
+int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString& outFolder);
 
 // Returns the number of files written; throws UserError when the folder cannot be made.
 int TakeScreenshots(MainWindow& form, const QString& outFolder);

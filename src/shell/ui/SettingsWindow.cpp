@@ -12,7 +12,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <QDate>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include "base/Dialogs.h"
+#include "base/MoneyText.h"
 #include "payroll/tax/IrsTables.h"
+#include "payroll/tax/LawParameters.h"
+#include "store/TaxScripts.h"
 #include "base/Identity.h"
 #include "shell/ui/UsersWindow.h"
 
@@ -48,10 +56,14 @@ SettingsWindow::SettingsWindow(QWidget* owner, ProgramIdentity& id, MainSettings
     tabs_ = new QTabWidget(this);
     auto* irsPage = new QWidget;
     auto* zoneBox = radioGroup(irsPage, " Zona de tabela de I.R.S.",
-                               {"Tabela de I.R.S. do Continente", "Tabela de I.R.S. dos Açores"}, zone_);
+                               {"Tabela de I.R.S. do Continente", "Tabela de I.R.S. dos Açores",
+                                "Tabela de I.R.S. da Madeira"},
+                               zone_);
     year_ = new QSpinBox(irsPage);
     year_->setObjectName("AnoTabela");
-    year_->setRange(2010, 2030);
+    // The lowest value stands for "by the processing date", the choice of a new installation.
+    year_->setRange(2009, 2030);
+    year_->setSpecialValueText("pela data do processamento");
     yearLabel_ = new QLabel(irsPage);
     semesterGroup_ = radioGroup(irsPage, QString(), {"1º Semestre", "2º Semestre"}, semester_);
     wage_ = new QDoubleSpinBox(irsPage);
@@ -109,6 +121,41 @@ SettingsWindow::SettingsWindow(QWidget* owner, ProgramIdentity& id, MainSettings
     calcLayout->addStretch();
     tabs_->addTab(calcPage, "Cálculo de I.R.S.");
 
+    auto* paramPage = new QWidget;
+    params_ = new QTableWidget(0, 5, paramPage);
+    params_->setObjectName("ParametrosAnuais");
+    params_->setHorizontalHeaderLabels({"Parâmetro", "Zona", "Desde", "Valor", "Descrição"});
+    params_->horizontalHeader()->setStretchLastSection(true);
+    params_->verticalHeader()->hide();
+    auto* addRow = new QPushButton("&Nova linha", paramPage);
+    auto* removeRow = new QPushButton("&Apagar linha", paramPage);
+    auto* paramButtons = new QHBoxLayout;
+    paramButtons->addWidget(addRow);
+    paramButtons->addWidget(removeRow);
+    paramButtons->addStretch();
+    auto* paramLayout = new QVBoxLayout(paramPage);
+    paramLayout->addWidget(new QLabel("Cada valor vale desde a data indicada até à linha seguinte do mesmo parâmetro "
+                                      "e zona (0 Continente, 1 Açores, 2 Madeira).",
+                                      paramPage));
+    paramLayout->addWidget(params_);
+    paramLayout->addLayout(paramButtons);
+    paramsTab_ = tabs_->addTab(paramPage, "Parâmetros anuais");
+    tabs_->setTabVisible(paramsTab_, false);
+    connect(addRow, &QPushButton::clicked, this, [this] {
+        // A copy of the selected row from the next 1 January: next year's value is one edit.
+        const int from = params_->currentRow() >= 0 ? params_->currentRow() : params_->rowCount() - 1;
+        const int r = params_->rowCount();
+        params_->insertRow(r);
+        for (int c = 0; c < 5; ++c)
+            params_->setItem(r, c, new QTableWidgetItem(from >= 0 && params_->item(from, c) ? params_->item(from, c)->text()
+                                                                                         : QString()));
+        params_->item(r, 2)->setText(QString::number(QDate::currentDate().year() + 1) + "-01-01");
+        params_->setCurrentCell(r, 3);
+    });
+    connect(removeRow, &QPushButton::clicked, this, [this] {
+        if (params_->currentRow() >= 0) params_->removeRow(params_->currentRow());
+    });
+
     save_ = new QPushButton("&Gravar", this);
     auto* cancel = new QPushButton("&Cancelar alterações", this);
     cancel->setShortcut(Qt::Key_Escape);
@@ -142,28 +189,92 @@ void SettingsWindow::prepare() {
     if (auto* b = surtaxRounding_->button(v.surtaxRounding)) b->setChecked(true);
     if (auto* b = subsidy_->button(v.subsidyCalcMode)) b->setChecked(true);
     setZone(v.zone);
-    year_->setValue(v.year);
-    yearLabel_->setText("Ano corrente seleccionado: " + QString::number(v.year));
+    setYear(v.year);
+    yearLabel_->setText(v.year == 0 ? QString("Tabelas em uso: pela data do processamento")
+                                    : "Ano corrente seleccionado: " + QString::number(v.year));
+    loadParameters();
     setSemester(2);
     proposeWage();
     tabs_->setCurrentIndex(0);
 }
 
 void SettingsWindow::proposeWage() {
-    if (auto w = payroll::ProposedMinimumWage(year(), zone())) wage_->setValue(*w);
+    // The wage of the zone on 1 January of the chosen year (today's, by the processing date).
+    std::optional<double> wage;
+    if (common_) {
+        const Date on = year() == 0 ? Date::today() : Date(year(), 1, 1);
+        if (year() == 0 || year() >= 2022)
+            wage = payroll::LawParameters::Load(*common_).value(payroll::param::MinimumWage, zone(), on);
+    }
+    if (!wage) wage = payroll::ProposedMinimumWage(year(), zone());
+    if (wage) wage_->setValue(*wage);
     semesterGroup_->setVisible(year() == 2023);
 }
 
+void SettingsWindow::setCommonDatabase(store::Database* db) {
+    common_ = db;
+    tabs_->setTabVisible(paramsTab_, db != nullptr);
+}
+
+void SettingsWindow::loadParameters() {
+    params_->setRowCount(0);
+    if (!common_) return;
+    for (const auto& p : store::LoadParameters(*common_)) {
+        const int r = params_->rowCount();
+        params_->insertRow(r);
+        params_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(p.CODI)));
+        params_->setItem(r, 1, new QTableWidgetItem(QString::number(p.ZONA)));
+        params_->setItem(r, 2, new QTableWidgetItem(QString::fromStdString(p.INICIO)));
+        params_->setItem(r, 3, new QTableWidgetItem(QString::fromStdString(FormatPlain(p.VALO, 3))));
+        params_->setItem(r, 4, new QTableWidgetItem(QString::fromStdString(p.DESCR)));
+    }
+    params_->resizeColumnsToContents();
+}
+
+bool SettingsWindow::saveParameters() {
+    if (!common_) return true;
+    std::vector<store::ParameterRow> rows;
+    for (int r = 0; r < params_->rowCount(); ++r) {
+        auto text = [&](int c) { return params_->item(r, c) ? params_->item(r, c)->text().trimmed().toStdString() : std::string(); };
+        store::ParameterRow p;
+        p.CODI = text(0);
+        const std::string zone = text(1);
+        p.INICIO = text(2);
+        p.DESCR = text(4);
+        const auto value = ParseAmount(text(3));
+        const auto date = Date::fromIso(p.INICIO);
+        if (p.CODI.empty() || (zone != "0" && zone != "1" && zone != "2") || !date || !value) {
+            ShowDialog("Parâmetros anuais, linha " + std::to_string(r + 1) +
+                           ": indique o parâmetro, a zona (0, 1 ou 2), a data (aaaa-mm-dd) e o valor.",
+                       DialogKind::Warning, Ok, std::string(" Parâmetros anuais"));
+            tabs_->setCurrentIndex(paramsTab_);
+            params_->setCurrentCell(r, 0);
+            return false;
+        }
+        p.ZONA = std::stoi(zone);
+        p.VALO = *value;
+        rows.push_back(std::move(p));
+    }
+    try {
+        store::ReplaceParameters(*common_, rows);
+    } catch (const std::exception& e) {
+        ShowDialog(std::string("Os parâmetros anuais não foram gravados.\r\n\r\n") + e.what(), DialogKind::Error, Ok,
+                   std::string(" Parâmetros anuais"));
+        return false;
+    }
+    return true;
+}
+
 void SettingsWindow::setZone(int zone) {
-    if (auto* b = zone_->button(zone == 1 ? 1 : 0)) b->setChecked(true);
+    if (auto* b = zone_->button(zone >= 0 && zone <= 2 ? zone : 0)) b->setChecked(true);
     proposeWage();
 }
-void SettingsWindow::setYear(int year) { year_->setValue(year); }
+void SettingsWindow::setYear(int year) { year_->setValue(year == 0 ? year_->minimum() : year); }
 void SettingsWindow::setSemester(int semester) {
     if (auto* b = semester_->button(semester == 1 ? 0 : 1)) b->setChecked(true);
 }
-int SettingsWindow::zone() const { return zone_->checkedId() == 1 ? 1 : 0; }
-int SettingsWindow::year() const { return year_->value(); }
+int SettingsWindow::zone() const { return zone_->checkedId() >= 1 ? zone_->checkedId() : 0; }
+int SettingsWindow::year() const { return year_->value() == year_->minimum() ? 0 : year_->value(); }
 double SettingsWindow::minimumWage() const { return wage_->value(); }
 void SettingsWindow::setMinimumWage(double wage) { wage_->setValue(wage); }
 bool SettingsWindow::semesterVisible() const { return !semesterGroup_->isHidden(); }
@@ -177,6 +288,7 @@ void SettingsWindow::save() {
     v.irsRounding = std::max(0, irsRounding_->checkedId());
     v.surtaxRounding = std::max(0, surtaxRounding_->checkedId());
     v.subsidyCalcMode = std::max(0, subsidy_->checkedId());
+    if (!saveParameters()) return;
     shell::SaveConfigValues(id_.settings(), main_, v);
     if (!choice_ || choice_(v.year, v.zone, v.semester)) {
         accept();

@@ -15,10 +15,14 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QTableWidget;
 class QGroupBox;
 
 namespace tavernix {
 class ProgramIdentity;
+namespace store {
+class Database;
+}
 }
 
 namespace tavernix::ui {
@@ -30,6 +34,10 @@ public:
 
     // What the window shows when it opens (the steps of its show).
     void prepare();
+    // Shows the yearly parameters of that database on their own page, and saves them with
+    // "&Gravar"; the wage proposed for a year then comes from them.
+    void setCommonDatabase(store::Database* db);
+    QTableWidget* parametersTable() const { return params_; }
     void setZone(int zone);
     void setYear(int year);
     void setSemester(int semester);
@@ -52,11 +60,16 @@ protected:
 
 private:
     void proposeWage();
+    void loadParameters();
+    bool saveParameters();
 
     ProgramIdentity& id_;
     MainSettings& main_;
     shell::TaxTableChoice choice_;
     QTabWidget* tabs_;
+    store::Database* common_ = nullptr;
+    QTableWidget* params_ = nullptr;
+    int paramsTab_ = -1;
     QButtonGroup* zone_;
     QSpinBox* year_;
     QLabel* yearLabel_;

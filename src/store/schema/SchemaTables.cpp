@@ -95,6 +95,7 @@ Index key(std::string name, std::vector<std::string> cols, bool unique = false, 
 }
 
 const std::vector<Choice> kYesNo = {{"S", "Sim"}, {"N", "Não"}};
+const std::vector<Choice> kIrsZones = {{"0", "Continente"}, {"1", "Açores"}, {"2", "Madeira"}};
 const std::vector<Choice> kLogicalYesNo = {{"1", "Sim"}, {"0", "Não"}};
 
 // Nature codes in the order the pick lists show them.
@@ -236,6 +237,8 @@ std::vector<Table> MakeCommon() {
                           logical("IRS2", "Especial").def("0"),
                           logical("SEGS_P00", "S. S. Empresa 0%").def("0"),
                           logical("SEGS_P50", "S. S. Empresa 50%").def("0"),
+                          logical("HEXT", "Trabalho suplementar").def("0"),
+                          logical("DUOD", "Subsídio em duodécimos").def("0"),
                       },
                       {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
@@ -280,6 +283,47 @@ std::vector<Table> MakeCommon() {
 
     t.push_back(Irs2023Table("IRS_2023-V2"));
     t.push_back(Irs2023Table("IRS_A_2023-V2"));
+
+    // Withholding tables by zone and by the first day of pay they apply to, loaded from the
+    // dated scripts of "SQL IRS"; a period ends where IRS_PERIODOS says.
+    t.push_back(Table{"IRS_DATADA",
+                      {
+                          small("ZONA", "Zona").req().choices(kIrsZones),
+                          date("INICIO", "Desde").req(),
+                          small("CODI", "Código").req().range(1, 10).choices(Irs2023Codes()),
+                          real("ATE", "Até").euros(),
+                          real("Taxa_marginal", "Taxa Marginal").shown(2, " %"),
+                          real("Abate_valor", "Valor").band("Parcela a abater").euros().blankZero(),
+                          real("Abate_fator1", "Fator").band("Parcela a abater|Formula").shown(-1, " x").blankZero(),
+                          real("Abate_fator2", "Valor Base").band("Parcela a abater|Formula").euros().blankZero(),
+                          real("Abate_dependentes", "Valor por dependente").band("Parcela a abater").euros().blankZero(),
+                      },
+                      {key("KEY_1", {"ZONA", "INICIO", "CODI", "ATE"}, true)}});
+    t.push_back(Table{"IRS_PERIODOS",
+                      {
+                          small("ZONA", "Zona").req().choices(kIrsZones),
+                          date("INICIO", "Desde").req(),
+                          date("FIM", "Até"),
+                          text("DESCR", 160, "Base legal"),
+                          text("SCRIPT", 60, "Script"),
+                          integer("VERSAO", "Versão"),
+                      },
+                      {key("KEY_1", {"ZONA", "INICIO"}, true)}});
+    // The version of each script of "SQL IRS" already run on this file.
+    t.push_back(Table{"IRS_SCRIPTS",
+                      {text("SCRIPT", 60, "Script").req(), integer("VERSAO", "Versão")},
+                      {key("KEY_1", {"SCRIPT"}, true)}});
+    // Yearly figures of the law (minimum wage, IAS, meal allowance limits, layoff cap and the
+    // dated withholding rules), each valid from its date until the next row of its code.
+    t.push_back(Table{"PARAMETROS",
+                      {
+                          text("CODI", 12, "Parâmetro").req(),
+                          small("ZONA", "Zona").req().choices(kIrsZones),
+                          date("INICIO", "Desde").req(),
+                          real("VALO", "Valor"),
+                          text("DESCR", 80, "Descrição"),
+                      },
+                      {key("KEY_1", {"CODI", "ZONA", "INICIO"}, true)}});
 
     t.push_back(Table{"irt",
                       {
@@ -389,6 +433,14 @@ std::vector<Table> MakeCompany() {
                           text("OBSS", 20, "Observação"),
                           text("ACTIVO", 1, "Activo").choices(kYesNo),
                           date("ZDATAADMI"),
+                          small("ZONA", "Zona fiscal")
+                              .choices({{"0", "A da configuração"}, {"1", "Continente"}, {"2", "Açores"}, {"3", "Madeira"}})
+                              .def("0"),
+                          small("DEPD", "Dependentes deficientes").def("0"),
+                          text("DEFC", 1, "Cônjuge deficiente").choices(kYesNo).def("N"),
+                          small("IRSJ", "IRS Jovem: 1.º ano").def("0"),
+                          text("IBAN", 34, "IBAN"),
+                          text("BIC", 11, "BIC"),
                       },
                       {key("KEY_1", {"CODI"}), key("KEY_2", {"NOME"}, false, true)}});
 
@@ -423,6 +475,8 @@ std::vector<Table> MakeCompany() {
                           real("VSUJ", "Valor Sujeito").euros(),
                           date("MREF", "Mês de Referência"),
                           small("covid").def("0"),
+                          real("IRSJovemIsento", "IRS Jovem isento").euros().def("0"),
+                          text("TabIRS", 60, "Tabela de IRS"),
                       },
                       {key("KEY_1", {"C_FUNC", "DATA"}), key("KEY_2", {"DATA", "C_FUNC"}), key("KEY_3", {"DATA"})}});
 
@@ -507,6 +561,8 @@ std::vector<Table> MakeCompany() {
                           text("DESC", 20, "Descrição"),
                           text("CONT", 25, "Conta"),
                           logical("LOCK"),
+                          text("IBAN", 34, "IBAN"),
+                          text("BIC", 11, "BIC"),
                       },
                       {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
 

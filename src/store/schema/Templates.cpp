@@ -8,6 +8,7 @@
 
 #include "base/UserError.h"
 #include "store/Database.h"
+#include "store/TaxScripts.h"
 #include "store/ScriptRunner.h"
 #include "store/schema/Schema.h"
 
@@ -79,6 +80,9 @@ void Build(const fs::path& target, Kind kind, const fs::path& source) {
                 RunScript(db, source / "Data" / "seed_comum.sql");
                 RunScript(db, source / "SQL IRS" / "IRS_2023-V2.sql");
                 RunScript(db, source / "SQL IRS" / "IRS_ACORES_2023-V2.sql");
+                // A new installation withholds by today's tables without any choice made.
+                const TaxScriptsReport taxes = UpdateTaxScripts(db, source / "SQL IRS");
+                if (!taxes.failed.empty()) throw UserError("SQL IRS: " + taxes.failed.front());
                 HashEmptyKeys(db);
             } else {
                 CreateCompanySchema(db);

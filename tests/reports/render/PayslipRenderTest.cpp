@@ -154,7 +154,7 @@ TEST(PayslipRender, LinesBeyondOneSheetContinueAndMissingTemplatePrintsNothing) 
     {
         store::Database db(home.path() / "UserZurel" / "Firma001.abs");
         for (int i = 0; i < 15; ++i)
-            db.exec("INSERT INTO proc VALUES (2, '2023-06-30', 0, 2, 'A', 2, 1, 1, 1, 0, '2023-06-01', 1)");
+            db.exec("INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid) VALUES (2, '2023-06-30', 0, 2, 'A', 2, 1, 1, 1, 0, '2023-06-01', 1)");
     }
     store::Database common(home.path() / "UserZurel" / "DbFirmas.abs");
     store::Database company(home.path() / "UserZurel" / "Firma001.abs");

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <QSpinBox>
+
 #include "DesktopFixture.h"
 #include "base/AccessKeys.h"
 #include "shell/Commands.h"
@@ -223,6 +225,27 @@ TEST(DesktopCommands, EveryCommandReachesItsPageWindowOrMessage) {
     EXPECT_FALSE(d.form->isVisible());
 }
 
+TEST(DesktopCommands, NoCommandIsSilentWithTheWindowsOfThisBuild) {
+    Desktop d;
+    d.signIn("");
+    ASSERT_TRUE(d.form->OpenCompany("999"));
+    for (const char* id : {"ProcessamentoAutomatico", "ProcessamentoManual", "ProcessamentosEfectuados",
+                           "ProcessamentoEspecial", "Funcionario", "Recibos", "ReciboFuncionario"})
+        EXPECT_TRUE(d.form->hasWindow(id)) << id;
+    for (const auto& c : shell::AllCommands()) {
+        if (c.action != shell::CommandAction::Window || c.number == 530 || d.form->hasWindow(c.window)) continue;
+        const auto before = d.dialogs.shown.size();
+        d.dialogs.answer(Ok);
+        d.form->ExecuteOption(c.number);
+        ASSERT_EQ(d.dialogs.shown.size(), before + 1) << c.number << " does nothing";
+        EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível") << c.number;
+    }
+    d.dialogs.answer(Ok);
+    d.form->ExecuteOption(620); // no update component in this build
+    EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível");
+    EXPECT_EQ(d.dialogs.shown.back().title, "Opcao: 620");
+}
+
 TEST(DesktopCommands, SelectingACompanyAndComingBack) {
     Desktop d;
     d.addCompany("001", "Padaria & Filhos, Lda");
@@ -323,15 +346,16 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
         EXPECT_EQ(w.windowTitle(), " Tavernix");
         EXPECT_EQ(d.form->pageTitle(), "Configuração");
         EXPECT_FALSE(s.keyExists(keys::SecConfig, keys::ObsoletoTabelaCorrente));
-        EXPECT_EQ(c.year(), 2023);
-        EXPECT_TRUE(c.semesterVisible());
+        EXPECT_EQ(c.year(), 0) << "a new installation withholds by the processing date";
+        EXPECT_EQ(c.yearEdit()->text(), "pela data do processamento");
+        EXPECT_FALSE(c.semesterVisible());
         EXPECT_FALSE(c.surtaxGroup()->isEnabled()) << "surtax disabled by default";
         c.setZone(1);
         c.setYear(2017);
         EXPECT_DOUBLE_EQ(c.minimumWage(), 584.85);
         EXPECT_FALSE(c.semesterVisible());
         c.setYear(2024);
-        EXPECT_DOUBLE_EQ(c.minimumWage(), 584.85) << "years outside the table keep the value";
+        EXPECT_DOUBLE_EQ(c.minimumWage(), 861.00) << "from the yearly parameters of the zone";
         c.setYear(2017);
         // No script for that year: the rounding and wage are written, the window stays.
         d.dialogs.answer(Ok);
@@ -341,13 +365,11 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(s.readInt(keys::SecConfig, keys::SalarioMinimo, 0), 58485);
         EXPECT_FALSE(s.keyExists(keys::SecConfig, keys::TabelaIrsAno));
-        // A year past the tables asks, and on yes keeps the 2023 formula tables.
+        // A later year withholds by the processing date, with no question.
+        const std::size_t asked = d.dialogs.shown.size();
         c.setYear(2026);
-        d.dialogs.answer(Yes);
         c.save();
-        EXPECT_EQ(d.dialogs.shown.back().title, " Ano não suportado");
-        EXPECT_EQ(d.dialogs.shown.back().text, "A tabela do ano 2026 não se encontra disponível.\r\n\r\nA tabela do 2º "
-                                               "trimestre de 2023 será selecionada.\r\n\r\nConfirma a seleção do ano 2026 ?");
+        EXPECT_EQ(d.dialogs.shown.size(), asked);
         EXPECT_FALSE(w.isVisible());
     };
     d.form->ExecuteOption(530);

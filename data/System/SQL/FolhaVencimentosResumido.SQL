@@ -1,0 +1,22 @@
+-- Payroll sheet, one line per employee: earnings, deductions, the employee's contributions,
+-- the net pay and the employer's charges of the period.
+-- Parameters: :ParP_FUNC_I, :ParP_FUNC_F, :ParP_ESTA, :ParP_CUST (0: all), :ParP_PROC_I, :ParP_PROC_F.
+-- Leaves MEMORY.CS99 in employee order.
+DROP TABLE IF EXISTS MEMORY.CS99;
+CREATE TABLE MEMORY.CS99 AS
+SELECT p.C_FUNC AS RC_FUNC, f.C_ESTA AS C_ESTA, f.C_CUST AS C_CUST,
+       ROUND(SUM(CASE WHEN p.C_TIPO = 'A' THEN p.TOTA ELSE 0 END), 2) AS RABONOS,
+       ROUND(SUM(CASE WHEN p.C_TIPO = 'B' THEN p.TOTA ELSE 0 END), 2) AS RDESCONTOS,
+       ROUND(SUM(CASE WHEN p.C_TIPO = 'C' AND p.C_GRUP = 30 THEN p.TOTA ELSE 0 END), 2) AS RSEGSOC,
+       ROUND(SUM(CASE WHEN p.C_TIPO = 'C' AND p.C_GRUP IN (31, 35) THEN p.TOTA ELSE 0 END), 2) AS RIRS,
+       ROUND(SUM(CASE WHEN p.C_TIPO = 'C' AND p.C_GRUP IN (32, 33, 34) THEN p.TOTA ELSE 0 END), 2) AS ROUTROS,
+       ROUND(SUM(CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B', 'C') THEN -p.TOTA ELSE 0 END), 2) AS RLIQUIDO,
+       ROUND(SUM(CASE WHEN p.C_TIPO = 'D' THEN p.TOTA ELSE 0 END), 2) AS RPATRONAL
+FROM proc p
+JOIN func f ON f.CODI = p.C_FUNC
+WHERE p.DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
+  AND p.C_FUNC BETWEEN :ParP_FUNC_I AND :ParP_FUNC_F
+  AND (:ParP_ESTA = 0 OR f.C_ESTA = :ParP_ESTA)
+  AND (:ParP_CUST = 0 OR f.C_CUST = :ParP_CUST)
+GROUP BY p.C_FUNC
+ORDER BY p.C_FUNC;

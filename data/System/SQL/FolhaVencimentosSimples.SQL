@@ -1,0 +1,16 @@
+-- Payroll sheet, simple list: gross pay, all deductions and net pay per employee.
+-- Parameters: :ParP_FUNC_I, :ParP_FUNC_F, :ParP_ESTA, :ParP_CUST (0: all), :ParP_PROC_I, :ParP_PROC_F.
+DROP TABLE IF EXISTS MEMORY.CS99;
+CREATE TABLE MEMORY.CS99 AS
+SELECT p.C_FUNC AS RC_FUNC,
+       ROUND(SUM(CASE WHEN p.C_TIPO = 'A' THEN p.TOTA ELSE 0 END), 2) AS RBRUTO,
+       ROUND(SUM(CASE WHEN p.C_TIPO IN ('B', 'C') THEN p.TOTA ELSE 0 END), 2) AS RDESCONTOS,
+       ROUND(SUM(CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B', 'C') THEN -p.TOTA ELSE 0 END), 2) AS RLIQUIDO
+FROM proc p
+JOIN func f ON f.CODI = p.C_FUNC
+WHERE p.DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
+  AND p.C_FUNC BETWEEN :ParP_FUNC_I AND :ParP_FUNC_F
+  AND (:ParP_ESTA = 0 OR f.C_ESTA = :ParP_ESTA)
+  AND (:ParP_CUST = 0 OR f.C_CUST = :ParP_CUST)
+GROUP BY p.C_FUNC
+ORDER BY p.C_FUNC;

@@ -1,0 +1,34 @@
+-- Accounting map: the processed amounts of the period per establishment, cost centre,
+-- Social Security centre and item, with the ledger accounts they post to. The item's own
+-- accounts (staff) come first, then its group's; an empty account prints the company's
+-- staff accounts (frxFirm).
+-- Earnings and employer's charges are debits; deductions and contributions are credits.
+-- With :ParP_RESU the map ends with one line per account (RRESUMO = 1, amounts in RRESDEB/RRESCRE).
+-- Parameters: :ParP_PROC_I, :ParP_PROC_F, :ParP_ESTA, :ParP_CUST (0: all), :ParP_REGI_I,
+-- :ParP_REGI_F, :ParP_RESU. Needs MEMORY.CS98 (abon) and MEMORY.CS97 (grup).
+DROP TABLE IF EXISTS MEMORY.CS99;
+CREATE TABLE MEMORY.CS99 AS
+SELECT 0 AS RRESUMO, f.C_ESTA AS RC_ESTA, f.C_CUST AS RC_CUST, f.C_CRSS AS RC_CRSS, p.C_GRUP AS RC_GRUP,
+       p.C_ABON AS RC_ABON, 0 AS RC_FUNC, p.C_TIPO AS RC_TIPO,
+       COALESCE(NULLIF(a.DPOCP, ''), NULLIF(g.DPOC, ''), '') AS RCONTADEB,
+       COALESCE(NULLIF(a.CPOCP, ''), NULLIF(g.CPOC, ''), '') AS RCONTACRE,
+       ROUND(SUM(CASE WHEN p.C_TIPO IN ('A', 'D') THEN p.TOTA ELSE 0 END), 2) AS RDEBITO,
+       ROUND(SUM(CASE WHEN p.C_TIPO IN ('B', 'C') THEN p.TOTA ELSE 0 END), 2) AS RCREDITO,
+       0.0 AS RRESDEB, 0.0 AS RRESCRE
+FROM proc p
+JOIN func f ON f.CODI = p.C_FUNC
+LEFT JOIN MEMORY.CS98 a ON a.CODI = p.C_ABON
+LEFT JOIN MEMORY.CS97 g ON g.CODI = p.C_GRUP
+WHERE p.DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
+  AND (:ParP_ESTA = 0 OR f.C_ESTA = :ParP_ESTA)
+  AND (:ParP_CUST = 0 OR f.C_CUST = :ParP_CUST)
+  AND f.C_REGI BETWEEN :ParP_REGI_I AND :ParP_REGI_F
+GROUP BY f.C_ESTA, f.C_CUST, f.C_CRSS, p.C_GRUP, p.C_ABON, p.C_TIPO, RCONTADEB, RCONTACRE
+ORDER BY f.C_ESTA, f.C_CUST, p.C_TIPO, p.C_GRUP, p.C_ABON;
+
+INSERT INTO MEMORY.CS99
+SELECT 1, 0, 0, 0, 0, 0, 0, '', RCONTADEB, RCONTACRE, 0.0, 0.0, ROUND(SUM(RDEBITO), 2), ROUND(SUM(RCREDITO), 2)
+FROM MEMORY.CS99
+WHERE :ParP_RESU <> 0 AND RRESUMO = 0
+GROUP BY RCONTADEB, RCONTACRE
+ORDER BY RCONTADEB, RCONTACRE;

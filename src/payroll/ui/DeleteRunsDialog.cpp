@@ -1,0 +1,72 @@
+#include "payroll/ui/DeleteRunsDialog.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/Dialogs.h"
+#include "payroll/ui/PayrollUi.h"
+
+namespace tavernix::payroll::ui {
+
+DeleteRunsDialog::DeleteRunsDialog(const Date& date, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TFormApagarProcessamento"));
+    setWindowTitle(QStringLiteral("Apagar processamento"));
+    auto* layout = new QVBoxLayout(this);
+    auto* question = new QLabel(QStringLiteral("Deseja apagar este processamento ?"), this);
+    QFont f = question->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    question->setFont(f);
+    layout->addWidget(question);
+    auto* range = new QHBoxLayout;
+    auto dateEdit = [this, &date] {
+        auto* e = new QDateEdit(ToQDate(date), this);
+        e->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+        e->setCalendarPopup(true);
+        return e;
+    };
+    fromDate = dateEdit();
+    toDate = dateEdit();
+    range->addWidget(new QLabel(QStringLiteral("Apagar todos processamentos"), this));
+    range->addWidget(new QLabel(QStringLiteral("entre"), this));
+    range->addWidget(fromDate);
+    range->addWidget(new QLabel(QStringLiteral("e"), this));
+    range->addWidget(toDate);
+    range->addStretch();
+    layout->addLayout(range);
+    confirmBox = new QCheckBox(QStringLiteral("&Marque esta caixa para confirmar a operação"), this);
+    layout->addWidget(confirmBox);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
+    deleteButton = new QPushButton(QStringLiteral("&Apagar"), this);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(deleteButton);
+    layout->addLayout(buttons);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(deleteButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(confirmBox, &QCheckBox::toggled, deleteButton, &QPushButton::setEnabled);
+    deleteButton->setEnabled(false);
+}
+
+Date DeleteRunsDialog::from() const {
+    return FromQDate(fromDate->date());
+}
+
+Date DeleteRunsDialog::to() const {
+    return FromQDate(toDate->date());
+}
+
+void DeleteRunsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    BeepError();
+    confirmBox->setChecked(false);
+    cancelButton->setDefault(true);
+    cancelButton->setFocus();
+}
+
+} // namespace tavernix::payroll::ui

@@ -1,0 +1,32 @@
+#pragma once
+// The confirmation before runs are deleted: a date range the user may widen, and a box to
+// tick before "&Apagar" can be pressed.
+
+#include <QDialog>
+
+#include "base/Date.h"
+
+class QCheckBox;
+class QDateEdit;
+class QPushButton;
+
+namespace tavernix::payroll::ui {
+
+class DeleteRunsDialog : public QDialog {
+    Q_OBJECT
+public:
+    DeleteRunsDialog(const Date& date, QWidget* parent = nullptr);
+
+    QDateEdit* fromDate = nullptr;
+    QDateEdit* toDate = nullptr;
+    QCheckBox* confirmBox = nullptr; // "&Marque esta caixa para confirmar a operação"
+    QPushButton* cancelButton = nullptr;
+    QPushButton* deleteButton = nullptr;
+    Date from() const;
+    Date to() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+} // namespace tavernix::payroll::ui

@@ -1,0 +1,195 @@
+#include "payroll/ui/ManualLineDialog.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "base/Dialogs.h"
+#include "payroll/ManualProcessing.h"
+#include "payroll/ui/LayoffWindow.h"
+#include "payroll/ui/PayrollUi.h"
+
+namespace tavernix::payroll::ui {
+
+ManualLineDialog::ManualLineDialog(ManualProcessing& manual, double minimumWage, std::optional<std::size_t> index,
+                                   QWidget* parent)
+    : QDialog(parent), manual_(manual), minimumWage_(minimumWage), index_(index) {
+    setObjectName(QStringLiteral("TFormProcManualEdit"));
+    setWindowTitle(QStringLiteral("   Processamento Manual - Abonos e Descontos"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    employeeLabel = new QLabel(
+        QString::number(manual_.employeeNumber()) + QStringLiteral("  -  ") + QString::fromStdString(manual_.employee().NOME),
+        this);
+    QFont bold = employeeLabel->font();
+    bold.setBold(true);
+    employeeLabel->setFont(bold);
+    form->addRow(QStringLiteral("Funcionário :"), employeeLabel);
+
+    auto* itemRow = new QHBoxLayout;
+    code = new QSpinBox(this);
+    code->setRange(0, 9999);
+    itemList = new QComboBox(this);
+    itemList->setMinimumWidth(300);
+    for (const auto& [c, item] : manual_.items())
+        itemList->addItem(QString::number(c) + QStringLiteral(" - ") + QString::fromStdString(item.DESC), c);
+    itemRow->addWidget(code);
+    itemRow->addWidget(new QLabel(QStringLiteral("Descrição"), this));
+    itemRow->addWidget(itemList, 1);
+    form->addRow(QStringLiteral("Cód."), itemRow);
+    quantity = new QLineEdit(this);
+    unitValue = new QLineEdit(this);
+    total = new QLineEdit(this);
+    total->setReadOnly(true);
+    total->setFocusPolicy(Qt::NoFocus);
+    for (auto* e : {quantity, unitValue, total})
+        e->setAlignment(Qt::AlignRight);
+    form->addRow(QStringLiteral("Quantidade"), quantity);
+    form->addRow(QStringLiteral("Valor Unitário"), unitValue);
+    form->addRow(QStringLiteral("Valor Total"), total);
+    layout->addLayout(form);
+
+    auto* buttons = new QHBoxLayout;
+    layoffButton = new QPushButton(QStringLiteral("Calcular Layoff"), this);
+    layoffButton->setAutoDefault(false);
+    saveButton = new QPushButton(QStringLiteral("&Gravar"), this);
+    saveButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cancelButton->setAutoDefault(false);
+    buttons->addWidget(layoffButton);
+    buttons->addStretch();
+    buttons->addWidget(saveButton);
+    buttons->addWidget(cancelButton);
+    layout->addLayout(buttons);
+
+    connect(saveButton, &QPushButton::clicked, this, &ManualLineDialog::saveClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(layoffButton, &QPushButton::clicked, this, &ManualLineDialog::openLayoff);
+    connect(itemList, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i < 0) return;
+        const QSignalBlocker block(code);
+        code->setValue(itemList->itemData(i).toInt());
+        validate();
+    });
+    connect(code, &QSpinBox::editingFinished, this, &ManualLineDialog::codeTyped);
+    for (auto* e : {quantity, unitValue})
+        connect(e, &QLineEdit::textEdited, this, &ManualLineDialog::updateTotal);
+    for (auto* e : {quantity, unitValue})
+        connect(e, &QLineEdit::editingFinished, this, [this, e] {
+            if (auto v = TypedAmount(e)) e->setText(e == quantity ? QString::fromStdString(FormatQuantity(*v)) : Amount(*v));
+            updateTotal();
+        });
+
+    const QSignalBlocker block(itemList);
+    if (index_ && *index_ < manual_.memory().size()) {
+        const RunLine& l = manual_.memory()[*index_];
+        code->setValue(l.abon);
+        itemList->setCurrentIndex(itemList->findData(l.abon));
+        quantity->setText(QString::fromStdString(FormatQuantity(l.quan)));
+        unitValue->setText(Amount(l.valo));
+        total->setText(Amount(l.tota));
+        validate();
+    } else {
+        code->setValue(0);
+        itemList->setCurrentIndex(-1);
+        quantity->setText(Amount(0));
+        unitValue->setText(Amount(0));
+        total->setText(Amount(0));
+        quantity->setEnabled(false);
+        unitValue->setEnabled(false);
+    }
+    itemList->setFocus();
+}
+
+ManualLineDialog::~ManualLineDialog() = default;
+
+void ManualLineDialog::validate() {
+    const int c = code->value();
+    const auto f = manual_.figures(c, TypedAmount(quantity).value_or(0), TypedAmount(unitValue).value_or(0));
+    if (!f) {
+        ShowDialog("Chave \"CodiEdit\" não encontrada em\r\n     TFormProcManualEdit.Validar", DialogKind::Error, Ok,
+                   std::string("Tabela de Abonos"));
+        return;
+    }
+    quantity->setEnabled(f->quantityEditable);
+    unitValue->setEnabled(f->unitValueEditable);
+    computedUnitValue_ = f->unitValue;
+    quantity->setText(QString::fromStdString(FormatQuantity(f->quantity)));
+    unitValue->setText(Amount(f->unitValue));
+    total->setText(Amount(f->total));
+}
+
+void ManualLineDialog::codeTyped() {
+    const int i = itemList->findData(code->value());
+    if (i == itemList->currentIndex() && i >= 0) return;
+    if (i < 0) {
+        if (code->value() == 0) return;
+        const QSignalBlocker block(itemList);
+        itemList->setCurrentIndex(-1);
+        validate(); // tells the user the code is not in the table
+        return;
+    }
+    itemList->setCurrentIndex(i); // validates
+}
+
+void ManualLineDialog::updateTotal() {
+    const double q = TypedAmount(quantity).value_or(0);
+    const double v = unitValue->isEnabled() ? TypedAmount(unitValue).value_or(0) : computedUnitValue_;
+    total->setText(Amount(ManualProcessing::LineTotal(q, v)));
+}
+
+void ManualLineDialog::saveClicked() {
+    const auto q = TypedAmount(quantity);
+    const auto v = TypedAmount(unitValue);
+    if (!q || !v) {
+        QLineEdit* bad = !q ? quantity : unitValue;
+        ShowDialog("O valor \"" + bad->text().toStdString() + "\" não é um número válido.", DialogKind::Warning, Ok,
+                   std::string("Campo inválido"));
+        bad->setFocus();
+        bad->selectAll();
+        return;
+    }
+    try {
+        if (index_) manual_.changeLine(*index_, code->value(), *q, *v);
+        else manual_.insertLine(code->value(), *q, *v);
+    } catch (const LineError& e) {
+        ShowDialog(e.what(), DialogKind::Warning, Ok, e.title());
+        if (e.field() == LineError::Field::Quantity) {
+            quantity->setFocus();
+            quantity->selectAll();
+        } else {
+            itemList->setFocus();
+        }
+        return;
+    }
+    accept();
+}
+
+void ManualLineDialog::openLayoff() {
+    if (!layoff_) {
+        layoff_ = new LayoffWindow(minimumWage_, this);
+        layoff_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    layoff_->setPay(manual_.employee().VENC);
+    layoff_->show();
+    if (parentWidget() || isVisible()) layoff_->move(frameGeometry().topRight() + QPoint(8, 0));
+    itemList->setFocus();
+}
+
+void ManualLineDialog::done(int result) {
+    if (layoff_) layoff_->close();
+    QDialog::done(result);
+}
+
+void ManualLineDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The field the user starts with, whatever the dialog focused by itself.
+    itemList->setFocus();
+}
+
+} // namespace tavernix::payroll::ui

@@ -1,0 +1,82 @@
+#include "payroll/ui/NormalProcessingWindow.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "base/Dialogs.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
+#include "payroll/ui/PayrollUi.h"
+#include "store/DataModule.h"
+#include "store/PayrollStore.h"
+
+namespace tavernix::payroll::ui {
+
+NormalProcessingWindow::NormalProcessingWindow(ProgramIdentity& id, store::DataModule& dm,
+                                               tavernix::ui::WindowRegistry* registry, QWidget* parent)
+    : ProcessingWizard(id, dm, registry, parent) {
+    setObjectName(QStringLiteral("TFormProcAuto"));
+    build(QStringLiteral("Processamento Automatico"),
+          {QStringLiteral("O processamento automatico vai processar de uma forma automatica todos os abonos que "
+                          "estão definidos na ficha do funcionário."),
+           QStringLiteral("Se já tiver sido efectuado um processamento com esta data, esse processamento será "
+                          "automaticamente apagado e substituido pelo novo processamento."),
+           QStringLiteral("Posteriormente deverá usar o processamento manual para as alterações mensais. Por exemplo, "
+                          "Faltas, Subsidio de Ferias, Abonos extraordinarios, etc.")});
+}
+
+void NormalProcessingWindow::buildDataPage(QFormLayout* form) {
+    runDate = new QDateEdit(this);
+    runDate->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+    runDate->setCalendarPopup(true);
+    runDate->setDate(ToQDate(initialDate()));
+    salaryDays = new QLineEdit(this);
+    mealDays = new QLineEdit(this);
+    if (auto c = store::LoadCompanyPay(dm_.dbComum(), dm_.CurrentCompanyCode)) {
+        salaryDays->setText(QString::fromStdString(FormatQuantity(c->DIA_VENC)));
+        mealDays->setText(QString::fromStdString(FormatQuantity(c->DIA_ALIM)));
+    }
+    fromEmployee = new QSpinBox(this);
+    fromEmployee->setRange(1, 9999);
+    fromEmployee->setValue(1);
+    toEmployee = new QSpinBox(this);
+    toEmployee->setRange(1, 9999);
+    toEmployee->setValue(9999);
+    form->addRow(QStringLiteral("Data do Processamento :"), runDate);
+    form->addRow(QStringLiteral("Dias de Vencimento :"), salaryDays);
+    form->addRow(QStringLiteral("Dias de Alimentação :"), mealDays);
+    form->addRow(QStringLiteral("Desde o Funcionário Nº :"), fromEmployee);
+    form->addRow(QStringLiteral("Até ao Funcionário Nº :"), toEmployee);
+}
+
+void NormalProcessingWindow::focusDataPage() {
+    runDate->setFocus();
+}
+
+bool NormalProcessingWindow::checkData() {
+    for (auto* edit : {salaryDays, mealDays}) {
+        const auto v = TypedAmount(edit);
+        if (!v || *v < 0 || *v > 31) {
+            ShowDialog("Os dias de vencimento e de alimentação têm de ser um número de 0 a 31.", DialogKind::Warning,
+                       Ok, std::string("Processamento Automatico"));
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
+ProcessingResult NormalProcessingWindow::run(const ProgressFn& progress) {
+    NormalRequest req;
+    req.date = FromQDate(runDate->date());
+    req.from = fromEmployee->value();
+    req.to = toEmployee->value();
+    req.salaryDays = *TypedAmount(salaryDays);
+    req.mealDays = *TypedAmount(mealDays);
+    return ProcessNormal(dm_, MainSettings::Load(id_.settings()), req, progress);
+}
+
+} // namespace tavernix::payroll::ui

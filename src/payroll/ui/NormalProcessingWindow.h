@@ -1,0 +1,32 @@
+#pragma once
+// "Processamento Automatico": every active employee of a number range paid the automatic
+// items of the employee file on the run date, replacing what that date held for them.
+
+#include "payroll/ui/ProcessingWizard.h"
+
+class QDateEdit;
+class QLineEdit;
+class QSpinBox;
+
+namespace tavernix::payroll::ui {
+
+class NormalProcessingWindow : public ProcessingWizard {
+    Q_OBJECT
+public:
+    NormalProcessingWindow(ProgramIdentity& id, store::DataModule& dm, tavernix::ui::WindowRegistry* registry,
+                           QWidget* parent = nullptr);
+
+    QDateEdit* runDate = nullptr;     // "Data do Processamento :"
+    QLineEdit* salaryDays = nullptr;  // "Dias de Vencimento :"
+    QLineEdit* mealDays = nullptr;    // "Dias de Alimentação :"
+    QSpinBox* fromEmployee = nullptr; // "Desde o Funcionário Nº :"
+    QSpinBox* toEmployee = nullptr;   // "Até ao Funcionário Nº :"
+
+protected:
+    void buildDataPage(QFormLayout* form) override;
+    void focusDataPage() override;
+    bool checkData() override;
+    ProcessingResult run(const ProgressFn& progress) override;
+};
+
+} // namespace tavernix::payroll::ui

@@ -1,0 +1,28 @@
+#pragma once
+// "   Observações do Funcionário": the employee's observation of the run, printed on the
+// payslip.
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tavernix::payroll::ui {
+
+class ObservationDialog : public QDialog {
+    Q_OBJECT
+public:
+    ObservationDialog(const QString& text, QWidget* parent = nullptr);
+
+    QPlainTextEdit* memo = nullptr; // "Observações:"
+    QPushButton* saveButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    // True after "&Gravar" when the memo was modified: the text to store.
+    bool modified() const;
+    QString text() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+} // namespace tavernix::payroll::ui

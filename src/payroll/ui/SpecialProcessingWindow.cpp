@@ -1,0 +1,104 @@
+#include "payroll/ui/SpecialProcessingWindow.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
+#include "payroll/ui/PayrollUi.h"
+#include "store/DataModule.h"
+#include "store/PayrollStore.h"
+
+namespace tavernix::payroll::ui {
+
+SpecialProcessingWindow::SpecialProcessingWindow(ProgramIdentity& id, store::DataModule& dm,
+                                                 tavernix::ui::WindowRegistry* registry, QWidget* parent)
+    : ProcessingWizard(id, dm, registry, parent) {
+    setObjectName(QStringLiteral("TFormProcEspecial"));
+    build(QStringLiteral("Processamento Especial"),
+          {QStringLiteral("O processamento especial vai processar apenas o abono especificado e ignora todos os "
+                          "abonos que estão definidos na ficha do funcionário."),
+           QStringLiteral("Se já tiver sido efectuado um processamento com esta data, esse processamento será "
+                          "automaticamente apagado e substituido pelo novo processamento."),
+           QStringLiteral("Posteriormente deverá usar o processamento manual para as alterações. Por exemplo, alterar "
+                          "o número de dias de processamento para um determinado funcionário.")});
+}
+
+void SpecialProcessingWindow::buildDataPage(QFormLayout* form) {
+    runDate = new QDateEdit(this);
+    runDate->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+    runDate->setCalendarPopup(true);
+    runDate->setDate(ToQDate(initialDate()));
+    quantity = new QLineEdit(QStringLiteral("30"), this);
+    fromEmployee = new QSpinBox(this);
+    fromEmployee->setRange(1, 9999);
+    toEmployee = new QSpinBox(this);
+    toEmployee->setRange(1, 9999);
+    toEmployee->setValue(9999);
+    form->addRow(QStringLiteral("Data do Processamento :"), runDate);
+    form->addRow(QStringLiteral("Dias de Vencimento :"), quantity);
+    form->addRow(QStringLiteral("Desde o Funcionário Nº :"), fromEmployee);
+    form->addRow(QStringLiteral("Até ao Funcionário Nº :"), toEmployee);
+
+    auto* box = new QGroupBox(QStringLiteral("Abono a processar"), this);
+    auto* row = new QHBoxLayout(box);
+    itemCode = new QSpinBox(box);
+    itemCode->setRange(0, 9999);
+    itemList = new QComboBox(box);
+    itemList->setMinimumWidth(260);
+    for (const auto& [code, item] : store::LoadItems(dm_.dbComum()))
+        if (ToUpperAscii(item.C_TIPO) == "A") itemList->addItem(QString::fromStdString(item.DESC), code);
+    itemList->setCurrentIndex(-1);
+    row->addWidget(new QLabel(QStringLiteral("Cód."), box));
+    row->addWidget(itemCode);
+    row->addWidget(new QLabel(QStringLiteral("Descrição"), box));
+    row->addWidget(itemList, 1);
+    form->addRow(box);
+
+    connect(itemList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) {
+            const QSignalBlocker block(itemCode);
+            itemCode->setValue(itemList->itemData(index).toInt());
+        }
+    });
+    connect(itemCode, &QSpinBox::valueChanged, this, [this](int code) {
+        const QSignalBlocker block(itemList);
+        itemList->setCurrentIndex(itemList->findData(code));
+    });
+}
+
+void SpecialProcessingWindow::focusDataPage() {
+    runDate->setFocus();
+}
+
+bool SpecialProcessingWindow::checkData() {
+    const auto q = TypedAmount(quantity);
+    if (!q || *q < 0) {
+        ShowDialog("A quantidade (Dias de Vencimento) não é um número válido.", DialogKind::Warning, Ok,
+                   std::string("Processamento Especial"));
+        quantity->setFocus();
+        quantity->selectAll();
+        return false;
+    }
+    return true;
+}
+
+ProcessingResult SpecialProcessingWindow::run(const ProgressFn& progress) {
+    SpecialRequest req;
+    req.date = FromQDate(runDate->date());
+    req.from = fromEmployee->value();
+    req.to = toEmployee->value();
+    req.itemCode = itemCode->value();
+    req.quantity = *TypedAmount(quantity);
+    return ProcessSpecial(dm_, MainSettings::Load(id_.settings()), req, progress);
+}
+
+} // namespace tavernix::payroll::ui

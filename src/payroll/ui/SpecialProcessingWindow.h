@@ -1,0 +1,34 @@
+#pragma once
+// "Processamento Especial": one chosen item paid to every active employee of a number
+// range on its own date, ignoring the employees' automatic items (typically a subsidy).
+
+#include "payroll/ui/ProcessingWizard.h"
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QSpinBox;
+
+namespace tavernix::payroll::ui {
+
+class SpecialProcessingWindow : public ProcessingWizard {
+    Q_OBJECT
+public:
+    SpecialProcessingWindow(ProgramIdentity& id, store::DataModule& dm, tavernix::ui::WindowRegistry* registry,
+                            QWidget* parent = nullptr);
+
+    QDateEdit* runDate = nullptr;
+    QLineEdit* quantity = nullptr; // "Dias de Vencimento :"
+    QSpinBox* fromEmployee = nullptr;
+    QSpinBox* toEmployee = nullptr;
+    QSpinBox* itemCode = nullptr;     // "Cód."
+    QComboBox* itemList = nullptr;    // "Descrição": the items of type "A"
+
+protected:
+    void buildDataPage(QFormLayout* form) override;
+    void focusDataPage() override;
+    bool checkData() override;
+    ProcessingResult run(const ProgressFn& progress) override;
+};
+
+} // namespace tavernix::payroll::ui

@@ -1,0 +1,74 @@
+#pragma once
+// The salary transfer file a bank's home-banking portal takes: an ISO 20022 customer credit
+// transfer (pain.001.001.03) of the net pay of one processing date for the employees paid
+// through one bank, category purpose SALA. Every account is checked before anything is
+// written, and an employee who cannot be paid is named rather than left out: a salary
+// silently missing from the batch is found by the employee, not by the clerk.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/Currency.h"
+#include "base/Date.h"
+
+namespace tavernix::store {
+class Database;
+}
+
+namespace tavernix::reports {
+
+struct SalaryPayment {
+    int employee = 0;
+    std::string name;
+    std::string iban; // as stored; checked and compacted when written
+    std::string bic;  // optional inside the EEA
+    Currency amount;
+};
+
+struct SalaryTransferOrder {
+    std::string messageId;   // unique per file, at most 35 characters
+    std::string createdAt;   // yyyy-mm-ddThh:mm:ss
+    Date processingDate;
+    Date execution;          // requested execution date
+    std::string debtorName;
+    std::string debtorTaxNumber;
+    std::string debtorIban;
+    std::string debtorBic;
+    std::vector<SalaryPayment> payments;
+    Currency total() const;
+};
+
+// What stops the file: the company's account and every employee without a valid IBAN, by
+// number and name. Empty when the file can be written.
+std::vector<std::string> SalaryTransferProblems(const SalaryTransferOrder& order);
+
+// The XML document. Throws UserError listing the problems when there are any.
+std::string SalaryTransferXml(const SalaryTransferOrder& order);
+
+// Names and texts in the SEPA Latin character set: accents dropped, anything else outside
+// the set becomes a blank, cut to `max` characters.
+std::string SepaText(const std::string& utf8, std::size_t max);
+
+// The order of one processing date and bank (payment method) of the open company, from the
+// same rows as the printed bank transfer map, so that the file's control sum is that map's total.
+SalaryTransferOrder LoadSalaryTransferOrder(store::Database& company, store::Database& common,
+                                            const std::filesystem::path& systemFolder, const std::string& companyCode,
+                                            const Date& processingDate, int bank, const Date& execution);
+
+struct SalaryTransferOutcome {
+    bool ok = false;
+    std::filesystem::path file;
+    int payments = 0;
+    Currency total;
+    std::vector<std::string> problems; // shown to the user when nothing was written
+};
+
+// Checks, then writes the file whole (never half a file). Nothing is written when any
+// problem is found.
+SalaryTransferOutcome WriteSalaryTransferFile(const SalaryTransferOrder& order, const std::filesystem::path& file);
+
+// "SEPA_" + company + "_" + yyyymmdd of the processing date + "_" + bank + ".xml".
+std::string SalaryTransferFileName(const std::string& companyCode, const Date& processingDate, int bank);
+
+} // namespace tavernix::reports

@@ -1,0 +1,97 @@
+#pragma once
+// The selection window every printed map shares: the period or processing date, the
+// employee range, establishment and cost centre, regimes, the kind of map, the bank or
+// union; which of these a map shows is its spec. "&Imprimir" follows the standard map path.
+// The bank transfer window also writes the salary transfer file for the bank chosen.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+
+#include "reports/Maps.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace tavernix {
+class ProgramIdentity;
+namespace store {
+class DataModule;
+}
+} // namespace tavernix
+
+namespace tavernix::reports::ui {
+
+struct MapWindowSpec {
+    std::string objectName; // "TFormMapaFolhaVenc"
+    std::string title;
+    enum class Dates { Period, Single, None } dates = Dates::Period;
+    enum class Proposal { Month, ProcessingDay, Year } proposal = Proposal::Month;
+    std::string fromCaption = "Valores processados entre", toCaption = "e";
+    std::string singleCaption = "Processamento :";
+    bool employees = false, establishment = false, costCentre = false, regimes = false, summary = false;
+    std::vector<std::pair<std::string, std::string>> layouts; // caption, map name (first is the default)
+    enum class Codes { None, Bank, Union } codes = Codes::None;
+    bool busy = false; // busy window and "&Imprimir" disabled while it prints
+};
+
+const MapWindowSpec* FindMapWindowSpec(const std::string& objectName);
+const std::vector<MapWindowSpec>& MapWindowSpecs();
+
+class MapSelectionWindow : public QDialog {
+    Q_OBJECT
+public:
+    MapSelectionWindow(ProgramIdentity& id, store::DataModule& dm, const MapWindowSpec& spec, QWidget* parent = nullptr);
+
+    QDateEdit* DataInicio = nullptr;
+    QDateEdit* DataFim = nullptr;
+    QDateEdit* DataProc = nullptr;
+    QSpinBox* FuncInicio = nullptr;
+    QSpinBox* FuncFim = nullptr;
+    QComboBox* ComboEstab = nullptr;
+    QComboBox* ComboCusto = nullptr;
+    QSpinBox* RegiInicio = nullptr;
+    QSpinBox* RegiFim = nullptr;
+    QCheckBox* CheckResumo = nullptr;
+    std::vector<QRadioButton*> Tipos;
+    QComboBox* ComboCodigo = nullptr;
+    QSpinBox* DiaPraca = nullptr;
+    QSpinBox* DiaOutraPraca = nullptr;
+    QDateEdit* DataExecucao = nullptr;
+    QLineEdit* PastaSepa = nullptr;
+    QLabel* NomeFicheiroSepa = nullptr;
+    QPushButton* BtnSepa = nullptr;
+    QPushButton* BtnImprimir = nullptr;
+    QPushButton* BtnSair = nullptr;
+
+    void FormShow();
+    void ImprimirClick();
+    void SepaClick();
+    // What the last print asked for, and of which map.
+    const MapSelection& lastSelection() const { return last_; }
+    const std::string& lastMap() const { return lastMap_; }
+
+protected:
+    void done(int result) override;
+
+private:
+    MapSelection selection() const;
+    std::string chosenMap() const;
+    bool codeChosen();
+
+    ProgramIdentity& id_;
+    store::DataModule& dm_;
+    MapWindowSpec spec_;
+    MapSelection last_;
+    std::string lastMap_;
+};
+
+} // namespace tavernix::reports::ui

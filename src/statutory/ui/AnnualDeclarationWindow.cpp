@@ -1,0 +1,183 @@
+#include "statutory/ui/AnnualDeclarationWindow.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "base/Dialogs.h"
+#include "base/Identity.h"
+#include "base/SettingsKeys.h"
+#include "masterdata/TableAccess.h"
+#include "reports/Maps.h"
+#include "statutory/DarcFile.h"
+#include "statutory/ui/ExportFolderBox.h"
+#include "statutory/ui/ExportMessages.h"
+#include "store/DataModule.h"
+
+namespace tavernix::statutory::ui {
+
+namespace {
+Date FromQDate(const QDate& d) { return Date(d.year(), d.month(), d.day()); }
+
+// The locality of the postal code field: what follows the code. The field was once read
+// from its sixth character, which suited the four-digit codes; today's "4000-447 Porto"
+// would give "447 Porto", so the code is skipped whatever its length.
+std::string PlaceOf(const std::string& postal) {
+    std::size_t i = 0;
+    while (i < postal.size() && (std::isdigit((unsigned char)postal[i]) || postal[i] == '-' || postal[i] == ' ')) ++i;
+    std::string place = postal.substr(i);
+    while (!place.empty() && place.back() == ' ') place.pop_back();
+    return place;
+}
+} // namespace
+
+AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::DataModule& dm, Kind kind, QWidget* parent)
+    : QDialog(parent), id_(id), dm_(dm), kind_(kind) {
+    const bool collective = kind == Kind::Collective;
+    setObjectName(collective ? QStringLiteral("TFormMapaDecAnualColectiva") : QStringLiteral("TFormMapaDecAnualIndividual"));
+    setWindowTitle(collective ? QStringLiteral("Declaração de Rendimentos - Colectiva")
+                              : QStringLiteral("Declaração de Rendimentos - Individual"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    Ano = new QSpinBox(this);
+    Ano->setRange(1900, 2100);
+    form->addRow(QStringLiteral("Ano de referência :"), Ano);
+    DataDeclaracao = new QDateEdit(this);
+    DataDeclaracao->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+    DataDeclaracao->setCalendarPopup(true);
+    form->addRow(QStringLiteral("Data da declaração :"), DataDeclaracao);
+    auto* range = new QHBoxLayout;
+    FuncInicio = new QSpinBox(this);
+    FuncInicio->setRange(0, 9999);
+    FuncFim = new QSpinBox(this);
+    FuncFim->setRange(0, 9999);
+    range->addWidget(FuncInicio);
+    range->addWidget(new QLabel(QStringLiteral("até ao"), this));
+    range->addWidget(FuncFim);
+    range->addStretch();
+    form->addRow(QStringLiteral("Desde o Funcionário"), range);
+    if (!collective) {
+        Localidade = new QLineEdit(this);
+        Localidade->setMaxLength(30);
+        form->addRow(QStringLiteral("Localidade :"), Localidade);
+    }
+    layout->addLayout(form);
+
+    BtnImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
+    BtnSair = new QPushButton(QStringLiteral("&Sair"), this);
+    if (collective) {
+        Paginas = new QTabWidget(this);
+        auto* print = new QWidget(Paginas);
+        auto* p = new QVBoxLayout(print);
+        auto* note = new QLabel(QStringLiteral("A Declaração de Rendimentos Colectiva deverá ser obrigatóriamente entregue pela "
+                                               "Internet. Este mapa é apenas indicativo e pode servir para conferência ou como "
+                                               "complemento."),
+                                print);
+        note->setWordWrap(true);
+        p->addWidget(note);
+        auto* parts = new QGroupBox(QStringLiteral(" Partes a imprimir "), print);
+        auto* pl = new QHBoxLayout(parts);
+        CheckRosto = new QCheckBox(QStringLiteral("Folha de rosto"), parts);
+        CheckIntercalares = new QCheckBox(QStringLiteral("Folhas intercalares"), parts);
+        CheckRosto->setChecked(true);
+        CheckIntercalares->setChecked(true);
+        pl->addWidget(CheckRosto);
+        pl->addWidget(CheckIntercalares);
+        p->addWidget(parts);
+        auto* pb = new QHBoxLayout;
+        pb->addStretch();
+        pb->addWidget(BtnImprimir);
+        p->addLayout(pb);
+        auto* file = new QWidget(Paginas);
+        auto* f = new QVBoxLayout(file);
+        Destino = new ExportFolderBox(id_, keys::SecDecAnual, false, QStringLiteral(" Nome do ficheiro exportado "), file);
+        f->addWidget(Destino);
+        BtnGravar = new QPushButton(QStringLiteral("&Gravar"), file);
+        auto* fb = new QHBoxLayout;
+        fb->addStretch();
+        fb->addWidget(BtnGravar);
+        f->addLayout(fb);
+        Paginas->addTab(print, QStringLiteral("Imprimir mapa"));
+        Paginas->addTab(file, QStringLiteral("Exportar para ficheiro"));
+        Paginas->setCurrentIndex(1);
+        layout->addWidget(Paginas);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(BtnSair);
+        layout->addLayout(buttons);
+        connect(BtnGravar, &QPushButton::clicked, this, &AnnualDeclarationWindow::GravarClick);
+        Destino->remember();
+        Destino->setFileName({});
+    } else {
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(BtnImprimir);
+        buttons->addWidget(BtnSair);
+        layout->addLayout(buttons);
+    }
+    connect(BtnImprimir, &QPushButton::clicked, this, &AnnualDeclarationWindow::ImprimirClick);
+    connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
+
+    const Date proc = dm_.ProcessingDate.isNull() ? Date::today() : dm_.ProcessingDate;
+    Ano->setValue(proc.year() - 1);
+    const Date work = id_.WorkDate.isNull() ? Date::today() : id_.WorkDate;
+    DataDeclaracao->setDate(QDate(work.year(), work.month(), work.day()));
+    FuncInicio->setValue(0);
+    FuncFim->setValue(9999);
+    if (Localidade) {
+        const auto firm = masterdata::FindRow(dm_.dbComum(), "firm", {{"CODI", dm_.CurrentCompanyCode}});
+        Localidade->setText(QString::fromStdString(PlaceOf(firm ? firm->text("CODP") : std::string())));
+    }
+}
+
+void AnnualDeclarationWindow::GravarClick() {
+    AnnualOptions o;
+    o.company = dm_.CurrentCompanyCode;
+    o.year = Ano->value();
+    o.declarationDate = FromQDate(DataDeclaracao->date());
+    o.fromEmployee = FuncInicio->value();
+    o.toEmployee = FuncFim->value();
+    o.folder = Destino->folder();
+    try {
+        const ExportOutcome outcome = ExportAnnualDeclaration(ContextOf(id_), o);
+        Destino->setFileName(outcome.file.filename().string());
+        ShowExportOutcome(outcome);
+    } catch (const std::exception& e) {
+        ShowDialog(e.what(), DialogKind::Error, Ok, std::string(kDarcTitle));
+    }
+}
+
+void AnnualDeclarationWindow::ImprimirClick() {
+    reports::MapSelection sel;
+    sel.year = Ano->value();
+    sel.employeeFrom = FuncInicio->value();
+    sel.employeeTo = FuncFim->value();
+    sel.declarationDate = FromQDate(DataDeclaracao->date());
+    if (Localidade) sel.place = Localidade->text().toStdString();
+    const bool collective = kind_ == Kind::Collective;
+    if (collective) {
+        sel.extraVariables.push_back({"FolhaRosto", CheckRosto->isChecked() ? "True" : "False", false});
+        sel.extraVariables.push_back({"FolhasIntercalares", CheckIntercalares->isChecked() ? "True" : "False", false});
+    }
+    try {
+        PrintOnPaper(id_, dm_, collective ? "dec-anual-colectiva" : "dec-anual-individual", sel, this);
+    } catch (const std::exception& e) {
+        ShowDialog(e.what(), DialogKind::Error, Ok, std::string(kDarcTitle));
+    }
+}
+
+void AnnualDeclarationWindow::done(int result) {
+    if (Destino) Destino->storeIfChanged();
+    if (dm_.companyOpen()) reports::ReleaseMapData(dm_.dbFirma());
+    QDialog::done(result);
+}
+
+} // namespace tavernix::statutory::ui

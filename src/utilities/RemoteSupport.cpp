@@ -1,0 +1,95 @@
+#include "utilities/RemoteSupport.h"
+
+#include "base/Dialogs.h"
+#include "base/Settings.h"
+#include "utilities/Update.h"
+
+namespace tavernix::utilities {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSection = "Suporte Remoto";
+
+std::string defaultFileName() {
+#ifdef _WIN32
+    return "AnyDesk_Velmo.exe";
+#else
+    return "AnyDesk_Velmo";
+#endif
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A file name that stays inside "System/Bin".
+bool plainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of("/\\:") == std::string::npos;
+}
+
+void deleteClient(const fs::path& file) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    fs::remove(file.string() + ".sig", ec);
+    fs::remove(file.string() + ".part", ec);
+}
+
+} // namespace
+
+RemoteClientSettings LoadRemoteClientSettings(Settings& s, const std::string& updateSite) {
+    RemoteClientSettings c;
+    c.fileName = defaultFileName();
+    c.address = JoinUrl(updateSite, c.fileName);
+    auto read = [&s](const char* label, std::string& value) {
+        const std::string key = Settings::PadKey(label);
+        if (!s.keyExists(kSection, key)) s.writeString(kSection, key, value);
+        value = s.readString(kSection, key, value);
+    };
+    read("Nome do programa", c.name);
+    read("Ficheiro do programa", c.fileName);
+    read("Endereço do programa", c.address);
+    read("SHA-256 do programa", c.sha256);
+    c.sha256 = lower(c.sha256);
+    return c;
+}
+
+std::optional<fs::path> PrepareRemoteClient(const RemoteClientRequest& r) {
+    const std::string missing = "Não foi possível encontrar o programa de acesso remoto " + r.client.name + ".";
+    if (!plainFileName(r.client.fileName)) {
+        ShowDialog("O nome do programa de acesso remoto \"" + r.client.fileName + "\" não é válido.", DialogKind::Error, Ok);
+        return std::nullopt;
+    }
+    std::error_code ec;
+    fs::create_directories(r.binFolder, ec);
+    const fs::path file = r.binFolder / r.client.fileName;
+    const fs::path sig = file.string() + ".sig";
+    if (!fs::exists(file, ec) || r.forceDownload) {
+        int code = DownloadFile(r.client.address, file, r.download, r.observer);
+        if (code == kDownloaded && r.client.sha256.empty()) code = DownloadFile(r.client.address + ".sig", sig, r.download, r.observer);
+        if (code != kDownloaded) {
+            // A failed fresh download takes any older copy with it: it was asked to be replaced.
+            deleteClient(file);
+            ShowUpdateMessage(code, r.siteAddress.empty() ? r.client.address : r.siteAddress);
+        }
+    }
+    if (!fs::exists(file, ec)) {
+        ShowDialog(missing, DialogKind::Warning, Ok);
+        return std::nullopt;
+    }
+    const bool sound = r.client.sha256.empty() ? VerifyDetachedSignature(file, sig, r.publicKey) : Sha256Hex(file) == r.client.sha256;
+    if (!sound) {
+        deleteClient(file);
+        ShowDialog("O programa de acesso remoto " + r.client.name +
+                       " não passou a verificação de autenticidade (assinatura digital ou resumo SHA-256).\r\n\r\n"
+                       "O ficheiro foi apagado e não será executado.",
+                   DialogKind::Error, Ok);
+        return std::nullopt;
+    }
+    fs::permissions(file, fs::perms(0755), fs::perm_options::replace, ec);
+    return file;
+}
+
+} // namespace tavernix::utilities

@@ -1,0 +1,43 @@
+#pragma once
+// The remote-support client: an outside program fetched into "System/Bin" on first use (or
+// when asked) and started only after its SHA-256 digest, or else its signature by the
+// publisher's release key, has been checked. A client that fails the check is deleted.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "utilities/Download.h"
+#include "utilities/Signatures.h"
+
+namespace tavernix {
+class Settings;
+}
+
+namespace tavernix::utilities {
+
+// Section "Suporte Remoto" of the settings file.
+struct RemoteClientSettings {
+    std::string name = "AnyDesk";
+    std::string address;  // where the client is downloaded from
+    std::string fileName; // its name in "System/Bin"
+    std::string sha256;   // expected digest; empty: a signature "<address>.sig" is required
+};
+// Reads the section, writing the defaults of missing keys (so a clerk can see and change them).
+RemoteClientSettings LoadRemoteClientSettings(Settings& settings, const std::string& updateSite);
+
+struct RemoteClientRequest {
+    RemoteClientSettings client;
+    std::filesystem::path binFolder; // "System/Bin"
+    bool forceDownload = false;
+    std::string siteAddress; // named in the connection failure message
+    DownloadOptions download;
+    PublicKey publicKey = ReleasePublicKey();
+    DownloadObserver observer;
+};
+
+// Downloads when needed, checks, and returns the client ready to start; nothing (after the
+// message) when it is missing or failed its check.
+std::optional<std::filesystem::path> PrepareRemoteClient(const RemoteClientRequest& request);
+
+} // namespace tavernix::utilities

@@ -1,0 +1,24 @@
+#pragma once
+// Authenticity of downloaded files: Ed25519 detached signatures made with the publisher's
+// release key, and SHA-256 digests for files whose digest is known in advance.
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+namespace tavernix::utilities {
+
+using PublicKey = std::array<unsigned char, 32>;
+
+// The publisher's release key built into the program; every update file and the remote
+// support client published beside them are signed with its private half.
+const PublicKey& ReleasePublicKey();
+
+// The signature file holds the 64-byte signature, raw or in base64 (blanks ignored).
+// False when either file cannot be read or the signature does not match.
+bool VerifyDetachedSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile,
+                             const PublicKey& key);
+// Lower-case hex digest; empty when the file cannot be read.
+std::string Sha256Hex(const std::filesystem::path& file);
+
+} // namespace tavernix::utilities

@@ -1,0 +1,280 @@
+#include "utilities/Update.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "base/CodePage.h"
+#include "base/UserError.h"
+
+namespace tavernix::utilities {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kStagedSuffix = ".nova";
+constexpr const char* kPreviousSuffix = ".anterior";
+constexpr const char* kReadyMark = ".pronta";
+
+std::string trim(std::string s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void removeWithSignature(const fs::path& file) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    fs::remove(file.string() + ".sig", ec);
+}
+
+void signatureFailed(const fs::path& file) {
+    ShowDialog("A assinatura digital do ficheiro " + file.filename().string() +
+                   " não é válida ou não foi encontrada.\r\n\r\nO ficheiro foi apagado e não será usado.\r\n\r\n"
+                   "A operação foi cancelada.",
+               DialogKind::Error, Ok);
+}
+
+// Fetches a file and its signature and checks one against the other; false (with the file
+// deleted and the user told) when the signature is missing or wrong.
+bool fetchSigned(const UpdateRequest& r, const std::string& name, int& code) {
+    const fs::path file = r.localFolder / name;
+    code = DownloadFile(JoinUrl(r.siteAddress, name), file, r.download, r.observer);
+    if (code != kDownloaded) return false;
+    const fs::path sig = file.string() + ".sig";
+    const int sigCode = DownloadFile(JoinUrl(r.siteAddress, name + ".sig"), sig, r.download, r.observer);
+    if (sigCode == kCancelled) {
+        removeWithSignature(file);
+        code = kCancelled;
+        return false;
+    }
+    if (sigCode != kDownloaded || !VerifyDetachedSignature(file, sig, r.publicKey)) {
+        removeWithSignature(file);
+        signatureFailed(file);
+        return false;
+    }
+    return true;
+}
+
+// An entry of the release archive that may be written under the staging folder.
+std::string releaseEntryError(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos || name.find(':') != std::string::npos)
+        return "caminho absoluto ou inválido";
+    std::string part;
+    std::vector<std::string> parts;
+    for (char c : name + "/") {
+        if (c == '/') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part.push_back(c);
+        }
+    }
+    for (const auto& p : parts)
+        if (p == ".." || p == ".") return "caminho com \"..\"";
+    if (parts.empty()) return "nome vazio";
+    const std::string top = lower(parts.front());
+    if (top == "userzurel" || top == "backups" || (parts.size() == 1 && top.ends_with(".ini")))
+        return "os dados e a configuração não fazem parte de uma versão";
+    return {};
+}
+
+} // namespace
+
+std::optional<UpdateMessage> UpdateMessageFor(int code, const std::string& site) {
+    const std::string later = "\r\n\r\nA operação foi cancelada.\r\n\r\nTente mais tarde por favor.";
+    switch (code) {
+    case 0: return UpdateMessage{DialogKind::Warning, "Os ficheiros são iguais.\r\n\r\nNão existe nenhuma actualização de momento."};
+    case 1: return UpdateMessage{DialogKind::Error, "Não foi possível encontrar\r\no ficheiro de origem." + later};
+    case 2:
+        return UpdateMessage{DialogKind::Error, "Erro de acesso ao ficheiro origem. Reportado\r\num comprimento de 0 bytes." + later};
+    case 3: return UpdateMessage{DialogKind::Error, "Não foi possível gravar o\r\nficheiro de destino." + later};
+    case 4: return UpdateMessage{DialogKind::Error, "Erro de leitura.\r\n\r\nPor favor tente mais tarde."};
+    case 5: return UpdateMessage{DialogKind::Error, "Erro de escrita.\r\n\r\nPor favor tente mais tarde."};
+    case 6: return UpdateMessage{DialogKind::Error, "Não foi possível conectar a\r\n" + site + "\r\n\r\nPor favor tente mais tarde."};
+    case 404: return UpdateMessage{DialogKind::Error, "Não foi possível encontrar o ficheiro de origem." + later};
+    case kIniNotFound: return UpdateMessage{DialogKind::Error, "Não foi possível encontrar o ficheiro INI de controle." + later};
+    case kNoNewBuild: return UpdateMessage{DialogKind::Information, "Não existe nenhuma versão nova neste momento."};
+    default: return std::nullopt;
+    }
+}
+
+void ShowUpdateMessage(int code, const std::string& site) {
+    if (const auto m = UpdateMessageFor(code, site)) ShowDialog(m->text, m->kind, Ok);
+}
+
+std::string InstallerFileName(const std::string& baseName) {
+#ifdef _WIN32
+    return baseName + ".exe";
+#else
+    return baseName + ".zip";
+#endif
+}
+
+ControlIni ReadControlIni(const fs::path& file) {
+    ControlIni ini;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == ';') continue;
+        if (line.front() == '[') {
+            inSection = lower(trim(line.substr(1, line.find(']') - 1))) == "version control";
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (!inSection || eq == std::string::npos) continue;
+        const std::string key = lower(trim(line.substr(0, eq)));
+        const std::string value = trim(line.substr(eq + 1));
+        if (key == "build") {
+            try {
+                ini.build = std::stoi(value);
+            } catch (...) {
+                ini.build = 0;
+            }
+        } else if (key == "version") ini.version = value;
+        else if (key == "date") ini.date = value;
+        else if (key == "sha256") ini.sha256 = lower(value);
+    }
+    return ini;
+}
+
+int CheckForUpdate(const UpdateRequest& r) {
+    const std::string iniName = r.baseName + ".ini";
+    const fs::path ini = r.localFolder / iniName;
+    removeWithSignature(ini);
+    int result = kDownloaded;
+    const bool signedIni = fetchSigned(r, iniName, result);
+    if (result >= 0) {
+        ShowUpdateMessage(result, r.siteAddress);
+        return result;
+    }
+    std::error_code ec;
+    if (!signedIni) return kIniNotFound; // its signature failed and the user was told
+    if (!fs::exists(ini, ec)) {
+        ShowUpdateMessage(kIniNotFound, r.siteAddress);
+        return kIniNotFound;
+    }
+    const ControlIni control = ReadControlIni(ini);
+    if (r.runningBuild >= control.build) {
+        ShowUpdateMessage(kNoNewBuild, r.siteAddress);
+        return kNoNewBuild;
+    }
+    if (ShowDialog("Encontra-se disponível uma nova versão do programa:\r\n\r\n    Versão em execução: " + r.runningVersion + " de " +
+                       r.runningDate + "\r\n\r\n         Versão disponível: " + control.version + " de " + control.date +
+                       "\r\n\r\n      Deseja fazer o download da nova versão ?",
+                   DialogKind::Information, Yes | No) != Yes)
+        return kCancelled;
+
+    const std::string installerName = InstallerFileName(r.baseName);
+    const fs::path installer = r.localFolder / installerName;
+    removeWithSignature(installer);
+    result = kDownloaded;
+    const bool signedInstaller = fetchSigned(r, installerName, result);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (result >= 0) {
+        // A failed download is told as the control file's is: the user asked for it.
+        ShowUpdateMessage(result, r.siteAddress);
+        return result;
+    }
+    if (!signedInstaller) return kCancelled;
+    if (!control.sha256.empty() && Sha256Hex(installer) != control.sha256) {
+        removeWithSignature(installer);
+        signatureFailed(installer);
+        return kCancelled;
+    }
+    if (ShowDialog("O programa irá agora ser encerrado para continuar com a instalação da nova versão.", DialogKind::Information,
+                   Ok | Cancel) != Ok)
+        return kCancelled;
+    if (r.launch && r.startInstaller && !r.startInstaller(installer)) return kCancelled;
+    return kUpdateInstall;
+}
+
+void StageRelease(const fs::path& archive, const fs::path& programFolder) {
+    const fs::path folder = fs::absolute(programFolder).lexically_normal();
+    const fs::path staged = folder.parent_path() / (folder.filename().string() + kStagedSuffix);
+    std::error_code ec;
+    fs::remove_all(staged, ec);
+    int err = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za) throw UserError("O ficheiro " + archive.filename().string() + " não é uma versão válida do programa.");
+    std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, zip_discard);
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    // Judge every entry before writing anything.
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(za, zip_uint64_t(i), 0);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attr = 0;
+        zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attr);
+        std::string why = name ? releaseEntryError(name) : "nome ilegível";
+        const unsigned type = (attr >> 16) & S_IFMT;
+        if (why.empty() && opsys == ZIP_OPSYS_UNIX && type != 0 && type != S_IFREG && type != S_IFDIR)
+            why = "ligação simbólica";
+        if (!why.empty())
+            throw UserError("O ficheiro " + archive.filename().string() + " contém \"" + std::string(name ? name : "") +
+                            "\", que não pode ser instalado: " + why + ".");
+    }
+    try {
+        std::vector<char> buf(1 << 16);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const std::string name = zip_get_name(za, zip_uint64_t(i), 0);
+            const fs::path target = staged / fs::path(name).relative_path();
+            if (name.back() == '/') {
+                fs::create_directories(target);
+                continue;
+            }
+            fs::create_directories(target.parent_path());
+            zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), 0);
+            if (!zf) throw UserError("Não foi possível ler " + name + " da nova versão.");
+            std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zf, zip_fclose);
+            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            zip_int64_t got;
+            while ((got = zip_fread(zf, buf.data(), buf.size())) > 0) out.write(buf.data(), got);
+            out.close();
+            if (got < 0 || !out) throw UserError("Não foi possível extrair " + name + " da nova versão.");
+            zip_uint8_t opsys = 0;
+            zip_uint32_t attr = 0;
+            zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attr);
+            const bool executable = opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & 0111) != 0;
+            fs::permissions(target, executable ? fs::perms(0755) : fs::perms(0644), fs::perm_options::replace);
+        }
+        std::ofstream(staged / kReadyMark) << "ok\n";
+    } catch (const std::exception& e) {
+        fs::remove_all(staged, ec);
+        if (dynamic_cast<const UserError*>(&e)) throw;
+        throw UserError("Não foi possível preparar a nova versão.\r\n\r\n" + std::string(e.what()));
+    }
+}
+
+bool SwitchInStagedRelease(const fs::path& programFolder) {
+    const fs::path folder = fs::absolute(programFolder).lexically_normal();
+    const fs::path staged = folder.parent_path() / (folder.filename().string() + kStagedSuffix);
+    const fs::path previous = folder.parent_path() / (folder.filename().string() + kPreviousSuffix);
+    std::error_code ec;
+    if (!fs::exists(staged / kReadyMark, ec)) return false;
+    fs::remove(staged / kReadyMark, ec);
+    fs::remove_all(previous, ec);
+    fs::create_directories(previous, ec);
+    for (const auto& e : fs::directory_iterator(staged, ec)) {
+        const std::string name = e.path().filename().string();
+        if (!releaseEntryError(name).empty()) continue;
+        const fs::path target = folder / name;
+        if (fs::exists(target, ec)) fs::rename(target, previous / name, ec);
+        fs::rename(e.path(), target, ec);
+    }
+    fs::remove_all(staged, ec);
+    return true;
+}
+
+} // namespace tavernix::utilities

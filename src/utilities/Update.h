@@ -1,0 +1,70 @@
+#pragma once
+// The online update: a signed control INI tells the latest build; when it is newer and the
+// user agrees, the signed installer is fetched, its signature checked against the built-in
+// release key, and only then started (Windows) or staged for the next start (Linux).
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/Dialogs.h"
+#include "utilities/Download.h"
+#include "utilities/Signatures.h"
+
+namespace tavernix::utilities {
+
+inline constexpr int kUpdateInstall = -1;
+inline constexpr int kIniNotFound = 903;
+inline constexpr int kNoNewBuild = 904;
+
+// Where the release files are published when the settings name no other address.
+inline constexpr const char* kDefaultUpdateSite = "https://www.tavernix.pt/update/";
+
+struct UpdateMessage {
+    DialogKind kind;
+    std::string text;
+};
+// The message of a result code of an update or a client download; nothing for the others.
+std::optional<UpdateMessage> UpdateMessageFor(int code, const std::string& siteAddress);
+void ShowUpdateMessage(int code, const std::string& siteAddress);
+
+// "iTavernix.exe" where installers are programs, "iTavernix.zip" (the release archive) elsewhere.
+std::string InstallerFileName(const std::string& baseName);
+
+struct UpdateRequest {
+    int runningBuild = 0;
+    bool launch = true;
+    std::filesystem::path localFolder; // "System/Update"
+    std::string baseName = "iTavernix";
+    std::string runningDate;    // publication date, dd/mm/yyyy
+    std::string runningVersion;
+    std::string siteAddress = kDefaultUpdateSite;
+    DownloadOptions download;
+    PublicKey publicKey = ReleasePublicKey();
+    DownloadObserver observer;
+    // Starts the checked installer (or stages the release); false when it could not.
+    std::function<bool(const std::filesystem::path& installer)> startInstaller;
+};
+
+// Runs the whole check and returns its result code (-1: the program must now close).
+int CheckForUpdate(const UpdateRequest& request);
+
+// The control INI's "Version Control" section.
+struct ControlIni {
+    int build = 0;
+    std::string version = "0";
+    std::string date = "01/01/2011";
+    std::string sha256; // of the installer, when the publisher gives it
+};
+ControlIni ReadControlIni(const std::filesystem::path& file);
+
+// Linux: the release archive is unpacked beside the program folder ("<folder>.nova") and
+// switched in at the next start; the data folder, the backups and the settings file are
+// never part of it. Throws UserError; a refused archive leaves nothing behind.
+void StageRelease(const std::filesystem::path& archive, const std::filesystem::path& programFolder);
+// At start: puts a staged release in place (what it replaces goes to "<folder>.anterior").
+// True when it did, so the caller starts the new program.
+bool SwitchInStagedRelease(const std::filesystem::path& programFolder);
+
+} // namespace tavernix::utilities

@@ -1,0 +1,139 @@
+#include "utilities/ui/MaintenanceWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/Dialogs.h"
+#include "base/Identity.h"
+#include "base/UserError.h"
+#include "store/DataModule.h"
+
+namespace tavernix::utilities::ui {
+
+MaintenanceWindow::MaintenanceWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
+    : QDialog(parent), id_(id), dm_(dm) {
+    setObjectName(QStringLiteral("TFormIndexar"));
+    setWindowTitle(QStringLiteral(" ") + QString::fromStdString(id_.ProgramName));
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(QStringLiteral("Manutenção e Reparação de Ficheiros"), this);
+    QFont hf = heading->font();
+    hf.setPointSize(hf.pointSize() + 3);
+    hf.setBold(true);
+    heading->setFont(hf);
+    layout->addWidget(heading);
+
+    auto* notes = new QFrame(this);
+    notes->setFrameShape(QFrame::StyledPanel);
+    notes->setStyleSheet(QStringLiteral("QFrame { background:#fffbe6; }"));
+    auto* nl = new QVBoxLayout(notes);
+    auto* notesTitle = new QLabel(QStringLiteral("NOTAS"), notes);
+    QFont bf = notesTitle->font();
+    bf.setBold(true);
+    notesTitle->setFont(bf);
+    nl->addWidget(notesTitle);
+    auto* text = new QLabel(notes);
+    text->setTextFormat(Qt::PlainText);
+    QFont mono(QStringLiteral("Monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    text->setFont(mono);
+    text->setText(QStringLiteral("Verificar e reparar ficheiros automaticamente\n"
+                                 "   Deverá marcar esta opção quando desconfiar \n"
+                                 "   que pode ter alguns ficheiros corrompidos.\n"
+                                 "   Normalmente, o programa detecta de forma\n"
+                                 "   automatica se é ou não necessário reparar  \n"
+                                 "   os ficheiros.\n"
+                                 "________________________________________________\n"
+                                 "Comprimir ficheiros para reaproveitar espaço\n"
+                                 "   Normalmente, o programa reaproveita de forma\n"
+                                 "   automática o espaço despediçado, pelo que não\n"
+                                 "   é necessário marcar esta opção."));
+    nl->addWidget(text);
+    layout->addWidget(notes);
+
+    auto* grid = new QGridLayout;
+    repair_ = new QCheckBox(QStringLiteral("Verificar e reparar ficheiros automaticamente"), this);
+    compact_ = new QCheckBox(QStringLiteral("Comprimir ficheiros para reaproveitar espaço"), this);
+    int row = 0;
+    for (int option = 0; option < 2; ++option) {
+        grid->addWidget(option == 0 ? repair_ : compact_, row++, 0, 1, 2);
+        for (int db = 0; db < 2; ++db) {
+            grid->addWidget(new QLabel(db == 0 ? QStringLiteral("Ficheiros Comuns") : QStringLiteral("Firma Corrente"), this), row, 0);
+            bars_[option][db] = new QProgressBar(this);
+            bars_[option][db]->setRange(0, 100);
+            grid->addWidget(bars_[option][db], row++, 1);
+        }
+    }
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    connect(repair_, &QCheckBox::toggled, this, [this](bool on) { shapeBars(0, on); });
+    connect(compact_, &QCheckBox::toggled, this, [this](bool on) { shapeBars(1, on); });
+
+    auto* buttons = new QHBoxLayout;
+    execute_ = new QPushButton(QStringLiteral("&Executar"), this);
+    exit_ = new QPushButton(QStringLiteral("&Sair"), this);
+    buttons->addStretch();
+    buttons->addWidget(execute_);
+    buttons->addWidget(exit_);
+    layout->addLayout(buttons);
+    connect(execute_, &QPushButton::clicked, this, &MaintenanceWindow::ExecuteClick);
+    connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void MaintenanceWindow::shapeBars(int option, bool ticked) {
+    for (QProgressBar* b : bars_[option]) {
+        b->setFixedHeight(ticked ? 22 : 6);
+        b->setTextVisible(ticked);
+    }
+}
+
+void MaintenanceWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (auto* owner = parentWidget()) move(owner->geometry().center() - rect().center());
+    repair_->setChecked(true);
+    compact_->setChecked(false);
+    shapeBars(0, true);
+    shapeBars(1, false);
+    for (auto& option : bars_)
+        for (QProgressBar* b : option) b->setValue(0);
+    execute_->setFocus();
+}
+
+void MaintenanceWindow::ExecuteClick() {
+    for (auto& option : bars_)
+        for (QProgressBar* b : option) b->setValue(0);
+    execute_->setEnabled(false);
+    exit_->setEnabled(false);
+    std::string error;
+    try {
+        // The data module closes both files, runs what is ticked and opens them again in every case.
+        dm_.RunMaintenance(repair_->isChecked(), compact_->isChecked(), [this](store::MaintenanceOp op, int database, int percent) {
+            QProgressBar* b = bars_[op == store::MaintenanceOp::Repair ? 0 : 1][database == 0 ? 0 : 1];
+            b->setValue(percent);
+            b->repaint();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    } catch (const UserError& e) {
+        error = e.what();
+    }
+    execute_->setEnabled(true);
+    exit_->setEnabled(true);
+    if (!error.empty()) {
+        ShowDialog(error, DialogKind::Error, Ok, " " + id_.ProgramName);
+    } else {
+        for (int option = 0; option < 2; ++option)
+            if ((option == 0 ? repair_ : compact_)->isChecked())
+                for (int db = 0; db < 2; ++db)
+                    if (db == 0 || dm_.companyOpen()) bars_[option][db]->setValue(100);
+        BeepInfo();
+    }
+    exit_->setFocus();
+}
+
+} // namespace tavernix::utilities::ui

@@ -1,0 +1,391 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <SQLiteCpp/Statement.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "base/Dialogs.h"
+#include "base/Identity.h"
+#include "base/MoneyText.h"
+#include "base/ui/WindowRegistry.h"
+#include "payroll/Demo.h"
+#include "payroll/ui/DeleteRunsDialog.h"
+#include "payroll/ui/IrsOverrideDialog.h"
+#include "payroll/ui/LayoffWindow.h"
+#include "payroll/ui/ManualLineDialog.h"
+#include "payroll/ui/ManualProcessingWindow.h"
+#include "payroll/ui/NormalProcessingWindow.h"
+#include "payroll/ui/ObservationDialog.h"
+#include "payroll/ui/RunsWindow.h"
+#include "payroll/ui/SpecialProcessingWindow.h"
+#include "store/DataModule.h"
+#include "store/Database.h"
+#include "support/TestSupport.h"
+
+using namespace tavernix;
+using namespace tavernix::payroll;
+using namespace tavernix::payroll::ui;
+using tavernix::test::TempDir;
+
+namespace {
+
+// Stands in for the main window: records what the processing windows ask of it.
+struct Registry : tavernix::ui::WindowRegistry {
+    int refreshes = 0;
+    std::vector<tavernix::ui::WindowRequest> opened;
+    void registerWindow(const std::string&, tavernix::ui::WindowOpener) override {}
+    bool hasWindow(const std::string&) const override { return false; }
+    void openRequest(QWidget&, const tavernix::ui::WindowRequest& r) override { opened.push_back(r); }
+    void refreshAfterChange() override { ++refreshes; }
+};
+
+// The demonstration company, processed for November 2026, open in a data module.
+struct Demo {
+    TempDir home;
+    ScriptedDialogService dialogs;
+    std::unique_ptr<ProgramIdentity> id = std::make_unique<ProgramIdentity>(home.path());
+    DemoResult demo = RunDemo(*id, Date(2026, 12, 17));
+    std::unique_ptr<store::DataModule> dm;
+    Registry registry;
+
+    Demo() {
+        dm = std::make_unique<store::DataModule>(*id);
+        dm->Start("001");
+        dm->ProcessingDate = demo.runDate;
+    }
+    double sum(const std::string& where) {
+        SQLite::Statement q(dm->dbFirma().sql(), "SELECT coalesce(sum(TOTA), 0) FROM proc WHERE " + where);
+        q.executeStep();
+        return q.getColumn(0).getDouble();
+    }
+    int count(const std::string& sql) {
+        SQLite::Statement q(dm->dbFirma().sql(), sql);
+        q.executeStep();
+        return q.getColumn(0).getInt();
+    }
+};
+
+// Runs `drive` on the modal dialog that opens next, failing when none opens.
+void WhenModal(std::function<void(QWidget&)> drive, bool* seen) {
+    *seen = false;
+    QTimer::singleShot(0, [drive = std::move(drive), seen] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        *seen = true;
+        QApplication::setActiveWindow(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        drive(*w);
+    });
+}
+
+void Type(QWidget* w, const QString& text) {
+    w->setFocus();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->selectAll();
+    QTest::keyClicks(w, text);
+}
+
+double Shown(ManualProcessingWindow& w, const char* caption) {
+    return *ParseAmount(w.totals.at(QString::fromUtf8(caption))->text().toStdString());
+}
+
+TEST(NormalProcessingWindow, AKeyboardRunOverARangeListsEachEmployeeAndMovesTheProcessingDate) {
+    Demo d;
+    const Date december(2026, 12, 31);
+    NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
+    w.show();
+    EXPECT_EQ(w.objectName(), "TFormProcAuto");
+    EXPECT_EQ(w.salaryDays->text(), "30");
+    EXPECT_EQ(w.toEmployee->value(), 9999);
+    EXPECT_EQ(w.runDate->date(), QDate(2026, 11, 30)) << "the current run";
+
+    QTest::keyClick(&w, Qt::Key_Return); // "&Continuar"
+    ASSERT_EQ(w.pages->currentIndex(), 1);
+    EXPECT_FALSE(w.finishButton->isEnabled());
+    w.runDate->setDate(QDate(2026, 12, 31));
+    Type(w.mealDays, "20");
+    Type(w.fromEmployee, "2");
+    Type(w.toEmployee, "4");
+    QTest::keyClick(w.toEmployee, Qt::Key_Return); // "&Processar"
+
+    ASSERT_EQ(w.pages->currentIndex(), 2);
+    std::vector<QString> lines;
+    for (int i = 0; i < w.progressList->count(); ++i)
+        lines.push_back(w.progressList->item(i)->text());
+    ASSERT_EQ(lines.size(), 7u) << "three employees and the closing lines";
+    EXPECT_TRUE(lines[0].startsWith("   2  -  ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], "   Processados 3 funcionários.");
+    EXPECT_EQ(lines[6], QString(29, '_'));
+    EXPECT_TRUE(w.finishButton->isEnabled());
+    EXPECT_EQ(d.dm->ProcessingDate, december);
+    EXPECT_EQ(d.registry.refreshes, 1);
+    EXPECT_EQ(d.count("SELECT count(DISTINCT C_FUNC) FROM proc WHERE DATA = '2026-12-31'"), 3);
+    SQLite::Statement firm(d.dm->dbComum().sql(), "SELECT DAT_PROC, DIA_ALIM FROM firm WHERE CODI = '001'");
+    ASSERT_TRUE(firm.executeStep());
+    EXPECT_EQ(firm.getColumn(0).getString(), "2026-12-31");
+    EXPECT_EQ(firm.getColumn(1).getDouble(), 20);
+    QTest::keyClick(&w, Qt::Key_Return); // "&Terminar"
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.dialogs.shown.empty());
+}
+
+TEST(NormalProcessingWindow, BadDayCountsKeepTheDataPageAndWriteNothing) {
+    Demo d;
+    NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
+    w.show();
+    w.continueClicked();
+    Type(w.salaryDays, "trinta");
+    w.processClicked();
+    EXPECT_EQ(w.pages->currentIndex(), 1);
+    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    EXPECT_EQ(d.registry.refreshes, 0);
+}
+
+TEST(SpecialProcessingWindow, OneChosenItemIsPaidToTheRangeWithTheTypedQuantity) {
+    Demo d;
+    SpecialProcessingWindow w(*d.id, *d.dm, &d.registry);
+    w.show();
+    EXPECT_EQ(w.objectName(), "TFormProcEspecial");
+    for (int i = 0; i < w.itemList->count(); ++i)
+        EXPECT_NE(w.itemList->itemText(i), "Adiantamento") << "deductions are not offered";
+    w.continueClicked();
+    w.runDate->setDate(QDate(2026, 12, 15));
+    Type(w.itemCode, "12"); // "Prémio de produtividade": one unit whatever the quantity, of value 1,00
+    EXPECT_EQ(w.itemList->currentText(), "Prémio de produtividade");
+    Type(w.quantity, "250");
+    Type(w.toEmployee, "2");
+    w.processClicked();
+    EXPECT_EQ(w.progressList->item(w.progressList->count() - 2)->text(), "   Processados 2 funcionários.");
+    EXPECT_DOUBLE_EQ(d.sum("DATA = '2026-12-15' AND C_ABON = 12"), 2 * 1.00);
+    EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 15));
+
+    SpecialProcessingWindow none(*d.id, *d.dm, &d.registry);
+    none.continueClicked();
+    none.processClicked(); // code 0
+    EXPECT_EQ(none.pages->currentIndex(), 1);
+    ASSERT_FALSE(d.dialogs.shown.empty());
+    EXPECT_EQ(d.dialogs.shown.back().text, "Indique o abono a processar.");
+}
+
+TEST(ManualProcessingWindow, AnAbsenceAndAnAllowanceTypedAtTheKeyboardRecomputeAtOnceAndAreSavedOnLeaving) {
+    Demo d;
+    ManualProcessingWindow w(*d.id, *d.dm, &d.registry, 1);
+    ASSERT_TRUE(w.start());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(w.objectName(), "TFormProcManual");
+    const double net = Shown(w, "A Receber :");
+    const double ss = Shown(w, "Segurança Social :");
+    const double stored = d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_TIPO = 'A'");
+    const int rows = w.grid->rowCount();
+
+    bool seen = false;
+    WhenModal(
+        [](QWidget& dialog) {
+            auto& line = dynamic_cast<ManualLineDialog&>(dialog);
+            EXPECT_EQ(line.objectName(), "TFormProcManualEdit");
+            EXPECT_TRUE(line.itemList->hasFocus());
+            QTest::keyClick(line.itemList, Qt::Key_Tab, Qt::ShiftModifier); // to "Cód."
+            QTest::keyClicks(QApplication::focusWidget(), "32");          // "Falta (dias vencimento)"
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);    // to "Quantidade"
+            EXPECT_EQ(QApplication::focusWidget(), line.quantity);
+            EXPECT_FALSE(line.unitValue->isEnabled()) << "the daily salary is computed";
+            line.quantity->selectAll();
+            QTest::keyClicks(line.quantity, "2");
+            QTest::keyClick(line.quantity, Qt::Key_Return); // "&Gravar"
+        },
+        &seen);
+    QTest::keyClick(w.grid, Qt::Key_Insert);
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(w.grid->rowCount(), rows + 1);
+    EXPECT_EQ(w.grid->item(rows, 0)->text(), "32");
+    const double absence = *ParseAmount(w.grid->item(rows, 4)->text().toStdString());
+    EXPECT_GT(absence, 0);
+    EXPECT_LT(Shown(w, "Segurança Social :"), ss) << "the deductions follow at once";
+    EXPECT_LT(Shown(w, "A Receber :"), net);
+
+    WhenModal(
+        [](QWidget& dialog) {
+            auto& line = dynamic_cast<ManualLineDialog&>(dialog);
+            Type(line.code, "12"); // "Prémio de produtividade": the user's unit value
+            QTest::keyClick(line.code, Qt::Key_Tab);
+            EXPECT_FALSE(line.quantity->isEnabled());
+            Type(line.unitValue, "150,00");
+            QTest::keyClick(line.unitValue, Qt::Key_Tab);
+            EXPECT_EQ(line.total->text(), "150,00");
+            line.saveClicked();
+        },
+        &seen);
+    w.insertClicked();
+    ASSERT_TRUE(seen);
+    const double afterBoth = Shown(w, "A Receber :");
+    EXPECT_NEAR(Shown(w, "Total Abonos:"), Shown(w, "Vencimento :") + Shown(w, "Alimentação :") + Shown(w, "Outros :"),
+                1e-9);
+    EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_TIPO = 'A'"), stored) << "not written yet";
+    EXPECT_TRUE(w.manual().changed());
+
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_PageDown, Qt::ControlModifier); // the next employee: saves employee 1
+    EXPECT_EQ(w.manual().employeeNumber(), 2);
+    EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_ABON = 12"), 150.00);
+    EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_ABON = 32"), absence);
+    QTest::keyClick(&w, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(Shown(w, "A Receber :"), afterBoth) << "what was saved is what was shown";
+
+    w.payslipClicked();
+    ASSERT_EQ(d.registry.opened.size(), 1u);
+    EXPECT_EQ(d.registry.opened[0].id, "ReciboFuncionario");
+    EXPECT_EQ(d.registry.opened[0].key, "1");
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(d.dialogs.shown.empty());
+}
+
+TEST(ManualProcessingWindow, AnIrsOverrideIsShownAndStoredAndAnObservationIsWrittenAtOnce) {
+    Demo d;
+    ManualProcessingWindow w(*d.id, *d.dm, &d.registry, 1);
+    ASSERT_TRUE(w.start());
+    w.show();
+    const double net = Shown(w, "A Receber :");
+    const double irs = Shown(w, "I. R. S. :");
+    bool seen = false;
+    WhenModal(
+        [irs](QWidget& dialog) {
+            auto& box = dynamic_cast<IrsOverrideDialog&>(dialog);
+            EXPECT_EQ(box.objectName(), "TFormProcManualAlteraIRS");
+            EXPECT_EQ(*ParseAmount(box.currentValue->text().toStdString()), irs);
+            EXPECT_TRUE(box.newValue->hasFocus());
+            box.newValue->selectAll();
+            QTest::keyClicks(box.newValue, "12,34");
+            QTest::keyClick(box.newValue, Qt::Key_Return);
+        },
+        &seen);
+    w.irsClicked();
+    ASSERT_TRUE(seen);
+    EXPECT_DOUBLE_EQ(Shown(w, "I. R. S. :"), 12.34);
+    EXPECT_NEAR(Shown(w, "A Receber :"), net + irs - 12.34, 1e-9);
+
+    WhenModal(
+        [](QWidget& dialog) {
+            auto& obs = dynamic_cast<ObservationDialog&>(dialog);
+            EXPECT_EQ(obs.objectName(), "TFormProcManualObs");
+            QTest::keyClicks(obs.memo, "Faltou dia 3");
+            QTest::keyClick(obs.memo, Qt::Key_Return, Qt::ControlModifier);
+        },
+        &seen);
+    w.observationClicked();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(d.count("SELECT count(*) FROM obse WHERE C_FUNC = 1 AND OBSS = 'Faltou dia 3'"), 1);
+
+    w.accept(); // "&Sair"
+    EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_GRUP = 31"), 12.34);
+    EXPECT_EQ(d.count("SELECT count(*) FROM obse WHERE C_FUNC = 1"), 1) << "saving the lines keeps the observation";
+}
+
+TEST(ManualProcessingWindow, DeletingALineAsksFirstAndWithoutARunThereIsNoWindow) {
+    Demo d;
+    ManualProcessingWindow w(*d.id, *d.dm, &d.registry, 1);
+    ASSERT_TRUE(w.start());
+    w.show();
+    const int rows = w.grid->rowCount();
+    w.grid->setFocus();
+    w.grid->selectRow(0);
+    d.dialogs.answer(No);
+    QTest::keyClick(w.grid, Qt::Key_Delete);
+    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    EXPECT_EQ(d.dialogs.shown[0].text, "Deseja apagar este Abono / Desconto ?");
+    EXPECT_EQ(d.dialogs.shown[0].title, "Apagar registo");
+    EXPECT_EQ(d.dialogs.shown[0].defaultButton, No);
+    EXPECT_EQ(w.grid->rowCount(), rows);
+    d.dialogs.answer(Yes);
+    w.deleteClicked();
+    EXPECT_EQ(w.grid->rowCount(), rows - 1);
+
+    d.dm->ProcessingDate = Date{};
+    ManualProcessingWindow none(*d.id, *d.dm, &d.registry, 1);
+    EXPECT_FALSE(none.start());
+    EXPECT_EQ(d.dialogs.shown.back().title, "Processamento Manual");
+}
+
+TEST(LayoffWindow, FiguresOfTheLineDialogsCalculator) {
+    LayoffWindow w(760.00);
+    EXPECT_EQ(w.objectName(), "TFormCalcLayoff");
+    w.setPay(1000);
+    w.percent->setText("50");
+    w.recalculate();
+    EXPECT_EQ(w.results[0]->text(), "500,00");
+    EXPECT_EQ(w.results[1]->text(), "760,00");
+    EXPECT_EQ(w.results[2]->text(), "260,00");
+    EXPECT_EQ(w.results[3]->text(), "182,00");
+    EXPECT_EQ(w.results[4]->text(), "78,00");
+    EXPECT_EQ(w.results[5]->text(), "15,0");
+    EXPECT_EQ(w.results[9]->text(), "17,34");
+    EXPECT_EQ(w.results[10]->text(), "260,10");
+}
+
+TEST(RunsWindow, ChoosingARunAndDeletingARangeAfterConfirmation) {
+    Demo d;
+    const int months = d.count("SELECT count(DISTINCT DATA) FROM proc");
+    d.dm->dbFirma().exec("INSERT INTO proc (C_FUNC, DATA, C_TIPO, C_GRUP, C_ABON, TOTA) VALUES "
+                         "(1, '2026-11-10', 'A', 1, 1, 10), (1, '2026-11-20', 'A', 1, 1, 10);"
+                         "INSERT INTO obse (C_FUNC, DATA, OBSS) VALUES (1, '2026-11-15', 'sem linhas')");
+    {
+        RunsWindow w(*d.dm, &d.registry);
+        w.show();
+        EXPECT_EQ(w.objectName(), "TFormProcEfectuados");
+        ASSERT_EQ(w.grid->rowCount(), months + 2);
+        EXPECT_EQ(w.grid->currentRow(), months + 1) << "the current run";
+        QTest::keyClick(w.grid, Qt::Key_Up);
+        QTest::keyClick(w.grid, Qt::Key_Return); // "&Seleccionar"
+        EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 11, 20));
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    RunsWindow w(*d.dm, &d.registry);
+    w.show();
+    EXPECT_EQ(w.grid->currentRow(), months);
+    // Cancelled, then an unticked box: nothing goes.
+    w.onConfirmation = [](QDialog& c) {
+        c.show();
+        auto& confirm = dynamic_cast<DeleteRunsDialog&>(c);
+        EXPECT_EQ(confirm.objectName(), "TFormApagarProcessamento");
+        EXPECT_FALSE(confirm.deleteButton->isEnabled());
+        QTest::keyClick(&confirm, Qt::Key_Escape);
+        return confirm.result();
+    };
+    w.deleteClicked();
+    EXPECT_EQ(int(w.runs().size()), months + 2);
+    w.onConfirmation = [](QDialog& c) {
+        c.show();
+        auto& confirm = dynamic_cast<DeleteRunsDialog&>(c);
+        EXPECT_EQ(confirm.to(), Date(2026, 11, 20));
+        confirm.fromDate->setDate(QDate(2026, 11, 1)); // widened to the start of the month
+        QTest::keyClick(confirm.confirmBox, Qt::Key_Space);
+        EXPECT_TRUE(confirm.deleteButton->isEnabled());
+        confirm.deleteButton->click();
+        return confirm.result();
+    };
+    w.deleteClicked();
+    ASSERT_EQ(int(w.runs().size()), months);
+    EXPECT_EQ(w.runs().back(), Date(2026, 11, 30));
+    EXPECT_EQ(w.grid->currentRow(), months - 1) << "the first run after the range";
+    EXPECT_EQ(d.count("SELECT count(*) FROM obse WHERE DATA = '2026-11-15'"), 0) << "observations without lines too";
+    EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 11, 20)) << "the current run stays chosen";
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// The maps and the salary transfer file on the demonstration company's processed month: every
+// map's totals equal the sums of the stored run lines, and the transfer file is one a bank
+// takes (valid against the pain.001.001.03 schema) or none at all.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "base/CheckDigits.h"
+#include "base/MoneyText.h"
+#include "store/Database.h"
+#include "support/TestSupport.h"
+
+using namespace tavernix;
+using tavernix::test::ReadFile;
+using tavernix::test::RunCli;
+using tavernix::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Demo {
+    TempDir home;
+    std::string h, from, to;
+    Demo() {
+        h = home.path().string();
+        auto r = RunCli({"--home", h, "demo"});
+        EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(r.out, m, std::regex("processamento de (\\d\\d)-(\\d\\d)-(\\d{4})"))) << r.out;
+        from = std::string(m[3]) + "-" + std::string(m[2]) + "-01";
+        to = std::string(m[3]) + "-" + std::string(m[2]) + "-" + std::string(m[1]);
+    }
+    fs::path companyFile() const { return home.path() / "UserZurel" / "Firma001.abs"; }
+    // One sum over the stored run lines of the month, to the cent.
+    double sum(const std::string& expression, const std::string& where = "1") const {
+        store::Database db(companyFile());
+        SQLite::Statement q(db.sql(), "SELECT ROUND(COALESCE(SUM(" + expression + "), 0), 2) FROM proc p JOIN func f ON f.CODI = p.C_FUNC "
+                                      "WHERE p.DATA BETWEEN ? AND ? AND (" + where + ")");
+        q.bind(1, from);
+        q.bind(2, to);
+        q.executeStep();
+        return q.getColumn(0).getDouble();
+    }
+};
+
+Demo& TheDemo() {
+    static Demo demo;
+    return demo;
+}
+
+// The totals the command prints after a map: "FIELD 1.234,56".
+std::map<std::string, std::string> PrintedTotals(const std::string& out) {
+    std::map<std::string, std::string> totals;
+    std::istringstream in(out);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+        if (std::regex_match(line, m, std::regex("([A-Za-z_]+) (-?[0-9.]+,[0-9]{2})"))) totals[m[1]] = m[2];
+    return totals;
+}
+
+// The CSV export's column summed as written (decimal comma).
+double CsvColumnSum(const std::string& csv, const std::string& column) {
+    std::istringstream in(csv);
+    std::string header;
+    std::getline(in, header);
+    auto split = [](const std::string& line) {
+        std::vector<std::string> cells;
+        std::string cell;
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '"') quoted = !quoted;
+            else if (c == ';' && !quoted) {
+                cells.push_back(cell);
+                cell.clear();
+            } else if (c != '\r') cell += c;
+        }
+        cells.push_back(cell);
+        return cells;
+    };
+    const auto names = split(header);
+    const auto it = std::find(names.begin(), names.end(), column);
+    EXPECT_NE(it, names.end()) << column << " not in " << header;
+    const std::size_t index = std::size_t(it - names.begin());
+    long long cents = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto cells = split(line);
+        if (index < cells.size() && !cells[index].empty()) cents += std::llround(ParseAmount(cells[index]).value_or(0) * 100);
+    }
+    return double(cents) / 100;
+}
+
+} // namespace
+
+TEST(Maps, TotalsOfEveryMonthlyMapEqualTheStoredRunLines) {
+    Demo& d = TheDemo();
+    const std::string net = "CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END";
+    struct Case {
+        std::string map;
+        std::vector<std::string> extra;
+        std::string field;
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {"folha-resumido", {}, "RABONOS", d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA ELSE 0 END")},
+        {"folha-resumido", {}, "RLIQUIDO", d.sum(net)},
+        {"folha-resumido", {}, "RPATRONAL", d.sum("p.TOTA", "p.C_TIPO = 'D'")},
+        {"folha-descriminado", {}, "RDESCONTO", d.sum("p.TOTA", "p.C_TIPO IN ('B','C')")},
+        {"folha-simples", {}, "RLIQUIDO", d.sum(net)},
+        {"contabilidade", {"--summary"}, "RDEBITO", d.sum("p.TOTA", "p.C_TIPO IN ('A','D')")},
+        {"contabilidade", {}, "RCREDITO", d.sum("p.TOTA", "p.C_TIPO IN ('B','C')")},
+        {"transferencias", {"--code", "3", "--date", d.to}, "RLIQUIDO", d.sum(net, "f.C_PAGA = 3")},
+        {"acumulados-resumido", {}, "RIRS", d.sum("p.TOTA", "p.C_GRUP IN (31, 35)")},
+        {"liquidacao-irs", {}, "RIRS", d.sum("p.TOTA", "p.C_GRUP = 31")},
+        {"abonos-faltas-totais", {}, "RABONO", d.sum("p.TOTA", "p.C_TIPO = 'A' AND p.C_GRUP < 20")},
+        {"seguro", {"--code", "2"}, "RVALREM", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map + " " + c.field);
+        TempDir out;
+        std::vector<std::string> args{"--home", d.h, "map", c.map, "--company", "001", "--from", d.from, "--to", d.to,
+                                      "--csv", (out.path() / "m.csv").string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        auto r = RunCli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        const double csv = CsvColumnSum(ReadFile(out.path() / "m.csv"), c.field);
+        EXPECT_EQ(PrintedTotals(r.out)[c.field], FormatAmount(csv, 2));
+        if (c.expected >= 0) {
+            EXPECT_EQ(FormatAmount(csv, 2), FormatAmount(c.expected, 2));
+            EXPECT_GT(c.expected, 0);
+        }
+    }
+}
+
+TEST(Maps, TheThreeMainMapsPrintTheirTotalsOnTheLastPage) {
+    Demo& d = TheDemo();
+    const std::string net = FormatAmount(d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END"), 2);
+    const std::string debit = FormatAmount(d.sum("p.TOTA", "p.C_TIPO IN ('A','D')"), 2);
+    const std::string bank = FormatAmount(d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END", "f.C_PAGA = 3"), 2);
+    struct Case {
+        std::vector<std::string> args;
+        std::string total;
+        std::string heading;
+    };
+    const std::vector<Case> cases{
+        {{"folha-resumido"}, net, "FOLHA DE VENCIMENTOS"},
+        {{"folha-descriminado"}, FormatAmount(d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA ELSE 0 END"), 2), "FOLHA DE VENCIMENTOS"},
+        {{"contabilidade"}, debit, "MAPA PARA A CONTABILIDADE"},
+        {{"transferencias", "--code", "3", "--date", d.to}, bank, "TRANSFERÊNCIAS BANCÁRIAS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        TempDir out;
+        std::vector<std::string> args{"--home", d.h, "map", c.args.front(), "--company", "001", "--from", d.from, "--to", d.to,
+                                      "--pdf", (out.path() / "m.pdf").string()};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        auto r = RunCli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        const std::string cmd = "pdftotext -layout '" + (out.path() / "m.pdf").string() + "' '" + (out.path() / "m.txt").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        const std::string text = ReadFile(out.path() / "m.txt");
+        EXPECT_NE(text.find(c.heading), std::string::npos);
+        EXPECT_NE(text.find("TOTAL"), std::string::npos);
+        EXPECT_NE(text.find(c.total), std::string::npos) << c.total << "\n" << text;
+        EXPECT_NE(text.find("Página 1 de"), std::string::npos);
+    }
+}
+
+TEST(Maps, AnUnknownMapOrAMissingOutputIsRefusedWithAMessage) {
+    Demo& d = TheDemo();
+    auto r = RunCli({"--home", d.h, "map", "nada", "--company", "001", "--csv", "/tmp/x.csv"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Mapa desconhecido"), std::string::npos) << r.err;
+    r = RunCli({"--home", d.h, "map", "folha-simples", "--company", "001"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("--pdf"), std::string::npos) << r.err;
+}
+
+TEST(SalaryTransfer, TheFileIsValidAgainstTheSchemaAndItsControlSumIsTheMapTotal) {
+    Demo& d = TheDemo();
+    TempDir out;
+    const fs::path xml = out.path() / "sepa.xml";
+    auto r = RunCli({"--home", d.h, "transfers", "--company", "001", "--date", d.to, "--bank", "3", "--execution", d.to, "--out",
+                     xml.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const std::string cmd = "xmllint --noout --schema '" + (tavernix::test::FixturesDir() / "sepa" / "pain.001.001.03.xsd").string() +
+                            "' '" + xml.string() + "' 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(xml);
+    const std::string text = ReadFile(xml);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("<CtrlSum>([0-9.]+)</CtrlSum>")));
+    const double net = d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END", "f.C_PAGA = 3");
+    EXPECT_EQ(std::string(m[1]), fmt::format("{:.2f}", net));
+    EXPECT_NE(text.find("<Cd>SALA</Cd>"), std::string::npos);
+    // Every employee paid by that bank is in the file.
+    store::Database db(d.companyFile());
+    SQLite::Statement q(db.sql(), "SELECT COUNT(DISTINCT p.C_FUNC) FROM proc p JOIN func f ON f.CODI = p.C_FUNC WHERE p.DATA = ? AND f.C_PAGA = 3");
+    q.bind(1, d.to);
+    q.executeStep();
+    EXPECT_NE(text.find("<NbOfTxs>" + std::to_string(q.getColumn(0).getInt()) + "</NbOfTxs>"), std::string::npos);
+}
+
+TEST(SalaryTransfer, AnEmployeeWithABadIbanIsNamedAndNothingIsWritten) {
+    Demo& d = TheDemo();
+    std::string name, iban;
+    {
+        store::Database db(d.companyFile());
+        SQLite::Statement q(db.sql(), "SELECT NOME, IBAN FROM func WHERE C_PAGA = 3 ORDER BY CODI LIMIT 1");
+        ASSERT_TRUE(q.executeStep());
+        name = q.getColumn(0).getString();
+        iban = q.getColumn(1).getString();
+        ASSERT_TRUE(IsValidIban(iban));
+        std::string bad = iban;
+        bad.back() = bad.back() == '0' ? '1' : '0';
+        SQLite::Statement u(db.sql(), "UPDATE func SET IBAN = ? WHERE IBAN = ?");
+        u.bind(1, bad);
+        u.bind(2, iban);
+        u.exec();
+    }
+    TempDir out;
+    const fs::path xml = out.path() / "sepa.xml";
+    auto r = RunCli({"--home", d.h, "transfers", "--company", "001", "--date", d.to, "--bank", "3", "--execution", d.to, "--out",
+                     xml.string()});
+    {
+        store::Database db(d.companyFile());
+        SQLite::Statement u(db.sql(), "UPDATE func SET IBAN = ? WHERE NOME = ?");
+        u.bind(1, iban);
+        u.bind(2, name);
+        u.exec();
+    }
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("não é válido"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(xml));
+}

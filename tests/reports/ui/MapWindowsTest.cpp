@@ -1,0 +1,123 @@
+// Every map window on the demonstration company: the selection typed reaches the map, the
+// chosen kind picks its template, and the bank window writes the salary transfer file.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "base/Dialogs.h"
+#include "reports/ui/MapSelectionWindow.h"
+#include "statutory/ui/DemoSession.h"
+
+using namespace tavernix;
+using namespace tavernix::reports;
+using namespace tavernix::reports::ui;
+using namespace tavernix::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+DemoSession& Session() {
+    static DemoSession session;
+    return session;
+}
+
+void Type(QWidget* w, const QString& text) {
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Delete);
+    QTest::keyClicks(w, text);
+}
+
+} // namespace
+
+TEST(MapWindows, EachWindowPrintsEachOfItsKindsWithTheTypedSelection) {
+    DemoSession& s = Session();
+    ScriptedDialogService dialogs;
+    for (const auto& spec : MapWindowSpecs()) {
+        for (std::size_t kind = 0; kind < spec.layouts.size(); ++kind) {
+            SCOPED_TRACE(spec.objectName + " " + spec.layouts[kind].second);
+            MapSelectionWindow w(*s.id, *s.dm, spec);
+            EXPECT_EQ(w.objectName().toStdString(), spec.objectName);
+            if (w.FuncInicio) {
+                Type(w.FuncInicio, "2");
+                Type(w.FuncFim, "15");
+            }
+            if (w.ComboCodigo) {
+                w.ComboCodigo->setFocus();
+                QTest::keyClick(w.ComboCodigo, Qt::Key_Down);
+            }
+            if (w.CheckResumo) {
+                w.CheckResumo->setFocus();
+                QTest::keyClick(w.CheckResumo, Qt::Key_Space);
+            }
+            if (!w.Tipos.empty()) {
+                w.Tipos[kind]->setFocus();
+                QTest::keyClick(w.Tipos[kind], Qt::Key_Space);
+            }
+            MapCapture map;
+            QTest::mouseClick(w.BtnImprimir, Qt::LeftButton);
+            EXPECT_TRUE(dialogs.shown.empty()) << (dialogs.shown.empty() ? "" : dialogs.shown.back().text);
+            dialogs.shown.clear();
+            ASSERT_EQ(map.calls, 1);
+            const MapDefinition* def = FindMap(spec.layouts[kind].second);
+            ASSERT_NE(def, nullptr);
+            EXPECT_EQ(w.lastMap(), def->name);
+            EXPECT_EQ(map.templateName, def->templateName);
+            EXPECT_GE(map.pages, 1);
+            if (w.FuncInicio) {
+                EXPECT_EQ(w.lastSelection().employeeFrom, 2);
+                EXPECT_EQ(w.lastSelection().employeeTo, 15);
+            }
+            if (w.CheckResumo) {
+                EXPECT_TRUE(w.lastSelection().summary);
+            }
+            if (w.ComboCodigo) {
+                EXPECT_GT(w.lastSelection().code, 0);
+            }
+            if (w.DataInicio && spec.proposal == MapWindowSpec::Proposal::Month) {
+                EXPECT_EQ(w.lastSelection().from, Date(s.runDate.year(), s.runDate.month(), 1));
+                EXPECT_EQ(map.variable("Valores Em").empty(), def->variables.empty() ||
+                                                                   std::find(def->variables.begin(), def->variables.end(), "Valores Em") == def->variables.end());
+            }
+        }
+    }
+}
+
+TEST(MapWindows, TheBankPromptOnlyBeepsAndTheTransferFileIsWrittenForTheChosenBank) {
+    DemoSession& s = Session();
+    ScriptedDialogService dialogs;
+    TempDir out;
+    MapSelectionWindow w(*s.id, *s.dm, *FindMapWindowSpec("TFormTransfBanco"));
+    EXPECT_EQ(w.DiaPraca->value(), 28);
+    EXPECT_EQ(w.DiaOutraPraca->value(), 24);
+    MapCapture map;
+    QTest::mouseClick(w.BtnImprimir, Qt::LeftButton);
+    EXPECT_EQ(map.calls, 0);
+    ASSERT_FALSE(dialogs.beeps.empty());
+    EXPECT_EQ(dialogs.beeps.back(), BeepKind::Error);
+
+    w.ComboCodigo->setFocus();
+    QTest::keyClick(w.ComboCodigo, Qt::Key_Down);
+    Type(w.DiaPraca, "27");
+    QTest::mouseClick(w.BtnImprimir, Qt::LeftButton);
+    EXPECT_EQ(map.calls, 1);
+    EXPECT_EQ(map.variable("Esta praça"), "27");
+    EXPECT_EQ(map.variable("Banco"), w.ComboCodigo->currentText().toStdString());
+
+    Type(w.PastaSepa, QString::fromStdString(out.path().string()));
+    QTest::mouseClick(w.BtnSepa, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1u) ;
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Information) << dialogs.shown[0].text;
+    const fs::path file = out.path() / w.NomeFicheiroSepa->text().toStdString();
+    ASSERT_TRUE(fs::exists(file)) << dialogs.shown[0].text;
+    const std::string cmd = "xmllint --noout --schema '" + (FixturesDir() / "sepa" / "pain.001.001.03.xsd").string() + "' '" +
+                            file.string() + "' 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}

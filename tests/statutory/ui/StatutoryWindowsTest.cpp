@@ -1,0 +1,300 @@
+// The declaration windows on the demonstration company: what the clerk types reaches the
+// export (the file written, its name, the messages) or the printed map.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <fmt/format.h>
+
+#include "base/Dialogs.h"
+#include "base/SettingsKeys.h"
+#include "masterdata/TableAccess.h"
+#include "reports/ui/MapPrinting.h"
+#include "statutory/ui/AccumulationRangeWindow.h"
+#include "statutory/ui/ExportMessages.h"
+#include "statutory/ui/AnnualDeclarationWindow.h"
+#include "statutory/ui/AnnualIncomeRowWindow.h"
+#include "statutory/ui/AnnualIncomeViewer.h"
+#include "statutory/ui/DmrWindow.h"
+#include "statutory/ui/ExportFolderBox.h"
+#include "statutory/ui/InsuranceWindow.h"
+#include "statutory/ui/SocialSecurityWindow.h"
+#include "statutory/ui/StaffTablesWindow.h"
+#include "statutory/ui/DemoSession.h"
+
+using namespace tavernix;
+using namespace tavernix::statutory::ui;
+using namespace tavernix::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+DemoSession& Session() {
+    static DemoSession session;
+    statutory::ui::SetPaperPrinter(reports::ui::PrintMap);
+    return session;
+}
+
+// Replaces what a field holds by typing, as the clerk does.
+void Type(QWidget* w, const QString& text) {
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Delete);
+    QTest::keyClicks(w, text);
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace
+
+TEST(SocialSecurityWindow, WritesTheFileToTheTypedFolderOrPrintsTheMapOnPaper) {
+    DemoSession& s = Session();
+    ScriptedDialogService dialogs;
+    TempDir out;
+    SocialSecurityWindow w(*s.id, *s.dm);
+    EXPECT_EQ(w.objectName(), "TFormMapaSegSocial");
+    EXPECT_EQ(w.DataInicio->date(), QDate(s.runDate.year(), s.runDate.month(), 1));
+    EXPECT_TRUE(w.NotaPrazo->text().contains("Dezembro de 2026"));
+    Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
+    w.CheckPat50->setFocus();
+    QTest::keyClick(w.CheckPat50, Qt::Key_Space);
+    EXPECT_TRUE(w.CheckPat50->isChecked());
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Exportação terminada.") << dialogs.shown[0].text;
+    const auto files = FilesIn(out.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].string(), "DRI " + s.dm->CurrentCompanyNif + fmt::format(" {:02}.txt", s.runDate.month()));
+    EXPECT_EQ(w.Destino->NomeFicheiro->text().toStdString(), files[0].string());
+
+    // Paper: the button and the folder follow the destination at once.
+    w.RadioPapel->setFocus();
+    QTest::keyClick(w.RadioPapel, Qt::Key_Space);
+    EXPECT_EQ(w.BtnGravar->text(), "&Imprimir");
+    EXPECT_FALSE(w.Destino->Pasta->isEnabled());
+    EXPECT_FALSE(w.Destino->GrupoFicheiro->isVisibleTo(&w));
+    MapCapture map;
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    EXPECT_EQ(map.calls, 1);
+    EXPECT_EQ(map.templateName, "MapaSegSocial.FR3");
+    EXPECT_GT(map.rows, 0u);
+    EXPECT_EQ(map.variable("SSpat50"), "1");
+    EXPECT_GE(map.pages, 1);
+
+    // The folder is stored when the window closes, because it changed.
+    w.reject();
+    EXPECT_EQ(s.id->settings().readString(keys::SecMapaSegSocial, keys::PastaDestino, ""), out.path().string());
+}
+
+TEST(SocialSecurityWindow, AMissingFolderGivesTheExportErrorAndNoFile) {
+    DemoSession& s = Session();
+    ScriptedDialogService dialogs;
+    SocialSecurityWindow w(*s.id, *s.dm);
+    Type(w.Destino->Pasta, "/nao/existe/pasta");
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_EQ(dialogs.shown[0].text.rfind("ERRO NA EXPORTAÇÃO\r\n\r\nNão use este ficheiro !!!", 0), 0u) << dialogs.shown[0].text;
+    w.Destino->Pasta->setText(w.Destino->Pasta->text()); // leave the stored folder as the first test left it
+}
+
+TEST(DmrWindow, TheTypedYearAndMonthNameTheFileAndTheFileIsWritten) {
+    DemoSession& s = Session();
+    ScriptedDialogService dialogs;
+    TempDir out;
+    DmrWindow w(*s.id, *s.dm);
+    EXPECT_EQ(w.objectName(), "TFormMapaDMR");
+    Type(w.Ano, "2025");
+    EXPECT_TRUE(w.Destino->NomeFicheiro->text().contains("_2025_")) << w.Destino->NomeFicheiro->text().toStdString();
+    Type(w.Ano, QString::number(s.runDate.year()));
+    w.ComboMes->setFocus();
+    w.ComboMes->setCurrentIndex(0);
+    for (int m = 1; m < s.runDate.month(); ++m) QTest::keyClick(w.ComboMes, Qt::Key_Down);
+    const std::string name = fmt::format("DMR_001_{}_{}_{:02}.txt", s.dm->CurrentCompanyNif, s.runDate.year(), s.runDate.month());
+    EXPECT_EQ(w.Destino->NomeFicheiro->text().toStdString(), name);
+    Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
+    w.RadioMadeira->setChecked(true);
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().title.value_or(""), " Declaração Mensal de Remunerações") << dialogs.shown.back().text;
+    const std::string text = ReadFile(out.path() / name);
+    EXPECT_NE(text.find("RM"), std::string::npos);
+    w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
+}
+
+TEST(InsuranceWindow, ThePromptOnlyBeepsAndTheChosenInsurerGetsItsFileOrItsList) {
+    DemoSession& s = Session();
+    ScriptedDialogService dialogs;
+    TempDir out;
+    InsuranceWindow w(*s.id, *s.dm);
+    EXPECT_EQ(w.objectName(), "TFormMapaSeguro");
+    Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_FALSE(dialogs.beeps.empty());
+    EXPECT_EQ(dialogs.beeps.back(), BeepKind::Error);
+    EXPECT_TRUE(FilesIn(out.path()).empty());
+
+    w.ComboSeguro->setFocus();
+    w.ComboSeguro->setCurrentIndex(w.ComboSeguro->findText("Acidentes de trabalho"));
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].title.value_or(""), "Mapa para o seguro");
+    EXPECT_EQ(dialogs.shown[0].text, "Exportação terminada.") << dialogs.shown[0].text;
+    const auto files = FilesIn(out.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".eur");
+
+    w.RadioPapel->setChecked(true);
+    EXPECT_FALSE(w.BtnValidar->isVisibleTo(&w));
+    MapCapture map;
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    EXPECT_EQ(map.templateName, "MapaSeguro.FR3");
+    EXPECT_EQ(map.variable("Descrição"), "Acidentes de trabalho");
+    EXPECT_GT(map.rows, 0u);
+    w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
+}
+
+TEST(StaffTablesWindow, TheYearNamesTheXmlFileAndGravarWritesIt) {
+    DemoSession& s = Session();
+    ScriptedDialogService dialogs;
+    TempDir out;
+    StaffTablesWindow w(*s.id, *s.dm);
+    EXPECT_EQ(w.objectName(), "TFormMapaQuadrosPessoal");
+    EXPECT_TRUE(w.NotaTexto->text().contains("2010"));
+    EXPECT_FALSE(w.ComboMes->isEnabled());
+    Type(w.Ano, QString::number(s.runDate.year()));
+    const std::string name = fmt::format("QP_001_{}_{}.xml", s.dm->CurrentCompanyNif, s.runDate.year());
+    EXPECT_EQ(w.Destino->NomeFicheiro->text().toStdString(), name);
+    Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().title.value_or(""), "Quadros de Pessoal");
+    EXPECT_TRUE(fs::exists(out.path() / name));
+    w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
+}
+
+TEST(AnnualAccumulations, RecalculateViewEditDeleteAndClear) {
+    DemoSession& s = Session();
+    ScriptedDialogService dialogs;
+    const int year = s.runDate.year();
+    {
+        AccumulationRangeWindow w(*s.id, *s.dm, AccumulationRangeWindow::Mode::Recalculate);
+        EXPECT_EQ(w.objectName(), "TFormDecAnualCalcAcum");
+        EXPECT_EQ(w.BtnExecutar->text(), "&Recalcular");
+        Type(w.Ano, QString::number(year));
+        Type(w.FuncFim, "3");
+        QTest::mouseClick(w.BtnExecutar, Qt::LeftButton);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, "Os acumulados do ano " + std::to_string(year) + " foram recalculados.");
+        EXPECT_EQ(dialogs.shown[0].title.value_or(""), "Informação");
+    }
+    auto rowsOf = [&](int employee) {
+        return masterdata::SelectRows(s.dm->dbFirma(), "rend", {{"C_FUNC", static_cast<long long>(employee)}, {"ANO", static_cast<long long>(year)}});
+    };
+    ASSERT_FALSE(rowsOf(1).empty());
+    EXPECT_TRUE(rowsOf(4).empty()); // outside the typed range
+
+    AnnualIncomeViewer viewer(*s.dm, 1);
+    EXPECT_EQ(viewer.objectName(), "TFormDecAnualEdit");
+    EXPECT_TRUE(viewer.windowTitle().startsWith("Rendimentos de "));
+    const int before = int(rowsOf(1).size());
+    EXPECT_EQ(viewer.Grelha->rowCount(), before + 1); // the footer of sums
+
+    // Insert by keyboard, then cancel one insert: only the saved row is added.
+    viewer.runDialog = [](QDialog& d) {
+        auto& row = static_cast<AnnualIncomeRowWindow&>(d);
+        EXPECT_EQ(row.objectName(), "TFormDecAnualManutencao");
+        row.ComboRend->setCurrentIndex(6); // H - Pensões
+        Type(row.Rendimento, QString("1234") + row.Rendimento->locale().decimalPoint() + "56");
+        Type(row.Retido, "100");
+        QTest::mouseClick(row.BtnGravar, Qt::LeftButton);
+    };
+    QTest::mouseClick(viewer.BtnInserir, Qt::LeftButton);
+    viewer.runDialog = [](QDialog& d) { QTest::mouseClick(static_cast<AnnualIncomeRowWindow&>(d).BtnCancelar, Qt::LeftButton); };
+    QTest::mouseClick(viewer.BtnInserir, Qt::LeftButton);
+    auto rows = rowsOf(1);
+    ASSERT_EQ(int(rows.size()), before + 1);
+    const auto pension = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.integer("C_REND") == 7; });
+    ASSERT_NE(pension, rows.end());
+    EXPECT_DOUBLE_EQ(pension->number("VSUJ").value_or(0), 1234.56);
+
+    // Deleting asks first; No keeps the row.
+    viewer.Grelha->selectRow(0);
+    dialogs.answer(No);
+    QTest::mouseClick(viewer.BtnApagar, Qt::LeftButton);
+    EXPECT_EQ(dialogs.shown.back().text, "Confirma a anulação deste rendimento ?");
+    EXPECT_EQ(dialogs.shown.back().title.value_or(""), " Atenção");
+    EXPECT_EQ(int(rowsOf(1).size()), before + 1);
+    dialogs.answer(Yes);
+    QTest::mouseClick(viewer.BtnApagar, Qt::LeftButton);
+    EXPECT_EQ(int(rowsOf(1).size()), before);
+
+    QTest::mouseClick(viewer.BtnSeguinte, Qt::LeftButton);
+    EXPECT_EQ(viewer.employee(), 2);
+
+    {
+        AccumulationRangeWindow w(*s.id, *s.dm, AccumulationRangeWindow::Mode::Clear);
+        EXPECT_EQ(w.objectName(), "TFormDecAnualLimparAcum");
+        Type(w.Ano, QString::number(year));
+        QTest::mouseClick(w.BtnExecutar, Qt::LeftButton);
+        EXPECT_EQ(dialogs.shown.back().text, "Os acumulados do ano " + std::to_string(year) + " foram anulados.");
+    }
+    EXPECT_TRUE(rowsOf(1).empty());
+}
+
+TEST(AnnualDeclaration, TheCollectiveWritesItsFileAndBothPrintTheirMaps) {
+    DemoSession& s = Session();
+    ScriptedDialogService dialogs;
+    TempDir out;
+    const int year = s.runDate.year();
+    {
+        AccumulationRangeWindow calc(*s.id, *s.dm, AccumulationRangeWindow::Mode::Recalculate);
+        Type(calc.Ano, QString::number(year));
+        QTest::mouseClick(calc.BtnExecutar, Qt::LeftButton);
+    }
+    AnnualDeclarationWindow w(*s.id, *s.dm, AnnualDeclarationWindow::Kind::Collective);
+    EXPECT_EQ(w.objectName(), "TFormMapaDecAnualColectiva");
+    EXPECT_EQ(w.Paginas->currentIndex(), 1);
+    Type(w.Ano, QString::number(year));
+    Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().title.value_or(""), "Declaração Anual") << dialogs.shown.back().text;
+    EXPECT_EQ(FilesIn(out.path()).size(), 1u);
+    w.Paginas->setCurrentIndex(0);
+    MapCapture map;
+    w.BtnImprimir->click(); // the page is not on screen in the test
+    EXPECT_EQ(map.templateName, "MapaDecAnualColectiva.FR3");
+    EXPECT_EQ(map.variable("Ano"), std::to_string(year));
+    EXPECT_GT(map.rows, 0u);
+    w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
+
+    AnnualDeclarationWindow ind(*s.id, *s.dm, AnnualDeclarationWindow::Kind::Individual);
+    EXPECT_EQ(ind.objectName(), "TFormMapaDecAnualIndividual");
+    EXPECT_EQ(ind.Localidade->text(), "Porto");
+    Type(ind.Ano, QString::number(year));
+    Type(ind.FuncFim, "2");
+    Type(ind.Localidade, "Gaia");
+    MapCapture map2;
+    QTest::mouseClick(ind.BtnImprimir, Qt::LeftButton);
+    EXPECT_EQ(map2.templateName, "MapaDecAnualIndividual.FR3");
+    EXPECT_EQ(map2.variable("Localidade"), "Gaia");
+    EXPECT_GT(map2.rows, 0u);
+}

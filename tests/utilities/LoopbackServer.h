@@ -1,0 +1,105 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 (a port the system picks) for the download tests: it
+// serves the files it is given, answers 404 for the others, and can cut a file off half-way
+// as a broken connection does. It stops when destroyed; every wait is bounded.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tavernix::test {
+
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        ::listen(fd_, 8);
+        thread_ = std::thread([this] { loop(); });
+    }
+    ~LoopbackServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/update/"; }
+    void serve(const std::string& name, const std::string& body, bool cutOff = false) {
+        std::lock_guard<std::mutex> lock(m_);
+        files_["/update/" + name] = {body, cutOff};
+    }
+    void remove(const std::string& name) {
+        std::lock_guard<std::mutex> lock(m_);
+        files_.erase("/update/" + name);
+    }
+    int requests() const { return requests_; }
+
+private:
+    struct File {
+        std::string body;
+        bool cutOff;
+    };
+    void loop() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) continue;
+            handle(c);
+            ::close(c);
+        }
+    }
+    void handle(int c) {
+        std::string req;
+        char buf[2048];
+        while (req.find("\r\n\r\n") == std::string::npos) {
+            pollfd p{c, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0) return;
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) return;
+            req.append(buf, std::size_t(n));
+        }
+        ++requests_;
+        const auto sp1 = req.find(' '), sp2 = req.find(' ', sp1 + 1);
+        const std::string path = req.substr(sp1 + 1, sp2 - sp1 - 1);
+        File f;
+        bool found;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            auto it = files_.find(path);
+            found = it != files_.end();
+            if (found) f = it->second;
+        }
+        std::string head = found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
+        const std::string body = found ? f.body : std::string("not found");
+        head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+        const std::string out = head + (found && f.cutOff ? body.substr(0, body.size() / 2) : body);
+        ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::mutex m_;
+    std::map<std::string, File> files_;
+    std::thread thread_;
+};
+
+} // namespace tavernix::test

@@ -1,0 +1,190 @@
+// The update against a local server: files are signed with a key pair made for the test,
+// whose public half replaces the built-in one; nothing runs unless its signature holds.
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include "BackupInstallation.h"
+#include "LoopbackServer.h"
+#include "base/Dialogs.h"
+#include "base/UserError.h"
+#include "utilities/Update.h"
+
+using namespace tavernix;
+using namespace tavernix::utilities;
+using tavernix::test::LoopbackServer;
+using tavernix::test::ReadFile;
+using tavernix::test::TempDir;
+using tavernix::test::WriteFile;
+using tavernix::test::WriteZip;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct KeyPair {
+    PublicKey pk{};
+    unsigned char sk[crypto_sign_SECRETKEYBYTES]{};
+    KeyPair() {
+        if (sodium_init() < 0) throw std::runtime_error("sodium");
+        crypto_sign_keypair(pk.data(), sk);
+    }
+    std::string sign(const std::string& body) const {
+        unsigned char sig[crypto_sign_BYTES];
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(body.data()), body.size(), sk);
+        char b64[sodium_base64_ENCODED_LEN(crypto_sign_BYTES, sodium_base64_VARIANT_ORIGINAL)];
+        sodium_bin2base64(b64, sizeof b64, sig, sizeof sig, sodium_base64_VARIANT_ORIGINAL);
+        return std::string(b64) + "\n";
+    }
+};
+
+std::string ini(const std::string& build) {
+    return "[Version Control]\r\n" + (build.empty() ? std::string() : "Build=" + build + "\r\n") + "Version=3.9.70\r\nDate=01/12/2026\r\n";
+}
+
+} // namespace
+
+TEST(Update, ResultsAgainstALocalServer) {
+    const KeyPair publisher, stranger;
+    const std::string installer = "PK-release-archive-bytes";
+    struct Case {
+        const char* what;
+        std::string ini;          // empty: not published
+        const KeyPair* iniSigner; // nullptr: no signature published
+        const KeyPair* installerSigner;
+        bool cutOff;
+        std::vector<DialogButton> answers;
+        int expected;
+        std::string message; // part of the last message ("" none)
+        bool started;
+    };
+    const std::vector<Case> cases = {
+        {"newer build, accepted", ini("20261201"), &publisher, &publisher, false, {Yes, Ok}, kUpdateInstall, "encerrado", true},
+        {"newer build, offer declined", ini("20261201"), &publisher, &publisher, false, {No}, kCancelled, "Deseja fazer", false},
+        {"newer build, closing cancelled", ini("20261201"), &publisher, &publisher, false, {Yes, Cancel}, kCancelled, "encerrado",
+         false},
+        {"same build", ini("20230711"), &publisher, &publisher, false, {}, kNoNewBuild, "Não existe nenhuma versão nova neste momento.",
+         false},
+        {"no Build key", ini(""), &publisher, &publisher, false, {}, kNoNewBuild, "Não existe nenhuma versão nova", false},
+        {"missing INI", "", &publisher, &publisher, false, {}, 404, "Não foi possível encontrar o ficheiro de origem.", false},
+        {"INI signed by another key", ini("20261201"), &stranger, &publisher, false, {}, kIniNotFound, "assinatura digital", false},
+        {"INI without signature", ini("20261201"), nullptr, &publisher, false, {}, kIniNotFound, "assinatura digital", false},
+        {"installer signed by another key", ini("20261201"), &publisher, &stranger, false, {Yes}, kCancelled, "assinatura digital",
+         false},
+        {"installer cut off", ini("20261201"), &publisher, &publisher, true, {Yes}, 4, "Erro de leitura.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server;
+        TempDir dir;
+        if (!c.ini.empty()) server.serve("iTavernix.ini", c.ini);
+        if (!c.ini.empty() && c.iniSigner) server.serve("iTavernix.ini.sig", c.iniSigner->sign(c.ini));
+        server.serve(InstallerFileName("iTavernix"), installer, c.cutOff);
+        server.serve(InstallerFileName("iTavernix") + ".sig", c.installerSigner->sign(installer));
+
+        ScriptedDialogService dialogs;
+        for (auto a : c.answers) dialogs.answer(a);
+        bool started = false;
+        UpdateRequest r;
+        const bool declined = std::string(c.what) == "newer build, offer declined";
+        r.runningBuild = 20230711;
+        r.localFolder = dir.path() / "System" / "Update";
+        r.runningDate = "11/07/2023";
+        r.runningVersion = "3.9.61";
+        r.siteAddress = server.base();
+        r.download.allowLoopbackHttpForTests = true;
+        r.download.stallSeconds = 5;
+        r.publicKey = publisher.pk;
+        // Declining leaves an installer fetched earlier as it is.
+        if (declined) {
+            fs::create_directories(r.localFolder);
+            WriteFile(r.localFolder / InstallerFileName("iTavernix"), "earlier installer");
+        }
+        r.startInstaller = [&](const fs::path& file) {
+            started = true;
+            EXPECT_EQ(ReadFile(file), installer);
+            return true;
+        };
+        EXPECT_EQ(CheckForUpdate(r), c.expected);
+        EXPECT_EQ(started, c.started);
+        if (c.message.empty()) {
+            EXPECT_TRUE(dialogs.shown.empty());
+        } else {
+            ASSERT_FALSE(dialogs.shown.empty());
+            EXPECT_NE(dialogs.shown.back().text.find(c.message), std::string::npos) << dialogs.shown.back().text;
+        }
+        // Whatever failed its check or arrived incomplete is gone.
+        const fs::path inst = r.localFolder / InstallerFileName("iTavernix");
+        const bool keeps = c.expected == kUpdateInstall || declined || std::string(c.what) == "newer build, closing cancelled";
+        if (declined) {
+            EXPECT_EQ(ReadFile(r.localFolder / InstallerFileName("iTavernix")), "earlier installer");
+        }
+        EXPECT_EQ(fs::exists(inst), keeps);
+        EXPECT_FALSE(fs::exists(inst.string() + ".part"));
+        if (c.iniSigner != &publisher) {
+            EXPECT_FALSE(fs::exists(r.localFolder / "iTavernix.ini"));
+        }
+    }
+}
+
+TEST(Update, OnlySecureAddressesAreFetched) {
+    TempDir dir;
+    LoopbackServer server;
+    server.serve("iTavernix.ini", ini("20991231"));
+    DownloadOptions plain;
+    EXPECT_EQ(DownloadFile(server.base() + "iTavernix.ini", dir.path() / "a.ini", plain), 6);
+    EXPECT_EQ(server.requests(), 0);
+    EXPECT_FALSE(AddressAllowed("http://example.com/", {.allowLoopbackHttpForTests = true}));
+    EXPECT_FALSE(AddressAllowed("ftp://example.com/", {}));
+    EXPECT_TRUE(AddressAllowed("HTTPS://www.tavernix.pt/update/", {}));
+
+    ScriptedDialogService dialogs;
+    UpdateRequest r;
+    r.localFolder = dir.path();
+    r.siteAddress = "http://www.tavernix.pt/update/";
+    EXPECT_EQ(CheckForUpdate(r), 6);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Não foi possível conectar a\r\nhttp://www.tavernix.pt/update/\r\n\r\nPor favor tente mais tarde.");
+}
+
+TEST(Update, ReleaseArchiveIsStagedAndSwitchedInAtTheNextStart) {
+    TempDir dir;
+    const fs::path program = dir.path() / "tavernix";
+    fs::create_directories(program / "UserZurel");
+    WriteFile(program / "UserZurel" / "DbFirmas.abs", "data");
+    WriteFile(program / "Tavernix.ini", "settings");
+    WriteFile(program / "tavernix-cli", "old program");
+    const fs::path archive = dir.path() / "iTavernix.zip";
+
+    for (const char* hostile : {"../outside", "/etc/evil", "UserZurel/DbFirmas.abs", "Tavernix.ini", "System/../../x"}) {
+        SCOPED_TRACE(hostile);
+        WriteZip(archive, {{"tavernix-cli", "new"}, {hostile, "x"}});
+        EXPECT_THROW(StageRelease(archive, program), UserError);
+        EXPECT_FALSE(fs::exists(dir.path() / "tavernix.nova"));
+        EXPECT_FALSE(fs::exists(dir.path() / "outside"));
+        EXPECT_FALSE(SwitchInStagedRelease(program));
+    }
+    WriteZip(archive, {{"tavernix-cli", "new program"}, {"System/Data/Std_Firma000.abs", "template"}});
+    StageRelease(archive, program);
+    EXPECT_EQ(ReadFile(program / "tavernix-cli"), "old program");
+    EXPECT_TRUE(SwitchInStagedRelease(program));
+    EXPECT_EQ(ReadFile(program / "tavernix-cli"), "new program");
+    EXPECT_EQ(ReadFile(program / "System" / "Data" / "Std_Firma000.abs"), "template");
+    EXPECT_EQ(ReadFile(program / "UserZurel" / "DbFirmas.abs"), "data");
+    EXPECT_EQ(ReadFile(program / "Tavernix.ini"), "settings");
+    EXPECT_EQ(ReadFile(dir.path() / "tavernix.anterior" / "tavernix-cli"), "old program");
+    EXPECT_FALSE(SwitchInStagedRelease(program));
+}
+
+TEST(Update, SignaturesAndDigests) {
+    const KeyPair publisher;
+    TempDir dir;
+    WriteFile(dir.path() / "f", "contents");
+    WriteFile(dir.path() / "f.sig", publisher.sign("contents"));
+    EXPECT_TRUE(VerifyDetachedSignature(dir.path() / "f", dir.path() / "f.sig", publisher.pk));
+    EXPECT_FALSE(VerifyDetachedSignature(dir.path() / "f", dir.path() / "f.sig", ReleasePublicKey()));
+    WriteFile(dir.path() / "f", "contents!");
+    EXPECT_FALSE(VerifyDetachedSignature(dir.path() / "f", dir.path() / "f.sig", publisher.pk));
+    EXPECT_FALSE(VerifyDetachedSignature(dir.path() / "f", dir.path() / "missing.sig", publisher.pk));
+    WriteFile(dir.path() / "abc", "abc");
+    EXPECT_EQ(Sha256Hex(dir.path() / "abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}

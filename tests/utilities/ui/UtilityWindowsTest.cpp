@@ -1,0 +1,191 @@
+// The utilities' windows driven as a clerk would: choices, the exact messages, the bars.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include "../BackupInstallation.h"
+#include "../LoopbackServer.h"
+#include "../../shell/ui/DesktopFixture.h"
+#include "base/Dialogs.h"
+#include "base/Settings.h"
+#include "store/Database.h"
+#include "utilities/Signatures.h"
+#include "utilities/ui/BackupsWindow.h"
+#include "utilities/ui/MaintenanceWindow.h"
+#include "utilities/ui/RemoteSupportWindow.h"
+
+using namespace tavernix;
+using namespace tavernix::utilities::ui;
+using tavernix::test::BackupInstallation;
+using tavernix::test::LoopbackServer;
+using tavernix::test::WriteFile;
+namespace fs = std::filesystem;
+
+TEST(BackupsWindow, CopiesAndRestoresWithTheWrittenMessages) {
+    BackupInstallation inst;
+    ScriptedDialogService dialogs;
+    BackupsWindow window(inst.id(), inst.dm());
+    window.show();
+    EXPECT_EQ(window.objectName(), "TfmBackupsTBX");
+    EXPECT_EQ(window.windowTitle(), "Tavernix - Seguranças");
+    EXPECT_EQ(window.heading()->text(), "Fazer cópias de segurança");
+    auto& copy = window.tab(0);
+    EXPECT_FALSE(copy.local->isChecked() || copy.drive->isChecked());
+    EXPECT_FALSE(copy.drives->isEnabled());
+    EXPECT_TRUE(copy.what[0]->isChecked());
+
+    copy.action->click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Por favor selecione o \"Destino da cópia\" e os \"Ficheiros a copiar\".");
+    EXPECT_EQ(dialogs.shown[0].title, std::optional<std::string>("Tavernix"));
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+
+    copy.drive->setChecked(true);
+    EXPECT_TRUE(copy.drives->isEnabled());
+    copy.local->setChecked(true);
+    copy.what[2]->setChecked(true);
+    copy.action->click();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].text, "Copia de segurança completa.");
+    EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Information);
+    EXPECT_TRUE(fs::exists(inst.home() / "Backups" / "ZUREL_Completo.zip"));
+    EXPECT_EQ(copy.total->value(), 100);
+    EXPECT_TRUE(copy.fileName->text().isEmpty());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(inst.dm().commonOpen() && inst.dm().companyOpen());
+
+    // The restore tab: the destination used is offered again; the question comes first.
+    inst.dm().dbFirma().exec("DELETE FROM proc");
+    BackupsWindow again(inst.id(), inst.dm());
+    int changed = 0;
+    again.onDataChanged = [&] { ++changed; };
+    again.show();
+    again.tabWidget()->setCurrentIndex(1);
+    EXPECT_EQ(again.heading()->text(), "Repor cópias de segurança");
+    auto& restore = again.tab(1);
+    EXPECT_TRUE(restore.local->isChecked());
+    restore.what[2]->setChecked(true);
+    dialogs.answer(No);
+    restore.action->click();
+    ASSERT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.shown[2].title, std::optional<std::string>("Reposição de Copias"));
+    EXPECT_EQ(dialogs.shown[2].defaultButton, No);
+    EXPECT_EQ(changed, 0);
+    dialogs.answer(Yes);
+    restore.action->click();
+    ASSERT_EQ(dialogs.shown.size(), 5u);
+    EXPECT_EQ(dialogs.shown[4].text, "Reposição de copias completa.");
+    EXPECT_EQ(changed, 1);
+    EXPECT_FALSE(tavernix::test::TableContents(inst.userData() / "Firma001.abs").at("proc").empty());
+
+    // Restoring a company that has no archive names the file it looked for.
+    BackupsWindow third(inst.id(), inst.dm());
+    third.show();
+    third.tabWidget()->setCurrentIndex(1);
+    third.tab(1).action->click();
+    ASSERT_EQ(dialogs.shown.size(), 6u);
+    EXPECT_NE(dialogs.shown[5].text.find("ZUREL_FIRMA001.ZIP não foi encontrado"), std::string::npos) << dialogs.shown[5].text;
+}
+
+TEST(MaintenanceWindow, RunsTheTickedOptionsWithTheirBars) {
+    BackupInstallation inst;
+    ScriptedDialogService dialogs;
+    MaintenanceWindow window(inst.id(), inst.dm());
+    window.show();
+    EXPECT_EQ(window.objectName(), "TFormIndexar");
+    EXPECT_EQ(window.windowTitle(), " Tavernix");
+    EXPECT_TRUE(window.repairBox()->isChecked());
+    EXPECT_FALSE(window.compactBox()->isChecked());
+    EXPECT_EQ(window.bar(0, 0)->height(), 22);
+    EXPECT_EQ(window.bar(1, 1)->height(), 6);
+    EXPECT_FALSE(window.bar(1, 0)->isTextVisible());
+    window.compactBox()->setChecked(true);
+    EXPECT_EQ(window.bar(1, 1)->height(), 22);
+
+    inst.dm().dbFirma().exec("DELETE FROM proc");
+    const auto before = fs::file_size(inst.userData() / "Firma001.abs");
+    window.executeButton()->click();
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_EQ(dialogs.beeps.size(), 1u);
+    EXPECT_EQ(dialogs.beeps[0], BeepKind::Information);
+    for (int option = 0; option < 2; ++option)
+        for (int db = 0; db < 2; ++db) EXPECT_EQ(window.bar(option, db)->value(), 100);
+    EXPECT_LT(fs::file_size(inst.userData() / "Firma001.abs"), before);
+    EXPECT_TRUE(inst.dm().commonOpen() && inst.dm().companyOpen());
+
+    // Nothing ticked: the files are only closed and opened again.
+    window.repairBox()->setChecked(false);
+    window.compactBox()->setChecked(false);
+    window.executeButton()->click();
+    EXPECT_EQ(dialogs.beeps.size(), 2u);
+    EXPECT_TRUE(inst.dm().commonOpen() && inst.dm().companyOpen());
+}
+
+TEST(RemoteSupportWindow, StartsOnlyAClientThatPassesItsCheck) {
+    BackupInstallation inst;
+    LoopbackServer server;
+    const std::string client = "client build 7";
+    server.serve("AnyDesk_Velmo", client);
+    WriteFile(inst.home() / "probe", client);
+    Settings& s = inst.id().settings();
+    s.writeString("Suporte Remoto", Settings::PadKey("Endereço do programa"), server.base() + "AnyDesk_Velmo");
+    s.writeString("Suporte Remoto", Settings::PadKey("SHA-256 do programa"), utilities::Sha256Hex(inst.home() / "probe"));
+    ScriptedDialogService dialogs;
+    for (bool tampered : {false, true}) {
+        SCOPED_TRACE(tampered);
+        if (tampered) server.serve("AnyDesk_Velmo", client + " with something added");
+        RemoteSupportWindow window(inst.id());
+        EXPECT_EQ(window.objectName(), "TAcessoRemoto");
+        EXPECT_EQ(window.runButton()->text(), "Executar o &AnyDesk");
+        window.allowLoopbackHttpForTests = true;
+        window.binFolder = inst.home() / "Bin";
+        window.loadingWaitMs = window.startedWaitMs = 0;
+        QStringList started;
+        window.startProgram = [&](const QString& p) {
+            started << p;
+            return true;
+        };
+        window.show();
+        window.forceBox()->setChecked(true);
+        window.runButton()->click();
+        EXPECT_EQ(started.size(), tampered ? 0 : 1);
+        EXPECT_EQ(fs::exists(inst.home() / "Bin" / "AnyDesk_Velmo"), !tampered);
+        EXPECT_FALSE(window.isVisible());
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].text.find("não passou a verificação"), std::string::npos) << dialogs.shown[0].text;
+}
+
+// The menu commands and the side menu's choices open the windows; the update command is
+// connected to the main window.
+TEST(UtilityWindows, CommandsAndSideMenuOpenThem) {
+    tavernix::test::Desktop desktop;
+    struct Case {
+        int number, item;
+        const char* window;
+    };
+    for (const Case c : {Case{510, -1, "TfmBackupsTBX"}, Case{520, -1, "TFormIndexar"}, Case{630, -1, "TAcessoRemoto"},
+                         Case{1113, 0, "TfmBackupsTBX"}, Case{1113, 1, "TFormIndexar"}, Case{1141, 0, "TfmBackupsTBX"},
+                         Case{1141, 1, "TFormIndexar"}}) {
+        SCOPED_TRACE(c.number * 10 + c.item);
+        bool seen = false;
+        QString name;
+        tavernix::test::OnNextModal(
+            [&](QWidget* w) {
+                name = w->objectName();
+                w->close();
+            },
+            &seen);
+        desktop.form->ExecuteOption(c.number, c.item);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(name, c.window);
+    }
+    EXPECT_TRUE(bool(desktop.form->runUpdate));
+    EXPECT_TRUE(desktop.dialogs.shown.empty());
+}
