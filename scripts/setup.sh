@@ -9,7 +9,7 @@ PACKAGES=(
   libsodium-dev libcurl4-openssl-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils libxml2-dev poppler-utils xvfb xauth fonts-dejavu-core
-  locales qt6-translations-l10n openbox unzip x11-utils
+  locales qt6-translations-l10n openbox unzip x11-utils clang-format
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

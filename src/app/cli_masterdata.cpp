@@ -12,7 +12,9 @@
 #include "masterdata/FieldRules.h"
 #include "base/Date.h"
 #include "base/Identity.h"
+#include "base/MoneyText.h"
 #include "base/UserError.h"
+#include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
@@ -42,16 +44,6 @@ std::string companyCodeOption(const std::string& typed) {
     return code;
 }
 
-std::unique_ptr<store::Database> openCompany(ProgramIdentity& id, store::Database& common, const std::string& typed) {
-    const std::string code = companyCodeOption(typed);
-    if (!LoadCompany(common, code)) throw UserError("A firma " + code + " não existe.");
-    const fs::path file = CompanyDatabaseFile(id, code);
-    std::error_code ec;
-    if (!fs::exists(file, ec))
-        throw UserError("A Firma Número " + code + " não existe.\r\n\r\nO ficheiro " + file.string() + " não foi encontrado.");
-    return std::make_unique<store::Database>(file);
-}
-
 std::optional<double> decimalOption(const std::string& text, const std::string& option) {
     if (text.empty()) return std::nullopt;
     auto v = ParseDecimal(text);
@@ -59,7 +51,7 @@ std::optional<double> decimalOption(const std::string& text, const std::string& 
     return v;
 }
 
-std::string money(double v) { return fmt::format("{:.2f}", v); }
+std::string money(double v) { return FormatPlain(v, 2); }
 
 } // namespace
 
@@ -88,6 +80,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
         if (!ca->salaryDays.empty()) values.set("DIA_VENC", ca->salaryDays);
         if (!ca->mealDays.empty()) values.set("DIA_ALIM", ca->mealDays);
         auto r = CreateCompany(id, *common, values);
+        for (const auto& n : r.notices) std::fprintf(stderr, "%s\n", n.text.c_str());
         if (!r.databaseCreated)
             throw UserError("A firma " + r.code + " foi registada, mas a sua base de dados não foi criada.");
         std::printf("Firma %s criada: %s\n", r.code.c_str(), CompanyDatabaseFile(id, r.code).string().c_str());
@@ -130,8 +123,9 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     eadd->add_option("--hours", ea->hours, "Horas por semana");
     eadd->callback([&ctx, ea]() {
         ProgramIdentity& id = ctx.identity();
-        auto common = openCommon(id);
-        auto firma = openCompany(id, *common, ea->company);
+        store::CompanySession session(id.UserDataPath(), id.SystemFolder, ea->company);
+        auto* common = &session.common();
+        auto* firma = &session.company();
         CompanyDatabases dbs{*common, *firma};
         // Locked before the number is checked: two stations cannot both find it free.
         store::CompanyWriteTransaction t(*firma);
@@ -181,9 +175,8 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     elist->add_option("--company", *elistCompany, "Número da firma")->required();
     elist->callback([&ctx, elistCompany]() {
         ProgramIdentity& id = ctx.identity();
-        auto common = openCommon(id);
-        auto firma = openCompany(id, *common, *elistCompany);
-        for (const auto& e : ListEmployees(*firma))
+        store::CompanySession session(id.UserDataPath(), id.SystemFolder, *elistCompany);
+        for (const auto& e : ListEmployees(session.company()))
             std::printf("%d\t%s\t%s\t%s\t%s\n", e.number, e.name.c_str(), e.nif.c_str(), money(e.salary).c_str(),
                         e.active ? "Ativo" : "Inativo");
     });
@@ -197,8 +190,9 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     eimp->add_option("file", ei->file, "Ficheiro CSV")->required();
     eimp->callback([&ctx, ei]() {
         ProgramIdentity& id = ctx.identity();
-        auto common = openCommon(id);
-        auto firma = openCompany(id, *common, ei->company);
+        store::CompanySession session(id.UserDataPath(), id.SystemFolder, ei->company);
+        auto* common = &session.common();
+        auto* firma = &session.company();
         auto r = ImportEmployeesCsv({*common, *firma}, fs::absolute(id.StartFolder / ei->file));
         if (!r.problems.empty())
             throw UserError("O ficheiro tem erros; nenhum funcionário foi importado.\n" + FormatImportProblems(r.problems));
@@ -221,8 +215,9 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     iadd->add_option("--value", ia->value, "Valor unitário");
     iadd->callback([&ctx, ia]() {
         ProgramIdentity& id = ctx.identity();
-        auto common = openCommon(id);
-        auto firma = openCompany(id, *common, ia->company);
+        store::CompanySession session(id.UserDataPath(), id.SystemFolder, ia->company);
+        auto* common = &session.common();
+        auto* firma = &session.company();
         AddAutomaticItem({*common, *firma}, ia->employee, ia->item, decimalOption(ia->quantity, "--quantity").value_or(0),
                          decimalOption(ia->value, "--value").value_or(0));
         std::printf("Abono %d acrescentado ao funcionário %d.\n", ia->item, ia->employee);

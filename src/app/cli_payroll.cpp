@@ -20,6 +20,8 @@
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "base/UserError.h"
+#include "shell/Operations.h"
+#include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/PayrollStore.h"
@@ -37,40 +39,28 @@ void PrintMessages(const tavernix::payroll::ProcessingResult& r) {
     }
 }
 
-
-std::string CheckCompanyCode(const std::string& code) {
-    if (code.size() != 3 || !IsAllDigits(code) || code == "000")
-        throw UserError("Código de firma inválido: \"" + code + "\" (use três algarismos, de 001 a 999).");
-    return code;
-}
-
-// The common database and the company's own, opened through the data module (which
-// upgrades them when their CONTROL rows ask for it) for one command.
+// The common database and the company's own, opened (and upgraded when an earlier build
+// wrote them) through the company session for one command.
 struct CompanyFiles {
-    store::DataModule tdm;
+    store::CompanySession session;
     payroll::CompanyPay firm;
 
-    CompanyFiles(ProgramIdentity& id, const std::string& code) : tdm(id) {
-        CheckCompanyCode(code);
-        if (!std::filesystem::exists(tdm.CommonDatabasePath()))
-            throw UserError("A instalação não tem a base de dados comum (" + tdm.CommonDatabasePath().string() +
-                            "). Crie-a primeiro com \"init\".");
-        tdm.OpenCommonDatabase();
-        auto f = store::LoadCompanyPay(tdm.dbComum(), code);
-        if (!f) throw UserError("A firma " + code + " não existe.");
+    CompanyFiles(ProgramIdentity& id, const std::string& code) : session(id.UserDataPath(), id.SystemFolder, code) {
+        auto f = store::LoadCompanyPay(session.common(), session.code());
+        if (!f) throw UserError("A firma " + session.code() + " não existe.");
         firm = *f;
-        if (!std::filesystem::exists(tdm.CompanyDatabasePath(code)))
-            throw UserError("O ficheiro da firma " + code +
-                            " não foi encontrado: " + tdm.CompanyDatabasePath(code).string());
-        if (!tdm.OpenCompanyDatabase(code) || tdm.CurrentCompanyCode != code)
-            throw UserError("Não foi possível abrir a base de dados da firma " + code + ".");
     }
-    store::Database& common() { return tdm.dbComum(); }
-    store::Database& company() { return tdm.dbFirma(); }
+    store::Database& common() { return session.common(); }
+    store::Database& company() { return session.company(); }
 };
 
 void CheckRange(int from, int to) {
     if (from < 1 || from > 9999 || to < 1 || to > 9999) throw UserError("Os números de funcionário vão de 1 a 9999.");
+}
+
+// What the run had to tell, after it: on standard error, as the console shows a dialog.
+void PrintNotices(const shell::RunOutcome& outcome) {
+    for (const auto& notice : outcome.notices) std::fprintf(stderr, "%s\n", notice.text.c_str());
 }
 
 void PrintLine(const std::string& line) {
@@ -103,14 +93,9 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     normal->callback([&ctx, n] {
         const Date date = ParseCliDate(n->date, "--date");
         CheckRange(n->from, n->to);
-        ProgramIdentity& id = ctx.identity();
-        CompanyFiles files(id, n->company);
-        if (payroll::CountEmployeesToProcess(files.company(), n->from, n->to) == 0)
-            throw UserError("Não há funcionários activos entre o nº " + std::to_string(n->from) + " e o nº " +
-                            std::to_string(n->to) + ". Nada foi processado.");
-        payroll::NormalRequest req{date, n->from, n->to, n->salaryDays.value_or(files.firm.DIA_VENC),
-                                   n->mealDays.value_or(files.firm.DIA_ALIM)};
-        PrintMessages(payroll::ProcessNormal(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress));
+        const auto outcome = shell::ProcessRun(ctx.identity(), {n->company, date, n->from, n->to, n->salaryDays, n->mealDays}, PrintProgress);
+        PrintMessages(outcome.result);
+        PrintNotices(outcome);
     });
 
     struct SpecialOpts {
@@ -130,13 +115,10 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     special->callback([&ctx, sp] {
         const Date date = ParseCliDate(sp->date, "--date");
         CheckRange(sp->from, sp->to);
-        ProgramIdentity& id = ctx.identity();
-        CompanyFiles files(id, sp->company);
-        if (payroll::CountEmployeesToProcess(files.company(), sp->from, sp->to) == 0)
-            throw UserError("Não há funcionários activos entre o nº " + std::to_string(sp->from) + " e o nº " +
-                            std::to_string(sp->to) + ". Nada foi processado.");
-        payroll::SpecialRequest req{date, sp->from, sp->to, sp->item, sp->quantity};
-        PrintMessages(payroll::ProcessSpecial(files.tdm, MainSettings::Load(id.settings()), req, PrintProgress));
+        const auto outcome =
+            shell::ProcessSpecialRun(ctx.identity(), {sp->company, date, sp->from, sp->to, sp->item, sp->quantity}, PrintProgress);
+        PrintMessages(outcome.result);
+        PrintNotices(outcome);
     });
 }
 
@@ -247,9 +229,14 @@ void RegisterManual(CLI::App& app, CliContext& ctx) {
     // Opens the employee's run, applies the change and saves it as leaving the employee does.
     auto run = [&ctx, o](const std::function<void(payroll::ManualProcessing&)>& change) {
         ProgramIdentity& id = ctx.identity();
-        CompanyFiles files(id, o->company);
+        CompanyFiles files(id, o->company); // checked and upgraded here
         const Date date = o->date.empty() ? files.firm.DAT_PROC : ParseCliDate(o->date, "--date");
-        payroll::ManualSession session(files.tdm, MainSettings::Load(id.settings()));
+        // The manual run works on the data module, as the window does.
+        store::DataModule tdm(id);
+        tdm.OpenCommonDatabase();
+        if (!tdm.OpenCompanyDatabase(files.session.code()) || tdm.CurrentCompanyCode != files.session.code())
+            throw UserError("A firma " + files.session.code() + " não existe.");
+        payroll::ManualSession session(tdm, MainSettings::Load(id.settings()));
         session->load(o->employee, date);
         change(*session);
         session->saveIfChanged();

@@ -20,6 +20,7 @@
 #include "base/SettingsKeys.h"
 #include "base/MoneyText.h"
 #include "base/UserError.h"
+#include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 
@@ -44,13 +45,6 @@ struct PayslipOptions {
     int to = 9999;
 };
 
-int CompanyCode(const std::string& text) {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
-        throw UserError("A firma deve ser um número de 001 a 999 (--company).");
-    const int code = std::stoi(text);
-    if (code < 1 || code > 999) throw UserError("A firma deve ser um número de 001 a 999 (--company).");
-    return code;
-}
 
 void WritePdfSafely(const render::RenderedReport& report, const fs::path& target, const QString& title,
                     Progress& progress = NoProgress()) {
@@ -60,8 +54,7 @@ void WritePdfSafely(const render::RenderedReport& report, const fs::path& target
 
 void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     ProgramIdentity& id = ctx.identity();
-    const int code = CompanyCode(o.company);
-    const std::string company = fmt::format("{:03}", code);
+    const std::string company = store::CompanyCodeOf(o.company);
     const Date date = ParseCliDate(o.date, "--date");
     if (o.pdf.empty() && o.pngDir.empty()) throw UserError("Indique o ficheiro PDF (--pdf) ou a pasta das imagens (--png).");
 
@@ -88,16 +81,9 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     request.fromEmployee = o.from;
     request.toEmployee = o.to;
 
-    const fs::path userData = id.UserDataPath();
-    const fs::path companyFile = userData / ("Firma" + company + ".abs");
-    const fs::path commonFile = userData / "DbFirmas.abs";
-    if (!fs::exists(companyFile)) throw UserError("A firma " + company + " não existe nesta instalação.");
-    if (!fs::exists(commonFile)) throw UserError("A base de dados comum não existe nesta instalação.");
-    store::DataModule dm(id);
-    dm.OpenCommonDatabase();
-    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company) throw UserError("A firma " + company + " não existe nesta instalação.");
-    store::Database& common = dm.dbComum();
-    store::Database& companyDb = dm.dbFirma();
+    store::CompanySession session(id.UserDataPath(), id.SystemFolder, company);
+    store::Database& common = session.common();
+    store::Database& companyDb = session.company();
 
     render::GuiApplicationGuard gui;
     // A bar on a terminal for long batches; nothing when the output is a file or a pipe.
@@ -151,7 +137,7 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
     if (o.pdf.empty() && o.xlsx.empty() && o.csv.empty())
         throw UserError("Indique o ficheiro a escrever (--pdf, --xlsx ou --csv).");
     ProgramIdentity& id = ctx.identity();
-    const std::string company = fmt::format("{:03}", CompanyCode(o.company));
+    const std::string company = store::CompanyCodeOf(o.company);
     if (!fs::exists(id.UserDataPath() / ("Firma" + company + ".abs"))) throw UserError("A firma " + company + " não existe nesta instalação.");
     store::DataModule dm(id);
     dm.OpenCommonDatabase();
@@ -219,7 +205,7 @@ struct TransferOptions {
 
 void RunTransfers(CliContext& ctx, const TransferOptions& o) {
     ProgramIdentity& id = ctx.identity();
-    const std::string company = fmt::format("{:03}", CompanyCode(o.company));
+    const std::string company = store::CompanyCodeOf(o.company);
     if (!fs::exists(id.UserDataPath() / ("Firma" + company + ".abs"))) throw UserError("A firma " + company + " não existe nesta instalação.");
     const Date date = ParseCliDate(o.date, "--date");
     const Date execution = ParseCliDate(o.execution, "--execution");

@@ -14,7 +14,9 @@
 #include "base/UserError.h"
 #include "statutory/SocialSecurityFile.h"
 #include "statutory/StaffTables.h"
+#include "shell/Operations.h"
 #include "statutory/StatutoryExports.h"
+#include "base/MoneyText.h"
 
 namespace tavernix {
 
@@ -22,14 +24,7 @@ namespace {
 
 using namespace statutory;
 
-StatutoryContext ContextOf(CliContext& ctx) {
-    ProgramIdentity& id = ctx.identity();
-    StatutoryContext s;
-    s.userData = id.UserDataPath();
-    s.systemFolder = id.SystemFolder;
-    s.versionText = id.VersionText;
-    return s;
-}
+StatutoryContext ContextOf(CliContext& ctx) { return shell::DeclarationContext(ctx.identity()); }
 
 // Prints the path of the file written and the warnings met, then fails unless clean.
 void Report(const ExportOutcome& o) {
@@ -86,7 +81,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.folder = args->out;
         o.classes = ParseClasses(args->classes);
         std::printf("%s\n", kSocialSecurityFileNotice);
-        Report(ExportSocialSecurity(ContextOf(ctx), o));
+        Report(shell::WriteSocialSecurityDeclaration(ctx.identity(), o));
     });
 
     auto* dmr = declare->add_subcommand("dmr", "Declaração Mensal de Remunerações (AT)");
@@ -116,7 +111,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.impediment = args->impediment;
         if (!args->impedimentFrom.empty()) o.impedimentFrom = ParseCliDate(args->impedimentFrom, "--impediment-from");
         if (!args->impedimentTo.empty()) o.impedimentTo = ParseCliDate(args->impedimentTo, "--impediment-to");
-        Report(ExportDmr(ContextOf(ctx), o));
+        Report(shell::WriteDmr(ctx.identity(), o));
     });
 
     auto* annual = declare->add_subcommand("annual", "Declaração anual de rendimentos (colectiva)");
@@ -134,7 +129,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.fromEmployee = args->fromEmployee;
         o.toEmployee = args->toEmployee;
         o.folder = args->out;
-        Report(ExportAnnualDeclaration(ContextOf(ctx), o));
+        Report(shell::WriteAnnualDeclaration(ctx.identity(), o));
     });
 
     auto* qp = declare->add_subcommand("qp", "Quadros de Pessoal (XML e texto)");
@@ -146,7 +141,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.company = args->company;
         o.year = args->year;
         o.folder = args->out;
-        Report(ExportStaffTables(ContextOf(ctx), o));
+        Report(shell::WriteStaffTables(ctx.identity(), o));
         std::printf("%s\n", kStaffTablesTextNotice);
     });
 
@@ -163,7 +158,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.from = ParseCliDate(args->from, "--from");
         o.to = ParseCliDate(args->to, "--to");
         o.folder = args->out;
-        Report(ExportInsurance(ContextOf(ctx), o));
+        Report(shell::WriteInsuranceFile(ctx.identity(), o));
     });
 
     auto* accum = app.add_subcommand("accum", "Acumulados anuais de rendimentos");
@@ -191,8 +186,9 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         std::printf("%-6s %-4s %-46s %14s %14s %14s %12s %12s %4s\n", "Func.", "Ano", "Tipo de Rendimento", "Valor Sujeito", "Valor Retido",
                     "Descontos", "Sindicato", "Sobretaxa", "Alt.");
         for (const auto& r : ListAccumulations(ContextOf(ctx), args->company, args->employee))
-            std::printf("%-6d %-4d %-46s %14.2f %14.2f %14.2f %12.2f %12.2f %4d\n", r.employee, r.year, IncomeTypeText(r.type).c_str(), r.vsuj,
-                        r.vret, r.descontos, r.sindicato, r.taxaRet2011, r.alte);
+            std::printf("%-6d %-4d %-46s %14s %14s %14s %12s %12s %4d\n", r.employee, r.year, IncomeTypeText(r.type).c_str(),
+                        FormatPlain(r.vsuj).c_str(), FormatPlain(r.vret).c_str(), FormatPlain(r.descontos).c_str(),
+                        FormatPlain(r.sindicato).c_str(), FormatPlain(r.taxaRet2011).c_str(), r.alte);
     });
 }
 

@@ -29,19 +29,9 @@ using namespace payroll;
 
 // Accepts "1234.56" and "1234,56": a Portuguese user types the comma.
 double parseAmount(const std::string& text, const std::string& option) {
-    std::string t = Trim(text);
-    for (char& c : t)
-        if (c == ',') c = '.';
-    std::size_t used = 0;
-    double v = 0;
-    try {
-        v = std::stod(t, &used);
-    } catch (...) {
-        used = 0;
-    }
-    if (t.empty() || used != t.size() || !std::isfinite(v))
-        throw UserError("Valor inválido em " + option + ": \"" + text + "\".");
-    return v;
+    const auto v = ParseAmount(text);
+    if (!v) throw UserError("Valor inválido em " + option + ": \"" + text + "\".");
+    return *v;
 }
 
 std::string yesNo(const std::string& text, const std::string& option) {

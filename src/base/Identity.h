@@ -10,14 +10,15 @@
 
 #include "base/Date.h"
 #include "base/Settings.h"
+#include "base/Version.h"
 
 namespace tavernix {
 
 class ProgramIdentity {
 public:
     static constexpr const char* kProgramName = "Tavernix";
-    static constexpr int kBuildNumber = 20230711;
-    static constexpr const char* kVersionText = "3.9.61";
+    static constexpr int kBuildNumber = version::kBuildNumber;
+    static constexpr const char* kVersionText = version::kText;
 
     // programFolder: the folder of the program file, or the one chosen with --home /
     // TAVERNIX_HOME. The System folder is programFolder/System when it exists, else the

@@ -28,5 +28,9 @@ std::string FormatPercent(double value, int decimals = 2);
 // groups thousands. Nothing for an empty text, other characters, or a value that is not
 // finite.
 std::optional<double> ParseAmount(std::string_view text);
+// Reads a number a machine wrote ("1500", "-2.675", "1e3", blanks around allowed), with the
+// point as the decimal mark whatever the locale. Nothing unless the whole text is a finite
+// number.
+std::optional<double> ParsePlain(std::string_view text);
 
 } // namespace tavernix

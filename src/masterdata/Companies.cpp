@@ -81,15 +81,15 @@ fs::path CompanyDatabaseFile(const ProgramIdentity& id, const std::string& code)
     return id.UserDataPath() / ("Firma" + code + ".abs");
 }
 
-bool CreateCompanyDatabaseFile(const ProgramIdentity& id, const std::string& code) {
+bool CreateCompanyDatabaseFile(const ProgramIdentity& id, const std::string& code, Notices& notices) {
     const fs::path target = CompanyDatabaseFile(id, code);
     std::error_code ec;
     if (fs::exists(target, ec)) return true;
     const fs::path tpl = id.SystemFolder / "Data" / "Std_Firma000.abs";
     if (!fs::exists(tpl, ec)) {
-        ShowDialog("Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
-                   "Ficheiro não encontrado:  Std_Firma000.abs",
-                   DialogKind::Error, Ok, "Erro de Acesso à Pasta do Sistema do Programa");
+        notices.push_back({"Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
+                           "Ficheiro não encontrado:  Std_Firma000.abs",
+                           "Erro de Acesso à Pasta do Sistema do Programa", DialogKind::Error});
         return false;
     }
     fs::create_directories(target.parent_path(), ec);
@@ -127,17 +127,18 @@ NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& commo
     InsertRow(common, "firm", row);
     NewCompanyResult r;
     r.code = code;
-    r.databaseCreated = CreateCompanyDatabaseFile(id, code);
+    r.databaseCreated = CreateCompanyDatabaseFile(id, code, r.notices);
     return r;
 }
 
-void UpdateCompany(store::Database& common, const std::string& code, Record values) {
-    if (!RowExists(common, "firm", {{"CODI", code}})) throw UserError("A firma " + code + " não existe.");
+void UpdateCompany(store::Database& common, const std::string& code, Record values, const std::optional<Record>& asRead) {
+    auto current = FindRow(common, "firm", {{"CODI", code}});
+    if (!current && asRead) ThrowDeletedByOther();
+    if (!current) throw UserError("A firma " + code + " não existe.");
     values.erase("CODI");
     auto problems = CheckFields(CompanyRules(), values);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
-    if (UpdateRow(common, "firm", {{"CODI", code}}, values) == 0)
-        throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
+    UpdateRowIfUnchanged(common, "firm", {{"CODI", code}}, asRead.value_or(*current), values);
 }
 
 std::vector<CompanySummary> ListCompanies(store::Database& common, bool onlyActive) {
@@ -165,8 +166,9 @@ std::optional<Record> LoadHeadOffice(store::Database& company) {
     return rows.front();
 }
 
-void SaveHeadOffice(store::Database& company, Record values) {
+void SaveHeadOffice(store::Database& company, Record values, const std::optional<Record>& asRead) {
     auto current = LoadHeadOffice(company);
+    if (!current && asRead && !asRead->values().empty()) ThrowDeletedByOther();
     if (!current) throw UserError("A base de dados da firma não tem o estabelecimento principal.");
     const long long code = current->integer("CODI").value_or(1);
     values.erase("CODI");
@@ -176,7 +178,7 @@ void SaveHeadOffice(store::Database& company, Record values) {
     auto problems = CheckFields(rules, merged);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
     merged.erase("CODI");
-    UpdateRow(company, "esta", {{"CODI", code}}, merged);
+    UpdateRowIfUnchanged(company, "esta", {{"CODI", code}}, asRead && !asRead->values().empty() ? *asRead : *current, merged);
 }
 
 void CopyAddressToHeadOffice(const Record& firm, store::Database& company) {

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/Notice.h"
 #include "masterdata/FieldRules.h"
 #include "masterdata/Record.h"
 #include "base/Date.h"
@@ -49,12 +51,13 @@ const std::vector<FieldRule>& CompanyRules();
 std::filesystem::path CompanyDatabaseFile(const ProgramIdentity& id, const std::string& code);
 
 // Copies the template to the company's database file unless that file exists. A missing
-// template is reported with the program's message and gives false.
-bool CreateCompanyDatabaseFile(const ProgramIdentity& id, const std::string& code);
+// template gives false and the program's message in notices.
+bool CreateCompanyDatabaseFile(const ProgramIdentity& id, const std::string& code, Notices& notices);
 
 struct NewCompanyResult {
     std::string code;
     bool databaseCreated = false;
+    Notices notices; // for the caller to show once the company is stored
 };
 
 // Checks and stores a new company record (the values given override the new-company values)
@@ -63,7 +66,8 @@ struct NewCompanyResult {
 NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& common, Record values);
 
 // Checks and saves the changed fields of an existing company.
-void UpdateCompany(store::Database& common, const std::string& code, Record values);
+// asRead as for UpdateEmployee.
+void UpdateCompany(store::Database& common, const std::string& code, Record values, const std::optional<Record>& asRead = std::nullopt);
 
 std::vector<CompanySummary> ListCompanies(store::Database& common, bool onlyActive = false);
 std::optional<Record> LoadCompany(store::Database& common, const std::string& code);
@@ -71,7 +75,7 @@ std::optional<Record> LoadCompany(store::Database& common, const std::string& co
 // The company's main establishment ("sede"): the first establishment of its own database.
 std::optional<Record> LoadHeadOffice(store::Database& company);
 // Checks and saves the changed fields of the main establishment.
-void SaveHeadOffice(store::Database& company, Record values);
+void SaveHeadOffice(store::Database& company, Record values, const std::optional<Record>& asRead = std::nullopt);
 // A new company's address data go into the template's main establishment.
 void CopyAddressToHeadOffice(const Record& firm, store::Database& company);
 

@@ -157,8 +157,9 @@ void SaveNewEmployee(CompanyDatabases dbs, Record row) {
     InsertRow(dbs.company, "func", row);
 }
 
-void UpdateEmployee(CompanyDatabases dbs, int number, Record changes) {
+void UpdateEmployee(CompanyDatabases dbs, int number, Record changes, const std::optional<Record>& asRead) {
     auto current = LoadEmployee(dbs.company, number);
+    if (!current && asRead) ThrowDeletedByOther();
     if (!current) throw UserError("O funcionário " + std::to_string(number) + " não existe.");
     // Check the whole record as it will be stored, not only the changed fields.
     Record merged = *current;
@@ -167,7 +168,7 @@ void UpdateEmployee(CompanyDatabases dbs, int number, Record changes) {
     auto problems = ValidateEmployee(dbs, merged, false);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
     merged.erase("CODI");
-    UpdateRow(dbs.company, "func", {{"CODI", static_cast<long long>(number)}}, merged);
+    UpdateRowIfUnchanged(dbs.company, "func", {{"CODI", static_cast<long long>(number)}}, asRead.value_or(*current), merged);
 }
 
 std::optional<Record> LoadEmployee(store::Database& company, int number) {
@@ -224,8 +225,7 @@ void SaveHolidayPeriod(store::Database& company, int employee, const std::string
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
     const long long n = employee;
     if (originalStart) {
-        if (UpdateRow(company, "feri", {{"C_FUNC", n}, {"DATI", *originalStart}}, row) == 0)
-            throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
+        UpdateRowIfUnchanged(company, "feri", {{"C_FUNC", n}, {"DATI", *originalStart}}, {}, row);
         return;
     }
     row.set("C_FUNC", n);
@@ -243,8 +243,7 @@ void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int ne
     if (newItem != oldItem && RowExists(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(newItem)}}))
         throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(newItem) + ".");
     Record row = AutomaticItemForSave(*abon, e, newItem, quantity, unitValue);
-    if (UpdateRow(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(oldItem)}}, row) == 0)
-        throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
+    UpdateRowIfUnchanged(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(oldItem)}}, {}, row);
 }
 
 void DeleteAutomaticItem(store::Database& company, int employee, int item) {

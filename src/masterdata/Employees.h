@@ -64,7 +64,9 @@ std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, Record& row, bo
 
 // Validates and stores; throws UserError with every problem found, nothing stored then.
 void SaveNewEmployee(CompanyDatabases dbs, Record row);
-void UpdateEmployee(CompanyDatabases dbs, int number, Record changes);
+// asRead: the record as the window read it; the save is refused (ChangedByOtherError) when
+// another station changed or deleted it since. Without it, the record as read now.
+void UpdateEmployee(CompanyDatabases dbs, int number, Record changes, const std::optional<Record>& asRead = std::nullopt);
 
 std::optional<Record> LoadEmployee(store::Database& company, int number);
 std::vector<EmployeeSummary> ListEmployees(store::Database& company);

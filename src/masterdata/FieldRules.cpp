@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
+#include "base/MoneyText.h"
 #include "base/Date.h"
 #include "base/Helpers.h"
 #include "base/UserError.h"
@@ -22,10 +23,7 @@ std::optional<double> ParseDecimal(const std::string& raw) {
     }
     for (char c : t)
         if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+')) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (!end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return ParsePlain(t);
 }
 
 namespace {

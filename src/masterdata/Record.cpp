@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/MoneyText.h"
 #include "base/Helpers.h"
 
 namespace tavernix::masterdata {
@@ -54,9 +55,7 @@ std::optional<double> Record::number(const std::string& column) const {
     if (const auto* s = std::get_if<std::string>(v)) {
         const std::string t = Trim(*s);
         if (t.empty()) return std::nullopt;
-        char* end = nullptr;
-        const double r = std::strtod(t.c_str(), &end);
-        if (end && *end == '\0') return r;
+        if (auto r = ParsePlain(t)) return *r;
     }
     return std::nullopt;
 }

@@ -86,16 +86,16 @@ void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code
     InsertRow(db, t.table, r);
 }
 
-void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description) {
+void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description,
+                              const std::optional<Record>& asRead) {
     Record r;
     r.set(t.descColumn, description);
     std::vector<FieldRule> rules{{t.descColumn, FieldType::Text, "Descrição", false, std::nullopt, std::nullopt, t.descSize}};
     if (auto p = CheckFields(rules, r); !p.empty()) throw UserError(JoinProblems(p), " Erro de validação");
-    if (UpdateRow(DatabaseOf(dbs, t), t.table, {{"CODI", code}}, r) == 0)
-        throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
+    UpdateRowIfUnchanged(DatabaseOf(dbs, t), t.table, {{"CODI", code}}, asRead.value_or(Record{}), r);
 }
 
-void SaveItem(store::Database& common, Record row, bool isNew) {
+void SaveItem(store::Database& common, Record row, bool isNew, const std::optional<Record>& asRead) {
     static const std::vector<FieldRule> rules = RulesFromSchema("abon");
     auto problems = CheckFields(rules, row);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
@@ -105,8 +105,7 @@ void SaveItem(store::Database& common, Record row, bool isNew) {
         return;
     }
     row.erase("CODI");
-    if (UpdateRow(common, "abon", {{"CODI", code}}, row) == 0)
-        throw UserError("The record you are trying to edit has been deleted by another user The table will now be refreshed");
+    UpdateRowIfUnchanged(common, "abon", {{"CODI", code}}, asRead.value_or(Record{}), row);
 }
 
 void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code) {

@@ -54,7 +54,9 @@ inline constexpr const char* kProtectedTitle = " Registo protegido";
 // UserError with the dialog's texts.
 void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description);
 // Changes the description of a row of the generic dialog.
-void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description);
+// asRead as for UpdateEmployee.
+void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description,
+                              const std::optional<Record>& asRead = std::nullopt);
 // Deletes a row; a protected row is refused with the program's message.
 void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code);
 
@@ -71,7 +73,7 @@ long long ProposeItemCode(store::Database& db, const std::string& table);
 Record NewItemRecord(long long code);
 
 // Checks and stores an item of the item window (a new code must be free).
-void SaveItem(store::Database& common, Record row, bool isNew);
+void SaveItem(store::Database& common, Record row, bool isNew, const std::optional<Record>& asRead = std::nullopt);
 
 // The three Social Security boxes of an item, kept consistent as the user ticks them.
 struct SocialSecurityFlags {

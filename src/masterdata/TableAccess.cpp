@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "store/Database.h"
+#include "store/TableCursor.h"
 
 namespace tavernix::masterdata {
 
@@ -11,14 +12,7 @@ DuplicateKeyError::DuplicateKeyError()
     : UserError("Já existe um registo com esse código. Por favor \r\nintroduza um código válido e tente novamente.",
                 " Erro: Código repetido") {}
 
-std::string QuoteName(const std::string& name) {
-    std::string r = "\"";
-    for (char c : name) {
-        if (c == '"') r += '"';
-        r += c;
-    }
-    return r + "\"";
-}
+std::string QuoteName(const std::string& name) { return store::QuoteIdentifier(name); }
 
 namespace {
 
@@ -157,6 +151,65 @@ int DeleteRows(store::Database& db, const std::string& table, const std::vector<
     } catch (const SQLite::Exception& e) {
         rethrow(e);
     }
+}
+
+namespace {
+
+store::Value storeValue(const FieldValue& v) {
+    if (const auto* i = std::get_if<long long>(&v)) return store::Value{std::int64_t(*i)};
+    if (const auto* d = std::get_if<double>(&v)) return store::Value{*d};
+    if (const auto* t = std::get_if<std::string>(&v)) return store::Value{*t};
+    return store::Value{};
+}
+
+store::Row storeRow(const Record& r) {
+    store::Row row;
+    for (const auto& [name, v] : r.values()) row.set(name, storeValue(v));
+    return row;
+}
+
+store::Row storeKey(const std::vector<KeyValue>& key) {
+    store::Row row;
+    for (const auto& k : key) row.set(k.column, storeValue(k.value));
+    return row;
+}
+
+// The row as read, narrowed to the key when it was read whole but is written by key only.
+store::Row asReadRow(const std::vector<KeyValue>& key, const Record& asRead) {
+    store::Row row = storeRow(asRead);
+    for (const auto& k : key) row.set(k.column, storeValue(k.value));
+    return row;
+}
+
+[[noreturn]] void refused(store::SaveOperation op, const store::SaveError& e) {
+    using store::SaveErrorKind;
+    switch (e.kind) {
+    case SaveErrorKind::ModifiedByOther:
+    case SaveErrorKind::DeletedByOther:
+        throw ChangedByOtherError(store::SaveErrorText(op, e), e.kind == SaveErrorKind::DeletedByOther);
+    case SaveErrorKind::DuplicateKey: throw DuplicateKeyError();
+    case SaveErrorKind::TableLocked:
+    case SaveErrorKind::RecordLocked:
+        throw UserError(store::SaveErrorText(store::SaveOperation::Post, e), " Erro: Ficheiro bloqueado");
+    default: throw UserError(e.message);
+    }
+}
+
+} // namespace
+
+void ThrowDeletedByOther() {
+    refused(store::SaveOperation::Edit, {store::SaveErrorKind::DeletedByOther, {}, 0});
+}
+
+void UpdateRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& asRead,
+                          const Record& changes) {
+    const store::SaveError e = store::UpdateIfUnchanged(db, table, asReadRow(key, asRead), storeRow(changes), storeKey(key));
+    if (e.kind != store::SaveErrorKind::None) refused(store::SaveOperation::Edit, e);
+}
+
+void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& asRead) {
+    const store::SaveError e = store::DeleteIfUnchanged(db, table, asReadRow(key, asRead), storeKey(key));
+    if (e.kind != store::SaveErrorKind::None) refused(store::SaveOperation::Delete, e);
 }
 
 std::optional<long long> MaxInteger(store::Database& db, const std::string& table, const std::string& column,

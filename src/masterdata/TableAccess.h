@@ -23,6 +23,17 @@ public:
     DuplicateKeyError();
 };
 
+// A save refused because another station changed or deleted the row since it was read; the
+// window shows the message and reads the row again.
+class ChangedByOtherError : public UserError {
+public:
+    ChangedByOtherError(const std::string& message, bool deleted) : UserError(message), deleted_(deleted) {}
+    bool deleted() const { return deleted_; }
+
+private:
+    bool deleted_;
+};
+
 struct KeyValue {
     std::string column;
     FieldValue value;
@@ -40,6 +51,16 @@ void InsertRow(store::Database& db, const std::string& table, const Record& row)
 // Returns the number of rows changed.
 int UpdateRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& row);
 int DeleteRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where);
+
+// The saves of a row a window read and shows: through the store's one optimistic write, so a
+// row changed or deleted meanwhile by another station is refused (ChangedByOtherError, with
+// the save handlers' words) instead of overwritten. asRead is the row as it was read; key
+// finds it when it is no longer as read.
+void UpdateRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& asRead,
+                          const Record& changes);
+void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& asRead);
+// The refusal of an edit whose row another station deleted (found before writing).
+[[noreturn]] void ThrowDeletedByOther();
 
 // Highest value of an integer column (optionally only values below a limit).
 std::optional<long long> MaxInteger(store::Database& db, const std::string& table, const std::string& column,

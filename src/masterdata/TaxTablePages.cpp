@@ -6,6 +6,7 @@
 #include "base/Helpers.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
+#include "base/MoneyText.h"
 
 namespace tavernix::masterdata {
 
@@ -62,20 +63,7 @@ std::vector<Record> TaxTableRows(store::Database& common, const TaxTablePage& pa
 
 namespace {
 
-std::string pt(double v, int decimals) {
-    std::string s = fmt::format("{:.{}f}", v, decimals);
-    // Thousands separated by blanks and a decimal comma, as Portuguese amounts are read.
-    const auto dot = s.find('.');
-    std::string intPart = s.substr(0, dot), frac = dot == std::string::npos ? "" : s.substr(dot + 1);
-    std::string sign;
-    if (!intPart.empty() && intPart[0] == '-') sign = "-", intPart.erase(0, 1);
-    std::string grouped;
-    for (std::size_t i = 0; i < intPart.size(); ++i) {
-        if (i > 0 && (intPart.size() - i) % 3 == 0) grouped += ' ';
-        grouped += intPart[i];
-    }
-    return sign + grouped + (frac.empty() ? "" : "," + frac);
-}
+std::string pt(double v, int decimals) { return FormatAmount(v, decimals); }
 
 } // namespace
 
@@ -90,11 +78,9 @@ std::string FormatTaxTableCell(const TaxTableColumn& c, const Record& row) {
     if (c.format == "percent") return pt(v, 2) + " %";
     if (c.format == "factor") {
         if (v == 0) return {};
-        std::string s = fmt::format("{:.2f}", v);
+        std::string s = FormatAmount(v, 2);
         // "#0.0#": at least one decimal, the second only when it is not zero.
         if (s.back() == '0') s.pop_back();
-        for (auto& ch : s)
-            if (ch == '.') ch = ',';
         return s + " x";
     }
     return row.text(c.column);

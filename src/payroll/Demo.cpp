@@ -166,7 +166,8 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     firm.set("DIA_VENC", 30.0);
     firm.set("DIA_ALIM", double(mealDays));
     firm.set("VAL_DIUT", 32.50);
-    masterdata::CreateCompany(id, tdm.dbComum(), firm);
+    const auto created = masterdata::CreateCompany(id, tdm.dbComum(), firm);
+    if (!created.databaseCreated && !created.notices.empty()) throw UserError(created.notices.front().text, created.notices.front().title);
     if (!tdm.OpenCompanyDatabase(code) || tdm.CurrentCompanyCode != code)
         throw UserError("Não foi possível abrir a base de dados da firma 001.");
 

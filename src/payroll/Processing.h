@@ -88,5 +88,9 @@ ProcessingResult ProcessNormal(store::DataModule& tdm, const MainSettings& setti
                                const ProgressFn& progress = {});
 ProcessingResult ProcessSpecial(store::DataModule& tdm, const MainSettings& settings, const SpecialRequest& req,
                                 const ProgressFn& progress = {});
+// The same runs on databases opened elsewhere (the company session of the command line).
+ProcessingResult ProcessNormal(Databases db, const MainSettings& settings, const NormalRequest& req, const ProgressFn& progress = {});
+ProcessingResult ProcessSpecial(Databases db, const MainSettings& settings, const SpecialRequest& req,
+                                const ProgressFn& progress = {});
 
 } // namespace tavernix::payroll

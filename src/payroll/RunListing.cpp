@@ -4,6 +4,7 @@
 
 #include "base/Currency.h"
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
 
 namespace tavernix::payroll {
 
@@ -72,9 +73,7 @@ std::string Description(const RunLine& l, const ItemTable& items, const std::map
 }
 std::string Quantity(const RunLine& l) {
     // Computed lines carry their rate in the quantity.
-    std::string q = fmt::format("{:.2f}", l.quan);
-    for (auto& c : q)
-        if (c == '.') c = ',';
+    const std::string q = FormatAmount(l.quan, 2);
     return (l.tipo == 'C' || l.tipo == 'D') ? q + " %" : q;
 }
 } // namespace

@@ -88,15 +88,27 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
 
 namespace {
 template <class Request, class Run>
+ProcessingResult ProcessOn(Databases db, const MainSettings& settings, const Request& req, Run run, const ProgressFn& progress) {
+    const Withholding withholding = Withholding::Load(db.common, settings);
+    return run(db, req, MakeWithholdingHooks(withholding), progress);
+}
+
+template <class Request, class Run>
 ProcessingResult ProcessOnDataModule(store::DataModule& tdm, const MainSettings& settings, const Request& req, Run run,
                                      const ProgressFn& progress) {
-    const Withholding withholding = Withholding::Load(tdm.dbComum(), settings);
-    ProcessingResult r = run(Databases{tdm.dbComum(), tdm.dbFirma(), tdm.CurrentCompanyCode}, req,
-                             MakeWithholdingHooks(withholding), progress);
+    ProcessingResult r = ProcessOn(Databases{tdm.dbComum(), tdm.dbFirma(), tdm.CurrentCompanyCode}, settings, req, run, progress);
     tdm.ProcessingDate = req.date;
     return r;
 }
 } // namespace
+
+ProcessingResult ProcessNormal(Databases db, const MainSettings& settings, const NormalRequest& req, const ProgressFn& progress) {
+    return ProcessOn(db, settings, req, RunNormalProcessing, progress);
+}
+
+ProcessingResult ProcessSpecial(Databases db, const MainSettings& settings, const SpecialRequest& req, const ProgressFn& progress) {
+    return ProcessOn(db, settings, req, RunSpecialProcessing, progress);
+}
 
 ProcessingResult ProcessNormal(store::DataModule& tdm, const MainSettings& settings, const NormalRequest& req,
                                const ProgressFn& progress) {

@@ -33,16 +33,16 @@ void ChooseRun(store::DataModule& tdm, const Date& date) {
     tdm.ProcessingDate = date;
 }
 
-bool DeleteRuns(store::Database& company, const Date& from, const Date& to) {
+bool DeleteRuns(store::Database& company, const Date& from, const Date& to, Notices& notices) {
     try {
         store::DeleteRunLines(company, from, to);
         return true;
     } catch (const UserError& e) {
         // A lock held elsewhere, a full disk or a damaged file: the message says which.
-        ShowDialog(e.what(), DialogKind::Error, Ok, std::string(kDeleteRunsErrorTitle));
+        notices.push_back({e.what(), kDeleteRunsErrorTitle, DialogKind::Error});
         return false;
     } catch (const std::exception&) {
-        ShowDialog(kDeleteRunsErrorText, DialogKind::Error, Ok, std::string(kDeleteRunsErrorTitle));
+        notices.push_back({kDeleteRunsErrorText, kDeleteRunsErrorTitle, DialogKind::Error});
         return false;
     }
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/Notice.h"
 #include "base/Date.h"
 
 namespace tavernix::store {
@@ -28,8 +29,16 @@ std::optional<std::size_t> SelectionAfterDeletion(const std::vector<Date>& runs,
 void ChooseRun(store::DataModule& tdm, const Date& date);
 
 // Deletes every run line and observation dated from..to in one transaction. On failure
-// nothing is deleted, the error message is shown and false is returned.
-bool DeleteRuns(store::Database& company, const Date& from, const Date& to);
+// nothing is deleted, false is returned and the error message is added to notices, for the
+// caller to show once the transaction is over.
+bool DeleteRuns(store::Database& company, const Date& from, const Date& to, Notices& notices);
+// The same for a window: the message is shown once the transaction is over.
+inline bool DeleteRuns(store::Database& company, const Date& from, const Date& to) {
+    Notices notices;
+    const bool ok = DeleteRuns(company, from, to, notices);
+    ShowNotices(notices);
+    return ok;
+}
 
 inline constexpr const char* kDeleteRunsErrorText =
     "Ocorreu um erro durante a operação.\r\n\r\nA operação foi abortada !";

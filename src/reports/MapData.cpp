@@ -69,7 +69,7 @@ mu::data RowData(const Dataset& d, const std::vector<Dataset::Cell>& row) {
     return obj;
 }
 
-std::string Key(const Dataset& d, const std::vector<Dataset::Cell>& row, const std::vector<int>& columns) {
+std::string Key(const Dataset&, const std::vector<Dataset::Cell>& row, const std::vector<int>& columns) {
     std::string key;
     for (int c : columns) key += (c < 0 ? std::string{} : CellText(row[std::size_t(c)])) + '\x1f';
     return key;

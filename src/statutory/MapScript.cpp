@@ -8,6 +8,7 @@
 
 #include "base/UserError.h"
 #include "store/ScriptRunner.h"
+#include "base/MoneyText.h"
 
 namespace tavernix::statutory {
 
@@ -63,9 +64,8 @@ double MemoryRow::real(const std::string& field) const {
     auto col = stmt_.getColumn(index(field));
     if (col.isNull()) return 0;
     if (col.isText()) {
-        try {
-            return std::stod(col.getString());
-        } catch (...) {
+        if (auto v = ParsePlain(col.getString())) return *v;
+        {
             throw UserError(fmt::format("O campo \"{}\" da tabela {} não tem um número: \"{}\".", field, table_, col.getString()));
         }
     }

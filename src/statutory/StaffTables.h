@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Date.h"
+#include "base/Version.h"
 
 namespace tavernix::statutory {
 
@@ -44,7 +45,7 @@ struct QpWorker {         // one row of the SQL result with its linked func, cat
 
 struct QpInput {
     int year = 0;
-    std::string versionText = "3.9.61";
+    std::string versionText = version::kText;
     QpCompany company;
     std::map<int, QpEstablishment> establishments; // by esta.CODI
     std::vector<QpWorker> workers;                 // in the order of the SQL result

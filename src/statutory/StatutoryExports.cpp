@@ -18,7 +18,9 @@
 #include "statutory/SchemaCheck.h"
 #include "statutory/SocialSecurityFile.h"
 #include "statutory/StaffTables.h"
+#include "store/CompanySession.h"
 #include "store/Database.h"
+#include "base/MoneyText.h"
 
 namespace tavernix::statutory {
 
@@ -67,23 +69,14 @@ std::string Txt(const Rec& r, const char* field) {
 std::string CodeText(const Rec& r, const char* field) {
     const std::string t = Trim(Txt(r, field));
     if (t.empty()) return t;
-    try {
-        std::size_t used = 0;
-        const double v = std::stod(t, &used);
-        if (used == t.size() && v == std::floor(v)) return fmt::format("{}", static_cast<long long>(v));
-    } catch (...) {
-    }
+    if (auto v = ParsePlain(t); v && *v == std::floor(*v)) return fmt::format("{}", static_cast<long long>(*v));
     return t;
 }
 
 double Num(const Rec& r, const char* field) {
     const std::string t = Trim(Txt(r, field));
     if (t.empty()) return 0;
-    try {
-        return std::stod(t);
-    } catch (...) {
-        return 0;
-    }
+    return ParsePlain(t).value_or(0);
 }
 
 Date DateOf(const Rec& r, const char* field) {
@@ -101,23 +94,23 @@ std::vector<Rec> Query(store::Database& db, const std::string& sql, const std::v
 
 struct Company {
     std::string code;
-    std::unique_ptr<store::Database> common;
-    std::unique_ptr<store::Database> db;
+    std::unique_ptr<store::CompanySession> session;
+    store::Database* common = nullptr;
+    store::Database* db = nullptr;
     Rec firm;
     Rec headOffice; // the establishment the declarations take the tax office from
 };
 
+// Through the company session, which upgrades a file an earlier build wrote before any
+// declaration reads a column that build did not have.
 Company OpenCompany(const StatutoryContext& ctx, const std::string& code) {
     Company c;
-    c.code = CheckedCompanyCode(code);
-    const fs::path commonFile = ctx.userData / "DbFirmas.abs";
-    const fs::path companyFile = ctx.userData / ("Firma" + c.code + ".abs");
-    if (!fs::exists(commonFile)) throw UserError(fmt::format("A base de dados comum \"{}\" não existe.", commonFile.string()));
-    if (!fs::exists(companyFile)) throw UserError(fmt::format("A firma {} não existe (falta o ficheiro \"{}\").", c.code, companyFile.string()));
-    c.common = std::make_unique<store::Database>(commonFile);
-    c.db = std::make_unique<store::Database>(companyFile);
+    c.session = std::make_unique<store::CompanySession>(ctx.userData, ctx.systemFolder, code);
+    c.code = c.session->code();
+    c.common = &c.session->common();
+    c.db = &c.session->company();
     auto firm = Query(*c.common, "SELECT * FROM firm WHERE CODI = ?", {c.code});
-    if (firm.empty()) throw UserError(fmt::format("A firma {} não está registada.", c.code));
+    if (firm.empty()) throw UserError(fmt::format("A firma {} não existe.", c.code));
     c.firm = std::move(firm.front());
     auto esta = Query(*c.db, "SELECT * FROM esta ORDER BY CODI LIMIT 1");
     if (!esta.empty()) c.headOffice = std::move(esta.front());
@@ -205,13 +198,7 @@ RemunerationLine LineOf(const MemoryRow& r, bool withClass, bool withProfession)
 
 } // namespace
 
-std::string CheckedCompanyCode(const std::string& code) {
-    std::string c = Trim(code);
-    if (c.empty() || c.size() > 3 || !IsAllDigits(c)) throw UserError(fmt::format("Código de firma inválido: \"{}\" (use 001 a 999).", code));
-    c = std::string(3 - c.size(), '0') + c;
-    if (c == "000") throw UserError("Código de firma inválido: \"000\" (use 001 a 999).");
-    return c;
-}
+std::string CheckedCompanyCode(const std::string& code) { return store::CompanyCodeOf(code); }
 
 ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecurityOptions& o) {
     CheckPeriod(o.from, o.to);

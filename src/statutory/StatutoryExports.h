@@ -11,13 +11,14 @@
 
 #include "base/Date.h"
 #include "statutory/RecordText.h"
+#include "base/Version.h"
 
 namespace tavernix::statutory {
 
 struct StatutoryContext {
     std::filesystem::path userData;     // the UserZurel folder
     std::filesystem::path systemFolder; // the System folder (SQL texts)
-    std::string versionText = "3.9.61";
+    std::string versionText = version::kText;
 };
 
 // The company code as "001".."999"; anything else is refused before it reaches a path.

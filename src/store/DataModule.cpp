@@ -10,6 +10,7 @@
 #include "base/Helpers.h"
 #include "base/Identity.h"
 #include "base/UserError.h"
+#include "store/CompanySession.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
 #include "store/Maintenance.h"
@@ -84,19 +85,6 @@ bool ensureFromTemplate(const fs::path& file, const fs::path& templ) {
     return true;
 }
 
-// Reads the CONTROL row, turning an engine error into the file's own message. A sound file
-// without any of the program's tables is refused: upgrading it would dress an empty
-// database up as the company.
-ControlRow readControlOf(Database& db) {
-    ControlRow control;
-    GuardFile(db, [&] {
-        if (!db.tableExists("CONTROL") && !db.tableExists("firm") && !db.tableExists("func"))
-            throw UserError(FileProblemMessage(FileProblem::NotCompanyFile, db.file()));
-        control = ReadControl(db);
-    });
-    return control;
-}
-
 std::string doubleAmpersands(const std::string& s) {
     std::string out;
     for (char c : s) {
@@ -163,29 +151,10 @@ bool DataModule::Start(const std::string& lastCompanyCode) {
 void DataModule::OpenCommonDatabase() {
     cursors_.clear();
     comum_.reset();
-    const fs::path file = CommonDatabasePath();
-    comum_ = std::make_unique<Database>(file);
-    try {
-        const ControlRow control = readControlOf(*comum_);
-        if (UpgradeNeeded(control.build, kCommonTargetBuild)) {
-            if (onStatus) onStatus("A actualizar os ficheiros comuns ...");
-            const UpgradeReport r = UpgradeCommonDatabase(*comum_, systemFolder_);
-            if (!r.ok) {
-                std::fprintf(stderr, "%s: %s\n", file.filename().c_str(), r.error.c_str());
-                ShowDialog("Não foi possível actualizar a base de dados comum", DialogKind::Warning, Ok, std::string(" Informação"));
-            }
-            // Reconnecting drops the exclusive use taken for the upgrade.
-            comum_.reset();
-            comum_ = std::make_unique<Database>(file);
-        }
-        // Tables and yearly figures shipped after this file was made.
-        const TaxScriptsReport taxes = UpdateTaxScripts(*comum_, systemFolder_ / "SQL IRS");
-        for (const auto& f : taxes.failed)
-            std::fprintf(stderr, "%s: %s\n", file.filename().c_str(), f.c_str());
-    } catch (...) {
-        comum_.reset();
-        throw;
-    }
+    Notices warnings;
+    comum_ = OpenProgramDatabase(CommonDatabasePath(), DatabaseRole::Common, systemFolder_, onStatus, &warnings);
+    // Told once the file is open again, never while the upgrade holds it.
+    ShowNotices(warnings);
 }
 
 std::optional<Row> DataModule::firmRow(const std::string& code) {
@@ -199,24 +168,9 @@ void DataModule::resetCompanyCursors() {
 }
 
 void DataModule::openCompanyFile(const fs::path& file) {
-    firma_ = std::make_unique<Database>(file);
-    try {
-        const ControlRow control = readControlOf(*firma_);
-        if (UpgradeNeeded(control.build, kCompanyTargetBuild)) {
-            if (onStatus) onStatus("A actualizar os ficheiros da firma ...");
-            const UpgradeReport r = UpgradeCompanyDatabase(*firma_);
-            if (!r.ok) {
-                std::fprintf(stderr, "%s: %s\n", file.filename().c_str(), r.error.c_str());
-                ShowDialog("Não foi possível actualizar a base de dados da firma\r\n\r\n" + r.error, DialogKind::Warning, Ok,
-                           std::string(" Informação"));
-            }
-            firma_.reset();
-            firma_ = std::make_unique<Database>(file);
-        }
-    } catch (...) {
-        firma_.reset();
-        throw;
-    }
+    Notices warnings;
+    firma_ = OpenProgramDatabase(file, DatabaseRole::Company, systemFolder_, onStatus, &warnings);
+    ShowNotices(warnings);
 }
 
 bool DataModule::OpenCompanyDatabase(const std::string& requested) {

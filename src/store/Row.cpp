@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <strings.h>
+#include "base/MoneyText.h"
 
 namespace tavernix::store {
 namespace {
@@ -45,9 +46,7 @@ double ValueReal(const Value& v, double def) {
     if (auto d = std::get_if<double>(&v)) return *d;
     if (auto i = std::get_if<std::int64_t>(&v)) return double(*i);
     if (auto s = std::get_if<std::string>(&v)) {
-        char* end = nullptr;
-        const double n = std::strtod(s->c_str(), &end);
-        return end != s->c_str() ? n : def;
+        return ParsePlain(*s).value_or(def);
     }
     return def;
 }

@@ -33,21 +33,48 @@ SaveErrorKind ClassifyEngineError(int extendedCode) {
     }
 }
 
+std::string SaveErrorText(SaveOperation op, const SaveError& e) {
+    switch (op) {
+    case SaveOperation::Delete:
+        switch (e.kind) {
+        case SaveErrorKind::TableLocked: return "The table is locked. Do you want to try to delete this record again?";
+        case SaveErrorKind::RecordLocked: return "The record is locked. Do you want to try to delete this record again?";
+        case SaveErrorKind::DeletedByOther:
+            return "The record you are trying to delete has been deleted by another user The table will now be refreshed";
+        case SaveErrorKind::ModifiedByOther:
+            return "The record you are trying to delete has been modified by another user. The table will now be refreshed. "
+                   "If you want to delete this record, try again.";
+        default: return e.message;
+        }
+    case SaveOperation::Edit:
+        switch (e.kind) {
+        case SaveErrorKind::TableLocked: return "The table you are trying to edit is locked. Do you want to try again?";
+        case SaveErrorKind::RecordLocked: return "The record you are trying to edit is locked. Do you want to try again?";
+        case SaveErrorKind::DeletedByOther:
+            return "The record you are trying to edit has been deleted by another user The table will now be refreshed";
+        case SaveErrorKind::ModifiedByOther:
+            return "The record you are trying to edit has been modified by another user. The table will now be refreshed";
+        default: return e.message;
+        }
+    case SaveOperation::Post:
+        switch (e.kind) {
+        case SaveErrorKind::DuplicateKey:
+            return "Já existe um registo com esse código. Por favor \r\nintroduza um código válido e tente novamente.";
+        case SaveErrorKind::TableLocked:
+        case SaveErrorKind::RecordLocked: return "O ficheiro encontra-se bloqueado. \r\n\r\nDeseja tentar a operação novamente ?";
+        default: return e.message;
+        }
+    }
+    return e.message;
+}
+
 ErrorAction TableDeleteError(const SaveError& e) {
+    const std::string text = SaveErrorText(SaveOperation::Delete, e);
     switch (e.kind) {
     case SaveErrorKind::TableLocked:
-        return askRetry("The table is locked. Do you want to try to delete this record again?") ? ErrorAction::Retry
-                                                                                                 : ErrorAction::Abort;
-    case SaveErrorKind::RecordLocked:
-        return askRetry("The record is locked. Do you want to try to delete this record again?") ? ErrorAction::Retry
-                                                                                                  : ErrorAction::Abort;
+    case SaveErrorKind::RecordLocked: return askRetry(text.c_str()) ? ErrorAction::Retry : ErrorAction::Abort;
     case SaveErrorKind::DeletedByOther:
-        showOk("The record you are trying to delete has been deleted by another user The table will now be refreshed");
-        return ErrorAction::Abort;
-    case SaveErrorKind::ModifiedByOther:
-        showOk("The record you are trying to delete has been modified by another user. The table will now be refreshed. "
-               "If you want to delete this record, try again.");
-        return ErrorAction::Abort;
+    case SaveErrorKind::ModifiedByOther: showOk(text.c_str()); return ErrorAction::Abort;
     default: showOther(e); return ErrorAction::Abort;
     }
 }
@@ -55,38 +82,29 @@ ErrorAction TableDeleteError(const SaveError& e) {
 ErrorAction TableEditError(const SaveError& e) {
     // The engine's own code comes first, as a plain box, for the errors the engine raised.
     if (e.engineCode != 0) ShowMessage(std::to_string(e.engineCode));
+    const std::string text = SaveErrorText(SaveOperation::Edit, e);
     switch (e.kind) {
     case SaveErrorKind::TableLocked:
-        return askRetry("The table you are trying to edit is locked. Do you want to try again?") ? ErrorAction::Retry
-                                                                                                  : ErrorAction::Abort;
-    case SaveErrorKind::RecordLocked:
-        return askRetry("The record you are trying to edit is locked. Do you want to try again?") ? ErrorAction::Retry
-                                                                                                   : ErrorAction::Abort;
+    case SaveErrorKind::RecordLocked: return askRetry(text.c_str()) ? ErrorAction::Retry : ErrorAction::Abort;
     case SaveErrorKind::DeletedByOther:
-        showOk("The record you are trying to edit has been deleted by another user The table will now be refreshed");
-        return ErrorAction::Abort;
-    case SaveErrorKind::ModifiedByOther:
-        // The caller refreshes the row and the user edits it again: writing the edit over the
-        // other user's change without showing it would lose that change.
-        showOk("The record you are trying to edit has been modified by another user. The table will now be refreshed");
-        return ErrorAction::Abort;
+    // The caller refreshes the row and the user edits it again: writing the edit over the
+    // other user's change without showing it would lose that change.
+    case SaveErrorKind::ModifiedByOther: showOk(text.c_str()); return ErrorAction::Abort;
     default: showOther(e); return ErrorAction::Abort;
     }
 }
 
 ErrorAction TablePostError(const SaveError& e) {
+    const std::string text = SaveErrorText(SaveOperation::Post, e);
     switch (e.kind) {
     case SaveErrorKind::DuplicateKey:
-        ShowDialog("Já existe um registo com esse código. Por favor \r\nintroduza um código válido e tente novamente.",
-                   DialogKind::Error, Ok, std::string(" Erro: Código repetido"));
+        ShowDialog(text, DialogKind::Error, Ok, std::string(" Erro: Código repetido"));
         g_lastPostError = SaveErrorKind::DuplicateKey;
         return ErrorAction::Abort;
     case SaveErrorKind::TableLocked:
     case SaveErrorKind::RecordLocked:
-        return ShowDialog("O ficheiro encontra-se bloqueado. \r\n\r\nDeseja tentar a operação novamente ?", DialogKind::Warning,
-                          Yes | No, std::string(" Erro: Ficheiro bloqueado")) == Yes
-                   ? ErrorAction::Retry
-                   : ErrorAction::Abort;
+        return ShowDialog(text, DialogKind::Warning, Yes | No, std::string(" Erro: Ficheiro bloqueado")) == Yes ? ErrorAction::Retry
+                                                                                                               : ErrorAction::Abort;
     default: showOther(e); return ErrorAction::Abort;
     }
 }

@@ -24,6 +24,13 @@ struct SaveError {
     int engineCode = 0;    // extended SQLite result code; 0 when the data layer found the error
 };
 
+enum class SaveOperation { Delete, Edit, Post };
+
+// What the handler of the operation tells the user about the error (the engine's own
+// message for an error of no known kind). Code that reports instead of asking (the
+// master-data operations, the command line) uses the same words.
+std::string SaveErrorText(SaveOperation op, const SaveError& e);
+
 // Classifies an SQLite extended result code.
 SaveErrorKind ClassifyEngineError(int extendedCode);
 

@@ -68,6 +68,75 @@ std::string QuoteIdentifier(const std::string& name) {
     return out + "\"";
 }
 
+namespace {
+
+// "WHERE rowid = ? AND col IS ? ..." for every column of the row as read.
+std::string unchangedClause(const Row& original, std::vector<Value>& binds) {
+    std::string where;
+    if (original.rowId != 0) {
+        where = " WHERE rowid = ?";
+        binds.push_back(IntValue(original.rowId));
+    }
+    for (const auto& [name, value] : original.fields()) {
+        where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(name) + " IS ?";
+        binds.push_back(value);
+    }
+    return where;
+}
+
+// After a write that changed nothing: is the row still there (changed) or gone? The row id
+// finds it; a row read without one is found by its key columns.
+SaveError conflictOf(Database& db, const std::string& table, const Row& original, const Row& key) {
+    std::string where;
+    std::vector<Value> binds;
+    if (original.rowId != 0) {
+        where = " WHERE rowid = ?";
+        binds.push_back(IntValue(original.rowId));
+    } else {
+        for (const auto& [name, value] : key.fields()) {
+            where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(name) + " IS ?";
+            binds.push_back(value);
+        }
+    }
+    bool present = true;
+    if (!where.empty()) {
+        detail::Stmt st(db.handle(), "SELECT 1 FROM " + QuoteIdentifier(table) + where + " LIMIT 1");
+        if (st.prepareCode() == SQLITE_OK) {
+            for (std::size_t i = 0; i < binds.size(); ++i) detail::BindValue(st.get(), int(i + 1), binds[i]);
+            present = sqlite3_step(st.get()) == SQLITE_ROW;
+        }
+    }
+    return {present ? SaveErrorKind::ModifiedByOther : SaveErrorKind::DeletedByOther,
+            "O registo foi alterado ou apagado por outro utilizador.", 0};
+}
+
+} // namespace
+
+SaveError UpdateIfUnchanged(Database& db, const std::string& table, const Row& original, const Row& changes, const Row& key) {
+    std::string set;
+    std::vector<Value> binds;
+    for (const auto& [name, value] : changes.fields()) {
+        set += (set.empty() ? "" : ", ") + QuoteIdentifier(name) + " = ?";
+        binds.push_back(value);
+    }
+    if (set.empty()) return {};
+    const std::string where = unchangedClause(original, binds);
+    SaveError e;
+    if (!runWrite(db.handle(), "UPDATE " + QuoteIdentifier(table) + " SET " + set + where, binds, e)) return e;
+    if (sqlite3_changes(db.handle()) > 0) return {};
+    return conflictOf(db, table, original, key);
+}
+
+SaveError DeleteIfUnchanged(Database& db, const std::string& table, const Row& original, const Row& key) {
+    std::vector<Value> binds;
+    const std::string where = unchangedClause(original, binds);
+    if (where.empty()) return {SaveErrorKind::Other, "Não há registo a apagar.", 0};
+    SaveError e;
+    if (!runWrite(db.handle(), "DELETE FROM " + QuoteIdentifier(table) + where, binds, e)) return e;
+    if (sqlite3_changes(db.handle()) > 0) return {};
+    return conflictOf(db, table, original, key);
+}
+
 TableCursor::TableCursor(Database& db, std::string table, std::string order)
     : db_(&db), table_(std::move(table)), order_(splitOrder(order)) {}
 
@@ -265,40 +334,23 @@ WriteResult TableCursor::update(const Row& original, Row& edited) {
         TablePostError(v);
         return res;
     }
-    std::string set, where;
-    std::vector<Value> binds;
-    for (const auto& [name, value] : edited.fields()) {
-        set += (set.empty() ? "" : ", ") + QuoteIdentifier(name) + " = ?";
-        binds.push_back(value);
-    }
-    if (set.empty()) {
+    if (edited.fields().empty()) {
         res.ok = true;
         return res;
     }
-    if (original.rowId != 0) {
-        where = " WHERE rowid = ?";
-        binds.push_back(IntValue(original.rowId));
-    }
-    for (const auto& [name, value] : original.fields()) {
-        where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(name) + " IS ?";
-        binds.push_back(value);
-    }
-    const std::string sql = "UPDATE " + QuoteIdentifier(table_) + " SET " + set + where;
     for (;;) {
-        SaveError e;
-        if (runWrite(db_->handle(), sql, binds, e)) {
-            if (sqlite3_changes(db_->handle()) > 0) {
-                edited.rowId = original.rowId;
-                res.ok = true;
-                return res;
-            }
-            res.fresh = original.rowId != 0 ? reread(original) : std::nullopt;
-            res.error = {res.fresh ? SaveErrorKind::ModifiedByOther : SaveErrorKind::DeletedByOther,
-                         "O registo foi alterado ou apagado por outro utilizador.", 0};
-            TableEditError(res.error);
+        const SaveError e = UpdateIfUnchanged(*db_, table_, original, edited);
+        if (e.kind == SaveErrorKind::None) {
+            edited.rowId = original.rowId;
+            res.ok = true;
             return res;
         }
         res.error = e;
+        if (e.kind == SaveErrorKind::ModifiedByOther || e.kind == SaveErrorKind::DeletedByOther) {
+            res.fresh = original.rowId != 0 ? reread(original) : std::nullopt;
+            TableEditError(res.error);
+            return res;
+        }
         if (TablePostError(e) != ErrorAction::Retry) return res;
     }
 }
@@ -319,30 +371,16 @@ WriteResult TableCursor::post() {
 
 WriteResult TableCursor::remove(const Row& row) {
     WriteResult res;
-    std::string where;
-    std::vector<Value> binds;
-    if (row.rowId != 0) {
-        where = " WHERE rowid = ?";
-        binds.push_back(IntValue(row.rowId));
-    }
-    for (const auto& [name, value] : row.fields()) {
-        where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(name) + " IS ?";
-        binds.push_back(value);
-    }
-    if (where.empty()) return res;
-    const std::string sql = "DELETE FROM " + QuoteIdentifier(table_) + where;
+    if (row.rowId == 0 && row.fields().empty()) return res;
     for (;;) {
-        SaveError e;
-        if (runWrite(db_->handle(), sql, binds, e)) {
-            if (sqlite3_changes(db_->handle()) > 0) {
-                res.ok = true;
-                return res;
-            }
-            res.fresh = row.rowId != 0 ? reread(row) : std::nullopt;
-            e = {res.fresh ? SaveErrorKind::ModifiedByOther : SaveErrorKind::DeletedByOther,
-                 "O registo foi alterado ou apagado por outro utilizador.", 0};
+        const SaveError e = DeleteIfUnchanged(*db_, table_, row);
+        if (e.kind == SaveErrorKind::None) {
+            res.ok = true;
+            return res;
         }
         res.error = e;
+        if (e.kind == SaveErrorKind::ModifiedByOther || e.kind == SaveErrorKind::DeletedByOther)
+            res.fresh = row.rowId != 0 ? reread(row) : std::nullopt;
         if (TableDeleteError(e) != ErrorAction::Retry) return res;
     }
 }

@@ -110,6 +110,17 @@ private:
     Row original_;
 };
 
+// The optimistic write every save of a read row goes through, whichever window or operation
+// asks for it. original is the row as it was read: its row id when it has one, and its
+// columns, each of which must still hold the value read; otherwise nothing is written and the
+// error says whether the row was changed (ModifiedByOther) or deleted (DeletedByOther) by
+// another station (a row read without its row id is looked for by key). Engine failures come back classified (TableLocked, DuplicateKey ...).
+// Nothing is shown here: the caller chooses the handler (TableEditError ...) or the message
+// (SaveErrorText).
+SaveError UpdateIfUnchanged(Database& db, const std::string& table, const Row& original, const Row& changes,
+                            const Row& key = {});
+SaveError DeleteIfUnchanged(Database& db, const std::string& table, const Row& original, const Row& key = {});
+
 // Quotes an identifier for SQL ("a""b"). Table and column names from the dictionary and from
 // callers always pass through it, so no name can change what a statement does.
 std::string QuoteIdentifier(const std::string& name);

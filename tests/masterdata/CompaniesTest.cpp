@@ -97,6 +97,9 @@ TEST(CreateCompany, MissingTemplateKeepsTheRecordAndSaysSo) {
     v.set("CODI", std::string("002"));
     auto r = CreateCompany(inst.id(), inst.common(), v);
     EXPECT_FALSE(r.databaseCreated);
+    // Nothing is shown while the company is being stored; the caller shows the notice after.
+    EXPECT_TRUE(dialogs.shown.empty());
+    ShowNotices(r.notices);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].title, "Erro de Acesso à Pasta do Sistema do Programa");
     EXPECT_EQ(dialogs.shown[0].text, "Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"

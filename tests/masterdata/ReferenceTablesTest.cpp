@@ -165,7 +165,7 @@ TEST(TaxTablePage, FollowsTheSettings) {
     r.set("Abate_fator2", 0.0);
     const auto cols = DescribeTaxTablePage(1, 0).columns;
     EXPECT_EQ(FormatTaxTableCell(cols[1], r), "Não casado, com dependentes - Deficiente");
-    EXPECT_EQ(FormatTaxTableCell(cols[2], r), "1 234,50 €");
+    EXPECT_EQ(FormatTaxTableCell(cols[2], r), "1.234,50 €");
     EXPECT_EQ(FormatTaxTableCell(cols[3], r), "13,25 %");
     EXPECT_EQ(FormatTaxTableCell(cols[5], r), "1,4 x");
     EXPECT_EQ(FormatTaxTableCell(cols[6], r), "");

@@ -90,7 +90,7 @@ TEST(PayrollCli, RunsAndBadInputLeaveTheStoredRunsAlone) {
         std::string message;
     } bad[] = {
         {{"process", "normal", "--company", "002", "--date", runDate.toIso()}, "A firma 002 não existe."},
-        {{"process", "normal", "--company", "1", "--date", runDate.toIso()}, "Código de firma inválido"},
+        {{"process", "normal", "--company", "1000", "--date", runDate.toIso()}, "Código de firma inválido"},
         {{"process", "normal", "--company", "001", "--date", "2026-02-30"}, "Data inválida em --date"},
         {{"process", "normal", "--company", "001", "--date", runDate.toIso(), "--from", "5", "--to", "3"},
          "Não há funcionários activos"},

@@ -36,13 +36,14 @@ TEST(Runs, ListAndSelection) {
 TEST(Runs, DeleteARangeOfRunsAndTheirObservations) {
     PayrollFixture f;
     Seed(f);
-    ASSERT_TRUE(DeleteRuns(f.company, Date(2024, 2, 1), Date(2024, 2, 29)));
+    Notices notices;
+    ASSERT_TRUE(DeleteRuns(f.company, Date(2024, 2, 1), Date(2024, 2, 29), notices));
     EXPECT_EQ(ListRuns(f.company), (std::vector<Date>{Date(2024, 1, 31), Date(2024, 3, 31)}));
     EXPECT_EQ(f.Count(f.company, "SELECT count(*) FROM obse"), 1); // the one without lines went too
 
     // Nothing in range, or start after end: nothing deleted, still a success.
-    ASSERT_TRUE(DeleteRuns(f.company, Date(2024, 2, 1), Date(2024, 2, 28)));
-    ASSERT_TRUE(DeleteRuns(f.company, Date(2024, 3, 31), Date(2024, 1, 31)));
+    ASSERT_TRUE(DeleteRuns(f.company, Date(2024, 2, 1), Date(2024, 2, 28), notices));
+    ASSERT_TRUE(DeleteRuns(f.company, Date(2024, 3, 31), Date(2024, 1, 31), notices));
     EXPECT_EQ(f.Lines().size(), 3u);
 }
 
@@ -51,14 +52,16 @@ TEST(Runs, AFailedDeletionRollsBackAndSaysSo) {
     Seed(f);
     f.company.exec("DROP TABLE obse"); // proc goes first, then obse fails
     ScriptedDialogService dialogs;
-    EXPECT_FALSE(DeleteRuns(f.company, Date(2024, 1, 1), Date(2024, 12, 31)));
+    Notices notices;
+    EXPECT_FALSE(DeleteRuns(f.company, Date(2024, 1, 1), Date(2024, 12, 31), notices));
     EXPECT_EQ(f.Lines().size(), 5u);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown.empty()); // never a box inside the transaction
+    ASSERT_EQ(notices.size(), 1u);
     // The message says what is wrong with the file instead of a bare "error".
-    EXPECT_NE(dialogs.shown[0].text.find("O ficheiro Firma001.abs não é um ficheiro de dados do programa"), std::string::npos)
-        << dialogs.shown[0].text;
-    EXPECT_EQ(dialogs.shown[0].title, std::optional<std::string>(" Erro de acesso à Base de Dados"));
-    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_NE(notices[0].text.find("O ficheiro Firma001.abs não é um ficheiro de dados do programa"), std::string::npos)
+        << notices[0].text;
+    EXPECT_EQ(notices[0].title, " Erro de acesso à Base de Dados");
+    EXPECT_EQ(notices[0].kind, DialogKind::Error);
 }
 
 TEST(Runs, ChoosingARunSetsTheSessionDateOnly) {
@@ -78,6 +81,7 @@ TEST(Runs, ChoosingARunSetsTheSessionDateOnly) {
     EXPECT_EQ(tdm.ProcessingDate, Date(2024, 1, 31));
 
     // Deleting the current run leaves the session's date as it was.
-    ASSERT_TRUE(DeleteRuns(tdm.dbFirma(), Date(2024, 1, 31), Date(2024, 1, 31)));
+    Notices notices;
+    ASSERT_TRUE(DeleteRuns(tdm.dbFirma(), Date(2024, 1, 31), Date(2024, 1, 31), notices));
     EXPECT_EQ(tdm.ProcessingDate, Date(2024, 1, 31));
 }

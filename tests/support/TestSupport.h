@@ -33,7 +33,7 @@ CommandResult RunCli(const std::vector<std::string>& args);
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
 
-// ../shared/data (official data) and tests/fixtures.
+// tests/fixtures/official (copies of the official data) and tests/fixtures.
 std::filesystem::path SharedDataDir();
 std::filesystem::path FixturesDir();
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "masterdata/Companies.h"
+#include "masterdata/TableAccess.h"
 #include "masterdata/ui/FormBinder.h"
 #include "masterdata/ui/WindowSupport.h"
 #include "base/Dialogs.h"
@@ -231,14 +232,26 @@ void CompanyWindow::applyState() {
 bool CompanyWindow::saveCompany() {
     if (state_ == State::Browse) return true;
     Record values = binder_->collect();
+    bool changedByOther = false;
     const bool ok = RunGuarded([&] {
         if (state_ == State::Insert) {
             values.set("CODI", code_);
-            CreateCompany(id_, dm_.dbComum(), values);
+            ShowNotices(CreateCompany(id_, dm_.dbComum(), values).notices);
         } else {
-            UpdateCompany(dm_.dbComum(), code_, values);
+            try {
+                UpdateCompany(dm_.dbComum(), code_, values, original_);
+            } catch (const ChangedByOtherError&) {
+                changedByOther = true;
+                throw;
+            }
         }
     });
+    if (!ok && changedByOther) {
+        // The other station's record is shown; the user edits it again from there.
+        loadCompany(code_);
+        state_ = State::Browse;
+        applyState();
+    }
     if (!ok) return false;
     loadCompany(code_);
     state_ = State::Browse;
@@ -248,7 +261,25 @@ bool CompanyWindow::saveCompany() {
 bool CompanyWindow::saveHeadOffice() {
     if (!estaEdited_) return true;
     Record values = estaBinder_->collect();
-    if (!RunGuarded([&] { SaveHeadOffice(dm_.dbFirma(), values); })) return false;
+    bool changedByOther = false;
+    const bool ok = RunGuarded([&] {
+        try {
+            SaveHeadOffice(dm_.dbFirma(), values, estaOriginal_);
+        } catch (const ChangedByOtherError&) {
+            changedByOther = true;
+            throw;
+        }
+    });
+    if (!ok && changedByOther) {
+        RunGuarded([&] {
+            auto row = LoadHeadOffice(dm_.dbFirma());
+            estaOriginal_ = row ? *row : Record{};
+            estaBinder_->load(estaOriginal_);
+        });
+        estaEdited_ = false;
+        applyState();
+    }
+    if (!ok) return false;
     estaEdited_ = false;
     return true;
 }

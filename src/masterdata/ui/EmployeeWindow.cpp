@@ -355,16 +355,29 @@ void EmployeeWindow::exitClick() {
     }
     const FieldCaptionScope captions(binder_->captions());
     Record row = binder_->collect();
+    bool changedByOther = false;
     const bool saved = RunGuarded([&] {
         if (state_ == State::Insert) {
             row.set("CODI", static_cast<long long>(number_));
             SaveNewEmployee(dbs_, row);
         } else {
             row.erase("CODI");
-            UpdateEmployee(dbs_, number_, row);
+            try {
+                UpdateEmployee(dbs_, number_, row, original_);
+            } catch (const ChangedByOtherError&) {
+                changedByOther = true;
+                throw;
+            }
         }
     });
-    if (saved) accept();
+    if (saved) {
+        accept();
+    } else if (changedByOther) {
+        // The other station's record is shown; the user edits it again from there.
+        loadEmployee(number_);
+        state_ = State::Browse;
+        applyState();
+    }
 }
 
 void EmployeeWindow::cancelClick() {

@@ -50,6 +50,7 @@ int TwoFieldTableWindow::open(std::optional<long long> code) {
         if (code) {
             auto row = FindRow(db, table_.table, {{"CODI", *code}});
             if (!row) throw UserError("O registo já não existe.");
+            asRead_ = *row;
             code_->setText(QString::number(*code));
             desc_->setText(QString::fromStdString(row->text(table_.descColumn)));
         } else {
@@ -73,7 +74,20 @@ int TwoFieldTableWindow::open(std::optional<long long> code) {
 void TwoFieldTableWindow::gravarClick() {
     const std::string desc = desc_->text().toStdString();
     if (editing_) {
-        if (RunGuarded([&] { UpdateGenericDescription(dbs_, table_, *editing_, desc); })) accept();
+        // A row another station changed or deleted meanwhile is refused with its message;
+        // the window closes and the list shows the row as stored now.
+        bool changedByOther = false;
+        if (RunGuarded([&] {
+                try {
+                    UpdateGenericDescription(dbs_, table_, *editing_, desc, asRead_);
+                } catch (const ChangedByOtherError&) {
+                    changedByOther = true;
+                    throw;
+                }
+            }))
+            accept();
+        else if (changedByOther)
+            reject();
         return;
     }
     auto reselect = [&] {

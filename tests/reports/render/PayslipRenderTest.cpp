@@ -124,7 +124,7 @@ TEST(PayslipPdf, BadRequestsGiveAClearMessageAndWriteNothing) {
         const char* message;
     } cases[] = {
         {{"--company", "002", "--date", "2023-06-30"}, "A firma 002 não existe"},
-        {{"--company", "abc", "--date", "2023-06-30"}, "A firma deve ser um número"},
+        {{"--company", "abc", "--date", "2023-06-30"}, "Código de firma inválido"},
         {{"--company", "001", "--date", "2023-05-31"}, "Não há recibos a imprimir"},
         {{"--company", "001", "--date", "2023-06-30", "--copies", "0"}, "O número de vias"},
         {{"--company", "001", "--date", "2023-06-30", "--paper", "A3"}, "O papel deve ser A4 ou A5"},

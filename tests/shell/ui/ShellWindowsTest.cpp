@@ -67,13 +67,13 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     EXPECT_EQ(d.dialogs.beeps.size(), beeps + 2);
     EXPECT_TRUE(d.dialogs.shown.empty());
 
-    d.dm->dbFirma().exec("INSERT INTO func (CODI, NOME, ACTIVO, VENC) VALUES (1, 'Ana Silva', 'S', 1250.5), "
-                         "(2, 'Rui Costa', 'N', 980), (3, 'Bruno Dias', 'S', 12000)");
+    d.dm->dbFirma().exec("INSERT INTO func (CODI, NOME, ACTIVO, VENC) VALUES (1, 'Ana Silva', 'S', 2450), "
+                         "(2, 'Rui Costa', 'N', 980), (3, 'Bruno Dias', 'S', 1234567.125)");
     d.form->ExecuteOption(102);
     auto* employees = d.form->model(2);
     ASSERT_EQ(employees->rowCount(), 3);
     EXPECT_EQ(d.form->footer(2)->text(), "3 Funcionários ");
-    EXPECT_EQ(d.form->totals(2)->text(), "Total: Vencimento Mensal 14.230,50");
+    EXPECT_EQ(d.form->totals(2)->text(), "Total: Vencimento Mensal 1.237.997,13");
     EXPECT_TRUE(employees->data(employees->index(1, 1), Qt::FontRole).value<QFont>().italic());
     EXPECT_FALSE(employees->data(employees->index(0, 1), Qt::FontRole).value<QFont>().italic());
     // Ordered by name from the column title, back in code order after leaving the page;
@@ -85,6 +85,10 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     };
     click(1);
     EXPECT_EQ(employees->row(0)->description, "Ana Silva");
+    // The salary column reads the same under any locale (this program also runs under
+    // LANG=pt_PT.UTF-8, see tests/CMakeLists.txt).
+    EXPECT_EQ(employees->data(employees->index(0, 3), Qt::DisplayRole).toString().toStdString(), "2.450,00");
+    EXPECT_EQ(employees->data(employees->index(1, 3), Qt::DisplayRole).toString().toStdString(), "1.234.567,13");
     EXPECT_EQ(employees->row(1)->description, "Bruno Dias");
     click(3);
     EXPECT_EQ(employees->row(0)->key, "2");

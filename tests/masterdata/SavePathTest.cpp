@@ -1,0 +1,114 @@
+// Two stations on one company file: every window's save goes through the one optimistic
+// write, so an edit or a deletion made on a row another station changed or deleted since it
+// was read is refused with the save-error message instead of overwriting that change.
+
+#include <gtest/gtest.h>
+
+#include "Installation.h"
+#include "masterdata/Employees.h"
+#include "masterdata/ReferenceTables.h"
+#include "masterdata/TableAccess.h"
+#include "store/Database.h"
+
+using namespace tavernix;
+using namespace tavernix::masterdata;
+
+namespace {
+
+enum class Op { Update, Delete };
+enum class Other { Nothing, Changed, Deleted };
+
+constexpr const char* kEditChanged =
+    "The record you are trying to edit has been modified by another user. The table will now be refreshed";
+constexpr const char* kEditDeleted =
+    "The record you are trying to edit has been deleted by another user The table will now be refreshed";
+constexpr const char* kDeleteChanged =
+    "The record you are trying to delete has been modified by another user. The table will now be refreshed. "
+    "If you want to delete this record, try again.";
+constexpr const char* kDeleteDeleted =
+    "The record you are trying to delete has been deleted by another user The table will now be refreshed";
+
+struct Case {
+    Op op;
+    Other other;
+    const char* message; // nullptr: the save goes through
+};
+
+} // namespace
+
+TEST(SavePath, TwoStationsUpdateAndDeleteAgainstWhatTheOtherDid) {
+    const Case cases[] = {
+        {Op::Update, Other::Nothing, nullptr},        {Op::Update, Other::Changed, kEditChanged},
+        {Op::Update, Other::Deleted, kEditDeleted},   {Op::Delete, Other::Nothing, nullptr},
+        {Op::Delete, Other::Changed, kDeleteChanged}, {Op::Delete, Other::Deleted, kDeleteDeleted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.op) * 10 + int(c.other));
+        test::Installation inst;
+        CompanyDatabases here{inst.common(), inst.company()};
+        NewEmployee n{1, "Ana Silva", 1000, 0};
+        SaveNewEmployee(here, NewEmployeeRecord(here, n));
+        const Record asRead = *LoadEmployee(inst.company(), 1);
+
+        // The other station: its own connection to the same file.
+        store::Database there(inst.home() / "UserZurel" / "Firma001.abs");
+        if (c.other == Other::Changed) there.exec("UPDATE func SET MORA = 'Rua do Outro Posto, 2' WHERE CODI = 1");
+        if (c.other == Other::Deleted) there.exec("DELETE FROM func WHERE CODI = 1");
+
+        std::string message;
+        bool deleted = false;
+        try {
+            if (c.op == Op::Update) {
+                // The window sends every field it shows, the address as it was read included.
+                Record typed = asRead;
+                typed.erase("CODI");
+                typed.set("VENC", 1250.0);
+                UpdateEmployee(here, 1, typed, asRead);
+            } else {
+                DeleteRowIfUnchanged(inst.company(), "func", {{"CODI", 1LL}}, asRead);
+            }
+        } catch (const ChangedByOtherError& e) {
+            message = e.what();
+            deleted = e.deleted();
+        }
+        const auto now = LoadEmployee(inst.company(), 1);
+        if (!c.message) {
+            EXPECT_EQ(message, "");
+            if (c.op == Op::Update) {
+                ASSERT_TRUE(now);
+                EXPECT_EQ(now->number("VENC"), 1250.0);
+            } else {
+                EXPECT_FALSE(now);
+            }
+            continue;
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(deleted, c.other == Other::Deleted);
+        if (c.other == Other::Changed) {
+            // The other station's change is kept, and nothing of this one's was written.
+            ASSERT_TRUE(now);
+            EXPECT_EQ(now->text("MORA"), "Rua do Outro Posto, 2");
+            EXPECT_EQ(now->number("VENC"), 1000.0);
+        } else {
+            EXPECT_FALSE(now);
+        }
+    }
+}
+
+TEST(SavePath, TwoFieldTableRefusesADescriptionChangedElsewhere) {
+    test::Installation inst;
+    CompanyDatabases dbs{inst.common(), inst.company()};
+    const ReferenceTable* t = FindReferenceTable("situ");
+    ASSERT_NE(t, nullptr);
+    AddGenericRow(dbs, *t, 90, "Teste");
+    const Record asRead = *FindRow(inst.common(), "situ", {{"CODI", 90LL}});
+    store::Database there(inst.home() / "UserZurel" / "DbFirmas.abs");
+    there.exec("UPDATE situ SET \"DESC\" = 'Outro posto' WHERE CODI = 90");
+    try {
+        UpdateGenericDescription(dbs, *t, 90, "Aqui", asRead);
+        ADD_FAILURE() << "the change of the other station was overwritten";
+    } catch (const ChangedByOtherError& e) {
+        EXPECT_EQ(std::string(e.what()), kEditChanged);
+    }
+    EXPECT_EQ(FindRow(inst.common(), "situ", {{"CODI", 90LL}})->text("DESC"), "Outro posto");
+}

@@ -1,0 +1,132 @@
+// Every command that takes a company opens it the one way: the same message for the same
+// condition, and a file an earlier build wrote is upgraded before anything reads it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "store/Database.h"
+#include "support/TestSupport.h"
+
+using namespace tavernix;
+using tavernix::test::CommandResult;
+using tavernix::test::RunCli;
+using tavernix::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CompanySessionCli : public ::testing::Test {
+protected:
+    TempDir home, out;
+
+    CommandResult Cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", home.path().string()});
+        return RunCli(args);
+    }
+    fs::path CompanyFile() const { return home.path() / "UserZurel" / "Firma001.abs"; }
+
+    void SetUp() override {
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"init"},
+                 {"company", "add", "--code", "001", "--name", "Taberna do Largo, Lda.", "--nif", "501964843"},
+                 {"employee", "add", "--company", "001", "--number", "1", "--name", "Ana Maria Sousa", "--salary", "1500",
+                  "--nif", "124885446", "--niss", "12345678910", "--birth", "1985-02-14", "--admission", "2015-09-01"},
+             }) {
+            const CommandResult r = Cli(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+        }
+    }
+};
+
+// Each command that takes --company, with whatever else it requires.
+std::vector<std::vector<std::string>> CompanyCommands(const std::string& outDir) {
+    return {
+        {"employee", "list", "--company", "001"},
+        {"employee", "add", "--company", "001", "--number", "2", "--name", "X", "--salary", "900"},
+        {"employee", "import", "--company", "001", "pessoas.csv"},
+        {"item", "add", "--company", "001", "--employee", "1", "--item", "1"},
+        {"process", "normal", "--company", "001", "--date", "2026-11-30"},
+        {"process", "special", "--company", "001", "--date", "2026-11-30", "--item", "4", "--quantity", "30"},
+        {"runs", "list", "--company", "001"},
+        {"runs", "delete", "--company", "001", "--from", "2026-11-01", "--to", "2026-11-30"},
+        {"lines", "--company", "001", "--employee", "1", "--date", "2026-11-30"},
+        {"payslips", "--company", "001", "--date", "2026-11-30", "--pdf", outDir + "/r.pdf"},
+        {"declare", "ss", "--company", "001", "--from", "2026-11-01", "--to", "2026-11-30", "--out", outDir},
+        {"declare", "dmr", "--company", "001", "--year", "2026", "--month", "11", "--out", outDir},
+        {"declare", "annual", "--company", "001", "--year", "2026", "--out", outDir},
+        {"declare", "qp", "--company", "001", "--year", "2026", "--out", outDir},
+        {"declare", "insurance", "--company", "001", "--insurer", "1", "--from", "2026-11-01", "--to", "2026-11-30", "--out", outDir},
+        {"accum", "recalc", "--company", "001", "--year", "2026"},
+        {"accum", "clear", "--company", "001", "--year", "2026"},
+        {"accum", "list", "--company", "001"},
+    };
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+    std::string s;
+    for (const auto& a : args) s += a + " ";
+    return s;
+}
+
+} // namespace
+
+TEST_F(CompanySessionCli, EveryCommandTellsAMissingCompanyFileTheSameWay) {
+    fs::remove(CompanyFile());
+    const std::string expected =
+        "A Firma Número 001 não existe.\r\n\r\nO ficheiro " + CompanyFile().string() + " não foi encontrado.";
+    for (const auto& args : CompanyCommands(out.path().string())) {
+        const CommandResult r = Cli(args);
+        EXPECT_NE(r.exitCode, 0) << Joined(args);
+        EXPECT_NE(r.err.find(expected), std::string::npos) << Joined(args) << "\n" << r.err;
+    }
+}
+
+TEST_F(CompanySessionCli, OtherConditionsHaveOneMessageEach) {
+    struct Case {
+        std::string company;
+        std::function<void()> arrange;
+        std::string message;
+    } cases[] = {
+        {"1000", [] {}, "Código de firma inválido: \"1000\" (use 001 a 999)."},
+        {"002", [] {}, "A firma 002 não existe."},
+        {"001", [&] { test::WriteFile(CompanyFile(), std::string(4096, 'x')); },
+         "O ficheiro Firma001.abs não é uma base de dados válida ou está danificado."},
+        {"001", [&] { fs::remove(home.path() / "UserZurel" / "DbFirmas.abs"); }, "A instalação não tem a base de dados comum ("},
+    };
+    for (auto& c : cases) {
+        c.arrange();
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"employee", "list", "--company", c.company},
+                 {"runs", "list", "--company", c.company},
+                 {"declare", "dmr", "--company", c.company, "--year", "2026", "--month", "11", "--out", out.path().string()},
+                 {"accum", "list", "--company", c.company},
+             }) {
+            const CommandResult r = Cli(args);
+            EXPECT_NE(r.exitCode, 0) << Joined(args);
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << Joined(args) << "\n" << r.err;
+        }
+    }
+}
+
+TEST_F(CompanySessionCli, DeclarationOnACompanyFileOfAnEarlierBuildUpgradesItFirst) {
+    ASSERT_EQ(Cli({"process", "normal", "--company", "001", "--date", "2026-11-30"}).exitCode, 0);
+    {
+        // What a 2013 build wrote: no NFiscal in func yet, and the CONTROL row says so.
+        store::Database db(CompanyFile());
+        db.exec("ALTER TABLE func DROP COLUMN NFiscal; UPDATE CONTROL SET Build = 20130101, Version = '3.5.0';");
+    }
+    const std::vector<std::string> dmr{"declare", "dmr", "--company", "001", "--year", "2026", "--month", "11", "--out", out.path().string()};
+    CommandResult r = Cli(dmr);
+    // The file is upgraded and read: what stops the declaration now is the data (no NIF was
+    // kept in that build), told as such.
+    EXPECT_EQ(r.err.find("no such column"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("O NIF do funcionário não está preenchido"), std::string::npos) << r.err;
+    {
+        store::Database db(CompanyFile());
+        ASSERT_TRUE(db.columnExists("func", "NFiscal"));
+        db.exec("UPDATE func SET NFiscal = '124885446' WHERE CODI = 1");
+    }
+    r = Cli(dmr);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
