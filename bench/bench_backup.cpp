@@ -36,9 +36,10 @@ namespace {
 
 void FillCompany(store::Database& company, int employees) {
     SQLite::Transaction tx(company.sql());
-    SQLite::Statement f(company.sql(),
-                        "INSERT INTO func (CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, "
-                        "DEPE, IRS, OBSS) VALUES (?, ?, 'S', ?, ?, ?, ?, 0, 0, 1, ?, ?, 'N', ?, 0, '')");
+    SQLite::Statement f(
+        company.sql(),
+        "INSERT INTO func (CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, "
+        "DEPE, IRS, OBSS) VALUES (?, ?, 'S', ?, ?, ?, ?, 0, 0, 1, ?, ?, 'N', ?, 0, '')");
     SQLite::Statement a(company.sql(), "INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES (?, ?, ?, ?)");
     const struct {
         int item;
@@ -75,7 +76,9 @@ std::string code(int n) {
     return buf;
 }
 
-double Mb(std::uint64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
+double Mb(std::uint64_t bytes) {
+    return double(bytes) / (1024.0 * 1024.0);
+}
 
 } // namespace
 
@@ -95,19 +98,20 @@ int main(int argc, char** argv) {
             store::Database company(data / "Firma001.abs");
             FillCompany(company, employees);
             for (int c = 1; c <= companies; ++c)
-                common.exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) VALUES ('" + code(c) +
-                            "', 'Empresa " + code(c) + "', 30, 22, 32.5, 1)");
+                common.exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) VALUES ('" +
+                            code(c) + "', 'Empresa " + code(c) + "', 30, 22, 32.5, 1)");
             MainSettings settings;
             settings.Irs2023T2 = 1;
             const payroll::Withholding withholding = payroll::Withholding::Load(common, settings);
             const auto hooks = payroll::MakeWithholdingHooks(withholding);
             for (int m = 1; m <= 12; ++m) {
                 const Date d(2025, m, Date::daysInMonth(2025, m));
-                payroll::RunNormalProcessing(payroll::Databases{common, company, "001"}, payroll::NormalRequest{d, 1, 9999, 30, 22},
-                                             hooks);
+                payroll::RunNormalProcessing(payroll::Databases{common, company, "001"},
+                                             payroll::NormalRequest{d, 1, 9999, 30, 22}, hooks);
             }
         }
-        for (int c = 2; c <= companies; ++c) fs::copy_file(data / "Firma001.abs", data / ("Firma" + code(c) + ".abs"));
+        for (int c = 2; c <= companies; ++c)
+            fs::copy_file(data / "Firma001.abs", data / ("Firma" + code(c) + ".abs"));
     }
 
     ProgramIdentity id(home);
@@ -130,7 +134,8 @@ int main(int argc, char** argv) {
     std::printf("companies            : %d of %d employees, 12 monthly runs each\n", companies, employees);
     std::printf("database files       : %zu, %.1f MB (one company %.1f MB)\n", last.entries.size(), Mb(dataBytes),
                 Mb(fs::file_size(id.UserDataPath() / "Firma001.abs")));
-    std::printf("archive              : %s, %.1f MB\n", last.archive.filename().c_str(), Mb(fs::file_size(last.archive)));
+    std::printf("archive              : %s, %.1f MB\n", last.archive.filename().c_str(),
+                Mb(fs::file_size(last.archive)));
     std::printf("best writing         : %.3f s\n", w);
     std::printf("best verification    : %.3f s\n", v);
     std::printf("verification / write : %.2f (target <= 0.50)\n", v / w);

@@ -21,7 +21,9 @@ using namespace tavernix;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-static double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+static double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 static double Baseline(const fs::path& file, int pages) {
     const auto t0 = Clock::now();
@@ -34,7 +36,8 @@ static double Baseline(const fs::path& file, int pages) {
     for (int page = 0; page < pages; ++page) {
         if (page) writer.newPage();
         for (int line = 0; line < 50; ++line)
-            p.drawText(200, 300 + line * 180, QString("%1  %2 Vencimento base   30,00   40,00   1.200,00   0,00   0,00").arg(page).arg(line));
+            p.drawText(200, 300 + line * 180,
+                       QString("%1  %2 Vencimento base   30,00   40,00   1.200,00   0,00   0,00").arg(page).arg(line));
     }
     return Seconds(t0);
 }
@@ -72,7 +75,8 @@ int main(int argc, char** argv) {
         const auto t2 = Clock::now();
         {
             kainjow::mustache::mustache tmpl(map.templateText);
-            for (const auto& page : pages) (void)tmpl.render(page);
+            for (const auto& page : pages)
+                (void)tmpl.render(page);
         }
         const double mustache = Seconds(t2);
         reports::render::PageSetup setup;
@@ -81,7 +85,8 @@ int main(int argc, char** argv) {
         const double layout = Seconds(t3);
         const auto t4 = Clock::now();
         const bool ok = report->writePdf(pdf);
-        std::printf("  paging %.2f s, templates %.2f s, templates+layout %.2f s, pdf %.2f s\n", paging, mustache, layout, Seconds(t4));
+        std::printf("  paging %.2f s, templates %.2f s, templates+layout %.2f s, pdf %.2f s\n", paging, mustache,
+                    layout, Seconds(t4));
         const double total = Seconds(t0);
         const double base = Baseline(home / "baseline.pdf", report->pageCount());
         std::printf("%-20s %6zu rows %5d pages  %.2f s (SQL %.2f s)  baseline %.2f s  ratio %.1f  %s\n", name,

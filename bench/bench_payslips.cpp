@@ -15,8 +15,8 @@
 #include <QPdfWriter>
 
 #include "../tests/reports/PayslipFixture.h"
-#include "reports/PayslipData.h"
 #include "base/TerminalProgress.h"
+#include "reports/PayslipData.h"
 #include "reports/render/ReportRenderer.h"
 #include "store/Database.h"
 
@@ -24,7 +24,9 @@ using namespace tavernix;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-static double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+static double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 int main(int argc, char** argv) {
     const int employees = argc > 1 ? std::atoi(argv[1]) : 1000;
@@ -75,9 +77,8 @@ int main(int argc, char** argv) {
     };
     int pages = 0;
     const double payslips = run(NoProgress(), pages);
-    std::printf("payslips: %d employees x %d copies = %d pages in %.2f s (%.2f ms/page), PDF %.1f MB\n",
-                employees + 3, copies, pages, payslips, 1000 * payslips / pages,
-                double(fs::file_size(home / "recibos.pdf")) / 1e6);
+    std::printf("payslips: %d employees x %d copies = %d pages in %.2f s (%.2f ms/page), PDF %.1f MB\n", employees + 3,
+                copies, pages, payslips, 1000 * payslips / pages, double(fs::file_size(home / "recibos.pdf")) / 1e6);
     std::printf("baseline (direct QPainter text, same page count): %.2f s; ratio payslips/baseline %.1f\n", baseline,
                 payslips / baseline);
     std::FILE* sink = std::fopen("/dev/null", "w");

@@ -18,10 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/MainSettings.h"
 #include "payroll/Processing.h"
 #include "payroll/RunWithholding.h"
 #include "payroll/tax/Withholding.h"
-#include "base/MainSettings.h"
 #include "store/Database.h"
 
 namespace fs = std::filesystem;

@@ -24,11 +24,13 @@ double ReadSeconds(const fs::path& file, int sections) {
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         for (int i = 0; i < sections; ++i)
-            out << "[Sec\xE7\xE3o " << i << "]\r\nChave.......................=" << i << "\r\nOutra.......................=x\r\n\r\n";
+            out << "[Sec\xE7\xE3o " << i << "]\r\nChave.......................=" << i
+                << "\r\nOutra.......................=x\r\n\r\n";
     }
     const auto t0 = Clock::now();
     Settings s(file);
-    const std::string last = s.readString("Sec\xC3\xA7\xC3\xA3o " + std::to_string(sections - 1), "Chave.......................");
+    const std::string last =
+        s.readString("Sec\xC3\xA7\xC3\xA3o " + std::to_string(sections - 1), "Chave.......................");
     const auto t1 = Clock::now();
     if (last != std::to_string(sections - 1)) std::fprintf(stderr, "wrong value read: %s\n", last.c_str());
     return std::chrono::duration<double>(t1 - t0).count();
@@ -42,7 +44,8 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const double small = ReadSeconds(dir / "small.ini", n);
     const double large = ReadSeconds(dir / "large.ini", 4 * n);
-    std::printf("%d sections: %.3f s\n%d sections: %.3f s\nratio (4x the sections): %.2f\n", n, small, 4 * n, large, large / small);
+    std::printf("%d sections: %.3f s\n%d sections: %.3f s\nratio (4x the sections): %.2f\n", n, small, 4 * n, large,
+                large / small);
     fs::remove_all(dir);
     return 0;
 }

@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "payroll/Processing.h"
 #include "base/Identity.h"
 #include "base/UserError.h"
+#include "payroll/Processing.h"
 #include "statutory/StatutoryExports.h"
 #include "store/Database.h"
 
@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
         const std::string cli = "'" + exe.string() + "' --home '" + home.string() + "' ";
         Run(cli + "init >/dev/null");
         Run(cli + "company add --code 001 --name 'Taberna do Largo, Lda.' --nif 501964843 >/dev/null");
-        Run(cli + "employee add --company 001 --number 1 --name 'Ana Maria Sousa' --salary 1500 --meal 7.5 --nif 124885446 "
-                  "--niss 12345678910 --birth 1985-02-14 --admission 2015-09-01 --hours 40 >/dev/null");
+        Run(cli +
+            "employee add --company 001 --number 1 --name 'Ana Maria Sousa' --salary 1500 --meal 7.5 --nif 124885446 "
+            "--niss 12345678910 --birth 1985-02-14 --admission 2015-09-01 --hours 40 >/dev/null");
         Run(cli + "item add --company 001 --employee 1 --item 7 --quantity 4 --value 9.25 >/dev/null");
         const fs::path userData = home / "UserZurel";
         {
@@ -55,15 +56,18 @@ int main(int argc, char** argv) {
             // What the portals require of the company and the code tables; an employer outside
             // the DMR, so that the annual file lists every employee.
             store::Database(userData / "DbFirmas.abs")
-                .exec("UPDATE firm SET NIF_TOC = '124885446', NIF_Rep = '204716624', JURI = '31 - Sociedade por quotas', "
-                      "PRIN = '56101', EntregaDMR = 0; UPDATE prof SET CodigoQP = '512001', CodigoProf = 51201;"
-                      "UPDATE irt SET CodIRCT = '99999';");
+                .exec(
+                    "UPDATE firm SET NIF_TOC = '124885446', NIF_Rep = '204716624', JURI = '31 - Sociedade por quotas', "
+                    "PRIN = '56101', EntregaDMR = 0; UPDATE prof SET CodigoQP = '512001', CodigoProf = 51201;"
+                    "UPDATE irt SET CodIRCT = '99999';");
             // The other employees are copies of the first with their own number and salary.
             company.exec("CREATE TEMP TABLE n(i INTEGER PRIMARY KEY);"
-                         "WITH RECURSIVE c(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(employees) +
+                         "WITH RECURSIVE c(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM c WHERE i < " +
+                         std::to_string(employees) +
                          ") INSERT INTO n SELECT i FROM c;"
                          "CREATE TEMP TABLE f AS SELECT * FROM func WHERE CODI = 1;");
-            SQLite::Statement cols(company.sql(), "SELECT group_concat('\"' || name || '\"', ', ') FROM pragma_table_info('func')");
+            SQLite::Statement cols(company.sql(),
+                                   "SELECT group_concat('\"' || name || '\"', ', ') FROM pragma_table_info('func')");
             cols.executeStep();
             const std::string all = cols.getColumn(0).getString();
             std::string select = all;
@@ -75,8 +79,10 @@ int main(int argc, char** argv) {
             replaceCol("CODI", "n.i");
             replaceCol("NOME", "'Funcionário ' || n.i");
             replaceCol("VENC", "800 + (n.i % 50) * 37.5");
-            company.exec("INSERT INTO func (" + all + ") SELECT " + select + " FROM f, n;"
-                         "INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) SELECT n.i, a.C_ABON, a.QUAN, a.VALO FROM auto a, n WHERE a.C_FUNC = 1;");
+            company.exec("INSERT INTO func (" + all + ") SELECT " + select +
+                         " FROM f, n;"
+                         "INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) SELECT n.i, a.C_ABON, a.QUAN, a.VALO FROM auto "
+                         "a, n WHERE a.C_FUNC = 1;");
         }
         {
             store::Database common(userData / "DbFirmas.abs");
@@ -108,16 +114,21 @@ int main(int argc, char** argv) {
         const double baseline = Seconds([&] {
             store::Database company(userData / "Firma001.abs");
             SQLite::Statement q(company.sql(), "SELECT * FROM proc WHERE DATA BETWEEN '2023-06-01' AND '2023-06-30'");
-            while (q.executeStep()) ++lines;
+            while (q.executeStep())
+                ++lines;
         });
         std::printf("employees: %d, stored lines of June: %lld\n", employees, lines);
         std::printf("baseline (read the month's lines once): %.3f s\n", baseline);
 
         auto report = [&](const char* name, double s, bool ok) {
-            std::printf("%-34s %.3f s  (%.1f x baseline)%s%s\n", name, s, s / baseline, ok ? "" : "  EXPORT FAILED", s > 1.0 ? "  OVER 1 s" : "");
+            std::printf("%-34s %.3f s  (%.1f x baseline)%s%s\n", name, s, s / baseline, ok ? "" : "  EXPORT FAILED",
+                        s > 1.0 ? "  OVER 1 s" : "");
         };
         statutory::ExportOutcome o;
-        double s = Seconds([&] { o = statutory::ExportSocialSecurity(ctx, {"001", Date(2023, 6, 1), Date(2023, 6, 30), out, {true, true, true}}); });
+        double s = Seconds([&] {
+            o = statutory::ExportSocialSecurity(ctx,
+                                                {"001", Date(2023, 6, 1), Date(2023, 6, 30), out, {true, true, true}});
+        });
         report("Segurança Social (DRI)", s, o.ok);
         statutory::DmrOptions dmr;
         dmr.company = "001";
@@ -148,8 +159,10 @@ int main(int argc, char** argv) {
         report("Seguro (.eur)", s, o.ok);
         if (!o.ok) std::printf("%s\n", o.detail.c_str());
         std::error_code ec;
-        if (std::getenv("TAVERNIX_BENCH_KEEP")) std::printf("kept: %s\n", home.string().c_str());
-        else fs::remove_all(home, ec);
+        if (std::getenv("TAVERNIX_BENCH_KEEP"))
+            std::printf("kept: %s\n", home.string().c_str());
+        else
+            fs::remove_all(home, ec);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_statutory: %s\n", e.what());
         return 1;

@@ -51,7 +51,8 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs:
         ::dup2(o, 1);
         ::dup2(e, 2);
         std::vector<char*> argv{const_cast<char*>(cli.c_str())};
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execv(cli.c_str(), argv.data());
         ::_exit(127);
@@ -63,7 +64,8 @@ Result run(const std::vector<std::string>& args, const fs::path& scratch) {
     const pid_t pid = spawn(args, scratch / "out", scratch / "err");
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(scratch / "out"), slurp(scratch / "err")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(scratch / "out"),
+            slurp(scratch / "err")};
 }
 
 void copyHome(const fs::path& from, const fs::path& to) {
@@ -77,8 +79,8 @@ int killTrials(const fs::path& base, const fs::path& scratch, int trials) {
     for (int t = 0; t < trials; ++t) {
         const fs::path home = scratch / "home";
         copyHome(base, home);
-        const pid_t pid = spawn({"--home", home.string(), "process", "normal", "--company", "001", "--date", "31-12-2026",
-                                 "--meal-days", "19"},
+        const pid_t pid = spawn({"--home", home.string(), "process", "normal", "--company", "001", "--date",
+                                 "31-12-2026", "--meal-days", "19"},
                                 scratch / "out", scratch / "err");
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
         ::kill(pid, SIGKILL);
@@ -88,18 +90,23 @@ int killTrials(const fs::path& base, const fs::path& scratch, int trials) {
         // Opening for writing replays a hot journal, as the program does at its next start.
         company.exec("ATTACH DATABASE '" + (home / "UserZurel" / "DbFirmas.abs").string() + "' AS comum");
         company.exec("BEGIN IMMEDIATE; COMMIT;");
-        const int employees = company.execAndGet("SELECT count(DISTINCT C_FUNC) FROM proc WHERE DATA = '2026-12-31'").getInt();
+        const int employees =
+            company.execAndGet("SELECT count(DISTINCT C_FUNC) FROM proc WHERE DATA = '2026-12-31'").getInt();
         const int active = company.execAndGet("SELECT count(*) FROM func WHERE upper(ACTIVO) = 'S'").getInt();
         const std::string date = company.execAndGet("SELECT DAT_PROC FROM comum.firm WHERE CODI = '001'").getString();
         const double meal = company.execAndGet("SELECT DIA_ALIM FROM comum.firm WHERE CODI = '001'").getDouble();
         const bool all = employees == active && date == "2026-12-31" && meal == 19;
         const bool nothing = employees == 0 && date != "2026-12-31" && meal != 19;
-        if (all) ++stored;
-        else if (nothing) ++none;
-        else ++disagree;
+        if (all)
+            ++stored;
+        else if (nothing)
+            ++none;
+        else
+            ++disagree;
     }
-    std::printf("kill -9 during a run: %d trials, %d stored whole, %d not stored, %d with lines and company date disagreeing\n",
-                trials, stored, none, disagree);
+    std::printf(
+        "kill -9 during a run: %d trials, %d stored whole, %d not stored, %d with lines and company date disagreeing\n",
+        trials, stored, none, disagree);
     return disagree;
 }
 
@@ -112,20 +119,23 @@ void damage(const fs::path& file) {
     case 0: // one page of noise
     {
         const std::size_t p = page(rng) * 4096;
-        for (std::size_t i = p; i < std::min(bytes.size(), p + 4096); ++i) bytes[i] = char(rng());
+        for (std::size_t i = p; i < std::min(bytes.size(), p + 4096); ++i)
+            bytes[i] = char(rng());
         break;
     }
     case 1: // one page zeroed
     {
         const std::size_t p = page(rng) * 4096;
-        for (std::size_t i = p; i < std::min(bytes.size(), p + 4096); ++i) bytes[i] = 0;
+        for (std::size_t i = p; i < std::min(bytes.size(), p + 4096); ++i)
+            bytes[i] = 0;
         break;
     }
     case 2: // cut short
         bytes.resize(at(rng));
         break;
     case 3: // a few bytes flipped
-        for (int i = 0; i < 8; ++i) bytes[at(rng)] ^= char(1 << (rng() % 8));
+        for (int i = 0; i < 8; ++i)
+            bytes[at(rng)] ^= char(1 << (rng() % 8));
         break;
     default: // emptied
         bytes.clear();
@@ -154,20 +164,26 @@ int damageTrials(const fs::path& base, const fs::path& scratch, int trials) {
             std::vector<std::string> a{"--home", home.string()};
             a.insert(a.end(), reads[i].begin(), reads[i].end());
             const Result r = run(a, scratch);
-            if (r.code == 0 && r.out != good[i]) ++wrong;
-            else if (r.code == 0) ++right;
-            else ++refused;
+            if (r.code == 0 && r.out != good[i])
+                ++wrong;
+            else if (r.code == 0)
+                ++right;
+            else
+                ++refused;
             if (r.code != 0 && r.err.find("Erro inesperado") != std::string::npos) ++unexpected;
         }
         if ((t + 1) % 50 == 0)
-            std::fprintf(stderr, "%d trials: %d wrong answers with exit 0, %d silent repairs\n", t + 1, wrong, silentRepairs);
+            std::fprintf(stderr, "%d trials: %d wrong answers with exit 0, %d silent repairs\n", t + 1, wrong,
+                         silentRepairs);
         const Result repair = run({"--home", home.string(), "maintenance", "repair", "--company", "001"}, scratch);
         if (repair.code == 0) {
             // Success must mean that every run line is still there, or that the user was told.
             std::vector<std::string> a{"--home", home.string(), "runs", "list", "--company", "001"};
             const Result after = run(a, scratch);
-            if (after.out != good[0] && repair.out.find("danificado") == std::string::npos) ++silentRepairs;
-            else if (repair.out.find("danificado") != std::string::npos) ++repairsTold;
+            if (after.out != good[0] && repair.out.find("danificado") == std::string::npos)
+                ++silentRepairs;
+            else if (repair.out.find("danificado") != std::string::npos)
+                ++repairsTold;
         } else {
             ++repairsRefused;
         }
@@ -175,8 +191,9 @@ int damageTrials(const fs::path& base, const fs::path& scratch, int trials) {
     std::printf("damaged company files: %d trials; read commands: %d right, %d refused, %d wrong answers with exit 0 "
                 "(%d refusals said \"Erro inesperado\")\n",
                 trials, right, refused, wrong, unexpected);
-    std::printf("repair: %d refused or told a loss (exit 1), %d told a lossless repair, %d silent repairs that lost data\n",
-                repairsRefused, repairsTold, silentRepairs);
+    std::printf(
+        "repair: %d refused or told a loss (exit 1), %d told a lossless repair, %d silent repairs that lost data\n",
+        repairsRefused, repairsTold, silentRepairs);
     return wrong + silentRepairs;
 }
 

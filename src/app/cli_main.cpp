@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "app/cli_register.h"
-#include "shell/CliCommands.h"
 #include "base/Identity.h"
 #include "base/Platform.h"
 #include "base/SafeOutput.h"
 #include "base/Settings.h"
 #include "base/UserError.h"
+#include "shell/CliCommands.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
 
@@ -37,12 +37,15 @@ int main(int argc, char** argv) {
     std::unique_ptr<ProgramIdentity> id;
     ctx.identity = [&]() -> ProgramIdentity& {
         if (!id) {
-            id = std::make_unique<ProgramIdentity>(ProgramIdentity::ResolveProgramFolder(ctx.homeOption, ctx.executable));
+            id = std::make_unique<ProgramIdentity>(
+                ProgramIdentity::ResolveProgramFolder(ctx.homeOption, ctx.executable));
             // Everything of the program's own resolves from ProgramFolder; files the user names
             // on the command line (--out, --pdf, a CSV) resolve from where the command was typed.
             std::error_code ec;
             std::filesystem::current_path(id->StartFolder, ec);
-            id->settings().onProblem = [](const std::string& text) { std::fprintf(stderr, "Aviso: %s\n", text.c_str()); };
+            id->settings().onProblem = [](const std::string& text) {
+                std::fprintf(stderr, "Aviso: %s\n", text.c_str());
+            };
             platform::RestrictDataFolder(id->UserDataPath());
             RemoveOutputLeftovers(id->UserDataPath());
             RemoveOutputLeftovers(id->ProgramFolder);
@@ -50,7 +53,8 @@ int main(int argc, char** argv) {
         return *id;
     };
 
-    for (auto reg : CliRegistrations()) reg(app, ctx);
+    for (auto reg : CliRegistrations())
+        reg(app, ctx);
 
     try {
         app.parse(argc, argv);
@@ -61,7 +65,8 @@ int main(int argc, char** argv) {
         return 1;
     } catch (const SQLite::Exception& e) {
         const auto kind = store::ClassifyFileError(e.getExtendedErrorCode());
-        std::fprintf(stderr, "Erro: %s\n", store::FileProblemMessage(kind, store::Database::LastOpenedFile(), e.what()).c_str());
+        std::fprintf(stderr, "Erro: %s\n",
+                     store::FileProblemMessage(kind, store::Database::LastOpenedFile(), e.what()).c_str());
         return kind == store::FileProblem::Other ? 2 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Erro inesperado: %s\n", e.what());

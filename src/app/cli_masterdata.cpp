@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "app/cli_register.h"
-#include "masterdata/Companies.h"
-#include "masterdata/EmployeeImport.h"
-#include "masterdata/Employees.h"
-#include "masterdata/FieldRules.h"
 #include "base/Date.h"
 #include "base/Identity.h"
 #include "base/MoneyText.h"
 #include "base/UserError.h"
+#include "masterdata/Companies.h"
+#include "masterdata/EmployeeImport.h"
+#include "masterdata/Employees.h"
+#include "masterdata/FieldRules.h"
 #include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
@@ -40,7 +40,8 @@ std::unique_ptr<store::Database> openCommon(ProgramIdentity& id) {
 std::string companyCodeOption(const std::string& typed) {
     const std::string code = NormaliseCompanyCode(typed);
     for (char c : code)
-        if (c < '0' || c > '9') throw UserError("Número de firma inválido: \"" + typed + "\" (use três dígitos, por exemplo 001).");
+        if (c < '0' || c > '9')
+            throw UserError("Número de firma inválido: \"" + typed + "\" (use três dígitos, por exemplo 001).");
     return code;
 }
 
@@ -51,7 +52,9 @@ std::optional<double> decimalOption(const std::string& text, const std::string& 
     return v;
 }
 
-std::string money(double v) { return FormatPlain(v, 2); }
+std::string money(double v) {
+    return FormatPlain(v, 2);
+}
 
 } // namespace
 
@@ -80,7 +83,8 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
         if (!ca->salaryDays.empty()) values.set("DIA_VENC", ca->salaryDays);
         if (!ca->mealDays.empty()) values.set("DIA_ALIM", ca->mealDays);
         auto r = CreateCompany(id, *common, values);
-        for (const auto& n : r.notices) std::fprintf(stderr, "%s\n", n.text.c_str());
+        for (const auto& n : r.notices)
+            std::fprintf(stderr, "%s\n", n.text.c_str());
         if (!r.databaseCreated)
             throw UserError("A firma " + r.code + " foi registada, mas a sua base de dados não foi criada.");
         std::printf("Firma %s criada: %s\n", r.code.c_str(), CompanyDatabaseFile(id, r.code).string().c_str());
@@ -91,8 +95,8 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
         ProgramIdentity& id = ctx.identity();
         auto common = openCommon(id);
         for (const auto& c : ListCompanies(*common))
-            std::printf("%s\t%s\t%s\t%s\t%s\n", c.code.c_str(), c.name.c_str(), c.nif.c_str(), c.active ? "Ativa" : "Inativa",
-                        c.processingDate.toDisplay().c_str());
+            std::printf("%s\t%s\t%s\t%s\t%s\n", c.code.c_str(), c.name.c_str(), c.nif.c_str(),
+                        c.active ? "Ativa" : "Inativa", c.processingDate.toDisplay().c_str());
     });
 
     // ---------------------------------------------------------------- employee
@@ -100,8 +104,8 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     employee->require_subcommand(1);
 
     struct EmployeeAdd {
-        std::string company, name, salary, meal, married, holders, disabled, dependants, nif, niss, birth, admission, fixedRate,
-            hours;
+        std::string company, name, salary, meal, married, holders, disabled, dependants, nif, niss, birth, admission,
+            fixedRate, hours;
         int number = 0;
     };
     auto ea = std::make_shared<EmployeeAdd>();
@@ -131,9 +135,12 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
         store::CompanyWriteTransaction t(*firma);
         switch (CheckNewEmployeeNumber(*firma, ea->number)) {
         case EmployeeNumberCheck::Zero:
-        case EmployeeNumberCheck::OutOfRange: throw UserError("O número do funcionário tem de ser entre 1 e 9999.");
-        case EmployeeNumberCheck::Exists: throw UserError(DuplicateEmployeeMessage(ea->number));
-        case EmployeeNumberCheck::Ok: break;
+        case EmployeeNumberCheck::OutOfRange:
+            throw UserError("O número do funcionário tem de ser entre 1 e 9999.");
+        case EmployeeNumberCheck::Exists:
+            throw UserError(DuplicateEmployeeMessage(ea->number));
+        case EmployeeNumberCheck::Ok:
+            break;
         }
         NewEmployee input;
         input.number = ea->number;
@@ -195,7 +202,8 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
         auto* firma = &session.company();
         auto r = ImportEmployeesCsv({*common, *firma}, fs::absolute(id.StartFolder / ei->file));
         if (!r.problems.empty())
-            throw UserError("O ficheiro tem erros; nenhum funcionário foi importado.\n" + FormatImportProblems(r.problems));
+            throw UserError("O ficheiro tem erros; nenhum funcionário foi importado.\n" +
+                            FormatImportProblems(r.problems));
         std::printf("%d funcionário(s) importado(s).\n", r.imported);
     });
 
@@ -218,7 +226,8 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
         store::CompanySession session(id.UserDataPath(), id.SystemFolder, ia->company);
         auto* common = &session.common();
         auto* firma = &session.company();
-        AddAutomaticItem({*common, *firma}, ia->employee, ia->item, decimalOption(ia->quantity, "--quantity").value_or(0),
+        AddAutomaticItem({*common, *firma}, ia->employee, ia->item,
+                         decimalOption(ia->quantity, "--quantity").value_or(0),
                          decimalOption(ia->value, "--value").value_or(0));
         std::printf("Abono %d acrescentado ao funcionário %d.\n", ia->item, ia->employee);
     });

@@ -2,24 +2,23 @@
 // manual show|add|change|delete|irs|obs, demo.
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <fmt/format.h>
 #include <functional>
-#include <cstdio>
 #include <memory>
 
 #include "app/cli_register.h"
+#include "base/Date.h"
+#include "base/Helpers.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
 #include "base/MoneyText.h"
+#include "base/UserError.h"
 #include "payroll/Demo.h"
 #include "payroll/ManualProcessing.h"
 #include "payroll/Processing.h"
 #include "payroll/RunListing.h"
 #include "payroll/Runs.h"
-#include "base/Date.h"
-#include "base/Helpers.h"
-#include "base/MoneyText.h"
-#include "base/Identity.h"
-#include "base/MainSettings.h"
-#include "base/UserError.h"
 #include "shell/Operations.h"
 #include "store/CompanySession.h"
 #include "store/DataModule.h"
@@ -60,7 +59,8 @@ void CheckRange(int from, int to) {
 
 // What the run had to tell, after it: on standard error, as the console shows a dialog.
 void PrintNotices(const shell::RunOutcome& outcome) {
-    for (const auto& notice : outcome.notices) std::fprintf(stderr, "%s\n", notice.text.c_str());
+    for (const auto& notice : outcome.notices)
+        std::fprintf(stderr, "%s\n", notice.text.c_str());
 }
 
 void PrintLine(const std::string& line) {
@@ -93,7 +93,8 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     normal->callback([&ctx, n] {
         const Date date = ParseCliDate(n->date, "--date");
         CheckRange(n->from, n->to);
-        const auto outcome = shell::ProcessRun(ctx.identity(), {n->company, date, n->from, n->to, n->salaryDays, n->mealDays}, PrintProgress);
+        const auto outcome = shell::ProcessRun(
+            ctx.identity(), {n->company, date, n->from, n->to, n->salaryDays, n->mealDays}, PrintProgress);
         PrintMessages(outcome.result);
         PrintNotices(outcome);
     });
@@ -115,8 +116,8 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     special->callback([&ctx, sp] {
         const Date date = ParseCliDate(sp->date, "--date");
         CheckRange(sp->from, sp->to);
-        const auto outcome =
-            shell::ProcessSpecialRun(ctx.identity(), {sp->company, date, sp->from, sp->to, sp->item, sp->quantity}, PrintProgress);
+        const auto outcome = shell::ProcessSpecialRun(
+            ctx.identity(), {sp->company, date, sp->from, sp->to, sp->item, sp->quantity}, PrintProgress);
         PrintMessages(outcome.result);
         PrintNotices(outcome);
     });
@@ -196,8 +197,8 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
 void PrintManual(const payroll::ManualProcessing& m) {
     PrintLine(fmt::format("Funcionário {} - {}   Processamento de {}", m.employeeNumber(), m.employee().NOME,
                           m.date().toDisplay()));
-    PrintLine(fmt::format("{:>3}  {:>5}  {:<30} {:>10} {:>12} {:>12}  {}", "Nº", "Cód.", "Descrição", "Quant.",
-                          "Valor", "Total", "Mês ref."));
+    PrintLine(fmt::format("{:>3}  {:>5}  {:<30} {:>10} {:>12} {:>12}  {}", "Nº", "Cód.", "Descrição", "Quant.", "Valor",
+                          "Total", "Mês ref."));
     int n = 0;
     for (const auto& l : m.listLines())
         PrintLine(fmt::format("{:>3}  {:>5}  {:<30} {:>10} {:>12} {:>12}  {}", ++n, l.line.abon, l.description,

@@ -20,8 +20,8 @@ void RegisterReportCommands(CLI::App&, CliContext&);     // cli_reports.cpp: pay
 void RegisterUtilityCommands(CLI::App&, CliContext&);    // cli_utilities.cpp: backup
 
 inline std::vector<CliRegistration> CliRegistrations() {
-    return {RegisterShellCommands, RegisterMasterdataCommands, RegisterPayrollCommands, RegisterTaxCommands, RegisterStatutoryCommands,
-            RegisterReportCommands, RegisterUtilityCommands};
+    return {RegisterShellCommands,     RegisterMasterdataCommands, RegisterPayrollCommands, RegisterTaxCommands,
+            RegisterStatutoryCommands, RegisterReportCommands,     RegisterUtilityCommands};
 }
 
 } // namespace tavernix

@@ -7,19 +7,19 @@
 #include <QImage>
 #include <fmt/format.h>
 
-#include "base/TerminalProgress.h"
 #include "app/cli_register.h"
+#include "base/Date.h"
+#include "base/Identity.h"
+#include "base/MoneyText.h"
+#include "base/SettingsKeys.h"
+#include "base/TerminalProgress.h"
+#include "base/UserError.h"
 #include "reports/MapExport.h"
 #include "reports/Maps.h"
 #include "reports/PayslipData.h"
-#include "reports/SalaryTransfer.h"
 #include "reports/ReportFramework.h"
+#include "reports/SalaryTransfer.h"
 #include "reports/render/ReportRenderer.h"
-#include "base/Date.h"
-#include "base/Identity.h"
-#include "base/SettingsKeys.h"
-#include "base/MoneyText.h"
-#include "base/UserError.h"
 #include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
@@ -45,7 +45,6 @@ struct PayslipOptions {
     int to = 9999;
 };
 
-
 void WritePdfSafely(const render::RenderedReport& report, const fs::path& target, const QString& title,
                     Progress& progress = NoProgress()) {
     if (!report.writePdf(target, title, progress))
@@ -56,7 +55,8 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     ProgramIdentity& id = ctx.identity();
     const std::string company = store::CompanyCodeOf(o.company);
     const Date date = ParseCliDate(o.date, "--date");
-    if (o.pdf.empty() && o.pngDir.empty()) throw UserError("Indique o ficheiro PDF (--pdf) ou a pasta das imagens (--png).");
+    if (o.pdf.empty() && o.pngDir.empty())
+        throw UserError("Indique o ficheiro PDF (--pdf) ou a pasta das imagens (--png).");
 
     Settings& settings = id.settings();
     PayslipRequest request;
@@ -72,9 +72,11 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
         request.paper = settings.readInt(SecRecibos, TipoPapel, 0) == 1 ? 1 : 0;
     }
     request.copies = o.copies ? *o.copies : settings.readInt(SecRecibos, NumeroCopias, 2);
-    if (request.copies < 1 || request.copies > 9) throw UserError("O número de vias deve estar entre 1 e 9 (--copies).");
+    if (request.copies < 1 || request.copies > 9)
+        throw UserError("O número de vias deve estar entre 1 e 9 (--copies).");
     const long long first = o.first ? *o.first : ProposedFirstPayslipNumber(date);
-    if (first < 1 || first > 99999999) throw UserError("O número do próximo recibo deve estar entre 1 e 99999999 (--first).");
+    if (first < 1 || first > 99999999)
+        throw UserError("O número do próximo recibo deve estar entre 1 e 99999999 (--first).");
     request.firstNumber = int(first);
     if (o.from < 1 || o.from > 9999 || o.to < 1 || o.to > 9999)
         throw UserError("Os números de funcionário devem estar entre 1 e 9999 (--from, --to).");
@@ -127,7 +129,8 @@ struct MapOptions {
 
 std::string MapNames() {
     std::string names;
-    for (const auto& d : MapDefinitions()) names += (names.empty() ? "" : ", ") + d.name;
+    for (const auto& d : MapDefinitions())
+        names += (names.empty() ? "" : ", ") + d.name;
     return names;
 }
 
@@ -138,10 +141,12 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
         throw UserError("Indique o ficheiro a escrever (--pdf, --xlsx ou --csv).");
     ProgramIdentity& id = ctx.identity();
     const std::string company = store::CompanyCodeOf(o.company);
-    if (!fs::exists(id.UserDataPath() / ("Firma" + company + ".abs"))) throw UserError("A firma " + company + " não existe nesta instalação.");
+    if (!fs::exists(id.UserDataPath() / ("Firma" + company + ".abs")))
+        throw UserError("A firma " + company + " não existe nesta instalação.");
     store::DataModule dm(id);
     dm.OpenCommonDatabase();
-    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company) throw UserError("A firma " + company + " não existe nesta instalação.");
+    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company)
+        throw UserError("A firma " + company + " não existe nesta instalação.");
     if ((o.name == "transferencias" || o.name == "sindicato" || o.name == "seguro") && o.code <= 0)
         throw UserError("Indique o código do banco, sindicato ou seguro (--code).");
 
@@ -150,7 +155,8 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
     sel.companyCode = company;
     sel.companyName = dm.CurrentCompanyName;
     sel.from = o.from.empty() ? Date(proc.year(), proc.month(), 1) : ParseCliDate(o.from, "--from");
-    sel.to = o.to.empty() ? Date(proc.year(), proc.month(), Date::daysInMonth(proc.year(), proc.month())) : ParseCliDate(o.to, "--to");
+    sel.to = o.to.empty() ? Date(proc.year(), proc.month(), Date::daysInMonth(proc.year(), proc.month()))
+                          : ParseCliDate(o.to, "--to");
     sel.date = o.date.empty() ? proc : ParseCliDate(o.date, "--date");
     if (sel.to < sel.from) throw UserError("A data final (--to) é anterior à inicial (--from).");
     sel.employeeFrom = o.fromEmployee;
@@ -165,7 +171,8 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
     sel.dayThisBank = o.dayThisBank;
     sel.dayOtherBanks = o.dayOtherBanks;
     sel.year = o.year ? o.year : proc.year() - 1;
-    sel.declarationDate = o.declarationDate.empty() ? Date::today() : ParseCliDate(o.declarationDate, "--declaration-date");
+    sel.declarationDate =
+        o.declarationDate.empty() ? Date::today() : ParseCliDate(o.declarationDate, "--declaration-date");
     sel.place = o.place;
     sel.classes = {o.classes.find('1') != std::string::npos, o.classes.find('2') != std::string::npos,
                    o.classes.find('3') != std::string::npos};
@@ -185,7 +192,8 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
     if (!o.pdf.empty()) {
         PreparedMap map;
         MapDeveloperOptions plain;
-        if (PrepareMap(id.SystemFolder, def->templateName, false, id.ReportStyle, result.variables, map, plain) != PrepareOutcome::Ready ||
+        if (PrepareMap(id.SystemFolder, def->templateName, false, id.ReportStyle, result.variables, map, plain) !=
+                PrepareOutcome::Ready ||
             map.templateText.empty())
             throw UserError("O modelo \"" + def->templateName + "\" não existe na pasta System/Reports.");
         render::PageSetup setup;
@@ -195,7 +203,8 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
         std::printf("%d página(s).\n", report->pageCount());
     }
     std::printf("%zu linha(s).\n", result.rows.rows.size());
-    for (const auto& [field, total] : MapTotals(*def, result)) std::printf("%s %s\n", field.c_str(), FormatAmount(total, 2).c_str());
+    for (const auto& [field, total] : MapTotals(*def, result))
+        std::printf("%s %s\n", field.c_str(), FormatAmount(total, 2).c_str());
 }
 
 struct TransferOptions {
@@ -206,13 +215,15 @@ struct TransferOptions {
 void RunTransfers(CliContext& ctx, const TransferOptions& o) {
     ProgramIdentity& id = ctx.identity();
     const std::string company = store::CompanyCodeOf(o.company);
-    if (!fs::exists(id.UserDataPath() / ("Firma" + company + ".abs"))) throw UserError("A firma " + company + " não existe nesta instalação.");
+    if (!fs::exists(id.UserDataPath() / ("Firma" + company + ".abs")))
+        throw UserError("A firma " + company + " não existe nesta instalação.");
     const Date date = ParseCliDate(o.date, "--date");
     const Date execution = ParseCliDate(o.execution, "--execution");
     if (o.bank <= 2) throw UserError("O banco (--bank) deve ser uma forma de pagamento bancária (código acima de 2).");
     store::DataModule dm(id);
     dm.OpenCommonDatabase();
-    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company) throw UserError("A firma " + company + " não existe nesta instalação.");
+    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company)
+        throw UserError("A firma " + company + " não existe nesta instalação.");
     SalaryTransferOrder order;
     try {
         order = LoadSalaryTransferOrder(dm.dbFirma(), dm.dbComum(), id.SystemFolder, company, date, o.bank, execution);
@@ -224,7 +235,8 @@ void RunTransfers(CliContext& ctx, const TransferOptions& o) {
     const SalaryTransferOutcome out = WriteSalaryTransferFile(order, o.out);
     if (!out.ok) {
         std::string text = "O ficheiro de transferências não foi criado:";
-        for (const auto& p : out.problems) text += "\r\n" + p;
+        for (const auto& p : out.problems)
+            text += "\r\n" + p;
         throw UserError(text, "Transferências bancárias");
     }
     std::printf("%s\n%d transferência(s), total %s EUR.\n", fs::absolute(out.file).string().c_str(), out.payments,

@@ -22,12 +22,14 @@ void openDataModule(ProgramIdentity& id, store::DataModule& dm) {
     const MainSettings main = MainSettings::Load(id.settings());
     if (!store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
         throw UserError("Não foi possível criar as bases de dados iniciais em " + (id.UserDataPath()).string() + ".");
-    if (!dm.Start(main.CurrentCompanyCode)) throw UserError("Não foi possível abrir as bases de dados de " + id.UserDataPath().string() + ".");
+    if (!dm.Start(main.CurrentCompanyCode))
+        throw UserError("Não foi possível abrir as bases de dados de " + id.UserDataPath().string() + ".");
 }
 
 void printDatabase(const char* label, store::Database& db) {
     const store::ControlRow c = store::ReadControl(db);
-    std::printf("%s: %s (CONTROL: build %d, versão %s)\n", label, db.file().string().c_str(), c.build, c.version.c_str());
+    std::printf("%s: %s (CONTROL: build %d, versão %s)\n", label, db.file().string().c_str(), c.build,
+                c.version.c_str());
 }
 
 void runInit(CliContext& ctx) {
@@ -73,8 +75,8 @@ void runMaintenance(CliContext& ctx, const std::string& operation, const std::st
     const bool repair = operation == "repair" || operation == "all";
     const bool compact = operation == "compact" || operation == "all";
     auto print = [](int o, int database, int percent) {
-        std::printf("%s %s: %d%%\n", o == 0 ? "Verificar e reparar" : "Comprimir", database == 0 ? "Ficheiros Comuns" : "Firma Corrente",
-                    percent);
+        std::printf("%s %s: %d%%\n", o == 0 ? "Verificar e reparar" : "Comprimir",
+                    database == 0 ? "Ficheiros Comuns" : "Firma Corrente", percent);
         std::fflush(stdout);
     };
     store::DataModule dm(id);
@@ -126,7 +128,8 @@ void RegisterShellCommands(CLI::App& app, CliContext& ctx) {
     init->add_option("--home", ctx.homeOption, "Pasta do programa");
     init->callback([&ctx] { runInit(ctx); });
 
-    auto* status = app.add_subcommand("status", "Mostra a identificação do programa, as bases de dados e a firma corrente");
+    auto* status =
+        app.add_subcommand("status", "Mostra a identificação do programa, as bases de dados e a firma corrente");
     status->add_option("--home", ctx.homeOption, "Pasta do programa");
     status->callback([&ctx] { runStatus(ctx); });
 
@@ -139,7 +142,8 @@ void RegisterShellCommands(CLI::App& app, CliContext& ctx) {
     auto company = std::make_shared<std::string>();
     maintenance->add_option("--company", *company, "Firma a verificar (por omissão a última aberta)");
     maintenance->callback([&ctx, operation, company] {
-        if (!company->empty() && (company->size() != 3 || company->find_first_not_of("0123456789") != std::string::npos))
+        if (!company->empty() &&
+            (company->size() != 3 || company->find_first_not_of("0123456789") != std::string::npos))
             throw UserError("Número de firma inválido: \"" + *company + "\" (use três algarismos, de 001 a 999).");
         runMaintenance(ctx, *operation, *company);
     });

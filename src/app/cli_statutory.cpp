@@ -11,12 +11,12 @@
 #include "app/cli_register.h"
 #include "base/Date.h"
 #include "base/Identity.h"
+#include "base/MoneyText.h"
 #include "base/UserError.h"
+#include "shell/Operations.h"
 #include "statutory/SocialSecurityFile.h"
 #include "statutory/StaffTables.h"
-#include "shell/Operations.h"
 #include "statutory/StatutoryExports.h"
-#include "base/MoneyText.h"
 
 namespace tavernix {
 
@@ -24,12 +24,16 @@ namespace {
 
 using namespace statutory;
 
-StatutoryContext ContextOf(CliContext& ctx) { return shell::DeclarationContext(ctx.identity()); }
+StatutoryContext ContextOf(CliContext& ctx) {
+    return shell::DeclarationContext(ctx.identity());
+}
 
 // Prints the path of the file written and the warnings met, then fails unless clean.
 void Report(const ExportOutcome& o) {
-    for (const auto& w : o.warnings) std::fprintf(stderr, "ATENÇÃO: %s\n", w.c_str());
-    for (const auto& p : o.problems) std::fprintf(stderr, "FALTA: %s\n", p.c_str());
+    for (const auto& w : o.warnings)
+        std::fprintf(stderr, "ATENÇÃO: %s\n", w.c_str());
+    for (const auto& p : o.problems)
+        std::fprintf(stderr, "FALTA: %s\n", p.c_str());
     if (!o.file.empty() && std::filesystem::exists(o.file)) {
         std::printf("%s\n", std::filesystem::absolute(o.file).string().c_str());
         if (o.title == "Quadros de Pessoal" && o.ok) {
@@ -38,7 +42,9 @@ void Report(const ExportOutcome& o) {
             std::printf("%s\n", std::filesystem::absolute(text).string().c_str());
         }
     }
-    if (!o.ok) throw UserError(o.detail.empty() || !o.problems.empty() ? o.message : o.message + "\r\n\r\n" + o.detail, o.title);
+    if (!o.ok)
+        throw UserError(o.detail.empty() || !o.problems.empty() ? o.message : o.message + "\r\n\r\n" + o.detail,
+                        o.title);
     std::printf("%s\n", o.message.c_str());
 }
 
@@ -47,8 +53,11 @@ std::array<bool, 3> ParseClasses(const std::string& text) {
     std::stringstream ss(text);
     std::string item;
     while (std::getline(ss, item, ',')) {
-        if (item == "1" || item == "2" || item == "3") classes[static_cast<std::size_t>(item[0] - '1')] = true;
-        else if (!item.empty()) throw UserError(fmt::format("Classe de contribuição inválida em --classes: \"{}\" (use 1, 2 e/ou 3).", item));
+        if (item == "1" || item == "2" || item == "3")
+            classes[static_cast<std::size_t>(item[0] - '1')] = true;
+        else if (!item.empty())
+            throw UserError(
+                fmt::format("Classe de contribuição inválida em --classes: \"{}\" (use 1, 2 e/ou 3).", item));
     }
     return classes;
 }
@@ -72,7 +81,8 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
     ss->add_option("--from", args->from, "Desde o dia")->required();
     ss->add_option("--to", args->to, "Até ao dia")->required();
     ss->add_option("--out", args->out, "Pasta de destino")->required();
-    ss->add_option("--classes", args->classes, "Secções a exportar: 1 normal, 2 patronal 50%, 3 patronal isenta (ex.: 1,2)");
+    ss->add_option("--classes", args->classes,
+                   "Secções a exportar: 1 normal, 2 patronal 50%, 3 patronal isenta (ex.: 1,2)");
     ss->callback([args, &ctx] {
         SocialSecurityOptions o;
         o.company = args->company;
@@ -172,23 +182,26 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         sub->add_option("--to", args->toEmployee, "Até ao funcionário");
     }
     recalc->callback([args, &ctx] {
-        const int n = RecalculateAccumulations(ContextOf(ctx), args->company, args->year, args->fromEmployee, args->toEmployee);
+        const int n =
+            RecalculateAccumulations(ContextOf(ctx), args->company, args->year, args->fromEmployee, args->toEmployee);
         std::printf("Os acumulados do ano %d foram recalculados. (%d linhas)\n", args->year, n);
     });
     clear->callback([args, &ctx] {
-        const int n = ClearAccumulations(ContextOf(ctx), args->company, args->year, args->fromEmployee, args->toEmployee);
+        const int n =
+            ClearAccumulations(ContextOf(ctx), args->company, args->year, args->fromEmployee, args->toEmployee);
         std::printf("Os acumulados do ano %d foram anulados. (%d linhas)\n", args->year, n);
     });
     auto* list = accum->add_subcommand("list", "Listar os acumulados");
     list->add_option("--company", args->company, "Firma (001 a 999)")->required();
     list->add_option("--employee", args->employee, "Funcionário");
     list->callback([args, &ctx] {
-        std::printf("%-6s %-4s %-46s %14s %14s %14s %12s %12s %4s\n", "Func.", "Ano", "Tipo de Rendimento", "Valor Sujeito", "Valor Retido",
-                    "Descontos", "Sindicato", "Sobretaxa", "Alt.");
+        std::printf("%-6s %-4s %-46s %14s %14s %14s %12s %12s %4s\n", "Func.", "Ano", "Tipo de Rendimento",
+                    "Valor Sujeito", "Valor Retido", "Descontos", "Sindicato", "Sobretaxa", "Alt.");
         for (const auto& r : ListAccumulations(ContextOf(ctx), args->company, args->employee))
-            std::printf("%-6d %-4d %-46s %14s %14s %14s %12s %12s %4d\n", r.employee, r.year, IncomeTypeText(r.type).c_str(),
-                        FormatPlain(r.vsuj).c_str(), FormatPlain(r.vret).c_str(), FormatPlain(r.descontos).c_str(),
-                        FormatPlain(r.sindicato).c_str(), FormatPlain(r.taxaRet2011).c_str(), r.alte);
+            std::printf("%-6d %-4d %-46s %14s %14s %14s %12s %12s %4d\n", r.employee, r.year,
+                        IncomeTypeText(r.type).c_str(), FormatPlain(r.vsuj).c_str(), FormatPlain(r.vret).c_str(),
+                        FormatPlain(r.descontos).c_str(), FormatPlain(r.sindicato).c_str(),
+                        FormatPlain(r.taxaRet2011).c_str(), r.alte);
     });
 }
 

@@ -9,16 +9,16 @@
 #include <optional>
 
 #include "app/cli_register.h"
+#include "base/Currency.h"
+#include "base/Helpers.h"
+#include "base/Identity.h"
+#include "base/MainSettings.h"
+#include "base/MoneyText.h"
+#include "base/UserError.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/LawParameters.h"
 #include "payroll/tax/Layoff.h"
 #include "payroll/tax/Withholding.h"
-#include "base/Currency.h"
-#include "base/MoneyText.h"
-#include "base/Helpers.h"
-#include "base/Identity.h"
-#include "base/MainSettings.h"
-#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 
@@ -77,8 +77,7 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
     } else if (o.table == "old") {
         settings.Irs2023T2 = 0;
         settings.IrsTableYear = 2022;
-    }
-    else if (!o.table.empty())
+    } else if (!o.table.empty())
         throw UserError("Valor inválido em --table: \"" + o.table + "\" (use 2023 ou old).");
 
     auto dm = openCommon(id);
@@ -89,7 +88,8 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
     Withholding w = Withholding::Load(dm->dbComum(), settings, trace);
     if (!o.table.empty()) {
         // The rate of the year choice's table, as the settings window's table had it.
-        const double rate = w.WithholdingRate(married, o.holders, disabled, o.dependants, income, " (linha de comandos)");
+        const double rate =
+            w.WithholdingRate(married, o.holders, disabled, o.dependants, income, " (linha de comandos)");
         std::printf("%s\n", FormatPlain(RoundToDecimals(2, rate), 2).c_str());
         return;
     }
@@ -182,7 +182,8 @@ struct TaxTableOptions {
 
 void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
     if (o.year != 0 && (o.year < 2010 || o.year > 2030))
-        throw UserError("O ano da tabela de I.R.S. deve ser 0 (pela data do processamento) ou estar entre 2010 e 2030.");
+        throw UserError(
+            "O ano da tabela de I.R.S. deve ser 0 (pela data do processamento) ou estar entre 2010 e 2030.");
     if (o.zone < 0 || o.zone > 2) throw UserError("A zona deve ser 0 (Continente), 1 (Açores) ou 2 (Madeira).");
     if (o.semester != 1 && o.semester != 2) throw UserError("O semestre deve ser 1 ou 2.");
 

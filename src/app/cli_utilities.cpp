@@ -49,10 +49,14 @@ std::optional<fs::path> driveOf(const BackupOptions& o) {
 
 const char* phaseText(utilities::BackupPhase p) {
     switch (p) {
-    case utilities::BackupPhase::Writing: return "A copiar";
-    case utilities::BackupPhase::Verifying: return "A verificar";
-    case utilities::BackupPhase::Extracting: return "A extrair";
-    case utilities::BackupPhase::Checking: return "A conferir";
+    case utilities::BackupPhase::Writing:
+        return "A copiar";
+    case utilities::BackupPhase::Verifying:
+        return "A verificar";
+    case utilities::BackupPhase::Extracting:
+        return "A extrair";
+    case utilities::BackupPhase::Checking:
+        return "A conferir";
     }
     return "";
 }
@@ -69,7 +73,9 @@ utilities::BackupProgress printer() {
     return p;
 }
 
-std::string sizeText(std::uint64_t bytes) { return FormatAmount(double(bytes) / 1024.0, 0) + " KB"; }
+std::string sizeText(std::uint64_t bytes) {
+    return FormatAmount(double(bytes) / 1024.0, 0) + " KB";
+}
 
 void runCreate(CliContext& ctx, const BackupOptions& o) {
     ProgramIdentity& id = ctx.identity();
@@ -77,7 +83,8 @@ void runCreate(CliContext& ctx, const BackupOptions& o) {
     openData(id, dm, o.company);
     const auto r = utilities::MakeBackup(id, dm, {scopeOf(o.scope), driveOf(o)}, printer());
     for (const auto& e : r.entries)
-        std::printf("  %-20s %14s -> %s\n", e.name.c_str(), sizeText(e.size).c_str(), sizeText(e.compressedSize).c_str());
+        std::printf("  %-20s %14s -> %s\n", e.name.c_str(), sizeText(e.size).c_str(),
+                    sizeText(e.compressedSize).c_str());
     std::printf("%s\n", r.archive.string().c_str());
     std::printf("Copia de segurança completa.\n");
 }
@@ -90,7 +97,8 @@ void runList(CliContext& ctx, const BackupOptions& o) {
     for (const auto& a : list) {
         std::printf("%s  %s  %s\n", a.path.filename().string().c_str(), a.modified.c_str(), sizeText(a.size).c_str());
         if (!a.error.empty()) std::printf("  ilegível: %s\n", a.error.c_str());
-        for (const auto& e : a.entries) std::printf("  %-20s %14s\n", e.name.c_str(), sizeText(e.size).c_str());
+        for (const auto& e : a.entries)
+            std::printf("  %-20s %14s\n", e.name.c_str(), sizeText(e.size).c_str());
     }
 }
 
@@ -100,7 +108,8 @@ void runVerify(CliContext& ctx, const BackupOptions& o) {
         ProgramIdentity& id = ctx.identity();
         const MainSettings main = MainSettings::Load(id.settings());
         const std::string code = o.company.empty() ? main.CurrentCompanyCode : o.company;
-        archive = utilities::BackupFolder(id.ProgramFolder, driveOf(o)) / utilities::BackupArchiveName(scopeOf(o.scope), code);
+        archive = utilities::BackupFolder(id.ProgramFolder, driveOf(o)) /
+                  utilities::BackupArchiveName(scopeOf(o.scope), code);
     }
     const auto entries = utilities::VerifyArchive(archive, printer());
     std::printf("%s: %zu ficheiro(s) verificado(s), sem erros.\n", archive.string().c_str(), entries.size());
@@ -109,12 +118,14 @@ void runVerify(CliContext& ctx, const BackupOptions& o) {
 void runRestore(CliContext& ctx, const BackupOptions& o) {
     ProgramIdentity& id = ctx.identity();
     if (!o.yes)
-        throw UserError("A reposição de copias irá substituir os ficheiros existentes pelos que se encontram na cópia de "
-                        "segurança.\nRepita o comando com --yes para confirmar.");
+        throw UserError(
+            "A reposição de copias irá substituir os ficheiros existentes pelos que se encontram na cópia de "
+            "segurança.\nRepita o comando com --yes para confirmar.");
     store::DataModule dm(id);
     openData(id, dm, o.company);
     const auto names = utilities::RestoreBackup(id, dm, {scopeOf(o.scope), driveOf(o)}, printer());
-    for (const auto& n : names) std::printf("  %s\n", n.c_str());
+    for (const auto& n : names)
+        std::printf("  %s\n", n.c_str());
     std::printf("Reposição de copias completa.\n");
 }
 

@@ -12,21 +12,21 @@
 #include <string>
 #include <unistd.h>
 
-#include "reports/ui/ReportWindows.h"
-#include "base/Platform.h"
-#include "base/SafeOutput.h"
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
-#include "shell/StoreShellData.h"
+#include "base/Platform.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 #include "base/ui/QtTranslations.h"
 #include "base/ui/ScreenFit.h"
+#include "reports/ui/ReportWindows.h"
+#include "shell/StoreShellData.h"
 #include "shell/ui/DesktopWiring.h"
+#include "shell/ui/MainWindow.h"
 #include "shell/ui/QtDialogService.h"
 #include "shell/ui/Screenshots.h"
 #include "shell/ui/SplashWindow.h"
-#include "shell/ui/MainWindow.h"
 #include "shell/ui/TavernixApplication.h"
 #include "store/DataModule.h"
 #include "utilities/Backups.h"
@@ -61,14 +61,16 @@ Options parseOptions(int argc, char** argv) {
             }
             return false;
         };
-        if (a == "--startup-time") o.startupTime = true;
+        if (a == "--startup-time")
+            o.startupTime = true;
         else if (a == "--size-check") {
             o.sizeCheck = true;
             if (i + 1 < argc && std::strchr(argv[i + 1], 'x') && argv[i + 1][0] != '-') o.sizeLimit = argv[++i];
         } else if (a.rfind("--size-check=", 0) == 0) {
             o.sizeCheck = true;
             o.sizeLimit = a.substr(13);
-        } else if (!value("--home", o.home)) value("--screenshots", o.screenshots);
+        } else if (!value("--home", o.home))
+            value("--screenshots", o.screenshots);
     }
     return o;
 }
@@ -100,7 +102,8 @@ int main(int argc, char** argv) {
     SetDialogService(&dialogs);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
 
-    ProgramIdentity id(ProgramIdentity::ResolveProgramFolder(options.home, QCoreApplication::applicationFilePath().toStdString()));
+    ProgramIdentity id(
+        ProgramIdentity::ResolveProgramFolder(options.home, QCoreApplication::applicationFilePath().toStdString()));
 
     ui::SplashWindow splash;
     splash.showWith(400, QString::fromStdString(id.DisplayName));
@@ -112,7 +115,8 @@ int main(int argc, char** argv) {
     MainSettings main = MainSettings::Load(id.settings());
     if (!id.settings().problems().empty()) {
         std::string text;
-        for (const auto& p : id.settings().problems()) text += (text.empty() ? "" : "\r\n\r\n") + p;
+        for (const auto& p : id.settings().problems())
+            text += (text.empty() ? "" : "\r\n\r\n") + p;
         ShowDialog(text, DialogKind::Warning, Ok, std::string(" Configuração"));
     }
     ui::MainWindow form(id, main);
@@ -148,11 +152,13 @@ int main(int argc, char** argv) {
     if (!options.screenshots.empty() || options.sizeCheck) {
         form.askBeforeExit = false;
         QTemporaryDir scratch;
-        const QString folder = options.screenshots.empty() ? scratch.path() : QString::fromStdString(options.screenshots);
+        const QString folder =
+            options.screenshots.empty() ? scratch.path() : QString::fromStdString(options.screenshots);
         QSize limit = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1366, 768);
         // A limit is given in screen pixels; windows are measured in scaled ones (at 125 %
         // a 1366x768 screen holds 1093x614).
-        const qreal scale = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
+        const qreal scale =
+            QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
         if (int w = 0, h = 0; std::sscanf(options.sizeLimit.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0)
             limit = QSize(int(w / scale), int(h / scale));
         std::vector<QString> oversized;
@@ -164,9 +170,10 @@ int main(int argc, char** argv) {
             }
             if (options.sizeCheck) {
                 for (const QString& w : oversized)
-                    std::printf("Janela maior que o ecrã de %dx%d: %s\n", limit.width(), limit.height(), w.toUtf8().constData());
-                std::printf("%d imagens verificadas, %zu janelas maiores que %dx%d\n", n, oversized.size(), limit.width(),
-                            limit.height());
+                    std::printf("Janela maior que o ecrã de %dx%d: %s\n", limit.width(), limit.height(),
+                                w.toUtf8().constData());
+                std::printf("%d imagens verificadas, %zu janelas maiores que %dx%d\n", n, oversized.size(),
+                            limit.width(), limit.height());
             }
         } catch (const UserError& e) {
             std::fprintf(stderr, "%s\n", e.what());

@@ -17,7 +17,9 @@ void ensureSodium() {
     if (rc < 0) throw UserError("Não foi possível iniciar a biblioteca de segurança das chaves de acesso.");
 }
 
-std::string upper(const std::string& key) { return ToUpperPt(key); }
+std::string upper(const std::string& key) {
+    return ToUpperPt(key);
+}
 
 } // namespace
 
@@ -25,12 +27,15 @@ std::string HashAccessKey(const std::string& key) {
     ensureSodium();
     const std::string k = upper(key);
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, k.data(), k.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(out, k.data(), k.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw UserError("Não foi possível guardar a chave de acesso (memória insuficiente).");
     return out;
 }
 
-bool IsHashedAccessKey(const std::string& stored) { return stored.rfind("$argon2", 0) == 0; }
+bool IsHashedAccessKey(const std::string& stored) {
+    return stored.rfind("$argon2", 0) == 0;
+}
 
 AccessKeyCheck CheckAccessKey(const std::string& stored, const std::string& typed) {
     const std::string k = upper(typed);

@@ -8,7 +8,8 @@ namespace {
 int nissCheck(std::string_view ten) {
     static constexpr int weights[] = {29, 23, 19, 17, 13, 11, 7, 5, 3, 2};
     int sum = 0;
-    for (std::size_t i = 0; i < 10; ++i) sum += (ten[i] - '0') * weights[i];
+    for (std::size_t i = 0; i < 10; ++i)
+        sum += (ten[i] - '0') * weights[i];
     return 9 - sum % 10;
 }
 

@@ -13,7 +13,11 @@ public:
     static constexpr std::int64_t kScale = 10000;
 
     constexpr Currency() = default;
-    static constexpr Currency fromUnits(std::int64_t units) { Currency c; c.units_ = units; return c; }
+    static constexpr Currency fromUnits(std::int64_t units) {
+        Currency c;
+        c.units_ = units;
+        return c;
+    }
     static constexpr Currency fromCents(std::int64_t cents) { return fromUnits(cents * 100); }
     // Nearest 1/10000, halves away from zero (what converting a double to currency does).
     static Currency fromDouble(double euros);
@@ -25,8 +29,14 @@ public:
     // "1234.5600"-style text with the given decimals (0..4), halves away from zero.
     std::string toString(int decimals = 2) const;
 
-    constexpr Currency& operator+=(Currency o) { units_ += o.units_; return *this; }
-    constexpr Currency& operator-=(Currency o) { units_ -= o.units_; return *this; }
+    constexpr Currency& operator+=(Currency o) {
+        units_ += o.units_;
+        return *this;
+    }
+    constexpr Currency& operator-=(Currency o) {
+        units_ -= o.units_;
+        return *this;
+    }
     friend constexpr Currency operator+(Currency a, Currency b) { return a += b; }
     friend constexpr Currency operator-(Currency a, Currency b) { return a -= b; }
     friend constexpr Currency operator-(Currency a) { return fromUnits(-a.units_); }

@@ -23,7 +23,9 @@ Date Date::today() {
     return Date(std::chrono::year_month_day{now});
 }
 
-bool Date::isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool Date::isLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int Date::daysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -57,8 +59,10 @@ std::optional<Date> Date::fromDisplay(std::string_view s) {
 }
 
 std::optional<Date> Date::fromTyped(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     int y, m, d;
     if (s.size() == 8 && s.find_first_not_of("0123456789") == std::string_view::npos) {
         // Eight digits typed without separators, as clerks do on the numeric keypad.
@@ -102,9 +106,13 @@ std::chrono::sys_days Date::sysDays() const {
                                  std::chrono::day{unsigned(d_)}};
 }
 
-Date Date::fromSysDays(std::chrono::sys_days days) { return Date(std::chrono::year_month_day{days}); }
+Date Date::fromSysDays(std::chrono::sys_days days) {
+    return Date(std::chrono::year_month_day{days});
+}
 
-Date Date::addDays(int days) const { return fromSysDays(sysDays() + std::chrono::days{days}); }
+Date Date::addDays(int days) const {
+    return fromSysDays(sysDays() + std::chrono::days{days});
+}
 
 Date Date::addMonths(int months) const {
     int total = y_ * 12 + (m_ - 1) + months;

@@ -10,21 +10,31 @@ DialogService* g_service = nullptr;
 
 const char* kindName(DialogKind k) {
     switch (k) {
-    case DialogKind::Error: return "Erro";
-    case DialogKind::Warning: return "Aviso";
-    case DialogKind::Confirmation: return "Confirmação";
-    case DialogKind::Information: return "Informação";
-    default: return "Mensagem";
+    case DialogKind::Error:
+        return "Erro";
+    case DialogKind::Warning:
+        return "Aviso";
+    case DialogKind::Confirmation:
+        return "Confirmação";
+    case DialogKind::Information:
+        return "Informação";
+    default:
+        return "Mensagem";
     }
 }
 
 } // namespace
 
-DialogService& CurrentDialogService() { return g_service ? *g_service : g_console; }
-void SetDialogService(DialogService* service) { g_service = service; }
+DialogService& CurrentDialogService() {
+    return g_service ? *g_service : g_console;
+}
+void SetDialogService(DialogService* service) {
+    g_service = service;
+}
 
 DialogButton FirstButton(DialogButtons buttons) {
-    static constexpr DialogButton order[] = {Yes, Ok, YesToAll, No, NoToAll, All, Retry, Ignore, Abort, Cancel, Close, Help};
+    static constexpr DialogButton order[] = {Yes,   Ok,     YesToAll, No,     NoToAll, All,
+                                             Retry, Ignore, Abort,    Cancel, Close,   Help};
     for (DialogButton b : order)
         if (buttons & b) return b;
     return Ok;
@@ -34,12 +44,21 @@ DialogButton ShowDialog(const std::string& text, DialogKind kind, DialogButtons 
                         std::optional<std::string> title, DialogButton defaultButton) {
     auto& service = CurrentDialogService();
     switch (kind) {
-    case DialogKind::Error: service.beep(BeepKind::Error); break;
-    case DialogKind::Information: service.beep(BeepKind::Information); break;
+    case DialogKind::Error:
+        service.beep(BeepKind::Error);
+        break;
+    case DialogKind::Information:
+        service.beep(BeepKind::Information);
+        break;
     case DialogKind::Warning:
-    case DialogKind::Confirmation: service.beep(BeepKind::Warning); break;
-    case DialogKind::Custom: service.beep(BeepKind::Default); break;
-    case DialogKind::Plain: break;
+    case DialogKind::Confirmation:
+        service.beep(BeepKind::Warning);
+        break;
+    case DialogKind::Custom:
+        service.beep(BeepKind::Default);
+        break;
+    case DialogKind::Plain:
+        break;
     }
     return service.show(DialogRequest{text, kind, buttons, std::move(title), defaultButton});
 }
@@ -48,9 +67,15 @@ void ShowMessage(const std::string& text) {
     CurrentDialogService().show(DialogRequest{text, DialogKind::Plain, Ok, std::nullopt, Ok});
 }
 
-void BeepError() { CurrentDialogService().beep(BeepKind::Error); }
-void BeepInfo() { CurrentDialogService().beep(BeepKind::Information); }
-void BeepWarning() { CurrentDialogService().beep(BeepKind::Warning); }
+void BeepError() {
+    CurrentDialogService().beep(BeepKind::Error);
+}
+void BeepInfo() {
+    CurrentDialogService().beep(BeepKind::Information);
+}
+void BeepWarning() {
+    CurrentDialogService().beep(BeepKind::Warning);
+}
 
 DialogButton ConsoleDialogService::show(const DialogRequest& r) {
     std::string text = r.text;
@@ -61,8 +86,12 @@ DialogButton ConsoleDialogService::show(const DialogRequest& r) {
     return r.defaultButton != NoButton ? r.defaultButton : FirstButton(r.buttons);
 }
 
-ScriptedDialogService::ScriptedDialogService() : previous_(g_service) { SetDialogService(this); }
-ScriptedDialogService::~ScriptedDialogService() { SetDialogService(previous_); }
+ScriptedDialogService::ScriptedDialogService() : previous_(g_service) {
+    SetDialogService(this);
+}
+ScriptedDialogService::~ScriptedDialogService() {
+    SetDialogService(previous_);
+}
 
 DialogButton ScriptedDialogService::show(const DialogRequest& request) {
     shown.push_back(request);

@@ -21,7 +21,8 @@ std::string RepeatText(std::string_view text, int count) {
     std::string out;
     if (count <= 0) return out;
     out.reserve(text.size() * static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) out.append(text);
+    for (int i = 0; i < count; ++i)
+        out.append(text);
     return out;
 }
 
@@ -89,8 +90,10 @@ std::string ToUpperPt(std::string_view text) {
 
 std::string Trim(std::string_view text) {
     std::size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
+        --e;
     return std::string(text.substr(b, e - b));
 }
 
@@ -108,7 +111,8 @@ bool IsValidNif(std::string_view number, std::string_view country) {
     }
     if (cleaned.size() != 9 || !IsAllDigits(cleaned)) return false;
     int s = 0;
-    for (int i = 0; i < 8; ++i) s += (cleaned[static_cast<std::size_t>(i)] - '0') * (9 - i);
+    for (int i = 0; i < 8; ++i)
+        s += (cleaned[static_cast<std::size_t>(i)] - '0') * (9 - i);
     const int m = s % 11;
     const int check = m > 1 ? 11 - m : 0;
     return cleaned[8] - '0' == check;
@@ -120,10 +124,16 @@ std::string DecimalSeparatorText() {
     return buf[3] == '.' ? "." : ",";
 }
 
-Date FirstDayOfMonth(const Date& d) { return Date(d.year(), d.month(), 1); }
+Date FirstDayOfMonth(const Date& d) {
+    return Date(d.year(), d.month(), 1);
+}
 
-Date LastDayOfMonth(const Date& d) { return Date(d.year(), d.month(), Date::daysInMonth(d.year(), d.month())); }
+Date LastDayOfMonth(const Date& d) {
+    return Date(d.year(), d.month(), Date::daysInMonth(d.year(), d.month()));
+}
 
-bool IsNullOrZero(const std::optional<double>& value) { return !value || *value == 0.0; }
+bool IsNullOrZero(const std::optional<double>& value) {
+    return !value || *value == 0.0;
+}
 
 } // namespace tavernix

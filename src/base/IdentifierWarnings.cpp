@@ -13,7 +13,9 @@ std::string compact(std::string_view text) {
     return out;
 }
 
-std::string quoted(std::string_view caption) { return "\"" + std::string(caption) + "\""; }
+std::string quoted(std::string_view caption) {
+    return "\"" + std::string(caption) + "\"";
+}
 
 std::string wrongDigit(std::string_view caption) {
     return "Atenção: o " + quoted(caption) + " não é válido (o dígito de controlo não confere).";
@@ -50,13 +52,13 @@ std::optional<std::string> IdentifierWarning(IdentifierKind kind, std::string_vi
     case IdentifierKind::Iban: {
         if (IsAllDigits(n)) {
             // A Portuguese NIB: its two check digits make "PT50" + NIB a valid IBAN.
-            return digitsOnly(caption, n, 21, finished,
-                              [](const std::string& s) { return IsValidIban("PT50" + s); });
+            return digitsOnly(caption, n, 21, finished, [](const std::string& s) { return IsValidIban("PT50" + s); });
         }
         const bool portuguese = n.rfind("PT", 0) == 0;
         const std::size_t full = portuguese ? 25 : 15;
         if (n.size() < full && !finished) return std::nullopt;
-        if (portuguese && n.size() != 25) return "Atenção: o " + quoted(caption) + " deve ter 25 caracteres (PT50 e 21 algarismos).";
+        if (portuguese && n.size() != 25)
+            return "Atenção: o " + quoted(caption) + " deve ter 25 caracteres (PT50 e 21 algarismos).";
         if (!IsValidIban(n)) return wrongDigit(caption);
         return std::nullopt;
     }

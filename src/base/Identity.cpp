@@ -24,14 +24,15 @@ std::filesystem::path localRoot(const std::string& windowsDrive, const std::file
 
 } // namespace
 
-std::filesystem::path ProgramIdentity::ResolveProgramFolder(const std::string& homeOption, const std::filesystem::path& exePath) {
+std::filesystem::path ProgramIdentity::ResolveProgramFolder(const std::string& homeOption,
+                                                            const std::filesystem::path& exePath) {
     if (!homeOption.empty()) return std::filesystem::absolute(homeOption);
     if (const char* env = std::getenv("TAVERNIX_HOME"); env && *env) return std::filesystem::absolute(env);
     return exePath.parent_path();
 }
 
-ProgramIdentity::ProgramIdentity(const std::filesystem::path& programFolder, const std::string& programName, int buildNumber,
-         const std::string& versionText) {
+ProgramIdentity::ProgramIdentity(const std::filesystem::path& programFolder, const std::string& programName,
+                                 int buildNumber, const std::string& versionText) {
     std::error_code ec;
     WorkDate = Date::today();
     StartFolder = std::filesystem::current_path(ec);
@@ -84,7 +85,8 @@ ProgramIdentity::ProgramIdentity(const std::filesystem::path& programFolder, con
         TempFolder = SystemTempFolder;
     if (shared) {
         const auto t = localRoot(WindowsDrive, SystemTempFolder) / "Temp" / (ProgramName + MajorVersion);
-        TempFolder = std::filesystem::is_directory(t, ec) || std::filesystem::create_directories(t, ec) ? t : SystemTempFolder;
+        TempFolder =
+            std::filesystem::is_directory(t, ec) || std::filesystem::create_directories(t, ec) ? t : SystemTempFolder;
     }
 }
 
@@ -104,7 +106,8 @@ void ProgramIdentity::LoadSettings(int group) {
     if (group == 0) {
         const std::string nameVersion = ProgramName + " " + VersionText;
         if (s.readString(SecPrograma, NomeVersao) != nameVersion) s.writeString(SecPrograma, NomeVersao, nameVersion);
-        if (s.readString(SecPrograma, Publicacao) != PublicationDate) s.writeString(SecPrograma, Publicacao, PublicationDate);
+        if (s.readString(SecPrograma, Publicacao) != PublicationDate)
+            s.writeString(SecPrograma, Publicacao, PublicationDate);
         if (s.readInt(SecPrograma, Build, -1) != BuildNumber) s.writeInt(SecPrograma, Build, BuildNumber);
     }
     if (group == 0 || group == 10) {

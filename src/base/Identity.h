@@ -24,13 +24,14 @@ public:
     // TAVERNIX_HOME. The System folder is programFolder/System when it exists, else the
     // build tree's or the installed one.
     ProgramIdentity(const std::filesystem::path& programFolder, const std::string& programName = kProgramName,
-        int buildNumber = kBuildNumber, const std::string& versionText = kVersionText);
+                    int buildNumber = kBuildNumber, const std::string& versionText = kVersionText);
     ~ProgramIdentity();
     ProgramIdentity(const ProgramIdentity&) = delete;
     ProgramIdentity& operator=(const ProgramIdentity&) = delete;
 
     // The folder chosen by --home, else TAVERNIX_HOME, else the folder of the executable.
-    static std::filesystem::path ResolveProgramFolder(const std::string& homeOption, const std::filesystem::path& exePath);
+    static std::filesystem::path ResolveProgramFolder(const std::string& homeOption,
+                                                      const std::filesystem::path& exePath);
 
     // Setting groups: 0 all, 10 interface, 20 backups, 30 maps.
     void LoadSettings(int group);

@@ -10,7 +10,9 @@
 namespace tavernix {
 namespace {
 
-int clampDecimals(int decimals) { return decimals < 0 ? 0 : decimals > 4 ? 4 : decimals; }
+int clampDecimals(int decimals) {
+    return decimals < 0 ? 0 : decimals > 4 ? 4 : decimals;
+}
 
 // Rounded digits with a point, the sign dropped when nothing but zeros is left.
 std::string roundedDigits(double value, int decimals) {
@@ -47,19 +49,26 @@ std::string FormatAmountOrBlank(double value, int decimals) {
 std::string FormatQuantity(double value) {
     std::string text = FormatAmount(value, 2);
     if (text.find(',') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
+        while (text.back() == '0')
+            text.pop_back();
         if (text.back() == ',') text.pop_back();
     }
     return text;
 }
 
-std::string FormatPlain(double value, int decimals) { return roundedDigits(value, clampDecimals(decimals)); }
+std::string FormatPlain(double value, int decimals) {
+    return roundedDigits(value, clampDecimals(decimals));
+}
 
-std::string FormatPercent(double value, int decimals) { return FormatAmount(value, decimals) + " %"; }
+std::string FormatPercent(double value, int decimals) {
+    return FormatAmount(value, decimals) + " %";
+}
 
 std::optional<double> ParseAmount(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     if (text.empty()) return std::nullopt;
     std::string digits;
     digits.reserve(text.size());
@@ -103,7 +112,8 @@ std::optional<double> ParseAmount(std::string_view text) {
 }
 
 std::optional<double> ParsePlain(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);

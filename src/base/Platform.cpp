@@ -28,7 +28,9 @@ std::filesystem::path SystemTempFolder() {
     return ec ? std::filesystem::path("/tmp") : p;
 }
 
-std::string WindowsDrive() { return {}; }
+std::string WindowsDrive() {
+    return {};
+}
 
 std::string ComputerName() {
     char buf[256] = {};
@@ -59,7 +61,9 @@ Mount mountOf(const std::filesystem::path& path) {
 }
 } // namespace
 
-std::string DriveOf(const std::filesystem::path& path) { return mountOf(path).point; }
+std::string DriveOf(const std::filesystem::path& path) {
+    return mountOf(path).point;
+}
 
 int DriveType(const std::filesystem::path& path) {
     const Mount m = mountOf(path);
@@ -86,7 +90,9 @@ std::vector<std::filesystem::path> Drives() {
     return out;
 }
 
-void RestrictNewFilesToOwner() { ::umask(077); }
+void RestrictNewFilesToOwner() {
+    ::umask(077);
+}
 
 void RestrictDataFolder(const std::filesystem::path& folder) {
     struct stat st {};

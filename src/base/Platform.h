@@ -9,10 +9,10 @@
 
 namespace tavernix::platform {
 
-std::filesystem::path DocumentsFolder();   // empty when the system cannot tell
+std::filesystem::path DocumentsFolder(); // empty when the system cannot tell
 std::filesystem::path SystemTempFolder();
-std::string WindowsDrive();                // the system drive ("" on Linux)
-std::string ComputerName();                // "Desconhecido" when it cannot be read
+std::string WindowsDrive(); // the system drive ("" on Linux)
+std::string ComputerName(); // "Desconhecido" when it cannot be read
 std::string DriveOf(const std::filesystem::path& path);
 // 0 not determined, 1 no root, 2 removable, 3 fixed, 4 network, 5 optical, 6 RAM disk.
 int DriveType(const std::filesystem::path& path);

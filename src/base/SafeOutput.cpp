@@ -14,13 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
+std::string quoted(const fs::path& p) {
+    return "\"" + p.string() + "\"";
+}
 
 std::string randomTag() {
     static thread_local std::mt19937_64 gen{std::random_device{}()};
     static const char* digits = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string s;
-    for (int i = 0; i < 10; ++i) s += digits[gen() % 36];
+    for (int i = 0; i < 10; ++i)
+        s += digits[gen() % 36];
     return s;
 }
 
@@ -43,7 +46,8 @@ void CheckOutputDestination(const fs::path& destination) {
         throw UserError("O destino " + quoted(destination) +
                         " é uma ligação para outro ficheiro; por segurança não é substituído.\r\nEscolha outro nome.");
     if (!S_ISREG(st.st_mode))
-        throw UserError("O destino " + quoted(destination) + " não é um ficheiro comum (é uma pasta ou um dispositivo)."
+        throw UserError("O destino " + quoted(destination) +
+                        " não é um ficheiro comum (é uma pasta ou um dispositivo)."
                         "\r\nEscolha outro nome.");
 }
 
@@ -99,8 +103,8 @@ int RemoveOutputLeftovers(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const bool ours = name.ends_with(kOutputTempSuffix) || name.ends_with(".abs.tmp") || name.ends_with(".ini.tmp") ||
-                          name.ends_with(".INI.tmp");
+        const bool ours = name.ends_with(kOutputTempSuffix) || name.ends_with(".abs.tmp") ||
+                          name.ends_with(".ini.tmp") || name.ends_with(".INI.tmp");
         if (!ours || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
         std::error_code rm;
         if (fs::remove(it->path(), rm)) ++removed;

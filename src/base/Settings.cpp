@@ -66,9 +66,12 @@ void Settings::ensureLoaded() {
     // no longer match and every setting would quietly fall back to its default.
     std::string raw = ss.str();
     std::string text;
-    if (raw.rfind("\xEF\xBB\xBF", 0) == 0) text = raw.substr(3);
-    else if (LooksLikeUtf8(raw)) text = std::move(raw);
-    else text = Cp1252ToUtf8(raw);
+    if (raw.rfind("\xEF\xBB\xBF", 0) == 0)
+        text = raw.substr(3);
+    else if (LooksLikeUtf8(raw))
+        text = std::move(raw);
+    else
+        text = Cp1252ToUtf8(raw);
     Section* current = nullptr;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -108,7 +111,8 @@ void Settings::reportBadValue(const std::string& section, const std::string& key
                               const std::string& usedInstead) {
     if (!reported_.insert(ToUpperPt(section) + "\n" + ToUpperPt(key)).second) return;
     std::string label = key;
-    while (!label.empty() && label.back() == '.') label.pop_back();
+    while (!label.empty() && label.back() == '.')
+        label.pop_back();
     const std::string text = "O valor \"" + value + "\" de \"" + label + "\" (secção [" + section +
                              "]) do ficheiro de configuração " + file_.filename().string() +
                              " não é válido; foi usado o valor por omissão (" + usedInstead + ").";
@@ -120,7 +124,8 @@ bool Settings::flush() {
     std::string text;
     for (const auto& s : sections_) {
         text += "[" + s.name + "]\r\n";
-        for (const auto& [k, v] : s.entries) text += k + "=" + v + "\r\n";
+        for (const auto& [k, v] : s.entries)
+            text += k + "=" + v + "\r\n";
         text += "\r\n";
     }
     const std::string bytes = Utf8ToCp1252(text);
@@ -190,7 +195,9 @@ bool Settings::writeDate(const std::string& section, const std::string& key, con
     return writeString(section, key, value.toDisplay());
 }
 
-bool Settings::keyExists(const std::string& section, const std::string& key) { return findValue(section, key) != nullptr; }
+bool Settings::keyExists(const std::string& section, const std::string& key) {
+    return findValue(section, key) != nullptr;
+}
 
 bool Settings::deleteKey(const std::string& section, const std::string& key) {
     ensureLoaded();
@@ -200,14 +207,16 @@ bool Settings::deleteKey(const std::string& section, const std::string& key) {
     if (it == s->index.end()) return true;
     s->entries.erase(s->entries.begin() + std::ptrdiff_t(it->second));
     s->index.clear();
-    for (std::size_t i = 0; i < s->entries.size(); ++i) s->index.emplace(ToUpperPt(s->entries[i].first), i);
+    for (std::size_t i = 0; i < s->entries.size(); ++i)
+        s->index.emplace(ToUpperPt(s->entries[i].first), i);
     return flush();
 }
 
 std::vector<std::string> Settings::sections() {
     ensureLoaded();
     std::vector<std::string> out;
-    for (const auto& s : sections_) out.push_back(s.name);
+    for (const auto& s : sections_)
+        out.push_back(s.name);
     return out;
 }
 

@@ -11,9 +11,12 @@ enum class LeaveChoice { Save, Discard, Stay };
 // Sim: save and leave; Não: leave without saving; Cancelar: stay on the record.
 inline LeaveChoice AskSaveChanges() {
     switch (ShowDialog("Gravar as alterações?", DialogKind::Confirmation, Yes | No | Cancel, std::nullopt, Yes)) {
-    case Yes: return LeaveChoice::Save;
-    case No: return LeaveChoice::Discard;
-    default: return LeaveChoice::Stay;
+    case Yes:
+        return LeaveChoice::Save;
+    case No:
+        return LeaveChoice::Discard;
+    default:
+        return LeaveChoice::Stay;
     }
 }
 

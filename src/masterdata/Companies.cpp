@@ -4,11 +4,11 @@
 #include <thread>
 #include <zip.h>
 
-#include "masterdata/TableAccess.h"
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
 #include "base/Identity.h"
 #include "base/UserError.h"
+#include "masterdata/TableAccess.h"
 #include "store/Database.h"
 
 namespace tavernix::masterdata {
@@ -17,11 +17,13 @@ namespace fs = std::filesystem;
 
 std::string NormaliseCompanyCode(std::string_view typed) {
     std::string t(typed);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
+        t.pop_back();
     // Cutting a longer number to its last three digits would quietly make another company
     // ("1234" -> 234); anything but one to three digits is refused.
     if (t.empty() || t.size() > 3 || t.find_first_not_of("0123456789") != std::string::npos)
-        throw UserError("Número de firma inválido: \"" + std::string(typed) + "\" (use um a três algarismos, de 001 a 999).",
+        throw UserError("Número de firma inválido: \"" + std::string(typed) +
+                            "\" (use um a três algarismos, de 001 a 999).",
                         " Nova Firma");
     t = "000" + t;
     return t.substr(t.size() - 3);
@@ -59,21 +61,21 @@ Record NewCompanyRecord(const std::string& code) {
 const std::vector<FieldRule>& CompanyRules() {
     using T = FieldType;
     // The company window's limits on top of the stored layout.
-    static const std::vector<FieldRule> rules = RulesFromSchema(
-        "firm", {
-                    {"CODI", T::Text, "Firma", true, std::nullopt, std::nullopt, 3},
-                    {"ANOC", T::Integer, "Ano de Constituição", false, 1800, 2100},
-                    {"NPES", T::Number, "Nº de Pessoas ao Serviço", false, 0, 999999},
-                    {"CAPI", T::Number, "Capital Social", false, 0, std::nullopt},
-                    {"CAPI_N", T::Number, "Capital Nacional", false, 0, 100},
-                    {"CAPI_E", T::Number, "Capital Estrangeiro", false, 0, 100},
-                    {"CAPI_P", T::Number, "Capital Privado", false, 0, 100},
-                    {"DIA_VENC", T::Number, "Dias de Vencimento", false, 1, 31},
-                    {"DIA_ALIM", T::Number, "Dias de Alimentação", false, 0, 31},
-                    {"VAL_DIUT", T::Number, "Valor de uma diuturnidade", false, 0, 999999},
-                    {"DIA_ANTE", T::Integer, "Cessão de contratos", false, 0, 99},
-                    {"CT_RECIB", T::Number, "Próximo Recibo", false, 0, 999999},
-                });
+    static const std::vector<FieldRule> rules =
+        RulesFromSchema("firm", {
+                                    {"CODI", T::Text, "Firma", true, std::nullopt, std::nullopt, 3},
+                                    {"ANOC", T::Integer, "Ano de Constituição", false, 1800, 2100},
+                                    {"NPES", T::Number, "Nº de Pessoas ao Serviço", false, 0, 999999},
+                                    {"CAPI", T::Number, "Capital Social", false, 0, std::nullopt},
+                                    {"CAPI_N", T::Number, "Capital Nacional", false, 0, 100},
+                                    {"CAPI_E", T::Number, "Capital Estrangeiro", false, 0, 100},
+                                    {"CAPI_P", T::Number, "Capital Privado", false, 0, 100},
+                                    {"DIA_VENC", T::Number, "Dias de Vencimento", false, 1, 31},
+                                    {"DIA_ALIM", T::Number, "Dias de Alimentação", false, 0, 31},
+                                    {"VAL_DIUT", T::Number, "Valor de uma diuturnidade", false, 0, 999999},
+                                    {"DIA_ANTE", T::Integer, "Cessão de contratos", false, 0, 99},
+                                    {"CT_RECIB", T::Number, "Próximo Recibo", false, 0, 999999},
+                                });
     return rules;
 }
 
@@ -116,9 +118,12 @@ void checkOrThrow(Record& values) {
 NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& common, Record values) {
     const std::string code = NormaliseCompanyCode(values.text("CODI"));
     switch (CheckNewCompanyCode(common, code)) {
-    case CompanyCodeCheck::Zero: throw UserError("O número da firma não pode ser 000.", " Nova Firma");
-    case CompanyCodeCheck::Exists: throw UserError("Já existe uma firma com esse número", " Nova Firma");
-    case CompanyCodeCheck::Ok: break;
+    case CompanyCodeCheck::Zero:
+        throw UserError("O número da firma não pode ser 000.", " Nova Firma");
+    case CompanyCodeCheck::Exists:
+        throw UserError("Já existe uma firma com esse número", " Nova Firma");
+    case CompanyCodeCheck::Ok:
+        break;
     }
     Record row = NewCompanyRecord(code);
     for (const auto& [k, v] : values.values())
@@ -131,7 +136,8 @@ NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& commo
     return r;
 }
 
-void UpdateCompany(store::Database& common, const std::string& code, Record values, const std::optional<Record>& asRead) {
+void UpdateCompany(store::Database& common, const std::string& code, Record values,
+                   const std::optional<Record>& asRead) {
     auto current = FindRow(common, "firm", {{"CODI", code}});
     if (!current && asRead) ThrowDeletedByOther();
     if (!current) throw UserError("A firma " + code + " não existe.");
@@ -174,11 +180,13 @@ void SaveHeadOffice(store::Database& company, Record values, const std::optional
     values.erase("CODI");
     static const std::vector<FieldRule> rules = RulesFromSchema("esta");
     Record merged = *current;
-    for (const auto& [k, v] : values.values()) merged.set(k, v);
+    for (const auto& [k, v] : values.values())
+        merged.set(k, v);
     auto problems = CheckFields(rules, merged);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
     merged.erase("CODI");
-    UpdateRowIfUnchanged(company, "esta", {{"CODI", code}}, asRead && !asRead->values().empty() ? *asRead : *current, merged);
+    UpdateRowIfUnchanged(company, "esta", {{"CODI", code}}, asRead && !asRead->values().empty() ? *asRead : *current,
+                         merged);
 }
 
 void CopyAddressToHeadOffice(const Record& firm, store::Database& company) {
@@ -240,11 +248,14 @@ fs::path ArchiveCompanyDatabase(const ProgramIdentity& id, const std::string& co
              st.size == zip_uint64_t(fs::file_size(source, ec));
         zip_close(check);
     }
-    if (!ok) throw UserError("O arquivo " + archive.string() + " não ficou completo; o ficheiro " + bare + " não foi apagado.");
+    if (!ok)
+        throw UserError("O arquivo " + archive.string() + " não ficou completo; o ficheiro " + bare +
+                        " não foi apagado.");
     return archive;
 }
 
-void DeleteCompany(const ProgramIdentity& id, store::Database& common, const std::string& code, const DeleteCompanyHooks& hooks) {
+void DeleteCompany(const ProgramIdentity& id, store::Database& common, const std::string& code,
+                   const DeleteCompanyHooks& hooks) {
     auto progress = [&](int pos, const std::string& text) {
         if (hooks.progress) hooks.progress(pos, text);
     };
@@ -266,8 +277,8 @@ void DeleteCompany(const ProgramIdentity& id, store::Database& common, const std
         progress(120, {});
         fs::remove(file, ec);
         if (ec)
-            throw UserError("A firma foi apagada e arquivada, mas não foi possível apagar o ficheiro " + file.string() + ": " +
-                            ec.message());
+            throw UserError("A firma foi apagada e arquivada, mas não foi possível apagar o ficheiro " + file.string() +
+                            ": " + ec.message());
     }
     BeepWarning();
 }

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Date.h"
 #include "base/Notice.h"
 #include "masterdata/FieldRules.h"
 #include "masterdata/Record.h"
-#include "base/Date.h"
 
 namespace tavernix {
 class ProgramIdentity;
@@ -67,7 +67,8 @@ NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& commo
 
 // Checks and saves the changed fields of an existing company.
 // asRead as for UpdateEmployee.
-void UpdateCompany(store::Database& common, const std::string& code, Record values, const std::optional<Record>& asRead = std::nullopt);
+void UpdateCompany(store::Database& common, const std::string& code, Record values,
+                   const std::optional<Record>& asRead = std::nullopt);
 
 std::vector<CompanySummary> ListCompanies(store::Database& common, bool onlyActive = false);
 std::optional<Record> LoadCompany(store::Database& common, const std::string& code);
@@ -93,6 +94,7 @@ struct DeleteCompanyHooks {
 // Deletes the record, archives the database file and deletes it. The file is deleted only
 // after the archive has been written and checked; when archiving fails the file stays and
 // the error is thrown.
-void DeleteCompany(const ProgramIdentity& id, store::Database& common, const std::string& code, const DeleteCompanyHooks& hooks = {});
+void DeleteCompany(const ProgramIdentity& id, store::Database& common, const std::string& code,
+                   const DeleteCompanyHooks& hooks = {});
 
 } // namespace tavernix::masterdata

@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "masterdata/TableAccess.h"
 #include "base/Helpers.h"
 #include "base/UserError.h"
+#include "masterdata/TableAccess.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
 #include "store/PayrollStore.h"
@@ -35,8 +35,10 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text, char sep
         const char c = text[i];
         if (quoted) {
             if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
-                else quoted = false;
+                if (i + 1 < text.size() && text[i + 1] == '"')
+                    field += '"', ++i;
+                else
+                    quoted = false;
             } else {
                 if (c == '\n') ++line;
                 field += c;
@@ -44,13 +46,17 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text, char sep
             continue;
         }
         if (!any) recordLine = line, any = true;
-        if (c == '"') quoted = true;
-        else if (c == sep) fields.push_back(field), field.clear();
-        else if (c == '\r') continue;
+        if (c == '"')
+            quoted = true;
+        else if (c == sep)
+            fields.push_back(field), field.clear();
+        else if (c == '\r')
+            continue;
         else if (c == '\n') {
             endRecord();
             ++line;
-        } else field += c;
+        } else
+            field += c;
     }
     if (any || !field.empty() || !fields.empty()) endRecord();
     return records;
@@ -73,11 +79,16 @@ bool validUtf8(const std::string& s) {
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = s[i];
         int n;
-        if (c < 0x80) n = 0;
-        else if ((c >> 5) == 6) n = 1;
-        else if ((c >> 4) == 14) n = 2;
-        else if ((c >> 3) == 30) n = 3;
-        else return false;
+        if (c < 0x80)
+            n = 0;
+        else if ((c >> 5) == 6)
+            n = 1;
+        else if ((c >> 4) == 14)
+            n = 2;
+        else if ((c >> 3) == 30)
+            n = 3;
+        else
+            return false;
         for (int k = 1; k <= n; ++k)
             if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
         i += std::size_t(n) + 1;
@@ -134,12 +145,15 @@ ImportResult ImportEmployeesCsvText(CompanyDatabases dbs, const std::string& raw
         const int line = lines[i];
         const auto& rec = records[i];
         if (rec.size() != columns.size()) {
-            result.problems.push_back({line, {}, "tem " + std::to_string(rec.size()) + " campos e o cabeçalho " +
-                                                     std::to_string(columns.size()) + "."});
+            result.problems.push_back({line,
+                                       {},
+                                       "tem " + std::to_string(rec.size()) + " campos e o cabeçalho " +
+                                           std::to_string(columns.size()) + "."});
             continue;
         }
         Record values;
-        for (std::size_t c = 0; c < columns.size(); ++c) values.set(columns[c], Trim(rec[c]));
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            values.set(columns[c], Trim(rec[c]));
         // Convert the number first: the defaults depend on it.
         Record probe;
         probe.set("CODI", values.text("CODI"));
@@ -161,8 +175,10 @@ ImportResult ImportEmployeesCsvText(CompanyDatabases dbs, const std::string& raw
         if (!values.has("HORA") || values.isEmpty("HORA")) row.erase("HORA");
         auto problems = ValidateEmployee(dbs, row, true);
         if (!numbersInFile.insert(input.number).second)
-            problems.push_back({"CODI", "Número", "o número " + std::to_string(input.number) + " aparece mais de uma vez no ficheiro."});
-        for (const auto& p : problems) result.problems.push_back({line, p.column, p.message});
+            problems.push_back({"CODI", "Número",
+                                "o número " + std::to_string(input.number) + " aparece mais de uma vez no ficheiro."});
+        for (const auto& p : problems)
+            result.problems.push_back({line, p.column, p.message});
         if (!problems.empty()) continue;
         if (row.isEmpty("VMED") && row.number("VENC").value_or(0) > 0) row.set("VMED", *row.number("VENC"));
         if (row.isEmpty("HORA"))

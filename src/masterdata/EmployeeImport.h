@@ -12,8 +12,8 @@
 namespace tavernix::masterdata {
 
 struct ImportProblem {
-    int line = 0;        // line of the file, the header being line 1
-    std::string column;  // empty for a problem of the whole line
+    int line = 0;       // line of the file, the header being line 1
+    std::string column; // empty for a problem of the whole line
     std::string message;
 };
 
@@ -32,6 +32,7 @@ ImportResult ImportEmployeesCsvText(CompanyDatabases dbs, const std::string& tex
 std::string FormatImportProblems(const std::vector<ImportProblem>& problems);
 
 // Splits CSV text into records of fields (quotes as in RFC 4180).
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text, char separator, std::vector<int>* lineNumbers = nullptr);
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text, char separator,
+                                               std::vector<int>* lineNumbers = nullptr);
 
 } // namespace tavernix::masterdata

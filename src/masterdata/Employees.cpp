@@ -2,11 +2,11 @@
 
 #include <SQLiteCpp/Transaction.h>
 
-#include "masterdata/ReferenceTables.h"
 #include "base/Date.h"
-#include "masterdata/TableAccess.h"
 #include "base/Helpers.h"
 #include "base/UserError.h"
+#include "masterdata/ReferenceTables.h"
+#include "masterdata/TableAccess.h"
 #include "store/Database.h"
 
 namespace tavernix::masterdata {
@@ -53,37 +53,37 @@ const Reference kReferences[] = {
 const std::vector<FieldRule>& EmployeeRules() {
     using T = FieldType;
     // What the employee window asks beyond the stored layout.
-    static const std::vector<FieldRule> rules = RulesFromSchema(
-        "func", {
-                    {"CODI", T::Integer, "Número", true, 1, 9999},
-                    {"DEPE", T::Integer, "Dependentes", false, 0, 9},
-                    {"IRS", T::Number, "Taxa fixa de IRS", false, 0, 100},
-                    {"SIND", T::Number, "Sindicato %", false, 0, 100},
-                    {"SEGU", T::Number, "Seguro %", false, 0, 100},
-                    {"VENC", T::Number, "Vencimento Mensal", true, 0, std::nullopt},
-                    {"VMED", T::Number, "Vencimento Medio", false, 0, std::nullopt},
-                    {"SUBA", T::Number, "Subsidio de Alimentação", false, 0, std::nullopt},
-                    {"HORS", T::Number, "Horas por Semana", true, 0, std::nullopt},
-                    {"HORA", T::Number, "Salário Hora", false, 0, std::nullopt},
-                    {"SOCI", T::Number, "Nº Socio do Sindicato", false, 0, 999999999999999.0},
-                    {"C_CRSS", T::Integer, "CRSS", true, 1, 32767},
-                    {"C_SEGU", T::Integer, "Seguro", true, 1, 32767},
-                    {"C_SIND", T::Integer, "Sindicato", true, 1, 32767},
-                    {"C_REGI", T::Integer, "Regime", true, 1, 32767},
-                    {"C_CATE", T::Integer, "Categoria", true, 1, 32767},
-                    {"C_CUST", T::Integer, "Centro de Custo", true, 1, 32767},
-                    {"C_CONT", T::Integer, "Contrato", true, 1, 32767},
-                    {"C_PAGA", T::Integer, "Forma de pagamento", true, 1, 32767},
-                    {"C_HABI", T::Integer, "Habilitações", true, 1, 32767},
-                    {"C_ESTA", T::Integer, "Estabelecimento", true, 1, 32767},
-                    {"C_PROF", T::Integer, "Profissão", true, 1, 32767},
-                    {"C_SITU", T::Integer, "Situação", true, 1, 32767},
-                    {"C_IRT", T::Integer, "IRT", true, 1, 32767},
-                    {"ZDATAADMI", T::Date, "Data de admissão"},
-                    {"ZONA", T::Integer, "Zona fiscal", false, 0, 3},
-                    {"DEPD", T::Integer, "Dependentes deficientes", false, 0, 9},
-                    {"IRSJ", T::Integer, "IRS Jovem: 1.º ano", false, 0, 2100},
-                });
+    static const std::vector<FieldRule> rules =
+        RulesFromSchema("func", {
+                                    {"CODI", T::Integer, "Número", true, 1, 9999},
+                                    {"DEPE", T::Integer, "Dependentes", false, 0, 9},
+                                    {"IRS", T::Number, "Taxa fixa de IRS", false, 0, 100},
+                                    {"SIND", T::Number, "Sindicato %", false, 0, 100},
+                                    {"SEGU", T::Number, "Seguro %", false, 0, 100},
+                                    {"VENC", T::Number, "Vencimento Mensal", true, 0, std::nullopt},
+                                    {"VMED", T::Number, "Vencimento Medio", false, 0, std::nullopt},
+                                    {"SUBA", T::Number, "Subsidio de Alimentação", false, 0, std::nullopt},
+                                    {"HORS", T::Number, "Horas por Semana", true, 0, std::nullopt},
+                                    {"HORA", T::Number, "Salário Hora", false, 0, std::nullopt},
+                                    {"SOCI", T::Number, "Nº Socio do Sindicato", false, 0, 999999999999999.0},
+                                    {"C_CRSS", T::Integer, "CRSS", true, 1, 32767},
+                                    {"C_SEGU", T::Integer, "Seguro", true, 1, 32767},
+                                    {"C_SIND", T::Integer, "Sindicato", true, 1, 32767},
+                                    {"C_REGI", T::Integer, "Regime", true, 1, 32767},
+                                    {"C_CATE", T::Integer, "Categoria", true, 1, 32767},
+                                    {"C_CUST", T::Integer, "Centro de Custo", true, 1, 32767},
+                                    {"C_CONT", T::Integer, "Contrato", true, 1, 32767},
+                                    {"C_PAGA", T::Integer, "Forma de pagamento", true, 1, 32767},
+                                    {"C_HABI", T::Integer, "Habilitações", true, 1, 32767},
+                                    {"C_ESTA", T::Integer, "Estabelecimento", true, 1, 32767},
+                                    {"C_PROF", T::Integer, "Profissão", true, 1, 32767},
+                                    {"C_SITU", T::Integer, "Situação", true, 1, 32767},
+                                    {"C_IRT", T::Integer, "IRT", true, 1, 32767},
+                                    {"ZDATAADMI", T::Date, "Data de admissão"},
+                                    {"ZONA", T::Integer, "Zona fiscal", false, 0, 3},
+                                    {"DEPD", T::Integer, "Dependentes deficientes", false, 0, 9},
+                                    {"IRSJ", T::Integer, "IRS Jovem: 1.º ano", false, 0, 2100},
+                                });
     return rules;
 }
 
@@ -94,7 +94,8 @@ Record NewEmployeeRecord(CompanyDatabases dbs, const NewEmployee& input) {
     r.set("ACTIVO", std::string("S"));
     r.set("SEXO", std::string("M"));
     r.set("DEFI", std::string("N"));
-    for (const char* c : {"C_REGI", "C_CRSS", "C_ESTA", "C_CUST", "C_IRT", "C_CONT", "C_SEGU", "C_SIND"}) r.set(c, 1LL);
+    for (const char* c : {"C_REGI", "C_CRSS", "C_ESTA", "C_CUST", "C_IRT", "C_CONT", "C_SEGU", "C_SIND"})
+        r.set(c, 1LL);
     r.set("C_PAGA", 2LL);
     r.set("DEPE", 0LL);
     if (input.salary > 0) r.set("VENC", input.salary);
@@ -141,12 +142,14 @@ std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, Record& row, bo
         if (hasProblem(ref.column) || row.isEmpty(ref.column)) continue;
         const long long code = row.integer(ref.column).value_or(0);
         if (!RowExists(ref.common ? dbs.common : dbs.company, ref.table, {{"CODI", code}}))
-            problems.push_back({ref.column, ref.label,
-                                "O código " + std::to_string(code) + " de \"" + ref.label + "\" não existe na tabela."});
+            problems.push_back(
+                {ref.column, ref.label,
+                 "O código " + std::to_string(code) + " de \"" + ref.label + "\" não existe na tabela."});
     }
     if (isNew && !hasProblem("CODI")) {
         const long long n = row.integer("CODI").value_or(0);
-        if (RowExists(dbs.company, "func", {{"CODI", n}})) problems.push_back({"CODI", "Número", DuplicateEmployeeMessage(n)});
+        if (RowExists(dbs.company, "func", {{"CODI", n}}))
+            problems.push_back({"CODI", "Número", DuplicateEmployeeMessage(n)});
     }
     return problems;
 }
@@ -163,12 +166,14 @@ void UpdateEmployee(CompanyDatabases dbs, int number, Record changes, const std:
     if (!current) throw UserError("O funcionário " + std::to_string(number) + " não existe.");
     // Check the whole record as it will be stored, not only the changed fields.
     Record merged = *current;
-    for (const auto& [k, v] : changes.values()) merged.set(k, v);
+    for (const auto& [k, v] : changes.values())
+        merged.set(k, v);
     merged.set("CODI", static_cast<long long>(number));
     auto problems = ValidateEmployee(dbs, merged, false);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
     merged.erase("CODI");
-    UpdateRowIfUnchanged(dbs.company, "func", {{"CODI", static_cast<long long>(number)}}, asRead.value_or(*current), merged);
+    UpdateRowIfUnchanged(dbs.company, "func", {{"CODI", static_cast<long long>(number)}}, asRead.value_or(*current),
+                         merged);
 }
 
 std::optional<Record> LoadEmployee(store::Database& company, int number) {
@@ -200,7 +205,8 @@ void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quant
         throw UserError("O funcionário " + std::to_string(employee) + " não existe.");
     auto abon = FindRow(dbs.common, "abon", {{"CODI", static_cast<long long>(item)}});
     if (!abon) throw UserError("O abono " + std::to_string(item) + " não existe na tabela de abonos.");
-    if (RowExists(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}}))
+    if (RowExists(dbs.company, "auto",
+                  {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}}))
         throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(item) + ".");
     InsertRow(dbs.company, "auto", AutomaticItemForSave(*abon, employee, item, quantity, unitValue));
 }
@@ -236,25 +242,31 @@ void DeleteHolidayPeriod(store::Database& company, int employee, const std::stri
     DeleteRows(company, "feri", {{"C_FUNC", static_cast<long long>(employee)}, {"DATI", start}});
 }
 
-void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int newItem, double quantity, double unitValue) {
+void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int newItem, double quantity,
+                         double unitValue) {
     auto abon = FindRow(dbs.common, "abon", {{"CODI", static_cast<long long>(newItem)}});
     if (!abon) throw UserError("O abono " + std::to_string(newItem) + " não existe na tabela de abonos.");
     const long long e = employee;
-    if (newItem != oldItem && RowExists(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(newItem)}}))
-        throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(newItem) + ".");
+    if (newItem != oldItem &&
+        RowExists(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(newItem)}}))
+        throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(newItem) +
+                        ".");
     Record row = AutomaticItemForSave(*abon, e, newItem, quantity, unitValue);
     UpdateRowIfUnchanged(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(oldItem)}}, {}, row);
 }
 
 void DeleteAutomaticItem(store::Database& company, int employee, int item) {
-    DeleteRows(company, "auto", {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}});
+    DeleteRows(company, "auto",
+               {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}});
 }
 
 void DeleteEmployee(store::Database& company, int number) {
     const long long n = number;
-    if (!RowExists(company, "func", {{"CODI", n}})) throw UserError("O funcionário " + std::to_string(number) + " não existe.");
+    if (!RowExists(company, "func", {{"CODI", n}}))
+        throw UserError("O funcionário " + std::to_string(number) + " não existe.");
     SQLite::Transaction t(company.sql());
-    for (const char* table : {"auto", "feri", "proc", "rend", "obse"}) DeleteRows(company, table, {{"C_FUNC", n}});
+    for (const char* table : {"auto", "feri", "proc", "rend", "obse"})
+        DeleteRows(company, table, {{"C_FUNC", n}});
     DeleteRows(company, "func", {{"CODI", n}});
     t.commit();
 }

@@ -66,7 +66,8 @@ std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, Record& row, bo
 void SaveNewEmployee(CompanyDatabases dbs, Record row);
 // asRead: the record as the window read it; the save is refused (ChangedByOtherError) when
 // another station changed or deleted it since. Without it, the record as read now.
-void UpdateEmployee(CompanyDatabases dbs, int number, Record changes, const std::optional<Record>& asRead = std::nullopt);
+void UpdateEmployee(CompanyDatabases dbs, int number, Record changes,
+                    const std::optional<Record>& asRead = std::nullopt);
 
 std::optional<Record> LoadEmployee(store::Database& company, int number);
 std::vector<EmployeeSummary> ListEmployees(store::Database& company);
@@ -82,7 +83,6 @@ std::optional<double> HourlyWage(std::optional<double> salary, std::optional<dou
 void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quantity, double unitValue,
                       bool employeeMustExist = true);
 
-
 // Holiday periods of an employee, oldest first.
 struct HolidayPeriod {
     std::string start, end; // ISO dates
@@ -96,7 +96,8 @@ void DeleteHolidayPeriod(store::Database& company, int employee, const std::stri
 
 // Replaces the entered quantity and value of a fixed item, or (with a new item code) moves
 // the row to another item, applying the item's rules as AddAutomaticItem does.
-void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int newItem, double quantity, double unitValue);
+void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int newItem, double quantity,
+                         double unitValue);
 void DeleteAutomaticItem(store::Database& company, int employee, int item);
 
 // Removes the employee with its fixed items, holidays, processing lines, annual income

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
-#include "base/MoneyText.h"
 #include "base/Date.h"
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
 #include "base/UserError.h"
 #include "store/schema/Schema.h"
 
@@ -35,7 +35,9 @@ FieldCaptionScope::FieldCaptionScope(std::map<std::string, std::string, NoCaseLe
     currentCaptions = this;
 }
 
-FieldCaptionScope::~FieldCaptionScope() { currentCaptions = outer_; }
+FieldCaptionScope::~FieldCaptionScope() {
+    currentCaptions = outer_;
+}
 
 std::string FieldCaption(const FieldRule& rule) {
     if (currentCaptions) {
@@ -69,9 +71,15 @@ std::vector<FieldRule> RulesFromSchema(const std::string& tableName, const std::
         FieldType type = FieldType::Text;
         std::optional<double> min = c.min, max = c.max;
         switch (c.type) {
-        case sc::ColumnType::Text: type = FieldType::Text; break;
-        case sc::ColumnType::Memo: type = FieldType::Memo; break;
-        case sc::ColumnType::Date: type = FieldType::Date; break;
+        case sc::ColumnType::Text:
+            type = FieldType::Text;
+            break;
+        case sc::ColumnType::Memo:
+            type = FieldType::Memo;
+            break;
+        case sc::ColumnType::Date:
+            type = FieldType::Date;
+            break;
         case sc::ColumnType::Float:
         case sc::ColumnType::Currency:
             type = FieldType::Number;
@@ -94,7 +102,8 @@ std::vector<FieldRule> RulesFromSchema(const std::string& tableName, const std::
         }
         std::vector<std::string> allowed;
         if (type == FieldType::Text)
-            for (const auto& ch : c.choices) allowed.push_back(ch.value);
+            for (const auto& ch : c.choices)
+                allowed.push_back(ch.value);
         rules.emplace_back(c.name, type, table->caption(c.name), c.required, min, max, c.size, allowed);
     }
     return rules;
@@ -126,7 +135,9 @@ std::string rangeText(const FieldRule& r) {
 
 std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Record& row) {
     std::vector<FieldProblem> problems;
-    auto fail = [&](const FieldRule& r, const std::string& msg) { problems.push_back({r.column, FieldCaption(r), msg}); };
+    auto fail = [&](const FieldRule& r, const std::string& msg) {
+        problems.push_back({r.column, FieldCaption(r), msg});
+    };
 
     for (const auto& [column, v] : row.values()) {
         (void)v;
@@ -135,8 +146,10 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
 
     for (const auto& r : rules) {
         if (!row.has(r.column) || row.isEmpty(r.column)) {
-            if (r.required) fail(r, "O campo \"" + FieldCaption(r) + "\" é de preenchimento obrigatório.");
-            else if (row.has(r.column)) row.setNull(r.column);
+            if (r.required)
+                fail(r, "O campo \"" + FieldCaption(r) + "\" é de preenchimento obrigatório.");
+            else if (row.has(r.column))
+                row.setNull(r.column);
             continue;
         }
         const FieldValue& v = *row.value(r.column);
@@ -144,8 +157,10 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
         case FieldType::Integer:
         case FieldType::Number: {
             std::optional<double> n;
-            if (const auto* s = std::get_if<std::string>(&v)) n = ParseDecimal(*s);
-            else n = row.number(r.column);
+            if (const auto* s = std::get_if<std::string>(&v))
+                n = ParseDecimal(*s);
+            else
+                n = row.number(r.column);
             // Infinity, NaN and absurd amounts are no values: stored, they would be taxed at 0 %.
             if (!n || !std::isfinite(*n) || std::fabs(*n) > store::schema::kAmountLimit) {
                 fail(r, "O campo \"" + FieldCaption(r) + "\" tem um valor inválido: \"" + row.text(r.column) + "\".");
@@ -159,8 +174,10 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
                 fail(r, "O campo \"" + FieldCaption(r) + "\" tem de ser " + rangeText(r) + ".");
                 continue;
             }
-            if (r.type == FieldType::Integer) row.set(r.column, static_cast<long long>(*n));
-            else row.set(r.column, *n);
+            if (r.type == FieldType::Integer)
+                row.set(r.column, static_cast<long long>(*n));
+            else
+                row.set(r.column, *n);
             break;
         }
         case FieldType::Date: {
@@ -187,7 +204,8 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
                     if (ToUpperPt(a) == up) ok = true, t = a;
                 if (!ok) {
                     std::string list;
-                    for (const auto& a : r.allowed) list += (list.empty() ? "\"" : ", \"") + a + "\"";
+                    for (const auto& a : r.allowed)
+                        list += (list.empty() ? "\"" : ", \"") + a + "\"";
                     fail(r, "O campo \"" + FieldCaption(r) + "\" só aceita " + list + ".");
                     continue;
                 }

@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/MoneyText.h"
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
 
 namespace tavernix::masterdata {
 
 bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const int x = std::tolower(static_cast<unsigned char>(a[i])), y = std::tolower(static_cast<unsigned char>(b[i]));
+        const int x = std::tolower(static_cast<unsigned char>(a[i])),
+                  y = std::tolower(static_cast<unsigned char>(b[i]));
         if (x != y) return x < y;
     }
     return a.size() < b.size();

@@ -1,9 +1,9 @@
 #include "masterdata/ReferenceTables.h"
 
-#include "masterdata/FieldRules.h"
-#include "masterdata/TableAccess.h"
 #include "base/Dialogs.h"
 #include "base/UserError.h"
+#include "masterdata/FieldRules.h"
+#include "masterdata/TableAccess.h"
 #include "store/Database.h"
 
 namespace tavernix::masterdata {
@@ -33,7 +33,9 @@ const ReferenceTable* FindReferenceTable(const std::string& table) {
     return nullptr;
 }
 
-store::Database& DatabaseOf(CompanyDatabases dbs, const ReferenceTable& t) { return t.common ? dbs.common : dbs.company; }
+store::Database& DatabaseOf(CompanyDatabases dbs, const ReferenceTable& t) {
+    return t.common ? dbs.common : dbs.company;
+}
 
 long long ProposeNextCode(store::Database& db, const std::string& table, long long reservedTop) {
     const auto last = SelectRows(db, table, {}, "\"CODI\" DESC LIMIT 2");
@@ -61,7 +63,9 @@ std::string OutOfRangeMessage(const ReferenceTable& t) {
     return "O código tem de ser entre " + std::to_string(t.minCode) + " e " + std::to_string(t.maxCode) + ".";
 }
 
-std::string ExistingCodeMessage(long long code) { return "Já existe um item com o código " + std::to_string(code); }
+std::string ExistingCodeMessage(long long code) {
+    return "Já existe um item com o código " + std::to_string(code);
+}
 
 bool IsProtected(store::Database& db, const ReferenceTable& t, long long code) {
     if (!t.hasLock) return false;
@@ -72,25 +76,31 @@ bool IsProtected(store::Database& db, const ReferenceTable& t, long long code) {
 void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description) {
     store::Database& db = DatabaseOf(dbs, t);
     switch (CheckNewCode(db, t, code)) {
-    case CodeCheck::Zero: throw UserError("O código não pode ser 0.", " Erro de limites");
-    case CodeCheck::OutOfRange: throw UserError(OutOfRangeMessage(t), " Erro de limites");
-    case CodeCheck::Exists: throw UserError(ExistingCodeMessage(code), " Erro de limites");
-    case CodeCheck::Ok: break;
+    case CodeCheck::Zero:
+        throw UserError("O código não pode ser 0.", " Erro de limites");
+    case CodeCheck::OutOfRange:
+        throw UserError(OutOfRangeMessage(t), " Erro de limites");
+    case CodeCheck::Exists:
+        throw UserError(ExistingCodeMessage(code), " Erro de limites");
+    case CodeCheck::Ok:
+        break;
     }
     Record r;
     r.set("CODI", code);
     r.set(t.descColumn, description);
-    std::vector<FieldRule> rules{{"CODI", FieldType::Integer, "Código", true, double(t.minCode), double(t.maxCode)},
-                                 {t.descColumn, FieldType::Text, "Descrição", false, std::nullopt, std::nullopt, t.descSize}};
+    std::vector<FieldRule> rules{
+        {"CODI", FieldType::Integer, "Código", true, double(t.minCode), double(t.maxCode)},
+        {t.descColumn, FieldType::Text, "Descrição", false, std::nullopt, std::nullopt, t.descSize}};
     if (auto p = CheckFields(rules, r); !p.empty()) throw UserError(JoinProblems(p), " Erro de validação");
     InsertRow(db, t.table, r);
 }
 
-void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description,
-                              const std::optional<Record>& asRead) {
+void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code,
+                              const std::string& description, const std::optional<Record>& asRead) {
     Record r;
     r.set(t.descColumn, description);
-    std::vector<FieldRule> rules{{t.descColumn, FieldType::Text, "Descrição", false, std::nullopt, std::nullopt, t.descSize}};
+    std::vector<FieldRule> rules{
+        {t.descColumn, FieldType::Text, "Descrição", false, std::nullopt, std::nullopt, t.descSize}};
     if (auto p = CheckFields(rules, r); !p.empty()) throw UserError(JoinProblems(p), " Erro de validação");
     UpdateRowIfUnchanged(DatabaseOf(dbs, t), t.table, {{"CODI", code}}, asRead.value_or(Record{}), r);
 }
@@ -137,7 +147,8 @@ Record NewItemRecord(long long code) {
     r.set("V_FORM", 1LL);
     r.set("I_FORM", 1LL);
     r.set("ISEN", 0.0);
-    for (const char* f : {"SEGS", "SEGS_P50", "SEGS_P00", "IRS", "SIND", "SEGU", "SELO"}) r.set(f, 0LL);
+    for (const char* f : {"SEGS", "SEGS_P50", "SEGS_P00", "IRS", "SIND", "SEGU", "SELO"})
+        r.set(f, 0LL);
     r.set("COLU", 1LL);
     r.set("C_COMP", 0LL);
     r.set("C_TIPO", std::string("A"));
@@ -217,7 +228,8 @@ std::string ChoiceText(const std::vector<Choice>& choices, long long value) {
     return {};
 }
 
-Record AutomaticItemForSave(const Record& item, long long employee, long long itemCode, double quantity, double unitValue) {
+Record AutomaticItemForSave(const Record& item, long long employee, long long itemCode, double quantity,
+                            double unitValue) {
     Record a;
     a.set("C_FUNC", employee);
     a.set("C_ABON", itemCode);

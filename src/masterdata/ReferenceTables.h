@@ -13,15 +13,15 @@
 namespace tavernix::masterdata {
 
 struct ReferenceTable {
-    std::string table;       // "prof", "situ", ...
-    bool common = false;     // lives in the common database
-    std::string heading;     // page heading of the main window
-    std::string dialog;      // "TFormTabProfissoes", or "TFormTab2FGenerica"
-    std::string descColumn;  // "DESC" ("NOME" for esta)
-    int descSize = 0;        // characters
+    std::string table;      // "prof", "situ", ...
+    bool common = false;    // lives in the common database
+    std::string heading;    // page heading of the main window
+    std::string dialog;     // "TFormTabProfissoes", or "TFormTab2FGenerica"
+    std::string descColumn; // "DESC" ("NOME" for esta)
+    int descSize = 0;       // characters
     long long minCode = 1, maxCode = 32767;
     long long reservedTop = 0; // code kept at the top when proposing (0: none)
-    bool hasLock = false;    // carries the protected-row flag
+    bool hasLock = false;      // carries the protected-row flag
     bool lockForbidsEdit = false;
 };
 
@@ -55,8 +55,8 @@ inline constexpr const char* kProtectedTitle = " Registo protegido";
 void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description);
 // Changes the description of a row of the generic dialog.
 // asRead as for UpdateEmployee.
-void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description,
-                              const std::optional<Record>& asRead = std::nullopt);
+void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code,
+                              const std::string& description, const std::optional<Record>& asRead = std::nullopt);
 // Deletes a row; a protected row is refused with the program's message.
 void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code);
 
@@ -95,6 +95,7 @@ std::string ChoiceText(const std::vector<Choice>& choices, long long value);
 
 // An automatic item as the dialog saves it: a quantity rule above 1 stores QUAN 0, a
 // unit-value rule above 1 stores VALO 0.
-Record AutomaticItemForSave(const Record& item, long long employee, long long itemCode, double quantity, double unitValue);
+Record AutomaticItemForSave(const Record& item, long long employee, long long itemCode, double quantity,
+                            double unitValue);
 
 } // namespace tavernix::masterdata

@@ -12,7 +12,9 @@ DuplicateKeyError::DuplicateKeyError()
     : UserError("Já existe um registo com esse código. Por favor \r\nintroduza um código válido e tente novamente.",
                 " Erro: Código repetido") {}
 
-std::string QuoteName(const std::string& name) { return store::QuoteIdentifier(name); }
+std::string QuoteName(const std::string& name) {
+    return store::QuoteIdentifier(name);
+}
 
 namespace {
 
@@ -42,10 +44,18 @@ Record readRow(SQLite::Statement& q) {
         SQLite::Column col = q.getColumn(c);
         const std::string name = q.getColumnName(c);
         switch (col.getType()) {
-        case SQLITE_INTEGER: r.set(name, static_cast<long long>(col.getInt64())); break;
-        case SQLITE_FLOAT: r.set(name, col.getDouble()); break;
-        case SQLITE_NULL: r.setNull(name); break;
-        default: r.set(name, col.getString()); break;
+        case SQLITE_INTEGER:
+            r.set(name, static_cast<long long>(col.getInt64()));
+            break;
+        case SQLITE_FLOAT:
+            r.set(name, col.getDouble());
+            break;
+        case SQLITE_NULL:
+            r.setNull(name);
+            break;
+        default:
+            r.set(name, col.getString());
+            break;
         }
     }
     return r;
@@ -66,7 +76,8 @@ std::vector<std::string> TableColumns(store::Database& db, const std::string& ta
     SQLite::Statement q(db.sql(), "SELECT name FROM pragma_table_info(?)");
     q.bind(1, table);
     std::vector<std::string> r;
-    while (q.executeStep()) r.push_back(q.getColumn(0).getString());
+    while (q.executeStep())
+        r.push_back(q.getColumn(0).getString());
     return r;
 }
 
@@ -76,9 +87,11 @@ std::vector<Record> SelectRows(store::Database& db, const std::string& table, co
     if (!orderBy.empty()) sql += " ORDER BY " + orderBy;
     try {
         SQLite::Statement q(db.sql(), sql);
-        for (std::size_t i = 0; i < where.size(); ++i) bindValue(q, int(i + 1), where[i].value);
+        for (std::size_t i = 0; i < where.size(); ++i)
+            bindValue(q, int(i + 1), where[i].value);
         std::vector<Record> rows;
-        while (q.executeStep()) rows.push_back(readRow(q));
+        while (q.executeStep())
+            rows.push_back(readRow(q));
         return rows;
     } catch (const SQLite::Exception& e) {
         rethrow(e);
@@ -98,7 +111,8 @@ bool RowExists(store::Database& db, const std::string& table, const std::vector<
 long long CountRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where) {
     try {
         SQLite::Statement q(db.sql(), "SELECT COUNT(*) FROM " + QuoteName(table) + whereClause(where));
-        for (std::size_t i = 0; i < where.size(); ++i) bindValue(q, int(i + 1), where[i].value);
+        for (std::size_t i = 0; i < where.size(); ++i)
+            bindValue(q, int(i + 1), where[i].value);
         q.executeStep();
         return q.getColumn(0).getInt64();
     } catch (const SQLite::Exception& e) {
@@ -117,7 +131,8 @@ void InsertRow(store::Database& db, const std::string& table, const Record& row)
     try {
         SQLite::Statement q(db.sql(), "INSERT INTO " + QuoteName(table) + " (" + cols + ") VALUES (" + marks + ")");
         int i = 1;
-        for (const auto& [name, v] : row.values()) bindValue(q, i++, v);
+        for (const auto& [name, v] : row.values())
+            bindValue(q, i++, v);
         q.exec();
     } catch (const SQLite::Exception& e) {
         rethrow(e);
@@ -135,8 +150,10 @@ int UpdateRow(store::Database& db, const std::string& table, const std::vector<K
     try {
         SQLite::Statement q(db.sql(), "UPDATE " + QuoteName(table) + " SET " + sets + whereClause(key));
         int i = 1;
-        for (const auto& [name, v] : row.values()) bindValue(q, i++, v);
-        for (const auto& k : key) bindValue(q, i++, k.value);
+        for (const auto& [name, v] : row.values())
+            bindValue(q, i++, v);
+        for (const auto& k : key)
+            bindValue(q, i++, k.value);
         return q.exec();
     } catch (const SQLite::Exception& e) {
         rethrow(e);
@@ -146,7 +163,8 @@ int UpdateRow(store::Database& db, const std::string& table, const std::vector<K
 int DeleteRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where) {
     try {
         SQLite::Statement q(db.sql(), "DELETE FROM " + QuoteName(table) + whereClause(where));
-        for (std::size_t i = 0; i < where.size(); ++i) bindValue(q, int(i + 1), where[i].value);
+        for (std::size_t i = 0; i < where.size(); ++i)
+            bindValue(q, int(i + 1), where[i].value);
         return q.exec();
     } catch (const SQLite::Exception& e) {
         rethrow(e);
@@ -164,20 +182,23 @@ store::Value storeValue(const FieldValue& v) {
 
 store::Row storeRow(const Record& r) {
     store::Row row;
-    for (const auto& [name, v] : r.values()) row.set(name, storeValue(v));
+    for (const auto& [name, v] : r.values())
+        row.set(name, storeValue(v));
     return row;
 }
 
 store::Row storeKey(const std::vector<KeyValue>& key) {
     store::Row row;
-    for (const auto& k : key) row.set(k.column, storeValue(k.value));
+    for (const auto& k : key)
+        row.set(k.column, storeValue(k.value));
     return row;
 }
 
 // The row as read, narrowed to the key when it was read whole but is written by key only.
 store::Row asReadRow(const std::vector<KeyValue>& key, const Record& asRead) {
     store::Row row = storeRow(asRead);
-    for (const auto& k : key) row.set(k.column, storeValue(k.value));
+    for (const auto& k : key)
+        row.set(k.column, storeValue(k.value));
     return row;
 }
 
@@ -187,11 +208,13 @@ store::Row asReadRow(const std::vector<KeyValue>& key, const Record& asRead) {
     case SaveErrorKind::ModifiedByOther:
     case SaveErrorKind::DeletedByOther:
         throw ChangedByOtherError(store::SaveErrorText(op, e), e.kind == SaveErrorKind::DeletedByOther);
-    case SaveErrorKind::DuplicateKey: throw DuplicateKeyError();
+    case SaveErrorKind::DuplicateKey:
+        throw DuplicateKeyError();
     case SaveErrorKind::TableLocked:
     case SaveErrorKind::RecordLocked:
         throw UserError(store::SaveErrorText(store::SaveOperation::Post, e), " Erro: Ficheiro bloqueado");
-    default: throw UserError(e.message);
+    default:
+        throw UserError(e.message);
     }
 }
 
@@ -201,13 +224,15 @@ void ThrowDeletedByOther() {
     refused(store::SaveOperation::Edit, {store::SaveErrorKind::DeletedByOther, {}, 0});
 }
 
-void UpdateRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& asRead,
-                          const Record& changes) {
-    const store::SaveError e = store::UpdateIfUnchanged(db, table, asReadRow(key, asRead), storeRow(changes), storeKey(key));
+void UpdateRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
+                          const Record& asRead, const Record& changes) {
+    const store::SaveError e =
+        store::UpdateIfUnchanged(db, table, asReadRow(key, asRead), storeRow(changes), storeKey(key));
     if (e.kind != store::SaveErrorKind::None) refused(store::SaveOperation::Edit, e);
 }
 
-void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& asRead) {
+void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
+                          const Record& asRead) {
     const store::SaveError e = store::DeleteIfUnchanged(db, table, asReadRow(key, asRead), storeKey(key));
     if (e.kind != store::SaveErrorKind::None) refused(store::SaveOperation::Delete, e);
 }

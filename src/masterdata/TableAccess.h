@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "masterdata/Record.h"
 #include "base/UserError.h"
+#include "masterdata/Record.h"
 
 namespace tavernix::store {
 class Database;
@@ -56,9 +56,10 @@ int DeleteRows(store::Database& db, const std::string& table, const std::vector<
 // row changed or deleted meanwhile by another station is refused (ChangedByOtherError, with
 // the save handlers' words) instead of overwritten. asRead is the row as it was read; key
 // finds it when it is no longer as read.
-void UpdateRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& asRead,
-                          const Record& changes);
-void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& asRead);
+void UpdateRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
+                          const Record& asRead, const Record& changes);
+void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
+                          const Record& asRead);
 // The refusal of an edit whose row another station deleted (found before writing).
 [[noreturn]] void ThrowDeletedByOther();
 

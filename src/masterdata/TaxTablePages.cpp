@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "masterdata/TableAccess.h"
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
-#include "base/MoneyText.h"
+#include "masterdata/TableAccess.h"
 
 namespace tavernix::masterdata {
 
@@ -37,11 +37,13 @@ TaxTablePage DescribeTaxTablePage(int switch2023, int zone) {
         p.showCount = true;
         p.columns = {{"CODI", "Tabela", "", "situation"}, {"ATE", "Até", "", "money"}};
         const char* deps[] = {"Nenhum", "1", "2", "3", "4", "5 ou +"};
-        for (int i = 0; i < 6; ++i) p.columns.push_back({"DEPE" + std::to_string(i), deps[i], "DEPENDENTES", "percent"});
+        for (int i = 0; i < 6; ++i)
+            p.columns.push_back({"DEPE" + std::to_string(i), deps[i], "DEPENDENTES", "percent"});
         return p;
     }
     p.table = zone == 1 ? "IRS_A_2023-V2" : "IRS_2023-V2";
-    p.heading = zone == 1 ? "Tabela de IRS dos Açores (2º trimestre de 2023)" : "Tabela de IRS do Continente (2º trimestre de 2023)";
+    p.heading = zone == 1 ? "Tabela de IRS dos Açores (2º trimestre de 2023)"
+                          : "Tabela de IRS do Continente (2º trimestre de 2023)";
     p.columns = {{"CODI", "#", "", "integer"},
                  {"", "Código", "", "code-text"},
                  {"ATE", "Até", "", "money"},
@@ -54,7 +56,8 @@ TaxTablePage DescribeTaxTablePage(int switch2023, int zone) {
 }
 
 TaxTablePage DescribeTaxTablePage(Settings& settings) {
-    return DescribeTaxTablePage(settings.readInt(keys::SecConfig, keys::Irs2023T2, 0), settings.readInt(keys::SecConfig, keys::TabelaIrsZona, 0));
+    return DescribeTaxTablePage(settings.readInt(keys::SecConfig, keys::Irs2023T2, 0),
+                                settings.readInt(keys::SecConfig, keys::TabelaIrsZona, 0));
 }
 
 std::vector<Record> TaxTableRows(store::Database& common, const TaxTablePage& page) {
@@ -63,7 +66,9 @@ std::vector<Record> TaxTableRows(store::Database& common, const TaxTablePage& pa
 
 namespace {
 
-std::string pt(double v, int decimals) { return FormatAmount(v, decimals); }
+std::string pt(double v, int decimals) {
+    return FormatAmount(v, decimals);
+}
 
 } // namespace
 

@@ -17,14 +17,14 @@ class Database;
 namespace tavernix::masterdata {
 
 struct TaxTableColumn {
-    std::string column;  // stored column; "" for a computed text column
+    std::string column; // stored column; "" for a computed text column
     std::string header;
-    std::string band;    // header above ("DEPENDENTES", "Parcela a abater", "Parcela a abater|Formula")
-    std::string format;  // "situation", "code-text", "money", "percent", "factor", "money-blank"
+    std::string band;   // header above ("DEPENDENTES", "Parcela a abater", "Parcela a abater|Formula")
+    std::string format; // "situation", "code-text", "money", "percent", "factor", "money-blank"
 };
 
 struct TaxTablePage {
-    std::string table;   // "irs", "IRS_2023-V2" or "IRS_A_2023-V2"
+    std::string table; // "irs", "IRS_2023-V2" or "IRS_A_2023-V2"
     std::string heading;
     std::vector<TaxTableColumn> columns;
     bool showCount = false; // record count in the footer

@@ -25,7 +25,8 @@ std::vector<AutomaticItemLine> AutomaticItemLines(CompanyDatabases dbs, const st
         pay.VMED = e->number("VMED");
     }
     std::vector<AutomaticItemLine> lines;
-    for (const auto& a : SelectRows(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}}, "\"C_ABON\"")) {
+    for (const auto& a :
+         SelectRows(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}}, "\"C_ABON\"")) {
         AutomaticItemLine l;
         l.item = a.integer("C_ABON").value_or(0);
         l.enteredQuantity = a.number("QUAN").value_or(0);

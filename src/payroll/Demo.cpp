@@ -6,18 +6,18 @@
 
 #include <fmt/format.h>
 
-#include "masterdata/Companies.h"
-#include "masterdata/Employees.h"
-#include "masterdata/TableAccess.h"
-#include "payroll/RunListing.h"
-#include "payroll/RunWithholding.h"
-#include "payroll/tax/Withholding.h"
 #include "base/Helpers.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "masterdata/Companies.h"
+#include "masterdata/Employees.h"
+#include "masterdata/TableAccess.h"
+#include "payroll/RunListing.h"
+#include "payroll/RunWithholding.h"
+#include "payroll/tax/Withholding.h"
 #include "store/DataModule.h"
 #include "store/PayrollStore.h"
 
@@ -72,7 +72,7 @@ struct DemoEmployee {
 
 // Professions of the installed table the demonstration's people have (manager, cook, waiter,
 // shop assistant, cashier, cleaner), with the occupation group they belong to.
-const std::pair<long long, const char*> kDemoProfessions[] = {{1, "1120"}, {9, "5120"},  {10, "5131"},
+const std::pair<long long, const char*> kDemoProfessions[] = {{1, "1120"}, {9, "5120"}, {10, "5131"},
                                                               {7, "5223"}, {8, "5230"}, {11, "9112"}};
 
 // Items of the installed item table the demonstration uses.
@@ -167,7 +167,8 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     firm.set("DIA_ALIM", double(mealDays));
     firm.set("VAL_DIUT", 32.50);
     const auto created = masterdata::CreateCompany(id, tdm.dbComum(), firm);
-    if (!created.databaseCreated && !created.notices.empty()) throw UserError(created.notices.front().text, created.notices.front().title);
+    if (!created.databaseCreated && !created.notices.empty())
+        throw UserError(created.notices.front().text, created.notices.front().title);
     if (!tdm.OpenCompanyDatabase(code) || tdm.CurrentCompanyCode != code)
         throw UserError("Não foi possível abrir a base de dados da firma 001.");
 
@@ -258,7 +259,8 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
             const bool cash = n == 5;
             pay.set("C_PAGA", cash ? 1LL : kBank);
             if (!cash) {
-                const std::string account = fmt::format("00{}0456{:011}{:02}", n % 2 ? "33" : "35", 7000000LL + 1379LL * n, n % 97);
+                const std::string account =
+                    fmt::format("00{}0456{:011}{:02}", n % 2 ? "33" : "35", 7000000LL + 1379LL * n, n % 97);
                 pay.set("IBAN", IbanWithCheckDigits("PT", account));
                 pay.set("BANC", std::string(n % 2 ? "Banco Comercial" : "Banco Atlântico"));
             }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "payroll/Processing.h"
 #include "base/Date.h"
+#include "payroll/Processing.h"
 
 namespace tavernix {
 class ProgramIdentity;

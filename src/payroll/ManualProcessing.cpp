@@ -33,8 +33,11 @@ ManualTotals ComputeManualTotals(const RunLines& lines) {
             if (l.grup == group::Insurance) t.insurance += l.tota;
             if (l.grup >= group::EmployeeSocialSecurity && l.grup <= group::Surcharge) t.deductions += l.tota;
             break;
-        case 'D': t.employerCharges += l.tota; break;
-        default: break;
+        case 'D':
+            t.employerCharges += l.tota;
+            break;
+        default:
+            break;
         }
     }
     t.earnings = t.salary + t.meal + t.other;
@@ -81,8 +84,7 @@ void ManualProcessing::load(int employee, const Date& date) {
     for (auto& s : store::LoadLines(db_.company, date, date, employee))
         lines_.push_back(std::move(s.line));
     if (tax_.summary) {
-        const auto earlier =
-            store::LoadLines(db_.company, FirstDayOfMonth(date), LastDayOfMonth(date), employee, date);
+        const auto earlier = store::LoadLines(db_.company, FirstDayOfMonth(date), LastDayOfMonth(date), employee, date);
         lines_.push_back(tax_.summary(earlier, employee_, date));
     }
 }
@@ -119,8 +121,7 @@ RunLine ManualProcessing::buildLine(int code, double quantity, double unitValue)
     using F = LineError::Field;
     if (code == 0) throw LineError("O campo ABONO tem de ser preenchido !", "Campo obrigatório", F::Item);
     auto it = items_.find(code);
-    const double shownQuantity =
-        it == items_.end() ? quantity : ItemQuantity(it->second.Q_FORM, quantity, company_);
+    const double shownQuantity = it == items_.end() ? quantity : ItemQuantity(it->second.Q_FORM, quantity, company_);
     if (!(shownQuantity > 0))
         throw LineError("O campo QUANTIDADE tem de ser preenchido !", "Campo obrigatório", F::Quantity);
     if (it == items_.end())
@@ -140,8 +141,8 @@ std::size_t ManualProcessing::insertLine(int code, double quantity, double unitV
     RunLine l = buildLine(code, quantity, unitValue);
     // New lines go after the other earning and deduction lines, before the computed ones,
     // so the list keeps the order the user entered them in.
-    auto pos = std::find_if(lines_.begin(), lines_.end(),
-                            [](const RunLine& m) { return m.tipo != 'A' && m.tipo != 'B'; });
+    auto pos =
+        std::find_if(lines_.begin(), lines_.end(), [](const RunLine& m) { return m.tipo != 'A' && m.tipo != 'B'; });
     const auto index = static_cast<std::size_t>(pos - lines_.begin());
     lines_.insert(pos, std::move(l));
     recalculate();

@@ -26,10 +26,10 @@ namespace tavernix::payroll {
 
 // The totals panel beside the list. Employer charges ("D") are summed but not shown.
 struct ManualTotals {
-    double salary = 0;    // "Vencimento :"
-    double meal = 0;      // "Alimentação :"
-    double other = 0;     // "Outros :"
-    double earnings = 0;  // "Total Abonos:"
+    double salary = 0;   // "Vencimento :"
+    double meal = 0;     // "Alimentação :"
+    double other = 0;    // "Outros :"
+    double earnings = 0; // "Total Abonos:"
     double socialSecurity = 0;
     double irs = 0;
     double surcharge = 0; // "Sobretaxa:"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "payroll/PayCalculation.h"
 #include "base/Date.h"
+#include "payroll/PayCalculation.h"
 
 namespace tavernix {
 struct MainSettings;
@@ -89,7 +89,8 @@ ProcessingResult ProcessNormal(store::DataModule& tdm, const MainSettings& setti
 ProcessingResult ProcessSpecial(store::DataModule& tdm, const MainSettings& settings, const SpecialRequest& req,
                                 const ProgressFn& progress = {});
 // The same runs on databases opened elsewhere (the company session of the command line).
-ProcessingResult ProcessNormal(Databases db, const MainSettings& settings, const NormalRequest& req, const ProgressFn& progress = {});
+ProcessingResult ProcessNormal(Databases db, const MainSettings& settings, const NormalRequest& req,
+                               const ProgressFn& progress = {});
 ProcessingResult ProcessSpecial(Databases db, const MainSettings& settings, const SpecialRequest& req,
                                 const ProgressFn& progress = {});
 

@@ -71,8 +71,8 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
             list.push_back(ToIrsEmployee(e));
         const std::vector<std::string> missing = w.MissingTables(list, date);
         if (missing.empty()) return;
-        std::string text = "O processamento de " + date.toIso() +
-                           " não foi feito: faltam tabelas de retenção na fonte de IRS.\r\n";
+        std::string text =
+            "O processamento de " + date.toIso() + " não foi feito: faltam tabelas de retenção na fonte de IRS.\r\n";
         for (const auto& m : missing)
             text += "\r\n" + m;
         text += "\r\n\r\nCarregue as tabelas em falta (pasta \"SQL IRS\") antes de processar. Nada foi gravado.";
@@ -88,7 +88,8 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
 
 namespace {
 template <class Request, class Run>
-ProcessingResult ProcessOn(Databases db, const MainSettings& settings, const Request& req, Run run, const ProgressFn& progress) {
+ProcessingResult ProcessOn(Databases db, const MainSettings& settings, const Request& req, Run run,
+                           const ProgressFn& progress) {
     const Withholding withholding = Withholding::Load(db.common, settings);
     return run(db, req, MakeWithholdingHooks(withholding), progress);
 }
@@ -96,17 +97,20 @@ ProcessingResult ProcessOn(Databases db, const MainSettings& settings, const Req
 template <class Request, class Run>
 ProcessingResult ProcessOnDataModule(store::DataModule& tdm, const MainSettings& settings, const Request& req, Run run,
                                      const ProgressFn& progress) {
-    ProcessingResult r = ProcessOn(Databases{tdm.dbComum(), tdm.dbFirma(), tdm.CurrentCompanyCode}, settings, req, run, progress);
+    ProcessingResult r =
+        ProcessOn(Databases{tdm.dbComum(), tdm.dbFirma(), tdm.CurrentCompanyCode}, settings, req, run, progress);
     tdm.ProcessingDate = req.date;
     return r;
 }
 } // namespace
 
-ProcessingResult ProcessNormal(Databases db, const MainSettings& settings, const NormalRequest& req, const ProgressFn& progress) {
+ProcessingResult ProcessNormal(Databases db, const MainSettings& settings, const NormalRequest& req,
+                               const ProgressFn& progress) {
     return ProcessOn(db, settings, req, RunNormalProcessing, progress);
 }
 
-ProcessingResult ProcessSpecial(Databases db, const MainSettings& settings, const SpecialRequest& req, const ProgressFn& progress) {
+ProcessingResult ProcessSpecial(Databases db, const MainSettings& settings, const SpecialRequest& req,
+                                const ProgressFn& progress) {
     return ProcessOn(db, settings, req, RunSpecialProcessing, progress);
 }
 

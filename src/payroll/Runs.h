@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "base/Notice.h"
 #include "base/Date.h"
+#include "base/Notice.h"
 
 namespace tavernix::store {
 class Database;

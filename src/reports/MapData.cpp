@@ -65,13 +65,15 @@ int Column(const Dataset& d, const std::string& name) {
 
 mu::data RowData(const Dataset& d, const std::vector<Dataset::Cell>& row) {
     mu::data obj{mu::data::type::object};
-    for (std::size_t i = 0; i < d.columns.size() && i < row.size(); ++i) obj.set(d.columns[i], CellText(row[i]));
+    for (std::size_t i = 0; i < d.columns.size() && i < row.size(); ++i)
+        obj.set(d.columns[i], CellText(row[i]));
     return obj;
 }
 
 std::string Key(const Dataset&, const std::vector<Dataset::Cell>& row, const std::vector<int>& columns) {
     std::string key;
-    for (int c : columns) key += (c < 0 ? std::string{} : CellText(row[std::size_t(c)])) + '\x1f';
+    for (int c : columns)
+        key += (c < 0 ? std::string{} : CellText(row[std::size_t(c)])) + '\x1f';
     return key;
 }
 
@@ -96,9 +98,12 @@ mu::data MapData(const Dataset& mapRows, const std::vector<Dataset>& fixedRows, 
     for (const auto& link : links) {
         Index index{&link, {}, {}};
         std::vector<int> detailColumns;
-        for (const auto& f : Split(link.masterFields)) index.masterColumns.push_back(Column(mapRows, f));
-        for (const auto& f : Split(link.detailFields)) detailColumns.push_back(Column(link.table, f));
-        for (const auto& row : link.table.rows) index.rows.emplace(Key(link.table, row, detailColumns), &row); // first match wins
+        for (const auto& f : Split(link.masterFields))
+            index.masterColumns.push_back(Column(mapRows, f));
+        for (const auto& f : Split(link.detailFields))
+            detailColumns.push_back(Column(link.table, f));
+        for (const auto& row : link.table.rows)
+            index.rows.emplace(Key(link.table, row, detailColumns), &row); // first match wins
         indexes.push_back(std::move(index));
     }
 

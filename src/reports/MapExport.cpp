@@ -15,15 +15,20 @@ namespace fs = std::filesystem;
 Dataset MemRecibosDataset(const std::vector<MemReciboRow>& rows) {
     Dataset d;
     d.name = "memRecibos";
-    d.columns = {"recFunc", "recNome",  "recRecN",   "RecCopia",  "recFolha", "recPROC",  "recTaxa",  "recSegs",
-                 "recIRS",  "recIRS2",  "recSelo",   "recSind",   "recSegu",  "recT_Abon", "recT_Desc", "recLIQ",
-                 "rec_CODI", "rec_QUAN", "rec_HORA", "rec_DIAS", "rec_VALO", "rec_DESC", "rec_ABON", "rec_TOTA",
-                 "rec_DESI"};
+    d.columns = {"recFunc",   "recNome",  "recRecN",  "RecCopia", "recFolha", "recPROC",  "recTaxa",
+                 "recSegs",   "recIRS",   "recIRS2",  "recSelo",  "recSind",  "recSegu",  "recT_Abon",
+                 "recT_Desc", "recLIQ",   "rec_CODI", "rec_QUAN", "rec_HORA", "rec_DIAS", "rec_VALO",
+                 "rec_DESC",  "rec_ABON", "rec_TOTA", "rec_DESI"};
     for (const auto& r : rows) {
-        d.rows.push_back({double(r.recFunc), r.recNome, double(r.recRecN), double(r.RecCopia), double(r.recFolha),
-                          r.recPROC.toDisplay(), r.recTaxa, r.recSegs, r.recIRS, r.recIRS2, r.recSelo, r.recSind,
-                          r.recSegu, r.recT_Abon, r.recT_Desc, r.recLIQ, double(r.rec_CODI), r.rec_QUAN, r.rec_HORA,
-                          r.rec_DIAS, r.rec_VALO, r.rec_DESC, r.rec_ABON, r.rec_TOTA, r.rec_DESI});
+        d.rows.push_back({double(r.recFunc),  r.recNome,          double(r.recRecN),
+                          double(r.RecCopia), double(r.recFolha), r.recPROC.toDisplay(),
+                          r.recTaxa,          r.recSegs,          r.recIRS,
+                          r.recIRS2,          r.recSelo,          r.recSind,
+                          r.recSegu,          r.recT_Abon,        r.recT_Desc,
+                          r.recLIQ,           double(r.rec_CODI), r.rec_QUAN,
+                          r.rec_HORA,         r.rec_DIAS,         r.rec_VALO,
+                          r.rec_DESC,         r.rec_ABON,         r.rec_TOTA,
+                          r.rec_DESI});
     }
     return d;
 }
@@ -47,15 +52,16 @@ std::string CsvCell(const Dataset::Cell& cell) {
     return quoted + "\"";
 }
 
-
 } // namespace
 
 std::string CsvText(const Dataset& data) {
     std::string out;
-    for (std::size_t i = 0; i < data.columns.size(); ++i) out += (i ? ";" : "") + CsvCell(data.columns[i]);
+    for (std::size_t i = 0; i < data.columns.size(); ++i)
+        out += (i ? ";" : "") + CsvCell(data.columns[i]);
     out += "\r\n";
     for (const auto& row : data.rows) {
-        for (std::size_t i = 0; i < row.size(); ++i) out += (i ? ";" : "") + CsvCell(row[i]);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            out += (i ? ";" : "") + CsvCell(row[i]);
         out += "\r\n";
     }
     return out;
@@ -82,9 +88,11 @@ void ExportXlsx(const Dataset& data, const fs::path& file) {
             if (const double* v = std::get_if<double>(&cell))
                 worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), *v, nullptr);
             else
-                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), std::get<std::string>(cell).c_str(), nullptr);
+                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), std::get<std::string>(cell).c_str(),
+                                       nullptr);
         }
-    if (workbook_close(book) != LXW_NO_ERROR) throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
+    if (workbook_close(book) != LXW_NO_ERROR)
+        throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
     out.commit();
 }
 

@@ -35,86 +35,305 @@ std::vector<MapDefinition> MakeDefinitions() {
     const MapLookup func = Lookup("frxFunc", "func", "RC_FUNC");
     const MapLookup cate = Lookup("frxCate", "cate", "C_CATE", "CODI", "frxFunc");
 
-    d.push_back({"folha-resumido", "TFormMapaFolhaVenc", "Folha de Vencimentos - Resumido", "FolhaVencimentosResumido",
-                 "CS99", "FolhaVencimentosResumido.FR3", {},
+    d.push_back({"folha-resumido",
+                 "TFormMapaFolhaVenc",
+                 "Folha de Vencimentos - Resumido",
+                 "FolhaVencimentosResumido",
+                 "CS99",
+                 "FolhaVencimentosResumido.FR3",
+                 {},
                  {Lookup("frxEsta", "esta", "C_ESTA"), Lookup("frxCust", "cust", "C_CUST"), func},
-                 " Folha de Vencimentos", kPeriodAngola,
-                 {"RABONOS", "RDESCONTOS", "RSEGSOC", "RIRS", "ROUTROS", "RLIQUIDO", "RPATRONAL"}, "", 34, ""});
-    d.push_back({"folha-descriminado", "TFormMapaFolhaVenc", "Folha de Vencimentos - Descriminado",
-                 "FolhaVencimentosDescriminado", "CS99", "FolhaVencimentosDescriminado.FR3", {},
+                 " Folha de Vencimentos",
+                 kPeriodAngola,
+                 {"RABONOS", "RDESCONTOS", "RSEGSOC", "RIRS", "ROUTROS", "RLIQUIDO", "RPATRONAL"},
+                 "",
+                 34,
+                 ""});
+    d.push_back({"folha-descriminado",
+                 "TFormMapaFolhaVenc",
+                 "Folha de Vencimentos - Descriminado",
+                 "FolhaVencimentosDescriminado",
+                 "CS99",
+                 "FolhaVencimentosDescriminado.FR3",
+                 {},
                  {Lookup("frxAbon", "MEMORY.CS98", "RC_ABON"), Lookup("frxCust", "cust", "RC_CUST"),
                   Lookup("frxEsta", "esta", "RC_ESTA"), Lookup("frxGrup", "MEMORY.CS97", "RC_GRUP"), func, cate},
-                 " Folha de Vencimentos", kPeriodAngola, {"RABONO", "RDESCONTO", "RPATRONAL"}, "RC_FUNC", 44, ""});
+                 " Folha de Vencimentos",
+                 kPeriodAngola,
+                 {"RABONO", "RDESCONTO", "RPATRONAL"},
+                 "RC_FUNC",
+                 44,
+                 ""});
     d.back().memoryCopies = {{"abon", "CS98"}, {"grup", "CS97"}};
-    d.push_back({"folha-simples", "TFormMapaFolhaVenc", "Folha de Vencimentos - Simples", "FolhaVencimentosSimples",
-                 "CS99", "FolhaVencimentosSimples.FR3", {}, {func}, " Folha de Vencimentos", kPeriodAngola,
-                 {"RBRUTO", "RDESCONTOS", "RLIQUIDO"}, "", 44, ""});
-    d.push_back({"contabilidade", "TFormMapaContab", "Mapa para a Contabilidade", "MapaContabilidade", "CS99",
-                 "MapaContabilidade.FR3", {{"abon", "CS98"}, {"grup", "CS97"}},
+    d.push_back({"folha-simples",
+                 "TFormMapaFolhaVenc",
+                 "Folha de Vencimentos - Simples",
+                 "FolhaVencimentosSimples",
+                 "CS99",
+                 "FolhaVencimentosSimples.FR3",
+                 {},
+                 {func},
+                 " Folha de Vencimentos",
+                 kPeriodAngola,
+                 {"RBRUTO", "RDESCONTOS", "RLIQUIDO"},
+                 "",
+                 44,
+                 ""});
+    d.push_back({"contabilidade",
+                 "TFormMapaContab",
+                 "Mapa para a Contabilidade",
+                 "MapaContabilidade",
+                 "CS99",
+                 "MapaContabilidade.FR3",
+                 {{"abon", "CS98"}, {"grup", "CS97"}},
                  {Lookup("frxAbon", "MEMORY.CS98", "RC_ABON"), Lookup("frxCrss", "crss", "RC_CRSS"),
                   Lookup("frxCust", "cust", "RC_CUST"), Lookup("frxFunc", "func", "RC_FUNC"),
                   Lookup("frxEsta", "esta", "RC_ESTA"), Lookup("frxGrup", "MEMORY.CS97", "RC_GRUP")},
-                 " Mapa Contabilidade", kPeriod, {"RDEBITO", "RCREDITO", "RRESDEB", "RRESCRE"}, "", 42, ""});
+                 " Mapa Contabilidade",
+                 kPeriod,
+                 {"RDEBITO", "RCREDITO", "RRESDEB", "RRESCRE"},
+                 "",
+                 42,
+                 ""});
     d.back().summaryField = "RRESUMO";
-    d.push_back({"transferencias", "TFormTransfBanco", "Mapa de transferências bancárias",
-                 "MapaTranferenciasBancarias", "CS99", "MapaTranferenciasBancarias.FR3", {}, {func}, " Mapa para o Banco",
-                 {"Data Proc"}, {"RLIQUIDO"}, "", 36, ""});
+    d.push_back({"transferencias",
+                 "TFormTransfBanco",
+                 "Mapa de transferências bancárias",
+                 "MapaTranferenciasBancarias",
+                 "CS99",
+                 "MapaTranferenciasBancarias.FR3",
+                 {},
+                 {func},
+                 " Mapa para o Banco",
+                 {"Data Proc"},
+                 {"RLIQUIDO"},
+                 "",
+                 36,
+                 ""});
 
-    d.push_back({"acumulados-resumido", "TFormMapaAcumMensais", "Mapa de acumulados mensais - Resumido",
-                 "MapaAcumuladosMensaisResumido", "CS99", "MapaAcumuladosMensaisResumido.FR3", {}, {func},
-                 " Folha de Vencimentos", kPeriodAngola, {"RABONOS", "RDESCONTOS", "RSEGSOC", "RIRS", "RLIQUIDO"}, "", 44, ""});
-    d.push_back({"acumulados-descriminado", "TFormMapaAcumMensais", "Mapa de acumulados mensais - Descriminado",
-                 "MapaAcumuladosMensaisDescriminado", "CS99", "MapaAcumuladosMensaisDescriminado.FR3",
+    d.push_back({"acumulados-resumido",
+                 "TFormMapaAcumMensais",
+                 "Mapa de acumulados mensais - Resumido",
+                 "MapaAcumuladosMensaisResumido",
+                 "CS99",
+                 "MapaAcumuladosMensaisResumido.FR3",
+                 {},
+                 {func},
+                 " Folha de Vencimentos",
+                 kPeriodAngola,
+                 {"RABONOS", "RDESCONTOS", "RSEGSOC", "RIRS", "RLIQUIDO"},
+                 "",
+                 44,
+                 ""});
+    d.push_back({"acumulados-descriminado",
+                 "TFormMapaAcumMensais",
+                 "Mapa de acumulados mensais - Descriminado",
+                 "MapaAcumuladosMensaisDescriminado",
+                 "CS99",
+                 "MapaAcumuladosMensaisDescriminado.FR3",
                  {{"abon", "CS98"}, {"grup", "CS97"}},
                  {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON"), Lookup("frxGrup", "MEMORY.CS97", "RC_GRUP"),
                   Lookup("frxObse", "obse", "RC_FUNC;RDATA", "C_FUNC;DATA")},
-                 " Folha de Vencimentos", kPeriod, {"RABONO", "RDESCONTO"}, "RC_FUNC", 44, ""});
-    d.push_back({"abonos-faltas", "TFormMapaAbonosFaltas", "Mapa de Abonos e Faltas", "MapaAbonosFaltasSemTotais",
-                 "CS99", "MapaAbonosFaltasSemTotais.FR3", {{"abon", "CS98"}},
-                 {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON")}, " Mapa Abonos Faltas", kPeriod, {}, "RC_FUNC", 44, ""});
-    d.push_back({"abonos-faltas-totais", "TFormMapaAbonosFaltas", "Mapa de Abonos e Faltas - Com totais",
-                 "MapaAbonosFaltasComTotais", "CS99", "MapaAbonosFaltasComTotais.FR3", {{"abon", "CS98"}},
-                 {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON")}, " Mapa Abonos Faltas", kPeriod,
-                 {"RABONO", "RFALTA"}, "RC_FUNC", 44, ""});
-    d.push_back({"alteracoes", "TFormMapaAlteraMensais", "Mapa de alterações mensais", "MapaAlteracoesMensais", "CS99",
-                 "MapaAlteracoesMensais.FR3", {{"abon", "CS98"}}, {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON")},
-                 " Mapa Alterações Mensais", {"Data Proc"}, {"RTOTA"}, "RC_FUNC", 44, ""});
-    d.push_back({"ferias", "TFormMapaFerias", "Mapa de períodos de férias", "MapaFerias", "CS99", "MapaFerias.FR3", {},
-                 {func}, " Mapa Ferias", kPeriod, {}, "RC_FUNC", 44, ""});
-    d.push_back({"sindicato", "TFormMapaSindicato", "Mapa para o Sindicato", "MapaSindicato", "CS99",
-                 "MapaSindicato.FR3", {}, {func, cate}, " Mapa Sindicato", {"Data Proc"}, {"RBASE", "RQUOTA"}, "", 40, ""});
-    d.push_back({"liquidacao-irs", "TFormMapaLiqIRS", "Mapa de liquidação do IRS e Sobretaxa", "MapaLiquidacaoIRS",
-                 "CS99", "MapaLiquidacaoIRS.FR3", {}, {func}, " Mapa IRS", kPeriodAngola,
-                 {"RRENDIMENTO", "RIRS", "RSOBRETAXA"}, "", 44, ""});
-    d.push_back({"sobretaxa-2013", "TFormMapaLiqTX2011", "Sobretaxa 3,5% 2013", "MapaLiquidacaoTX2013", "CS99",
-                 "MapaLiquidacaoTX2013.FR3", {}, {func}, " Mapa IRS", kPeriod, {"RRENDIMENTO", "RSOBRETAXA"}, "", 44, ""});
-    d.push_back({"funcionarios", "TFormMapaFuncionarios", "Mapa de Funcionários - Ficha completa", "MapaFuncionarios",
-                 "CS99", "MapaFuncionarios.FR3",
-                 {{"sind", "CS94"}, {"habi", "CS95"}, {"prof", "CS96"}, {"situ", "CS97"}, {"irt", "CS98"}}, {},
-                 " Ficha de Funcionários", {"Angola"}, {}, "", 2, ""});
-    d.push_back({"funcionarios-simples", "TFormMapaFuncionarios", "Mapa de Funcionários - Lista simples", "", "",
-                 "MapaFuncionariosSimples.FR3", {}, {}, "", {}, {}, "", 46, ""});
+                 " Folha de Vencimentos",
+                 kPeriod,
+                 {"RABONO", "RDESCONTO"},
+                 "RC_FUNC",
+                 44,
+                 ""});
+    d.push_back({"abonos-faltas",
+                 "TFormMapaAbonosFaltas",
+                 "Mapa de Abonos e Faltas",
+                 "MapaAbonosFaltasSemTotais",
+                 "CS99",
+                 "MapaAbonosFaltasSemTotais.FR3",
+                 {{"abon", "CS98"}},
+                 {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON")},
+                 " Mapa Abonos Faltas",
+                 kPeriod,
+                 {},
+                 "RC_FUNC",
+                 44,
+                 ""});
+    d.push_back({"abonos-faltas-totais",
+                 "TFormMapaAbonosFaltas",
+                 "Mapa de Abonos e Faltas - Com totais",
+                 "MapaAbonosFaltasComTotais",
+                 "CS99",
+                 "MapaAbonosFaltasComTotais.FR3",
+                 {{"abon", "CS98"}},
+                 {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON")},
+                 " Mapa Abonos Faltas",
+                 kPeriod,
+                 {"RABONO", "RFALTA"},
+                 "RC_FUNC",
+                 44,
+                 ""});
+    d.push_back({"alteracoes",
+                 "TFormMapaAlteraMensais",
+                 "Mapa de alterações mensais",
+                 "MapaAlteracoesMensais",
+                 "CS99",
+                 "MapaAlteracoesMensais.FR3",
+                 {{"abon", "CS98"}},
+                 {func, Lookup("frxAbon", "MEMORY.CS98", "RC_ABON")},
+                 " Mapa Alterações Mensais",
+                 {"Data Proc"},
+                 {"RTOTA"},
+                 "RC_FUNC",
+                 44,
+                 ""});
+    d.push_back({"ferias",
+                 "TFormMapaFerias",
+                 "Mapa de períodos de férias",
+                 "MapaFerias",
+                 "CS99",
+                 "MapaFerias.FR3",
+                 {},
+                 {func},
+                 " Mapa Ferias",
+                 kPeriod,
+                 {},
+                 "RC_FUNC",
+                 44,
+                 ""});
+    d.push_back({"sindicato",
+                 "TFormMapaSindicato",
+                 "Mapa para o Sindicato",
+                 "MapaSindicato",
+                 "CS99",
+                 "MapaSindicato.FR3",
+                 {},
+                 {func, cate},
+                 " Mapa Sindicato",
+                 {"Data Proc"},
+                 {"RBASE", "RQUOTA"},
+                 "",
+                 40,
+                 ""});
+    d.push_back({"liquidacao-irs",
+                 "TFormMapaLiqIRS",
+                 "Mapa de liquidação do IRS e Sobretaxa",
+                 "MapaLiquidacaoIRS",
+                 "CS99",
+                 "MapaLiquidacaoIRS.FR3",
+                 {},
+                 {func},
+                 " Mapa IRS",
+                 kPeriodAngola,
+                 {"RRENDIMENTO", "RIRS", "RSOBRETAXA"},
+                 "",
+                 44,
+                 ""});
+    d.push_back({"sobretaxa-2013",
+                 "TFormMapaLiqTX2011",
+                 "Sobretaxa 3,5% 2013",
+                 "MapaLiquidacaoTX2013",
+                 "CS99",
+                 "MapaLiquidacaoTX2013.FR3",
+                 {},
+                 {func},
+                 " Mapa IRS",
+                 kPeriod,
+                 {"RRENDIMENTO", "RSOBRETAXA"},
+                 "",
+                 44,
+                 ""});
+    d.push_back({"funcionarios",
+                 "TFormMapaFuncionarios",
+                 "Mapa de Funcionários - Ficha completa",
+                 "MapaFuncionarios",
+                 "CS99",
+                 "MapaFuncionarios.FR3",
+                 {{"sind", "CS94"}, {"habi", "CS95"}, {"prof", "CS96"}, {"situ", "CS97"}, {"irt", "CS98"}},
+                 {},
+                 " Ficha de Funcionários",
+                 {"Angola"},
+                 {},
+                 "",
+                 2,
+                 ""});
+    d.push_back({"funcionarios-simples",
+                 "TFormMapaFuncionarios",
+                 "Mapa de Funcionários - Lista simples",
+                 "",
+                 "",
+                 "MapaFuncionariosSimples.FR3",
+                 {},
+                 {},
+                 "",
+                 {},
+                 {},
+                 "",
+                 46,
+                 ""});
 
     // The paper versions of the declarations.
-    d.push_back({"seg-social", "TFormMapaSegSocial", "Mapa para a Segurança Social", "MapaSegSocial", "CS92",
-                 "MapaSegSocial.FR3", {{"abon", "CS98"}}, {}, " Mapa Segurança Social",
-                 {"Data Inicio", "Data Fim", "Valores Em", "SSnormal", "SSpat50", "SSpat00"}, {"RVALREM"}, "RCovid", 40, ""});
-    d.push_back({"seguro", "TFormMapaSeguro", "Mapa para o Seguro", "MapaSeguro", "CS99", "MapaSeguro.FR3", {},
-                 {func, cate}, " Mapa Seguro", {}, {"RVALREM", "RSEGFUNC", "RSEGEMPR"}, "", 40, ""});
-    d.push_back({"dec-anual-colectiva", "TFormMapaDecAnualColectiva", "Declaração de Rendimentos - Colectiva",
-                 "MapaDecAnualColectiva", "CS99", "MapaDecAnualColectiva.FR3", {},
-                 {Lookup("frxFunc", "func", "C_FUNC")}, " Dec. Anual Individual", {}, {"VSUJ", "VRET", "Descontos", "Sindicato"}, "", 40, ""});
-    d.push_back({"dec-anual-individual", "TFormMapaDecAnualIndividual", "Declaração de Rendimentos - Individual",
-                 "MapaDecAnualIndividual", "CS99", "MapaDecAnualIndividual.FR3", {},
-                 {Lookup("frxFunc", "func", "C_FUNC")}, " Dec. Anual Individual", {}, {"VSUJ", "VRET", "Descontos", "Sindicato"}, "C_FUNC", 40, ""});
+    d.push_back({"seg-social",
+                 "TFormMapaSegSocial",
+                 "Mapa para a Segurança Social",
+                 "MapaSegSocial",
+                 "CS92",
+                 "MapaSegSocial.FR3",
+                 {{"abon", "CS98"}},
+                 {},
+                 " Mapa Segurança Social",
+                 {"Data Inicio", "Data Fim", "Valores Em", "SSnormal", "SSpat50", "SSpat00"},
+                 {"RVALREM"},
+                 "RCovid",
+                 40,
+                 ""});
+    d.push_back({"seguro",
+                 "TFormMapaSeguro",
+                 "Mapa para o Seguro",
+                 "MapaSeguro",
+                 "CS99",
+                 "MapaSeguro.FR3",
+                 {},
+                 {func, cate},
+                 " Mapa Seguro",
+                 {},
+                 {"RVALREM", "RSEGFUNC", "RSEGEMPR"},
+                 "",
+                 40,
+                 ""});
+    d.push_back({"dec-anual-colectiva",
+                 "TFormMapaDecAnualColectiva",
+                 "Declaração de Rendimentos - Colectiva",
+                 "MapaDecAnualColectiva",
+                 "CS99",
+                 "MapaDecAnualColectiva.FR3",
+                 {},
+                 {Lookup("frxFunc", "func", "C_FUNC")},
+                 " Dec. Anual Individual",
+                 {},
+                 {"VSUJ", "VRET", "Descontos", "Sindicato"},
+                 "",
+                 40,
+                 ""});
+    d.push_back({"dec-anual-individual",
+                 "TFormMapaDecAnualIndividual",
+                 "Declaração de Rendimentos - Individual",
+                 "MapaDecAnualIndividual",
+                 "CS99",
+                 "MapaDecAnualIndividual.FR3",
+                 {},
+                 {Lookup("frxFunc", "func", "C_FUNC")},
+                 " Dec. Anual Individual",
+                 {},
+                 {"VSUJ", "VRET", "Descontos", "Sindicato"},
+                 "C_FUNC",
+                 40,
+                 ""});
     return d;
 }
 
 std::vector<std::string> Split(const std::string& fields) {
     std::vector<std::string> out(1);
     for (char c : fields) {
-        if (c == ';') out.emplace_back();
-        else out.back() += c;
+        if (c == ';')
+            out.emplace_back();
+        else
+            out.back() += c;
     }
     return out;
 }
@@ -143,7 +362,8 @@ using FieldSet = std::set<std::string>;
 FieldSet TemplateNames(const std::string& text) {
     FieldSet names;
     static const std::regex tag(R"(\{\{[#^/]?\s*([A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_0-9 ]+)?)\s*\}\})");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator(); ++it) names.insert((*it)[1]);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator(); ++it)
+        names.insert((*it)[1]);
     return names;
 }
 
@@ -152,17 +372,20 @@ mu::data RowObject(const MapDefinition* def, const Dataset& d, const std::vector
     mu::data obj{mu::data::type::object};
     for (std::size_t i = 0; i < d.columns.size() && i < row.size(); ++i)
         if (!used || used->count(prefix + d.columns[i]))
-        obj.set(d.columns[i], def && IsAmount(*def, d.columns[i]) ? FormatAmount(CellReal(row[i]), 2) : CellText(row[i]));
+            obj.set(d.columns[i],
+                    def && IsAmount(*def, d.columns[i]) ? FormatAmount(CellReal(row[i]), 2) : CellText(row[i]));
     return obj;
 }
 
 std::string Key(const std::vector<Dataset::Cell>& row, const std::vector<int>& columns) {
     std::string key;
-    for (int c : columns) key += (c < 0 ? std::string{} : CellText(row[std::size_t(c)])) + '\x1f';
+    for (int c : columns)
+        key += (c < 0 ? std::string{} : CellText(row[std::size_t(c)])) + '\x1f';
     return key;
 }
 
-Dataset ReadTable(store::Database& company, store::Database& common, const std::string& table, const std::string& name) {
+Dataset ReadTable(store::Database& company, store::Database& common, const std::string& table,
+                  const std::string& name) {
     const bool memory = table.rfind("MEMORY.", 0) == 0;
     try {
         return DatasetFrom(name, store::ScriptRunner::Run(company, "SELECT * FROM " + table + ";"));
@@ -173,9 +396,9 @@ Dataset ReadTable(store::Database& company, store::Database& common, const std::
 }
 
 // The row of each lookup that matches a map row, in definition order (nullptr: none).
-std::vector<const std::vector<Dataset::Cell>*> MatchLookups(const MapDefinition& def, const MapResult& r,
-                                                            const std::vector<std::map<std::string, std::size_t>>& index,
-                                                            const std::vector<Dataset::Cell>& row) {
+std::vector<const std::vector<Dataset::Cell>*>
+MatchLookups(const MapDefinition& def, const MapResult& r, const std::vector<std::map<std::string, std::size_t>>& index,
+             const std::vector<Dataset::Cell>& row) {
     std::vector<const std::vector<Dataset::Cell>*> found(def.lookups.size(), nullptr);
     for (std::size_t i = 0; i < def.lookups.size(); ++i) {
         const MapLookup& l = def.lookups[i];
@@ -191,7 +414,8 @@ std::vector<const std::vector<Dataset::Cell>*> MatchLookups(const MapDefinition&
             if (!masterRow) continue;
         }
         std::vector<int> columns;
-        for (const auto& f : Split(l.masterFields)) columns.push_back(Column(*master, f));
+        for (const auto& f : Split(l.masterFields))
+            columns.push_back(Column(*master, f));
         auto it = index[i].find(Key(*masterRow, columns));
         if (it != index[i].end()) found[i] = &r.lookups[i].rows[it->second];
     }
@@ -202,7 +426,8 @@ std::vector<std::map<std::string, std::size_t>> IndexLookups(const MapDefinition
     std::vector<std::map<std::string, std::size_t>> index(def.lookups.size());
     for (std::size_t i = 0; i < def.lookups.size(); ++i) {
         std::vector<int> columns;
-        for (const auto& f : Split(def.lookups[i].detailFields)) columns.push_back(Column(r.lookups[i], f));
+        for (const auto& f : Split(def.lookups[i].detailFields))
+            columns.push_back(Column(r.lookups[i], f));
         for (std::size_t k = 0; k < r.lookups[i].rows.size(); ++k)
             index[i].emplace(Key(r.lookups[i].rows[k], columns), k); // first match wins
     }
@@ -228,20 +453,24 @@ std::optional<std::string> Describe(store::Database& db, const std::string& tabl
     return store::ValueText(rs.rows.front().front());
 }
 
-void AddChoiceVariables(store::Database& company, store::Database& common, const MapDefinition& def, const MapSelection& sel,
-                        std::vector<ReportVariable>& vars) {
+void AddChoiceVariables(store::Database& company, store::Database& common, const MapDefinition& def,
+                        const MapSelection& sel, std::vector<ReportVariable>& vars) {
     if (def.name == "transferencias") {
-        vars.push_back({"Banco", sel.codeText.empty() ? Describe(company, "paga", "DESC", sel.code).value_or("") : sel.codeText});
-        vars.push_back({"Conta", Describe(company, "paga", "CONT", sel.code).value_or("*** CONTA NÃO ESPECIFICADA ***")});
+        vars.push_back(
+            {"Banco", sel.codeText.empty() ? Describe(company, "paga", "DESC", sel.code).value_or("") : sel.codeText});
+        vars.push_back(
+            {"Conta", Describe(company, "paga", "CONT", sel.code).value_or("*** CONTA NÃO ESPECIFICADA ***")});
         vars.push_back({"Esta praça", std::to_string(sel.dayThisBank)});
         vars.push_back({"Outra praça", std::to_string(sel.dayOtherBanks)});
     } else if (def.name == "sindicato") {
         vars.push_back({"Sindicato", sel.codeText});
-        vars.push_back({"Descrição", Describe(common, "sind", "DESC", sel.code).value_or("*** SINDICATO NÃO ESPECIFICADO ***")});
+        vars.push_back(
+            {"Descrição", Describe(common, "sind", "DESC", sel.code).value_or("*** SINDICATO NÃO ESPECIFICADO ***")});
     } else if (def.name == "seguro") {
         vars.push_back({"Data Proc", sel.to.toDisplay()});
         vars.push_back({"Seguro", sel.codeText});
-        vars.push_back({"Descrição", Describe(company, "segu", "DESC", sel.code).value_or("*** SEGURO NÃO ESPECIFICADO ***")});
+        vars.push_back(
+            {"Descrição", Describe(company, "segu", "DESC", sel.code).value_or("*** SEGURO NÃO ESPECIFICADO ***")});
     } else if (def.name == "dec-anual-colectiva" || def.name == "dec-anual-individual") {
         vars.push_back({"Ano", std::to_string(sel.year), false});
         if (def.name == "dec-anual-individual") vars.push_back({"Localidade", sel.place});
@@ -299,8 +528,8 @@ MapResult RunMap(store::Database& company, store::Database& common, const fs::pa
                  const MapDefinition& def, const MapSelection& sel, std::vector<ReportVariable> programVariables) {
     MapResult r;
     for (const auto& [source, memory] : def.memoryCopies)
-        common.exec(fmt::format("DROP TABLE IF EXISTS MEMORY.{0}; CREATE TABLE MEMORY.{0} AS SELECT * FROM main.{1};", memory,
-                                source));
+        common.exec(fmt::format("DROP TABLE IF EXISTS MEMORY.{0}; CREATE TABLE MEMORY.{0} AS SELECT * FROM main.{1};",
+                                memory, source));
     if (def.sqlText.empty()) {
         r.rows = DatasetFrom("frxMapas", store::ScriptRunner::Run(company, "SELECT * FROM func ORDER BY CODI;"));
     } else {
@@ -309,8 +538,10 @@ MapResult RunMap(store::Database& company, store::Database& common, const fs::pa
         store::ScriptParams params;
         for (const auto& [name, text] : MapParameterTexts(def, sel)) {
             const bool isNumber = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-            if (isNumber) params.emplace_back(name, store::Value(std::int64_t(std::stoll(text))));
-            else params.emplace_back(name, store::Value(text));
+            if (isNumber)
+                params.emplace_back(name, store::Value(std::int64_t(std::stoll(text))));
+            else
+                params.emplace_back(name, store::Value(text));
         }
         store::ResultSet last = store::ScriptRunner::Run(company, r.sqlText, params, file.filename().string());
         if (def.table.empty())
@@ -320,17 +551,21 @@ MapResult RunMap(store::Database& company, store::Database& common, const fs::pa
             r.rows = DatasetFrom("frxMapas", store::ScriptRunner::Run(company, order));
         }
     }
-    for (const auto& l : def.lookups) r.lookups.push_back(ReadTable(company, common, l.table, l.dataset));
+    for (const auto& l : def.lookups)
+        r.lookups.push_back(ReadTable(company, common, l.table, l.dataset));
     r.company = DatasetFrom("frxFirm", store::ScriptRunner::Run(common, "SELECT * FROM firm WHERE CODI = :ParCODI;",
-                                                                  {{"ParCODI", store::Value(sel.companyCode)}}));
+                                                                {{"ParCODI", store::Value(sel.companyCode)}}));
     r.variables = std::move(programVariables);
     if (!def.category.empty()) r.variables.push_back({def.category, "", true});
     for (const auto& name : def.variables) {
-        if (name == "Angola") r.variables.push_back({name, "False", false});
-        else r.variables.push_back({name, VariableValue(name, sel), true});
+        if (name == "Angola")
+            r.variables.push_back({name, "False", false});
+        else
+            r.variables.push_back({name, VariableValue(name, sel), true});
     }
     AddChoiceVariables(company, common, def, sel, r.variables);
-    for (const auto& v : sel.extraVariables) r.variables.push_back(v);
+    for (const auto& v : sel.extraVariables)
+        r.variables.push_back(v);
     return r;
 }
 
@@ -340,7 +575,8 @@ std::vector<std::pair<std::string, double>> MapTotals(const MapDefinition& def, 
         const int c = Column(result.rows, field);
         Currency sum;
         if (c >= 0)
-            for (const auto& row : result.rows.rows) sum += Currency::fromDouble(CellReal(row[std::size_t(c)]));
+            for (const auto& row : result.rows.rows)
+                sum += Currency::fromDouble(CellReal(row[std::size_t(c)]));
         totals.emplace_back(field, sum.toDouble());
     }
     return totals;
@@ -363,7 +599,8 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
 
     const auto index = IndexLookups(def, r);
     std::vector<int> amountColumns;
-    for (const auto& f : def.amountFields) amountColumns.push_back(Column(r.rows, f));
+    for (const auto& f : def.amountFields)
+        amountColumns.push_back(Column(r.rows, f));
     const int groupColumn = def.groupField.empty() ? -1 : Column(r.rows, def.groupField);
     const int summaryColumn = def.summaryField.empty() ? -1 : Column(r.rows, def.summaryField);
     bool summaryStarted = false;
@@ -385,7 +622,8 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
 
         auto sumsObject = [&](const std::vector<Currency>& sums) {
             mu::data o{mu::data::type::object};
-            for (std::size_t i = 0; i < sums.size(); ++i) o.set(def.amountFields[i], FormatAmount(sums[i].toDouble(), 2));
+            for (std::size_t i = 0; i < sums.size(); ++i)
+                o.set(def.amountFields[i], FormatAmount(sums[i].toDouble(), 2));
             return o;
         };
         if (p > 0) page.set("Transporte", sumsObject(carried));
@@ -397,8 +635,9 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
             mu::data obj = RowObject(&def, r.rows, row, used);
             const auto found = MatchLookups(def, r, index, row);
             for (std::size_t k = 0; k < def.lookups.size(); ++k)
-                obj.set(def.lookups[k].dataset, found[k] ? RowObject(nullptr, r.lookups[k], *found[k], used, def.lookups[k].dataset + ".")
-                                                          : mu::data{mu::data::type::object});
+                obj.set(def.lookups[k].dataset,
+                        found[k] ? RowObject(nullptr, r.lookups[k], *found[k], used, def.lookups[k].dataset + ".")
+                                 : mu::data{mu::data::type::object});
             if (groupColumn >= 0) {
                 const std::string g = CellText(row[std::size_t(groupColumn)]);
                 // A group that goes on from the page before is named again at the top.
@@ -411,13 +650,16 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
                 summaryStarted = true;
             }
             for (std::size_t k = 0; k < amountColumns.size(); ++k)
-                if (amountColumns[k] >= 0) pageSums[k] += Currency::fromDouble(CellReal(row[std::size_t(amountColumns[k])]));
+                if (amountColumns[k] >= 0)
+                    pageSums[k] += Currency::fromDouble(CellReal(row[std::size_t(amountColumns[k])]));
             lines.push_back(obj);
         }
         page.set("Linhas", lines);
         page.set("SomaPagina", sumsObject(pageSums));
-        for (std::size_t k = 0; k < carried.size(); ++k) carried[k] += pageSums[k];
-        if (p + 1 < pageCount) page.set("ATransportar", sumsObject(carried));
+        for (std::size_t k = 0; k < carried.size(); ++k)
+            carried[k] += pageSums[k];
+        if (p + 1 < pageCount)
+            page.set("ATransportar", sumsObject(carried));
         else {
             page.set("Total", sumsObject(carried));
             page.set("Registos", std::to_string(rowCount));

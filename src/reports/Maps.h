@@ -31,13 +31,13 @@ struct MapSelection {
     int establishment = 0, costCentre = 0; // 0: all
     int regimeFrom = 1, regimeTo = 99;
     bool summary = false;
-    int code = 0;          // the bank, union or insurer chosen
-    std::string codeText;  // that entry's text as the list shows it
+    int code = 0;         // the bank, union or insurer chosen
+    std::string codeText; // that entry's text as the list shows it
     std::array<bool, 3> classes{true, false, false};
     int dayThisBank = 28, dayOtherBanks = 24; // bank transfers: when the money is at the holders' order
     int year = 0;                             // annual declaration
     Date declarationDate;
-    std::string place;                        // "Localidade" of the individual declaration
+    std::string place;       // "Localidade" of the individual declaration
     std::string companyCode; // "001"
     std::string companyName;
     std::vector<ReportVariable> extraVariables; // appended after the map's own
@@ -52,18 +52,18 @@ struct MapLookup {
 };
 
 struct MapDefinition {
-    std::string name;     // the command line name
-    std::string window;   // the window that prints it
+    std::string name;   // the command line name
+    std::string window; // the window that prints it
     std::string title;
-    std::string sqlText;  // file name under System/SQL; empty when the template reads the employees
-    std::string table;    // memory table holding the rows; empty: the text's last SELECT
+    std::string sqlText; // file name under System/SQL; empty when the template reads the employees
+    std::string table;   // memory table holding the rows; empty: the text's last SELECT
     std::string templateName;
     std::vector<std::pair<std::string, std::string>> memoryCopies; // common table -> memory table
     std::vector<MapLookup> lookups;
-    std::string category;                 // " Folha de Vencimentos"
-    std::vector<std::string> variables;   // "Data Inicio", "Data Fim", "Valores Em", "Angola", "Data Proc"
+    std::string category;                  // " Folha de Vencimentos"
+    std::vector<std::string> variables;    // "Data Inicio", "Data Fim", "Valores Em", "Angola", "Data Proc"
     std::vector<std::string> amountFields; // printed with two decimals and summed
-    std::string groupField;               // rows of one group share a heading (first row flagged)
+    std::string groupField;                // rows of one group share a heading (first row flagged)
     int rowsPerPage = 40;
     std::string summaryField; // rows where it is not 0 are the closing summary ("Resumo" in the template)
 };

@@ -5,9 +5,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 
-#include "store/ScriptRunner.h"
 #include "base/Helpers.h"
 #include "store/Database.h"
+#include "store/ScriptRunner.h"
 
 namespace tavernix::reports {
 
@@ -32,7 +32,8 @@ std::string ColumnText(const SQLite::Column& c) {
 Record ReadRecord(SQLite::Statement& q) {
     Record r;
     if (!q.executeStep()) return r;
-    for (int i = 0; i < q.getColumnCount(); ++i) r[q.getColumnName(i)] = ColumnText(q.getColumn(i));
+    for (int i = 0; i < q.getColumnCount(); ++i)
+        r[q.getColumnName(i)] = ColumnText(q.getColumn(i));
     return r;
 }
 
@@ -64,13 +65,15 @@ Record ReadCompanyRecord(store::Database& common, const std::string& code) {
     return ReadRecord(q);
 }
 
-PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common, const std::filesystem::path& systemFolder,
-                              const PayslipRequest& request, std::vector<ReportVariable> programVariables) {
+PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
+                              const std::filesystem::path& systemFolder, const PayslipRequest& request,
+                              std::vector<ReportVariable> programVariables) {
     PayslipBatch batch;
     batch.request = request;
     batch.templateName = PayslipTemplateName(request.format, request.paper);
     batch.variables = std::move(programVariables);
-    for (auto& v : PayslipVariables(request.processingDate)) batch.variables.push_back(std::move(v));
+    for (auto& v : PayslipVariables(request.processingDate))
+        batch.variables.push_back(std::move(v));
 
     const Date date = request.processingDate;
     store::ScriptRunner::RunFile(company, systemFolder / "SQL" / "Recibos.SQL",
@@ -85,15 +88,19 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
     in.firstNumber = request.firstNumber;
     {
         SQLite::Statement q(company.sql(), "SELECT RRC_FUNC FROM MEMORY.CS98");
-        while (q.executeStep()) in.employees.push_back(q.getColumn(0).getInt());
+        while (q.executeStep())
+            in.employees.push_back(q.getColumn(0).getInt());
     }
     {
-        SQLite::Statement q(company.sql(), "SELECT CODI, NOME FROM func WHERE CODI IN (SELECT RRC_FUNC FROM MEMORY.CS98)");
-        while (q.executeStep()) in.names[q.getColumn(0).getInt()] = q.getColumn(1).getString();
+        SQLite::Statement q(company.sql(),
+                            "SELECT CODI, NOME FROM func WHERE CODI IN (SELECT RRC_FUNC FROM MEMORY.CS98)");
+        while (q.executeStep())
+            in.names[q.getColumn(0).getInt()] = q.getColumn(1).getString();
     }
     {
         SQLite::Statement q(common.sql(), "SELECT CODI, \"DESC\" FROM abon");
-        while (q.executeStep()) in.itemDescriptions[q.getColumn(0).getInt()] = q.getColumn(1).getString();
+        while (q.executeStep())
+            in.itemDescriptions[q.getColumn(0).getInt()] = q.getColumn(1).getString();
     }
     {
         SQLite::Statement q(company.sql(),
@@ -132,7 +139,8 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
     }
     for (auto& s : batch.sheets) {
         int count = 0;
-        for (const auto& o : batch.sheets) count += o.employee == s.employee ? 1 : 0;
+        for (const auto& o : batch.sheets)
+            count += o.employee == s.employee ? 1 : 0;
         s.sheets = count;
     }
 
@@ -176,11 +184,16 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
 
 std::string CopyCaption(int copy) {
     switch (copy) {
-    case 1: return "Original";
-    case 2: return "Duplicado";
-    case 3: return "Triplicado";
-    case 4: return "Quadruplicado";
-    default: return std::to_string(copy) + "ª via";
+    case 1:
+        return "Original";
+    case 2:
+        return "Duplicado";
+    case 3:
+        return "Triplicado";
+    case 4:
+        return "Quadruplicado";
+    default:
+        return std::to_string(copy) + "ª via";
     }
 }
 
@@ -190,7 +203,8 @@ namespace mu = kainjow::mustache;
 
 mu::data RecordData(const Record& r) {
     mu::data d{mu::data::type::object};
-    for (const auto& [k, v] : r) d.set(k, v);
+    for (const auto& [k, v] : r)
+        d.set(k, v);
     return d;
 }
 

@@ -61,8 +61,9 @@ struct PayslipBatch {
 
 // Reads and folds the payslips of a request. programVariables are the standard ones of the
 // caller's identity (ProgramVariables). Throws on any failure of the selection.
-PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common, const std::filesystem::path& systemFolder,
-                              const PayslipRequest& request, std::vector<ReportVariable> programVariables);
+PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
+                              const std::filesystem::path& systemFolder, const PayslipRequest& request,
+                              std::vector<ReportVariable> programVariables);
 
 // The company record (firm) of a code from the common database; empty when missing.
 Record ReadCompanyRecord(store::Database& common, const std::string& code);

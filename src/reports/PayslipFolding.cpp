@@ -60,16 +60,27 @@ FoldResult FoldPayslips(const FoldInput& input) {
                     slots.push_back(std::move(s));
                 } else if (line->C_TIPO == "C") {
                     switch (line->C_GRUP) {
-                    case 30: t.segs += line->TOTA; break;
+                    case 30:
+                        t.segs += line->TOTA;
+                        break;
                     case 31:
                         t.rate = line->QUAN;
                         t.irs += line->TOTA;
                         break;
-                    case 32: t.selo += line->TOTA; break;
-                    case 33: t.sind += line->TOTA; break;
-                    case 34: t.segu += line->TOTA; break;
-                    case 35: t.irs2 += line->TOTA; break;
-                    default: break;
+                    case 32:
+                        t.selo += line->TOTA;
+                        break;
+                    case 33:
+                        t.sind += line->TOTA;
+                        break;
+                    case 34:
+                        t.segu += line->TOTA;
+                        break;
+                    case 35:
+                        t.irs2 += line->TOTA;
+                        break;
+                    default:
+                        break;
                     }
                 }
             }
@@ -153,11 +164,13 @@ std::string NameKey(const std::string& name) {
 void OrderForPrinting(std::vector<MemReciboRow>& rows) {
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) keys.emplace_back(NameKey(rows[i].recNome), i);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(NameKey(rows[i].recNome), i);
     std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<MemReciboRow> sorted;
     sorted.reserve(rows.size());
-    for (const auto& k : keys) sorted.push_back(std::move(rows[k.second]));
+    for (const auto& k : keys)
+        sorted.push_back(std::move(rows[k.second]));
     rows = std::move(sorted);
 }
 

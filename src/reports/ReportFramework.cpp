@@ -19,23 +19,35 @@ std::string PeriodText(const Date& start, const Date& end) {
 std::string StyleSheetFile(int style) {
     switch (style) {
     case 0:
-    case 1: return "Reports/Styles/Estilo Azul.fs3";
-    case 2: return "Reports/Styles/Estilo Cinzento.fs3";
-    case 3: return "Reports/Styles/Estilo Mono.fs3";
-    case 4: return "Reports/Styles/Estilo Vivo.fs3";
-    default: return {};
+    case 1:
+        return "Reports/Styles/Estilo Azul.fs3";
+    case 2:
+        return "Reports/Styles/Estilo Cinzento.fs3";
+    case 3:
+        return "Reports/Styles/Estilo Mono.fs3";
+    case 4:
+        return "Reports/Styles/Estilo Vivo.fs3";
+    default:
+        return {};
     }
 }
 
-int CheckedStyleTag(int style) { return (style >= 2 && style <= 4) ? style : 1; }
+int CheckedStyleTag(int style) {
+    return (style >= 2 && style <= 4) ? style : 1;
+}
 
 std::string StyleCaption(int tag) {
     switch (tag) {
-    case 1: return "Estilo Azul (normal)";
-    case 2: return "Estilo Cinzento";
-    case 3: return "Estilo Monocromático";
-    case 4: return "Estilo Cores Vivas";
-    default: return {};
+    case 1:
+        return "Estilo Azul (normal)";
+    case 2:
+        return "Estilo Cinzento";
+    case 3:
+        return "Estilo Monocromático";
+    case 4:
+        return "Estilo Cores Vivas";
+    default:
+        return {};
     }
 }
 
@@ -74,7 +86,8 @@ std::vector<ReportVariable> ProgramVariables(const std::string& userFolder, cons
     };
 }
 
-std::vector<ReportVariable> ProgramVariables(const ProgramIdentity& id, const CompanyIdentity& company, const Date& processingDate) {
+std::vector<ReportVariable> ProgramVariables(const ProgramIdentity& id, const CompanyIdentity& company,
+                                             const Date& processingDate) {
     return ProgramVariables(id.UserDataPath().string(), id.SystemFolder.string(), id.WorkDate, id.ReportStyle, company,
                             processingDate);
 }
@@ -138,7 +151,8 @@ PrepareOutcome PrepareMap(const std::filesystem::path& systemFolder, const std::
     out.templateFile = ReportFile(systemFolder, templateName);
     if (!ReadWhole(out.templateFile, out.templateText) && !options.editMap) return PrepareOutcome::Nothing;
     out.doublePass = doublePass;
-    if (const std::string sheet = StyleSheetFile(reportStyle); !sheet.empty()) ReadWhole(systemFolder / sheet, out.styleSheet);
+    if (const std::string sheet = StyleSheetFile(reportStyle); !sheet.empty())
+        ReadWhole(systemFolder / sheet, out.styleSheet);
     out.variables = std::move(variables);
     return PrepareOutcome::Ready;
 }

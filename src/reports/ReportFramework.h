@@ -32,8 +32,8 @@ std::string StyleCaption(int tag);
 // One report variable. A name beginning with a blank is a category heading.
 struct ReportVariable {
     std::string name;
-    std::string value;    // as the template prints it
-    bool isText = true;   // text values are handed as quoted expressions
+    std::string value;  // as the template prints it
+    bool isText = true; // text values are handed as quoted expressions
     bool isCategory() const { return !name.empty() && name.front() == ' '; }
     // The value as a report expression: a single-quoted literal for text.
     std::string expression() const;
@@ -41,12 +41,13 @@ struct ReportVariable {
 
 struct CompanyIdentity {
     std::string name;
-    std::string number;    // three digits
+    std::string number; // three digits
     std::string taxNumber;
 };
 
 // The program variables in their categories and order.
-std::vector<ReportVariable> ProgramVariables(const ProgramIdentity& id, const CompanyIdentity& company, const Date& processingDate);
+std::vector<ReportVariable> ProgramVariables(const ProgramIdentity& id, const CompanyIdentity& company,
+                                             const Date& processingDate);
 // The same, from plain values (what the identity object holds).
 std::vector<ReportVariable> ProgramVariables(const std::string& userFolder, const std::string& systemFolder,
                                              const Date& workDate, int reportStyle, const CompanyIdentity& company,

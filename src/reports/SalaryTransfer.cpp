@@ -39,19 +39,20 @@ std::string CompactBic(const std::string& bic) {
 
 // The Latin letters with accents that Portuguese names use, by their UTF-8 bytes.
 const std::pair<const char*, char> kFolded[] = {
-    {"á", 'a'}, {"à", 'a'}, {"â", 'a'}, {"ã", 'a'}, {"ä", 'a'}, {"é", 'e'}, {"è", 'e'}, {"ê", 'e'}, {"ë", 'e'},
-    {"í", 'i'}, {"ì", 'i'}, {"î", 'i'}, {"ï", 'i'}, {"ó", 'o'}, {"ò", 'o'}, {"ô", 'o'}, {"õ", 'o'}, {"ö", 'o'},
-    {"ú", 'u'}, {"ù", 'u'}, {"û", 'u'}, {"ü", 'u'}, {"ç", 'c'}, {"ñ", 'n'}, {"Á", 'A'}, {"À", 'A'}, {"Â", 'A'},
-    {"Ã", 'A'}, {"Ä", 'A'}, {"É", 'E'}, {"È", 'E'}, {"Ê", 'E'}, {"Í", 'I'}, {"Ì", 'I'}, {"Î", 'I'}, {"Ó", 'O'},
-    {"Ò", 'O'}, {"Ô", 'O'}, {"Õ", 'O'}, {"Ö", 'O'}, {"Ú", 'U'}, {"Ù", 'U'}, {"Û", 'U'}, {"Ü", 'U'}, {"Ç", 'C'},
-    {"Ñ", 'N'}, {"ª", 'a'}, {"º", 'o'},
+    {"á", 'a'}, {"à", 'a'}, {"â", 'a'}, {"ã", 'a'}, {"ä", 'a'}, {"é", 'e'}, {"è", 'e'}, {"ê", 'e'},
+    {"ë", 'e'}, {"í", 'i'}, {"ì", 'i'}, {"î", 'i'}, {"ï", 'i'}, {"ó", 'o'}, {"ò", 'o'}, {"ô", 'o'},
+    {"õ", 'o'}, {"ö", 'o'}, {"ú", 'u'}, {"ù", 'u'}, {"û", 'u'}, {"ü", 'u'}, {"ç", 'c'}, {"ñ", 'n'},
+    {"Á", 'A'}, {"À", 'A'}, {"Â", 'A'}, {"Ã", 'A'}, {"Ä", 'A'}, {"É", 'E'}, {"È", 'E'}, {"Ê", 'E'},
+    {"Í", 'I'}, {"Ì", 'I'}, {"Î", 'I'}, {"Ó", 'O'}, {"Ò", 'O'}, {"Ô", 'O'}, {"Õ", 'O'}, {"Ö", 'O'},
+    {"Ú", 'U'}, {"Ù", 'U'}, {"Û", 'U'}, {"Ü", 'U'}, {"Ç", 'C'}, {"Ñ", 'N'}, {"ª", 'a'}, {"º", 'o'},
 };
 
 } // namespace
 
 Currency SalaryTransferOrder::total() const {
     Currency sum;
-    for (const auto& p : payments) sum += p.amount;
+    for (const auto& p : payments)
+        sum += p.amount;
     return sum;
 }
 
@@ -60,7 +61,8 @@ std::string SepaText(const std::string& utf8, std::size_t max) {
     for (std::size_t i = 0; i < utf8.size();) {
         const unsigned char c = (unsigned char)utf8[i];
         if (c < 0x80) {
-            const bool allowed = std::isalnum(c) || std::string_view("/-?:().,'+ ").find(char(c)) != std::string_view::npos;
+            const bool allowed =
+                std::isalnum(c) || std::string_view("/-?:().,'+ ").find(char(c)) != std::string_view::npos;
             out += allowed ? char(c) : ' ';
             ++i;
             continue;
@@ -77,17 +79,20 @@ std::string SepaText(const std::string& utf8, std::size_t max) {
     std::string tidy;
     for (char ch : out)
         if (!(ch == ' ' && (tidy.empty() || tidy.back() == ' '))) tidy += ch;
-    while (!tidy.empty() && tidy.back() == ' ') tidy.pop_back();
+    while (!tidy.empty() && tidy.back() == ' ')
+        tidy.pop_back();
     if (tidy.size() > max) tidy.resize(max);
-    while (!tidy.empty() && tidy.back() == ' ') tidy.pop_back();
+    while (!tidy.empty() && tidy.back() == ' ')
+        tidy.pop_back();
     return tidy;
 }
 
 std::vector<std::string> SalaryTransferProblems(const SalaryTransferOrder& order) {
     std::vector<std::string> problems;
     if (!IsValidIban(order.debtorIban))
-        problems.push_back(order.debtorIban.empty() ? "O banco escolhido não tem IBAN da conta da empresa."
-                                                    : "O IBAN da conta da empresa (" + order.debtorIban + ") não é válido.");
+        problems.push_back(order.debtorIban.empty()
+                               ? "O banco escolhido não tem IBAN da conta da empresa."
+                               : "O IBAN da conta da empresa (" + order.debtorIban + ") não é válido.");
     if (!order.debtorBic.empty() && !IsValidBic(CompactBic(order.debtorBic)))
         problems.push_back("O BIC do banco da empresa (" + order.debtorBic + ") não é válido.");
     if (order.payments.empty()) problems.push_back("Não há vencimentos a transferir por este banco nesta data.");
@@ -98,7 +103,8 @@ std::vector<std::string> SalaryTransferProblems(const SalaryTransferOrder& order
             problems.push_back(who + ": não tem IBAN.");
         else if (!IsValidIban(p.iban))
             problems.push_back(who + ": o IBAN " + p.iban + " não é válido.");
-        if (!p.bic.empty() && !IsValidBic(CompactBic(p.bic))) problems.push_back(who + ": o BIC " + p.bic + " não é válido.");
+        if (!p.bic.empty() && !IsValidBic(CompactBic(p.bic)))
+            problems.push_back(who + ": o BIC " + p.bic + " não é válido.");
         if (p.amount.roundedCents() <= 0) problems.push_back(who + ": o valor a transferir não é positivo.");
     }
     return problems;
@@ -108,7 +114,8 @@ std::string SalaryTransferXml(const SalaryTransferOrder& order) {
     const auto problems = SalaryTransferProblems(order);
     if (!problems.empty()) {
         std::string text = "O ficheiro de transferências não foi criado:";
-        for (const auto& p : problems) text += "\r\n" + p;
+        for (const auto& p : problems)
+            text += "\r\n" + p;
         throw UserError(text, "Transferências bancárias");
     }
     const std::string count = std::to_string(order.payments.size());
@@ -129,8 +136,8 @@ std::string SalaryTransferXml(const SalaryTransferOrder& order) {
     x += "      <CtrlSum>" + sum + "</CtrlSum>\n";
     x += "      <InitgPty>\n        <Nm>" + debtor + "</Nm>\n";
     if (!order.debtorTaxNumber.empty())
-        x += "        <Id>\n          <OrgId>\n            <Othr>\n              <Id>" + SepaText(order.debtorTaxNumber, 35) +
-             "</Id>\n            </Othr>\n          </OrgId>\n        </Id>\n";
+        x += "        <Id>\n          <OrgId>\n            <Othr>\n              <Id>" +
+             SepaText(order.debtorTaxNumber, 35) + "</Id>\n            </Othr>\n          </OrgId>\n        </Id>\n";
     x += "      </InitgPty>\n";
     x += "    </GrpHdr>\n";
     x += "    <PmtInf>\n";
@@ -143,23 +150,28 @@ std::string SalaryTransferXml(const SalaryTransferOrder& order) {
          "        <CtgyPurp>\n          <Cd>SALA</Cd>\n        </CtgyPurp>\n      </PmtTpInf>\n";
     x += "      <ReqdExctnDt>" + order.execution.toIso() + "</ReqdExctnDt>\n";
     x += "      <Dbtr>\n        <Nm>" + debtor + "</Nm>\n      </Dbtr>\n";
-    x += "      <DbtrAcct>\n        <Id>\n          <IBAN>" + CompactIban(order.debtorIban) + "</IBAN>\n        </Id>\n"
+    x += "      <DbtrAcct>\n        <Id>\n          <IBAN>" + CompactIban(order.debtorIban) +
+         "</IBAN>\n        </Id>\n"
          "        <Ccy>EUR</Ccy>\n      </DbtrAcct>\n";
     x += "      <DbtrAgt>\n        <FinInstnId>\n";
-    if (!order.debtorBic.empty()) x += "          <BIC>" + CompactBic(order.debtorBic) + "</BIC>\n";
-    else x += "          <Othr>\n            <Id>NOTPROVIDED</Id>\n          </Othr>\n";
+    if (!order.debtorBic.empty())
+        x += "          <BIC>" + CompactBic(order.debtorBic) + "</BIC>\n";
+    else
+        x += "          <Othr>\n            <Id>NOTPROVIDED</Id>\n          </Othr>\n";
     x += "        </FinInstnId>\n      </DbtrAgt>\n";
     x += "      <ChrgBr>SLEV</ChrgBr>\n";
     for (const auto& p : order.payments) {
         x += "      <CdtTrfTxInf>\n";
         x += "        <PmtId>\n          <EndToEndId>" +
-             SepaText(fmt::format("{}-{:04}", order.messageId.substr(0, 30), p.employee), 35) + "</EndToEndId>\n        </PmtId>\n";
+             SepaText(fmt::format("{}-{:04}", order.messageId.substr(0, 30), p.employee), 35) +
+             "</EndToEndId>\n        </PmtId>\n";
         x += "        <Amt>\n          <InstdAmt Ccy=\"EUR\">" + Amount(p.amount) + "</InstdAmt>\n        </Amt>\n";
         if (!p.bic.empty())
             x += "        <CdtrAgt>\n          <FinInstnId>\n            <BIC>" + CompactBic(p.bic) +
                  "</BIC>\n          </FinInstnId>\n        </CdtrAgt>\n";
         x += "        <Cdtr>\n          <Nm>" + SepaText(p.name, 70) + "</Nm>\n        </Cdtr>\n";
-        x += "        <CdtrAcct>\n          <Id>\n            <IBAN>" + CompactIban(p.iban) + "</IBAN>\n          </Id>\n        </CdtrAcct>\n";
+        x += "        <CdtrAcct>\n          <Id>\n            <IBAN>" + CompactIban(p.iban) +
+             "</IBAN>\n          </Id>\n        </CdtrAcct>\n";
         x += "        <Purp>\n          <Cd>SALA</Cd>\n        </Purp>\n";
         x += "        <RmtInf>\n          <Ustrd>" + remittance + "</Ustrd>\n        </RmtInf>\n";
         x += "      </CdtTrfTxInf>\n";
@@ -170,9 +182,9 @@ std::string SalaryTransferXml(const SalaryTransferOrder& order) {
     return x;
 }
 
-SalaryTransferOrder LoadSalaryTransferOrder(store::Database& company, store::Database& common, const fs::path& systemFolder,
-                                            const std::string& companyCode, const Date& processingDate, int bank,
-                                            const Date& execution) {
+SalaryTransferOrder LoadSalaryTransferOrder(store::Database& company, store::Database& common,
+                                            const fs::path& systemFolder, const std::string& companyCode,
+                                            const Date& processingDate, int bank, const Date& execution) {
     const MapDefinition* def = FindMap("transferencias");
     MapSelection sel;
     sel.companyCode = companyCode;
@@ -212,13 +224,15 @@ SalaryTransferOrder LoadSalaryTransferOrder(store::Database& company, store::Dat
     int amountColumn = -1;
     for (std::size_t i = 0; i < rows.rows.columns.size(); ++i)
         if (rows.rows.columns[i] == "RLIQUIDO") amountColumn = int(i);
-    if (funcColumn < 0 || amountColumn < 0) throw UserError("O texto MapaTranferenciasBancarias.SQL não deu RC_FUNC e RLIQUIDO.");
+    if (funcColumn < 0 || amountColumn < 0)
+        throw UserError("O texto MapaTranferenciasBancarias.SQL não deu RC_FUNC e RLIQUIDO.");
     for (const auto& row : rows.rows.rows) {
         SalaryPayment p;
         p.employee = int(std::get<double>(row[std::size_t(funcColumn)]));
         p.amount = Currency::fromDouble(std::get<double>(row[std::size_t(amountColumn)]));
-        const store::ResultSet f = store::ScriptRunner::Run(company, "SELECT NOME, IBAN, BIC FROM func WHERE CODI = :C;",
-                                                            {{"C", store::Value(std::int64_t(p.employee))}});
+        const store::ResultSet f =
+            store::ScriptRunner::Run(company, "SELECT NOME, IBAN, BIC FROM func WHERE CODI = :C;",
+                                     {{"C", store::Value(std::int64_t(p.employee))}});
         if (!f.rows.empty()) {
             p.name = store::ValueText(f.rows[0][0]);
             p.iban = store::ValueText(f.rows[0][1]);
@@ -249,7 +263,8 @@ SalaryTransferOutcome WriteSalaryTransferFile(const SalaryTransferOrder& order, 
 
 std::string SalaryTransferFileName(const std::string& companyCode, const Date& processingDate, int bank) {
     const std::string iso = processingDate.toIso();
-    return fmt::format("SEPA_{}_{}{}{}_{:02}.xml", companyCode, iso.substr(0, 4), iso.substr(5, 2), iso.substr(8, 2), bank);
+    return fmt::format("SEPA_{}_{}{}{}_{:02}.xml", companyCode, iso.substr(0, 4), iso.substr(5, 2), iso.substr(8, 2),
+                       bank);
 }
 
 } // namespace tavernix::reports

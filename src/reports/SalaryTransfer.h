@@ -27,10 +27,10 @@ struct SalaryPayment {
 };
 
 struct SalaryTransferOrder {
-    std::string messageId;   // unique per file, at most 35 characters
-    std::string createdAt;   // yyyy-mm-ddThh:mm:ss
+    std::string messageId; // unique per file, at most 35 characters
+    std::string createdAt; // yyyy-mm-ddThh:mm:ss
     Date processingDate;
-    Date execution;          // requested execution date
+    Date execution; // requested execution date
     std::string debtorName;
     std::string debtorTaxNumber;
     std::string debtorIban;

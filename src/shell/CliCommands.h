@@ -16,8 +16,8 @@ namespace tavernix {
 class ProgramIdentity;
 
 struct CliContext {
-    std::string homeOption;            // --home, before or after the command
-    std::filesystem::path executable;  // argv[0], resolved
+    std::string homeOption;           // --home, before or after the command
+    std::filesystem::path executable; // argv[0], resolved
     // Builds the identity on first use (after parsing, so --home is known).
     std::function<ProgramIdentity&()> identity;
 };

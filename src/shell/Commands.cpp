@@ -128,30 +128,36 @@ const std::vector<CommandInfo>& AllCommands() {
 
 const CommandInfo* FindCommand(int number) {
     const auto& t = AllCommands();
-    auto it = std::lower_bound(t.begin(), t.end(), number,
-                               [](const CommandInfo& c, int n) { return c.number < n; });
+    auto it = std::lower_bound(t.begin(), t.end(), number, [](const CommandInfo& c, int n) { return c.number < n; });
     return it != t.end() && it->number == number ? &*it : nullptr;
 }
 
-std::string UnavailableText() { return "Opção não disponível"; }
-std::string UnavailableTitle(int number) { return "Opcao: " + std::to_string(number); }
+std::string UnavailableText() {
+    return "Opção não disponível";
+}
+std::string UnavailableTitle(int number) {
+    return "Opcao: " + std::to_string(number);
+}
 
 const std::vector<SideSection>& SideMenu() {
     static const std::vector<SideSection> menu = {
         {"Menu Principal",
-         {{1111, "Geral",
+         {{1111,
+           "Geral",
            {{"&1. Gestão de firmas", 101},
             {"&2. Processamentos", 120},
             {"&3. Ficheiro de funcionários", 102},
             {"&4. Emissão de recibos", 350, "Recibos"}}},
-          {1112, "Tabelas mais usadas",
+          {1112,
+           "Tabelas mais usadas",
            {{"&5. Abonos e Faltas", 103},
             {"&6. Categorias *", 110},
             {"&7. Habilitações literárias", 106},
             {"&8. Profissões", 104}}},
           {1113, "Cópias e Manutenção", {{"Cópias de Segurança", 510}, {"Manutenção de ficheiros", 520}}}}},
         {"Tabelas",
-         {{1121, "Tabelas comuns",
+         {{1121,
+           "Tabelas comuns",
            {{"Abonos e Faltas", 103},
             {"Habilitações literárias", 106},
             {"Instrumentos Regul. Trabalho", 108},
@@ -159,7 +165,8 @@ const std::vector<SideSection>& SideMenu() {
             {"Profissões", 104},
             {"Sindicatos", 107},
             {"Situações na profissão", 105}}},
-          {1122, "Tabelas específicas",
+          {1122,
+           "Tabelas específicas",
            {{"Categorias", 110},
             {"Centros de custo", 111},
             {"Centros de Segurança Social", 112},
@@ -170,22 +177,27 @@ const std::vector<SideSection>& SideMenu() {
             {"Seguros", 117}}},
           {1123, "Tabelas especiais", {{"Grupos de Abonos e Faltas", 118}}}}},
         {"Mapas",
-         {{1131, "Mapas principais",
+         {{1131,
+           "Mapas principais",
            {{"Dec. mensal de remunerações", 390},
             {"Mapa para a segurança social", 303},
             {"Liquidação do IRS / Sobretaxa", 304},
             {"Folha de vencimentos", 301},
             {"Mapa para a contabilidade", 302},
             {"Transferências bancárias", 305}}},
-          {1132, "Acumulados e alterações",
+          {1132,
+           "Acumulados e alterações",
            {{"Acumulados mensais", 310}, {"Mapa de abonos e faltas", 313}, {"Mapa de alterações mensais", 308}}},
-          {1133, "Anuais",
+          {1133,
+           "Anuais",
            {{"Declaração anual rendimentos", 121}, {"Mapa de férias", 312}, {"Quadros de pessoal", 309}}},
-          {1134, "Outros mapas",
+          {1134,
+           "Outros mapas",
            {{"Mapa para o seguro", 311}, {"Mapa para o sindicato", 306}, {"Fichas dos funcionários", 360}}}}},
         {"Utilidades",
          {{1141, "Cópias e Manutenção", {{"&1. Cópias de Segurança", 510}, {"&2. Manutenção de ficheiros", 520}}},
-          {1142, "Controle de Acessos",
+          {1142,
+           "Controle de Acessos",
            {{"&3. Mudar Data de Trabalho", 2199}, {"&4. Mudar de Utilizador", 2198}, {"&5. Chaves de Acesso", 570}}}}},
     };
     return menu;
@@ -248,16 +260,28 @@ std::string FooterText(int page, long long count) {
 
 const std::vector<ThemeInfo>& Themes() {
     static const std::vector<ThemeInfo> themes = {
-        {13, "Drumlin (normal)", false}, {5, "Leopardo", false},        {9, "Office 2007 Azul", false},
-        {11, "Office 2007 Prata", false}, {10, "Office 2007 Preto", false}, {8, "Office 2003", false},
-        {4, "Areia", false},             {0, "Aluminio", false},        {6, "Cinzento Claro", false},
-        {99, "Desactivar Temas", false},  {1, "Athen", true},            {2, "Dream", true},
-        {3, "Eos", true},                {12, "Vista Blue", true},      {7, "Office XP", true},
+        {13, "Drumlin (normal)", false},
+        {5, "Leopardo", false},
+        {9, "Office 2007 Azul", false},
+        {11, "Office 2007 Prata", false},
+        {10, "Office 2007 Preto", false},
+        {8, "Office 2003", false},
+        {4, "Areia", false},
+        {0, "Aluminio", false},
+        {6, "Cinzento Claro", false},
+        {99, "Desactivar Temas", false},
+        {1, "Athen", true},
+        {2, "Dream", true},
+        {3, "Eos", true},
+        {12, "Vista Blue", true},
+        {7, "Office XP", true},
     };
     return themes;
 }
 
-int NormalizeTheme(int number) { return number > kNoTheme || number < 0 ? kDefaultTheme : number; }
+int NormalizeTheme(int number) {
+    return number > kNoTheme || number < 0 ? kDefaultTheme : number;
+}
 
 std::pair<int, int> MinimumWindowSize(bool showSideMenu, bool showToolbars) {
     return {showSideMenu ? 990 : 796, showToolbars ? 700 : 655};
@@ -265,11 +289,16 @@ std::pair<int, int> MinimumWindowSize(bool showSideMenu, bool showToolbars) {
 
 std::string HelpTopicFor(int number) {
     switch (number) {
-    case 420: return "Processamento_Normal";
-    case 421: return "Declaracao_Anual_de_Rendimento";
-    case 422: return "Entrar_no_programa";
-    case 423: return "Quadros_de_Pessoal";
-    default: return "Apresentacao";
+    case 420:
+        return "Processamento_Normal";
+    case 421:
+        return "Declaracao_Anual_de_Rendimento";
+    case 422:
+        return "Entrar_no_programa";
+    case 423:
+        return "Quadros_de_Pessoal";
+    default:
+        return "Apresentacao";
     }
 }
 

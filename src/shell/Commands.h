@@ -59,7 +59,7 @@ std::string UnavailableTitle(int number);
 // Side menu: four sections, each with groups of items; an item runs a command.
 struct SideItem {
     const char* caption;
-    int command; // the command it runs (pages through their page command)
+    int command;                 // the command it runs (pages through their page command)
     const char* title = nullptr; // a modal title other than the command's own
 };
 struct SideGroup {
@@ -85,7 +85,7 @@ struct PageInfo {
     const char* printHeading = ""; // empty: the title
     int marginLeft = 6;
     int marginRight = 6;
-    const char* footer = "";       // count footer, "%1" is the count
+    const char* footer = ""; // count footer, "%1" is the count
 };
 constexpr int kPageCount = 23;
 const PageInfo& Page(int page);

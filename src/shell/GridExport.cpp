@@ -9,8 +9,8 @@
 #include "base/Currency.h"
 #include "base/Date.h"
 #include "base/Helpers.h"
-#include "base/SafeOutput.h"
 #include "base/MoneyText.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 
 namespace tavernix::shell {
@@ -20,11 +20,20 @@ std::string htmlEscape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -67,7 +76,8 @@ std::string rtfEscape(const std::string& s) {
 std::string csvField(const std::string& s) {
     if (s.find_first_of(";\"\r\n") == std::string::npos) return s;
     std::string out = "\"";
-    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (char c : s)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out + "\"";
 }
 
@@ -89,7 +99,8 @@ const char* GridTypeExtension(GridFileType type) {
 
 std::string WithGridExtension(const std::string& fileName, GridFileType type) {
     const std::string ext = GridTypeExtension(type);
-    const std::string last = fileName.size() >= ext.size() ? ToUpperAscii(fileName.substr(fileName.size() - ext.size())) : "";
+    const std::string last =
+        fileName.size() >= ext.size() ? ToUpperAscii(fileName.substr(fileName.size() - ext.size())) : "";
     return last == ext ? fileName : fileName + "." + ext;
 }
 
@@ -97,19 +108,22 @@ std::string RenderGrid(const GridContent& g, GridFileType type) {
     std::string out;
     auto allRows = [&](auto&& line) {
         line(g.headers, true);
-        for (const auto& r : g.rows) line(r, false);
+        for (const auto& r : g.rows)
+            line(r, false);
     };
     switch (type) {
     case GridFileType::Text:
         allRows([&](const std::vector<std::string>& r, bool) {
-            for (size_t i = 0; i < r.size(); ++i) out += (i ? "\t" : "") + r[i];
+            for (size_t i = 0; i < r.size(); ++i)
+                out += (i ? "\t" : "") + r[i];
             out += "\r\n";
         });
         break;
     case GridFileType::Csv:
         out = "\xEF\xBB\xBF"; // so spreadsheets read the accents as UTF-8
         allRows([&](const std::vector<std::string>& r, bool) {
-            for (size_t i = 0; i < r.size(); ++i) out += (i ? ";" : "") + csvField(r[i]);
+            for (size_t i = 0; i < r.size(); ++i)
+                out += (i ? ";" : "") + csvField(r[i]);
             out += "\r\n";
         });
         break;
@@ -118,7 +132,8 @@ std::string RenderGrid(const GridContent& g, GridFileType type) {
               "cellspacing=\"0\" cellpadding=\"3\">\n";
         allRows([&](const std::vector<std::string>& r, bool head) {
             out += "<tr>";
-            for (const auto& c : r) out += (head ? "<th>" : "<td>") + htmlEscape(c) + (head ? "</th>" : "</td>");
+            for (const auto& c : r)
+                out += (head ? "<th>" : "<td>") + htmlEscape(c) + (head ? "</th>" : "</td>");
             out += "</tr>\n";
         });
         out += "</table>\n</body></html>\n";
@@ -128,15 +143,18 @@ std::string RenderGrid(const GridContent& g, GridFileType type) {
         const size_t cols = g.headers.size();
         allRows([&](const std::vector<std::string>& r, bool head) {
             out += "\\trowd";
-            for (size_t i = 1; i <= cols; ++i) out += "\\cellx" + std::to_string(i * 2200);
+            for (size_t i = 1; i <= cols; ++i)
+                out += "\\cellx" + std::to_string(i * 2200);
             out += "\n";
-            for (const auto& c : r) out += std::string(head ? "\\b " : "") + rtfEscape(c) + (head ? "\\b0" : "") + "\\cell ";
+            for (const auto& c : r)
+                out += std::string(head ? "\\b " : "") + rtfEscape(c) + (head ? "\\b0" : "") + "\\cell ";
             out += "\\row\n";
         });
         out += "}\n";
         break;
     }
-    case GridFileType::Xls: throw UserError("O formato Excel é gravado directamente em ficheiro.");
+    case GridFileType::Xls:
+        throw UserError("O formato Excel é gravado directamente em ficheiro.");
     }
     return out;
 }
@@ -149,7 +167,9 @@ std::optional<double> cellNumber(const std::string& text) {
 }
 
 // Days since 30-12-1899, the spreadsheets' date numbers.
-double spreadsheetDay(const Date& d) { return double(d.serial() - Date(1899, 12, 30).serial()); }
+double spreadsheetDay(const Date& d) {
+    return double(d.serial() - Date(1899, 12, 30).serial());
+}
 
 void writeXlsx(const GridContent& g, const std::filesystem::path& file, Progress& progress) {
     lxw_workbook* book = workbook_new(file.string().c_str());
@@ -167,7 +187,8 @@ void writeXlsx(const GridContent& g, const std::filesystem::path& file, Progress
 
     for (std::size_t c = 0; c < g.headers.size(); ++c) {
         worksheet_write_string(sheet, 0, lxw_col_t(c), g.headers[c].c_str(), bold);
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), GridKind(g, c) == GridCellKind::Text ? 30 : 14, nullptr);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), GridKind(g, c) == GridCellKind::Text ? 30 : 14,
+                             nullptr);
     }
     ProgressScope scope(progress, "A gravar a folha de cálculo", (long long)g.rows.size());
     for (std::size_t r = 0; r < g.rows.size(); ++r) {
@@ -180,7 +201,8 @@ void writeXlsx(const GridContent& g, const std::filesystem::path& file, Progress
             case GridCellKind::Amount:
             case GridCellKind::Number:
                 if (auto v = cellNumber(text)) {
-                    worksheet_write_number(sheet, row, col, *v, GridKind(g, c) == GridCellKind::Amount ? amount : nullptr);
+                    worksheet_write_number(sheet, row, col, *v,
+                                           GridKind(g, c) == GridCellKind::Amount ? amount : nullptr);
                     continue;
                 }
                 break;
@@ -190,7 +212,8 @@ void writeXlsx(const GridContent& g, const std::filesystem::path& file, Progress
                     continue;
                 }
                 break;
-            case GridCellKind::Text: break;
+            case GridCellKind::Text:
+                break;
             }
             worksheet_write_string(sheet, row, col, text.c_str(), nullptr);
         }
@@ -203,7 +226,8 @@ void writeXlsx(const GridContent& g, const std::filesystem::path& file, Progress
     // calculate still show it.
     const auto totals = GridTotals(g);
     bool any = false;
-    for (const auto& t : totals) any = any || t.has_value();
+    for (const auto& t : totals)
+        any = any || t.has_value();
     if (any && !g.rows.empty()) {
         const auto row = lxw_row_t(g.rows.size() + 1);
         worksheet_write_string(sheet, row, 0, "Total", bold);

@@ -20,8 +20,8 @@ payroll::CompanyPay companyPay(store::CompanySession& session) {
 
 void checkSomeoneToProcess(store::CompanySession& session, int from, int to) {
     if (payroll::CountEmployeesToProcess(session.company(), from, to) == 0)
-        throw UserError("Não há funcionários activos entre o nº " + std::to_string(from) + " e o nº " + std::to_string(to) +
-                        ". Nada foi processado.");
+        throw UserError("Não há funcionários activos entre o nº " + std::to_string(from) + " e o nº " +
+                        std::to_string(to) + ". Nada foi processado.");
 }
 
 } // namespace
@@ -30,7 +30,8 @@ RunOutcome ProcessRun(ProgramIdentity& id, const NormalRunRequest& r, const payr
     store::CompanySession session(id.UserDataPath(), id.SystemFolder, r.company);
     const payroll::CompanyPay firm = companyPay(session);
     checkSomeoneToProcess(session, r.from, r.to);
-    const payroll::NormalRequest req{r.date, r.from, r.to, r.salaryDays.value_or(firm.DIA_VENC), r.mealDays.value_or(firm.DIA_ALIM)};
+    const payroll::NormalRequest req{r.date, r.from, r.to, r.salaryDays.value_or(firm.DIA_VENC),
+                                     r.mealDays.value_or(firm.DIA_ALIM)};
     RunOutcome out;
     out.result = payroll::ProcessNormal(payroll::Databases{session.common(), session.company(), session.code()},
                                         MainSettings::Load(id.settings()), req, progress);
@@ -56,7 +57,8 @@ statutory::StatutoryContext DeclarationContext(const ProgramIdentity& id) {
     return s;
 }
 
-statutory::ExportOutcome WriteSocialSecurityDeclaration(const ProgramIdentity& id, const statutory::SocialSecurityOptions& o) {
+statutory::ExportOutcome WriteSocialSecurityDeclaration(const ProgramIdentity& id,
+                                                        const statutory::SocialSecurityOptions& o) {
     return statutory::ExportSocialSecurity(DeclarationContext(id), o);
 }
 statutory::ExportOutcome WriteDmr(const ProgramIdentity& id, const statutory::DmrOptions& o) {

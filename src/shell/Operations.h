@@ -41,11 +41,13 @@ struct SpecialRunRequest {
     int from = 1, to = 9999, item = 0;
     double quantity = 30;
 };
-RunOutcome ProcessSpecialRun(ProgramIdentity& id, const SpecialRunRequest& request, const payroll::ProgressFn& progress = {});
+RunOutcome ProcessSpecialRun(ProgramIdentity& id, const SpecialRunRequest& request,
+                             const payroll::ProgressFn& progress = {});
 
 // The declarations: the identity's folders and version, then the export.
 statutory::StatutoryContext DeclarationContext(const ProgramIdentity& id);
-statutory::ExportOutcome WriteSocialSecurityDeclaration(const ProgramIdentity& id, const statutory::SocialSecurityOptions& o);
+statutory::ExportOutcome WriteSocialSecurityDeclaration(const ProgramIdentity& id,
+                                                        const statutory::SocialSecurityOptions& o);
 statutory::ExportOutcome WriteDmr(const ProgramIdentity& id, const statutory::DmrOptions& o);
 statutory::ExportOutcome WriteAnnualDeclaration(const ProgramIdentity& id, const statutory::AnnualOptions& o);
 statutory::ExportOutcome WriteStaffTables(const ProgramIdentity& id, const statutory::StaffTablesOptions& o);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "payroll/tax/IrsTables.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
+#include "payroll/tax/IrsTables.h"
 
 namespace tavernix::shell {
 

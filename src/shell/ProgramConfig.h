@@ -47,7 +47,5 @@ void SaveConfigValues(Settings& settings, MainSettings& main, const ConfigValues
 // window may close; false keeps it open with the focus on the year.
 using TaxTableChoice = std::function<bool(int year, int zone, int semester)>;
 
-
-
 } // namespace shell
 } // namespace tavernix

@@ -19,7 +19,7 @@ struct ListColumn {
 };
 
 struct ListRow {
-    std::string key;         // CODI (or the user's record id)
+    std::string key; // CODI (or the user's record id)
     std::vector<std::string> cells;
     std::string description; // the row's description column, empty when none
     bool inactive = false;   // inactive company or employee: grey italics
@@ -55,10 +55,10 @@ struct SignInCheckResult {
 };
 
 struct CompanyCaptions {
-    std::string menuCaption;      // "Processamento: ..." menu of the toolbar
-    std::string label;            // company label of the toolbar
+    std::string menuCaption; // "Processamento: ..." menu of the toolbar
+    std::string label;       // company label of the toolbar
     std::string processingCaption;
-    std::string pageTitle;        // title of the processing page
+    std::string pageTitle; // title of the processing page
 };
 
 class ShellData {

@@ -6,8 +6,8 @@
 
 namespace tavernix::shell {
 
-SignInAttempt AttemptSignIn(ShellData& data, ProgramIdentity& id, const std::string& typedName, const std::string& typedKey,
-                            const Date& workDate) {
+SignInAttempt AttemptSignIn(ShellData& data, ProgramIdentity& id, const std::string& typedName,
+                            const std::string& typedKey, const Date& workDate) {
     const std::string name = Trim(typedName).empty() ? std::string("Normal") : Trim(typedName);
     const SignInCheckResult r = data.signInCheck(name, ToUpperPt(typedKey));
     if (r.status == SignInStatus::UnknownUser) {
@@ -52,8 +52,8 @@ bool InsertUserChecked(ShellData& data, const std::string& typedName, const std:
 
 bool ConfirmDeleteItem(const std::string& item, const std::string& description) {
     // Error beep and "no" as the default answer, as the table pages' confirmation has.
-    return ShowDialog("Deseja apagar este registo ?\r\n\r\n" + item + "\r\n" + description, DialogKind::Error,
-                      Yes | No, " Apagar", No) == Yes;
+    return ShowDialog("Deseja apagar este registo ?\r\n\r\n" + item + "\r\n" + description, DialogKind::Error, Yes | No,
+                      " Apagar", No) == Yes;
 }
 
 std::string ProtectedUserText() {

@@ -23,8 +23,8 @@ struct SignInAttempt {
 // Steps of "&Continuar" that do not touch a widget: an empty name signs in as "Normal";
 // the lookup and the key check (upper-case key), the error boxes; on success the identity
 // gets the user and the working date.
-SignInAttempt AttemptSignIn(ShellData& data, ProgramIdentity& id, const std::string& typedName, const std::string& typedKey,
-                            const Date& workDate);
+SignInAttempt AttemptSignIn(ShellData& data, ProgramIdentity& id, const std::string& typedName,
+                            const std::string& typedKey, const Date& workDate);
 
 std::string UserStatusText(const ProgramIdentity& id);
 std::string UserStatusHint(const ProgramIdentity& id);

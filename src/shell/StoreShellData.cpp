@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "base/AccessKeys.h"
-#include "shell/Commands.h"
 #include "base/Helpers.h"
+#include "shell/Commands.h"
 #include "store/DataModule.h"
 #include "store/schema/Schema.h"
 
@@ -18,13 +18,20 @@ namespace sc = store::schema;
 // Columns each list shows; table pages not named here show their first columns.
 std::vector<std::string> pageColumns(int page) {
     switch (page) {
-    case 1: return {"CODI", "NOME", "NFISCAL", "LOCA", "DAT_PROC"};
-    case 2: return {"CODI", "NOME", "NFiscal", "VENC", "CONI", "ACTIVO"};
-    case 20: return {"CODI", "NOME", "VENC", "CONI"};
-    case 21: return {"CODI", "NOME", "NFiscal"};
-    case 19: return {"UserName", "IsSupervisor"};
-    case 3: return {"CODI", "DESC", "C_GRUP", "C_TIPO"};
-    default: return {};
+    case 1:
+        return {"CODI", "NOME", "NFISCAL", "LOCA", "DAT_PROC"};
+    case 2:
+        return {"CODI", "NOME", "NFiscal", "VENC", "CONI", "ACTIVO"};
+    case 20:
+        return {"CODI", "NOME", "VENC", "CONI"};
+    case 21:
+        return {"CODI", "NOME", "NFiscal"};
+    case 19:
+        return {"UserName", "IsSupervisor"};
+    case 3:
+        return {"CODI", "DESC", "C_GRUP", "C_TIPO"};
+    default:
+        return {};
     }
 }
 
@@ -36,7 +43,8 @@ std::string shown(const sc::Column& col, const store::Value& v) {
         if (!t.empty()) return t;
     }
     switch (col.type) {
-    case sc::ColumnType::Logical: return store::ValueInt(v) ? "Sim" : "Não";
+    case sc::ColumnType::Logical:
+        return store::ValueInt(v) ? "Sim" : "Não";
     case sc::ColumnType::Date: {
         auto d = Date::fromIso(raw);
         return d ? d->toDisplay() : raw;
@@ -45,13 +53,14 @@ std::string shown(const sc::Column& col, const store::Value& v) {
     case sc::ColumnType::Currency: {
         return FormatAmount(store::ValueReal(v));
     }
-    default: return raw;
+    default:
+        return raw;
     }
 }
 
 bool numeric(const sc::Column& c) {
-    return c.type == sc::ColumnType::SmallInt || c.type == sc::ColumnType::Integer ||
-           c.type == sc::ColumnType::Float || c.type == sc::ColumnType::Currency;
+    return c.type == sc::ColumnType::SmallInt || c.type == sc::ColumnType::Integer || c.type == sc::ColumnType::Float ||
+           c.type == sc::ColumnType::Currency;
 }
 
 store::Value keyValue(const sc::Table& table, const std::string& column, const std::string& key) {
@@ -97,7 +106,8 @@ ListData StoreShellData::list(int page, const ListQuery& q) {
     }
 
     std::string order = base.orderColumns().empty() ? std::string() : base.orderColumns().front();
-    for (size_t i = 1; i < base.orderColumns().size(); ++i) order += ";" + base.orderColumns()[i];
+    for (size_t i = 1; i < base.orderColumns().size(); ++i)
+        order += ";" + base.orderColumns()[i];
     if (sortable && (q.orderBy == "NOME" || q.orderBy == "CODI")) order = q.orderBy;
     store::TableCursor cursor(base.database(), tableName, order);
     std::vector<store::Condition> where;
@@ -116,10 +126,9 @@ ListData StoreShellData::list(int page, const ListQuery& q) {
         ++recNo;
         r.key = page == 19 ? std::to_string(row.rowId) : row.text("CODI");
         if (tableName == "irs") r.key += "|" + row.text("ATE");
-        for (const auto& col : out.columns) r.cells.push_back(shown(*table->column(col.field), row.get(col.field)));
-        r.description = !descField.empty() ? row.text(descField)
-                        : page == 19       ? row.text("UserName")
-                                           : row.text("NOME");
+        for (const auto& col : out.columns)
+            r.cells.push_back(shown(*table->column(col.field), row.get(col.field)));
+        r.description = !descField.empty() ? row.text(descField) : page == 19 ? row.text("UserName") : row.text("NOME");
         if (page == 1) r.inactive = !row.logical("FirmaAtiva", true);
         if (page == 2 || page == 21) r.inactive = row.text("ACTIVO") == "N";
         if (!lockField.empty()) r.locked = row.logical(lockField);
@@ -139,8 +148,12 @@ bool StoreShellData::deleteRow(int page, const std::string& key) {
     return cursor.remove(*row).ok;
 }
 
-bool StoreShellData::openCompany(const std::string& code) { return dm_.OpenCompanyDatabase(code); }
-std::string StoreShellData::currentCompanyCode() { return dm_.CurrentCompanyCode; }
+bool StoreShellData::openCompany(const std::string& code) {
+    return dm_.OpenCompanyDatabase(code);
+}
+std::string StoreShellData::currentCompanyCode() {
+    return dm_.CurrentCompanyCode;
+}
 
 CompanyCaptions StoreShellData::captions() {
     const auto c = dm_.ShowCompanyCaptions();
@@ -151,8 +164,9 @@ SignInCheckResult StoreShellData::signInCheck(const std::string& userName, const
     const auto r = dm_.SignInCheck(userName, key);
     SignInCheckResult out;
     using S = store::DataModule::SignInResult::Status;
-    out.status = r.status == S::Ok ? SignInStatus::Ok : r.status == S::WrongKey ? SignInStatus::WrongKey
-                                                                                : SignInStatus::UnknownUser;
+    out.status = r.status == S::Ok         ? SignInStatus::Ok
+                 : r.status == S::WrongKey ? SignInStatus::WrongKey
+                                           : SignInStatus::UnknownUser;
     out.user.name = r.userName;
     out.user.recNo = r.recNo;
     out.user.supervisor = r.isSupervisor;
@@ -163,8 +177,8 @@ std::vector<UserRecord> StoreShellData::users() {
     std::vector<UserRecord> out;
     int n = 0;
     for (const auto& row : dm_.table("Utilizadores").rows())
-        out.push_back({std::to_string(row.rowId), ++n, row.text("UserName"), row.logical("IsSupervisor"),
-                       row.logical("Lock")});
+        out.push_back(
+            {std::to_string(row.rowId), ++n, row.text("UserName"), row.logical("IsSupervisor"), row.logical("Lock")});
     return out;
 }
 
@@ -188,7 +202,7 @@ bool StoreShellData::insertUser(const std::string& name, const std::string& key,
 }
 
 bool StoreShellData::updateUser(const std::string& id, const std::string& name, const std::string& key,
-                              bool supervisor) {
+                                bool supervisor) {
     store::TableCursor& users = dm_.table("Utilizadores");
     for (const auto& stored : users.rows()) {
         if (std::to_string(stored.rowId) != id) continue;

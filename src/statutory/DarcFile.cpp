@@ -11,63 +11,84 @@
 
 namespace tavernix::statutory {
 
-static_assert(SumOfWidths<10, 8, 154>() == kDarcRecordLength);                                // 001
-static_assert(SumOfWidths<9, 9, 8, 8, 4, 3, 131>() == kDarcRecordLength);                     // 002
-static_assert(SumOfWidths<3, 4, 5, 3, 4, 5, 1, 1, 8, 9, 9, 2, 8, 110>() == kDarcRecordLength);   // 003
-static_assert(SumOfWidths<19, 153>() == kDarcRecordLength);                                   // 004
-static_assert(SumOfWidths<6, 166>() == kDarcRecordLength);                                    // 005
-static_assert(SumOfWidths<3, 9, 4, 13 * 8, 13, 13, 13, 13>() == kDarcRecordLength);           // J01
+static_assert(SumOfWidths<10, 8, 154>() == kDarcRecordLength);                                      // 001
+static_assert(SumOfWidths<9, 9, 8, 8, 4, 3, 131>() == kDarcRecordLength);                           // 002
+static_assert(SumOfWidths<3, 4, 5, 3, 4, 5, 1, 1, 8, 9, 9, 2, 8, 110>() == kDarcRecordLength);      // 003
+static_assert(SumOfWidths<19, 153>() == kDarcRecordLength);                                         // 004
+static_assert(SumOfWidths<6, 166>() == kDarcRecordLength);                                          // 005
+static_assert(SumOfWidths<3, 9, 4, 13 * 8, 13, 13, 13, 13>() == kDarcRecordLength);                 // J01
 static_assert(SumOfWidths<3, 7, 9, 14, 2, 4, 14, 3, 2, 13, 13, 13, 13, 62>() == kDarcRecordLength); // J02
-static_assert(SumOfWidths<3, 15, 15, 15, 15, 15, 14, 14, 14, 7, 45>() == kDarcRecordLength);  // J99
-static_assert(SumOfWidths<3, 9, 160>() == kDarcRecordLength);                                 // 006, 999
+static_assert(SumOfWidths<3, 15, 15, 15, 15, 15, 14, 14, 14, 7, 45>() == kDarcRecordLength);        // J99
+static_assert(SumOfWidths<3, 9, 160>() == kDarcRecordLength);                                       // 006, 999
 
-std::string DarcFileName(const std::string& companyCode, int year) { return fmt::format("DARC_{}_{}.asc", companyCode, year); }
+std::string DarcFileName(const std::string& companyCode, int year) {
+    return fmt::format("DARC_{}_{}.asc", companyCode, year);
+}
 
 namespace {
-bool HasIncomeCode(int cRend) { return cRend >= 1 && cRend <= 12; }
+bool HasIncomeCode(int cRend) {
+    return cRend >= 1 && cRend <= 12;
+}
 
 // The form's withheld totals are A, B, E, EE, F, G, H and IRC; the accumulation types are
 // 1 A, 2 B, 3 C, 4 E, 5 F, 6 G, 7 H, 8 R (IRC). Category C (commissions) was folded into
 // category B, and the EE total (credit balances) has no accumulation type.
 int WithheldSlot(int cRend) {
     switch (cRend) {
-    case 1: return 0;
+    case 1:
+        return 0;
     case 2:
-    case 3: return 1;
-    case 4: return 2;
-    case 5: return 4;
-    case 6: return 5;
-    case 7: return 6;
-    case 8: return 7;
-    default: return -1;
+    case 3:
+        return 1;
+    case 4:
+        return 2;
+    case 5:
+        return 4;
+    case 6:
+        return 5;
+    case 7:
+        return 6;
+    case 8:
+        return 7;
+    default:
+        return -1;
     }
 }
 } // namespace
 
-bool DarcDeclares(const DarcInput& in, const DarcRow& row) { return !(in.filesDmr && row.cRend == 1); }
+bool DarcDeclares(const DarcInput& in, const DarcRow& row) {
+    return !(in.filesDmr && row.cRend == 1);
+}
 
 std::vector<std::string> DarcMissingData(const DarcInput& in) {
     std::vector<std::string> p;
-    if (NifDigits(in.companyNif).empty()) p.push_back("Firma: o NIF da empresa está em falta ou é inválido (ficha da firma).");
+    if (NifDigits(in.companyNif).empty())
+        p.push_back("Firma: o NIF da empresa está em falta ou é inválido (ficha da firma).");
     const std::string office = Trim(in.taxOffice);
     if (office.size() != 4 || !IsAllDigits(office))
-        p.push_back("Firma: o código do serviço de finanças está em falta ou não tem 4 algarismos (ficha do estabelecimento sede).");
+        p.push_back("Firma: o código do serviço de finanças está em falta ou não tem 4 algarismos (ficha do "
+                    "estabelecimento sede).");
     const std::string cae = Trim(in.cae);
     if (cae.size() != 5 || !IsAllDigits(cae))
         p.push_back("Firma: o código CAE (5 algarismos) não está no campo da actividade principal (ficha da firma).");
-    if (NifDigits(in.nifRep).empty()) p.push_back("Firma: o NIF do representante legal está em falta ou é inválido (ficha da firma).");
-    if (NifDigits(in.nifToc).empty()) p.push_back("Firma: o NIF do contabilista certificado está em falta ou é inválido (ficha da firma).");
+    if (NifDigits(in.nifRep).empty())
+        p.push_back("Firma: o NIF do representante legal está em falta ou é inválido (ficha da firma).");
+    if (NifDigits(in.nifToc).empty())
+        p.push_back("Firma: o NIF do contabilista certificado está em falta ou é inválido (ficha da firma).");
     bool any = false;
     for (const auto& r : in.rows) {
         if (!HasIncomeCode(r.cRend) || !DarcDeclares(in, r)) continue;
         any = true;
         if (NifDigits(r.nif).empty())
-            p.push_back(fmt::format("Funcionário Nº {}: o NIF está em falta ou é inválido (ficha do funcionário).", r.employee));
+            p.push_back(fmt::format("Funcionário Nº {}: o NIF está em falta ou é inválido (ficha do funcionário).",
+                                    r.employee));
     }
     if (!any)
-        p.push_back(in.filesDmr ? "Não há rendimentos a declarar na Modelo 10: os rendimentos do trabalho dependente (categoria A) "
-                                  "são declarados na Declaração Mensal de Remunerações."
-                                : "Não há rendimentos a declarar na Modelo 10.");
+        p.push_back(
+            in.filesDmr
+                ? "Não há rendimentos a declarar na Modelo 10: os rendimentos do trabalho dependente (categoria A) "
+                  "são declarados na Declaração Mensal de Remunerações."
+                : "Não há rendimentos a declarar na Modelo 10.");
     return p;
 }
 
@@ -90,9 +111,10 @@ std::string BuildDarcFile(const DarcInput& in) {
     const std::string nif = Exact(Trim(in.companyNif), 9, "NIF da empresa");
     out += "001ASCII12" + DateDigits(in.declarationDate) + Blanks(154) + kCrLf;
     out += "002DANUAL" + nif + fmt::format("{0:04}0101{0:04}1231{0:04}", in.year) + "EUR" + Blanks(131) + kCrLf;
-    out += "003" + Cut(Trim(in.taxOffice), 4) + Cut(Trim(in.cae), 5) + "000" + "0000" + "00000" + "1" + "0" + "00000000" +
-           Exact(NifDigits(in.nifRep), 9, "NIF do representante legal") + Exact(NifDigits(in.nifToc), 9, "NIF do contabilista certificado") +
-           Blanks(2) + "00000000" + Blanks(110) + kCrLf;
+    out += "003" + Cut(Trim(in.taxOffice), 4) + Cut(Trim(in.cae), 5) + "000" + "0000" + "00000" + "1" + "0" +
+           "00000000" + Exact(NifDigits(in.nifRep), 9, "NIF do representante legal") +
+           Exact(NifDigits(in.nifToc), 9, "NIF do contabilista certificado") + Blanks(2) + "00000000" + Blanks(110) +
+           kCrLf;
     out += "0040000000001000000" + Blanks(153) + kCrLf;
     out += "005001" + Blanks(166) + kCrLf;
     out += "J01" + nif + fmt::format("{:04}", in.year);
@@ -113,9 +135,12 @@ std::string BuildDarcFile(const DarcInput& in) {
         if (!HasIncomeCode(r.cRend) || !DarcDeclares(in, r)) continue;
         ++seq;
         const std::string who = fmt::format(" (funcionário Nº {})", r.employee);
-        out += "J02" + Counter(seq, 7, "número de sequência") + Exact(NifDigits(r.nif).empty() ? Trim(r.nif) : NifDigits(r.nif), 9, "NIF" + who) + "00000000000000" + "00" + "0000" +
-               CentsField(r.vsuj, 14, "rendimento" + who) + Cut(r.tipoRend, 3) + "C " + CentsField(r.vret, 13, "IRS retido" + who) +
-               CentsField(r.descontos, 13, "contribuições obrigatórias" + who) + CentsField(r.sindicato, 13, "quotizações sindicais" + who) +
+        out += "J02" + Counter(seq, 7, "número de sequência") +
+               Exact(NifDigits(r.nif).empty() ? Trim(r.nif) : NifDigits(r.nif), 9, "NIF" + who) + "00000000000000" +
+               "00" + "0000" + CentsField(r.vsuj, 14, "rendimento" + who) + Cut(r.tipoRend, 3) + "C " +
+               CentsField(r.vret, 13, "IRS retido" + who) +
+               CentsField(r.descontos, 13, "contribuições obrigatórias" + who) +
+               CentsField(r.sindicato, 13, "quotizações sindicais" + who) +
                CentsField(r.taxaRet2011, 13, "sobretaxa" + who) + Blanks(62) + kCrLf;
         dSuj += C(r.vsuj);
         dRet += C(r.vret);
@@ -124,11 +149,14 @@ std::string BuildDarcFile(const DarcInput& in) {
         dTaxa += C(r.taxaRet2011);
     }
     out += "J99" + CentsField(withheldSum, 15, "total das retenções") +
-           CentsField(withheldSum + liberatory - compensation, 15, "total (retenções + taxas liberatórias - compensações)") +
-           CentsField(dRet, 15, "total de IRS dos detalhes") + CentsField(dSuj, 15, "total dos rendimentos dos detalhes") +
-           "000000000000000" + CentsField(dDesc, 14, "total de contribuições dos detalhes") +
-           CentsField(dSind, 14, "total de quotizações dos detalhes") + CentsField(dTaxa, 14, "total da sobretaxa dos detalhes") +
-           Counter(seq, 7, "número de registos J02") + Blanks(45) + kCrLf;
+           CentsField(withheldSum + liberatory - compensation, 15,
+                      "total (retenções + taxas liberatórias - compensações)") +
+           CentsField(dRet, 15, "total de IRS dos detalhes") +
+           CentsField(dSuj, 15, "total dos rendimentos dos detalhes") + "000000000000000" +
+           CentsField(dDesc, 14, "total de contribuições dos detalhes") +
+           CentsField(dSind, 14, "total de quotizações dos detalhes") +
+           CentsField(dTaxa, 14, "total da sobretaxa dos detalhes") + Counter(seq, 7, "número de registos J02") +
+           Blanks(45) + kCrLf;
     out += "006" + Counter(seq + 5, 9, "número de registos") + Blanks(160) + kCrLf;
     out += "999" + Counter(seq + 7, 9, "número de registos") + Blanks(160) + kCrLf;
     return out;

@@ -11,23 +11,23 @@
 
 namespace tavernix::statutory {
 
-struct DarcRow {            // one row of CS99, with the employee it stands on
-    int employee = 0;       // C_FUNC
-    std::string nif;        // func.NFISCAL
-    int cRend = 1;          // C_REND 1..14
-    int alte = 0;           // ALTE 0..3
+struct DarcRow {      // one row of CS99, with the employee it stands on
+    int employee = 0; // C_FUNC
+    std::string nif;  // func.NFISCAL
+    int cRend = 1;    // C_REND 1..14
+    int alte = 0;     // ALTE 0..3
     double vsuj = 0, vret = 0, descontos = 0, sindicato = 0, taxaRet2011 = 0, taxasLiber = 0, compensaIrs = 0;
-    std::string tipoRend;   // TipoRend
+    std::string tipoRend; // TipoRend
 };
 
 struct DarcInput {
     Date declarationDate;
     std::string companyNif;
     int year = 0;
-    std::string taxOffice;  // esta.F_CODI
+    std::string taxOffice; // esta.F_CODI
     std::string nifRep;
     std::string nifToc;
-    std::string cae;        // the company's economic activity code (5 digits)
+    std::string cae; // the company's economic activity code (5 digits)
     // An employer that files the monthly declaration (DMR) declares its dependent work there;
     // the tax authority refuses it here.
     bool filesDmr = true;

@@ -17,7 +17,7 @@ struct DmrRow {           // one row of CS99, with the employee it stands on
     std::string tipoRend; // TipoRend of the ordinary pay, 3 characters as delivered
     double vencimento = 0, alimentacaoSuj = 0, ajudaCustoSuj = 0, outrosAboRegSuj = 0, outros = 0;
     double subsidioFerias = 0, subsidioNatal = 0; // subject parts of the holiday and Christmas subsidies
-    double irsJovem = 0;  // part of the subject income exempt under the young people's regime
+    double irsJovem = 0;                          // part of the subject income exempt under the young people's regime
     double alimentacaoIse = 0, ajudaCustoIse = 0, outrosAboRegIse = 0;
     double irs = 0, segSocial = 0, sindicato = 0, sobretaxa = 0;
     std::string contributionEntity; // NIPC of the entity the contributions go to (the regime's)
@@ -28,9 +28,9 @@ struct DmrInput {
     std::string companyNif; // firm.NFISCAL
     int year = 0;
     int month = 0;
-    std::string taxOffice;  // esta.F_CODI
-    std::string nifToc;     // firm.NIF_TOC
-    std::string nifRep;     // firm.NIF_Rep
+    std::string taxOffice;     // esta.F_CODI
+    std::string nifToc;        // firm.NIF_TOC
+    std::string nifRep;        // firm.NIF_Rep
     std::string region = "C "; // "C ", "RA" or "RM"
     bool replacement = false;  // a substitute declaration of a month already declared
     // "Justo impedimento" of the certified accountant: reason "01".."04" (empty when none),

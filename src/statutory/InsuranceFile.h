@@ -11,9 +11,9 @@
 namespace tavernix::statutory {
 
 struct InsuranceInput {
-    std::string companyNif;   // firm.NFISCAL
-    std::string policy;       // segu.APOL ("00000000000000000000" when the insurer is missing)
-    int insurerCode = 0;      // segu.CodSeg (0 when missing)
+    std::string companyNif; // firm.NFISCAL
+    std::string policy;     // segu.APOL ("00000000000000000000" when the insurer is missing)
+    int insurerCode = 0;    // segu.CodSeg (0 when missing)
     Date periodEnd;
     std::vector<RemunerationGroup> groups; // CS94 in KEY_1 order
     std::vector<RemunerationLine> lines;   // CS92

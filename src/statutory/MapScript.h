@@ -35,9 +35,9 @@ class MemoryRow {
 public:
     MemoryRow(const std::string& table, const std::unordered_map<std::string, int>& columns, SQLite::Statement& stmt)
         : table_(table), columns_(columns), stmt_(stmt) {}
-    std::string text(const std::string& field) const;    // a number gives its text form
-    double real(const std::string& field) const;         // NULL gives 0
-    long long integer(const std::string& field) const;   // NULL gives 0
+    std::string text(const std::string& field) const;  // a number gives its text form
+    double real(const std::string& field) const;       // NULL gives 0
+    long long integer(const std::string& field) const; // NULL gives 0
     bool has(const std::string& field) const { return columns_.count(field) > 0; }
 
 private:

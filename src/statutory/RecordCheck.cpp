@@ -40,8 +40,8 @@ struct Reader {
         for (std::size_t i = pos - 1; i < pos - 1 + width; ++i) {
             const char c = rec[i];
             if (c < '0' || c > '9') {
-                p.push_back(fmt::format("Registo {} ({}): a posição {} devia ter só algarismos e tem \"{}\".", recNo, rec.substr(0, 3), pos,
-                                        rec.substr(pos - 1, width)));
+                p.push_back(fmt::format("Registo {} ({}): a posição {} devia ter só algarismos e tem \"{}\".", recNo,
+                                        rec.substr(0, 3), pos, rec.substr(pos - 1, width)));
                 return 0;
             }
             v = v * 10 + (c - '0');
@@ -53,7 +53,8 @@ struct Reader {
         if (rec.size() < pos - 1 + width) return 0;
         const char s = rec[pos - 1];
         if (s != '+' && s != '-') {
-            p.push_back(fmt::format("Registo {} ({}): o valor na posição {} não tem sinal.", recNo, rec.substr(0, 3), pos));
+            p.push_back(
+                fmt::format("Registo {} ({}): o valor na posição {} não tem sinal.", recNo, rec.substr(0, 3), pos));
             return 0;
         }
         const std::int64_t v = num(rec, pos + 1, width - 1, recNo);
@@ -69,10 +70,13 @@ struct Reader {
 
 void Lengths(const std::vector<std::string>& recs, std::size_t length, Problems& p) {
     for (std::size_t i = 0; i < recs.size(); ++i)
-        if (recs[i].size() != length) p.push_back(fmt::format("O registo {} tem {} caracteres em vez de {}.", i + 1, recs[i].size(), length));
+        if (recs[i].size() != length)
+            p.push_back(fmt::format("O registo {} tem {} caracteres em vez de {}.", i + 1, recs[i].size(), length));
 }
 
-bool Starts(const std::string& rec, const char* head) { return rec.rfind(head, 0) == 0; }
+bool Starts(const std::string& rec, const char* head) {
+    return rec.rfind(head, 0) == 0;
+}
 
 } // namespace
 
@@ -84,7 +88,8 @@ std::vector<std::string> CheckDmrRecords(const std::string& bytes) {
     if (recs.size() < 9) return {"A declaração não tem nenhuma linha de rendimentos (registo 006)."};
     Reader r{p};
     const char* heads[] = {"001ASCII05", "002DMR-AT", "003", "004", "005"};
-    for (std::size_t i = 0; i < 5; ++i) r.expect(Starts(recs[i], heads[i]), fmt::format("O registo {} devia começar por {}.", i + 1, heads[i]));
+    for (std::size_t i = 0; i < 5; ++i)
+        r.expect(Starts(recs[i], heads[i]), fmt::format("O registo {} devia começar por {}.", i + 1, heads[i]));
     const std::size_t n = recs.size() - 8;
     // Sums by group of the summary: subject, exempt, not subject; then the whole.
     std::int64_t g[3][5] = {}, all[5] = {};
@@ -97,10 +102,12 @@ std::vector<std::string> CheckDmrRecords(const std::string& bytes) {
         }
         r.same(r.num(d, 4, 7, no), static_cast<std::int64_t>(k + 1), fmt::format("Registo {}: número de linha", no));
         r.num(d, 11, 9, no);
-        const std::int64_t v[5] = {r.sig(d, 39, 15, no), r.sig(d, 59, 14, no), r.sig(d, 73, 14, no), r.sig(d, 114, 14, no), r.sig(d, 128, 14, no)};
+        const std::int64_t v[5] = {r.sig(d, 39, 15, no), r.sig(d, 59, 14, no), r.sig(d, 73, 14, no),
+                                   r.sig(d, 114, 14, no), r.sig(d, 128, 14, no)};
         const std::string type = d.substr(53, 3);
         const std::string region = d.substr(56, 2);
-        r.expect(region == "C " || region == "RA" || region == "RM", fmt::format("Registo {}: local de obtenção \"{}\" inválido.", no, region));
+        r.expect(region == "C " || region == "RA" || region == "RM",
+                 fmt::format("Registo {}: local de obtenção \"{}\" inválido.", no, region));
         const bool notSubject = type == "A21" || type == "A22" || type == "A23" || type == "A20";
         const bool exempt = type == "A68";
         const int group = notSubject ? 2 : exempt ? 1 : 0;
@@ -119,8 +126,10 @@ std::vector<std::string> CheckDmrRecords(const std::string& bytes) {
     std::size_t pos = 4;
     for (int i = 0; i < 5; ++i) {
         r.same(r.sig(r4, pos, w4[i], 4), g[0][i], fmt::format("Registo 004: {} sujeitos contra as linhas", names[i]));
-        r.same(r.sig(r4, pos + 76, w4[i], 4), g[1][i], fmt::format("Registo 004: {} isentos contra as linhas", names[i]));
-        r.same(r.sig(r5, pos, w4[i], 5), g[2][i], fmt::format("Registo 005: {} não sujeitos contra as linhas", names[i]));
+        r.same(r.sig(r4, pos + 76, w4[i], 4), g[1][i],
+               fmt::format("Registo 004: {} isentos contra as linhas", names[i]));
+        r.same(r.sig(r5, pos, w4[i], 5), g[2][i],
+               fmt::format("Registo 005: {} não sujeitos contra as linhas", names[i]));
         pos += w4[i];
     }
     const std::size_t wt[5] = {17, 16, 16, 16, 16};
@@ -140,7 +149,8 @@ std::vector<std::string> CheckDmrRecords(const std::string& bytes) {
         pos += w9[i];
     }
     r.same(r.num(r9, 101, 7, no9), static_cast<std::int64_t>(n + 2), "Registo 009: número de registos");
-    r.expect(Starts(recs[6 + n], "099") && Starts(recs[7 + n], "999"), "Os registos 099 e 999 devem fechar o ficheiro.");
+    r.expect(Starts(recs[6 + n], "099") && Starts(recs[7 + n], "999"),
+             "Os registos 099 e 999 devem fechar o ficheiro.");
     r.same(r.num(recs[6 + n], 4, 9, no9 + 1), static_cast<std::int64_t>(n + 4), "Registo 099: número de registos");
     r.same(r.num(recs[7 + n], 4, 9, no9 + 2), static_cast<std::int64_t>(n + 6), "Registo 999: número de registos");
     return p;
@@ -154,7 +164,8 @@ std::vector<std::string> CheckDarcRecords(const std::string& bytes) {
     if (recs.size() < 10) return {"A declaração não tem nenhuma linha de rendimentos (registo J02)."};
     Reader r{p};
     const char* heads[] = {"001ASCII12", "002DANUAL", "003", "0040000000001000000", "005001", "J01"};
-    for (std::size_t i = 0; i < 6; ++i) r.expect(Starts(recs[i], heads[i]), fmt::format("O registo {} devia começar por {}.", i + 1, heads[i]));
+    for (std::size_t i = 0; i < 6; ++i)
+        r.expect(Starts(recs[i], heads[i]), fmt::format("O registo {} devia começar por {}.", i + 1, heads[i]));
     const std::size_t n = recs.size() - 9;
     std::int64_t income = 0, withheldLines = 0, contributions = 0, union_ = 0, surtax = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -176,19 +187,22 @@ std::vector<std::string> CheckDarcRecords(const std::string& bytes) {
     }
     const std::string& j01 = recs[5];
     std::int64_t withheld = 0;
-    for (std::size_t t = 0; t < 8; ++t) withheld += r.num(j01, 17 + 13 * t, 13, 6);
+    for (std::size_t t = 0; t < 8; ++t)
+        withheld += r.num(j01, 17 + 13 * t, 13, 6);
     const std::string& j99 = recs[6 + n];
     const std::size_t no = 7 + n;
     r.expect(Starts(j99, "J99"), fmt::format("O registo {} devia ser o J99.", no));
     r.same(r.num(j99, 4, 15, no), withheld, "Registo J99: soma das retenções do registo J01");
-    r.same(r.num(j99, 19, 15, no), withheld + r.num(j01, 121, 13, 6) - r.num(j01, 134, 13, 6), "Registo J99: total líquido das compensações");
+    r.same(r.num(j99, 19, 15, no), withheld + r.num(j01, 121, 13, 6) - r.num(j01, 134, 13, 6),
+           "Registo J99: total líquido das compensações");
     r.same(r.num(j99, 34, 15, no), withheldLines, "Registo J99: retenções contra as linhas");
     r.same(r.num(j99, 49, 15, no), income, "Registo J99: rendimentos contra as linhas");
     r.same(r.num(j99, 79, 14, no), contributions, "Registo J99: contribuições contra as linhas");
     r.same(r.num(j99, 93, 14, no), union_, "Registo J99: quotizações contra as linhas");
     r.same(r.num(j99, 107, 14, no), surtax, "Registo J99: sobretaxa contra as linhas");
     r.same(r.num(j99, 121, 7, no), static_cast<std::int64_t>(n), "Registo J99: número de linhas");
-    r.expect(Starts(recs[7 + n], "006") && Starts(recs[8 + n], "999"), "Os registos 006 e 999 devem fechar o ficheiro.");
+    r.expect(Starts(recs[7 + n], "006") && Starts(recs[8 + n], "999"),
+             "Os registos 006 e 999 devem fechar o ficheiro.");
     r.same(r.num(recs[7 + n], 4, 9, no + 1), static_cast<std::int64_t>(n + 5), "Registo 006: número de registos");
     r.same(r.num(recs[8 + n], 4, 9, no + 2), static_cast<std::int64_t>(n + 7), "Registo 999: número de registos");
     return p;
@@ -200,7 +214,8 @@ std::vector<std::string> CheckRemunerationRecords(const std::string& bytes, bool
     Lengths(recs, insurance ? 124 : 118, p);
     if (!p.empty()) return p;
     Reader r{p};
-    if (recs.empty() || !Starts(recs[0], insurance ? "R0FOLHAF  01" : "R0RC4008  01")) return {"O ficheiro não começa pelo registo R0."};
+    if (recs.empty() || !Starts(recs[0], insurance ? "R0FOLHAF  01" : "R0RC4008  01"))
+        return {"O ficheiro não começa pelo registo R0."};
     std::size_t i = 1;
     while (i < recs.size()) {
         if (!Starts(recs[i], "R1")) return {fmt::format("O registo {} devia ser um registo R1.", i + 1)};
@@ -209,7 +224,8 @@ std::vector<std::string> CheckRemunerationRecords(const std::string& bytes, bool
         std::int64_t count = 0, sum = 0;
         while (i < recs.size() && Starts(recs[i], "R2")) {
             const std::string& d = recs[i];
-            r.expect(d.substr(2, 15) == employer, fmt::format("Registo {}: linha de outra entidade empregadora no grupo.", i + 1));
+            r.expect(d.substr(2, 15) == employer,
+                     fmt::format("Registo {}: linha de outra entidade empregadora no grupo.", i + 1));
             r.expect(d[105] == '0' || d[105] == '-', fmt::format("Registo {}: sinal dos dias inválido.", i + 1));
             r.expect(d[117] == '0' || d[117] == '-', fmt::format("Registo {}: sinal do valor inválido.", i + 1));
             r.num(d, 18, 11, i + 1);
@@ -222,12 +238,14 @@ std::vector<std::string> CheckRemunerationRecords(const std::string& bytes, bool
             ++count;
             ++i;
         }
-        if (i >= recs.size() || !Starts(recs[i], "R3")) return {fmt::format("Falta o registo R3 do grupo que acaba no registo {}.", i)};
+        if (i >= recs.size() || !Starts(recs[i], "R3"))
+            return {fmt::format("Falta o registo R3 do grupo que acaba no registo {}.", i)};
         const std::string& t = recs[i];
         r.expect(t.substr(2, 15) == employer, fmt::format("Registo {}: total de outra entidade empregadora.", i + 1));
         r.expect(t.substr(17, 11) == "99999999999", fmt::format("Registo {}: faltam os onze noves.", i + 1));
         const std::int64_t total = r.num(t, 29, 14, i + 1);
-        r.same(t[42] == '-' ? -total : total, sum, fmt::format("Registo {}: total das remunerações contra as linhas", i + 1));
+        r.same(t[42] == '-' ? -total : total, sum,
+               fmt::format("Registo {}: total das remunerações contra as linhas", i + 1));
         r.num(t, 44, 12, i + 1);
         r.num(t, 57, 4, i + 1);
         r.same(r.num(t, 61, 6, i + 1), count, fmt::format("Registo {}: número de linhas R2", i + 1));

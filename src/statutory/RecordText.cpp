@@ -46,7 +46,9 @@ std::string Padded(std::string_view raw, int n) {
     return out;
 }
 
-std::string Cut(std::string_view text, int n) { return FixedWidth(Printable(text), n); }
+std::string Cut(std::string_view text, int n) {
+    return FixedWidth(Printable(text), n);
+}
 
 std::string Exact(std::string_view text, int n, std::string_view field) {
     if (static_cast<int>(Utf8Length(text)) > n)
@@ -54,7 +56,9 @@ std::string Exact(std::string_view text, int n, std::string_view field) {
     return Padded(text, n);
 }
 
-std::string Blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
+std::string Blanks(int n) {
+    return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string();
+}
 
 static UserError TooWide(std::string_view field, std::string_view shown, int width) {
     return UserError(fmt::format("O valor {} do campo {} não cabe nas {} posições do ficheiro.", shown, field, width));
@@ -75,8 +79,8 @@ std::string PatternDigits(double value, int intDigits, int decimals, std::string
 std::string CentsField(Currency amount, int width, std::string_view field) {
     const std::int64_t cents = amount.roundedCents();
     if (cents < 0)
-        throw UserError(fmt::format("O campo {} tem o valor negativo {} €, que este ficheiro não permite declarar.", field,
-                                    amount.toString(2)));
+        throw UserError(fmt::format("O campo {} tem o valor negativo {} €, que este ficheiro não permite declarar.",
+                                    field, amount.toString(2)));
     std::string digits = std::to_string(cents);
     if (static_cast<int>(digits.size()) > width) throw TooWide(field, amount.toString(2) + " €", width);
     return std::string(static_cast<std::size_t>(width) - digits.size(), '0') + digits;
@@ -117,10 +121,11 @@ std::string EmployeeProblem(int employee, std::string_view name, std::string_vie
 std::string PlainCapitals(std::string_view utf8) {
     // Latin-1 letters U+00C0..U+00FF by code point; the multiplication sign and the division
     // sign are not letters and stay.
-    static const char* folded[64] = {"A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
-                                     "D", "N", "O", "O", "O", "O", "O", "\xC3\x97", "O", "U", "U", "U", "U", "Y", "TH", "SS",
-                                     "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
-                                     "D", "N", "O", "O", "O", "O", "O", "\xC3\xB7", "O", "U", "U", "U", "U", "Y", "TH", "Y"};
+    static const char* folded[64] = {"A", "A", "A", "A",        "A",  "A",  "AE", "C", "E", "E", "E",        "E", "I",
+                                     "I", "I", "I", "D",        "N",  "O",  "O",  "O", "O", "O", "\xC3\x97", "O", "U",
+                                     "U", "U", "U", "Y",        "TH", "SS", "A",  "A", "A", "A", "A",        "A", "AE",
+                                     "C", "E", "E", "E",        "E",  "I",  "I",  "I", "I", "D", "N",        "O", "O",
+                                     "O", "O", "O", "\xC3\xB7", "O",  "U",  "U",  "U", "U", "Y", "TH",       "Y"};
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
@@ -133,8 +138,10 @@ std::string PlainCapitals(std::string_view utf8) {
                 continue;
             }
         }
-        if (c >= 'a' && c <= 'z') out += static_cast<char>(c - 'a' + 'A');
-        else out += static_cast<char>(c);
+        if (c >= 'a' && c <= 'z')
+            out += static_cast<char>(c - 'a' + 'A');
+        else
+            out += static_cast<char>(c);
         ++i;
     }
     return out;
@@ -153,16 +160,20 @@ std::string ToAnsiFile(std::string_view utf8) {
     while (i < utf8.size()) {
         std::size_t len = 1;
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0xF0) len = 4;
-        else if (c >= 0xE0) len = 3;
-        else if (c >= 0xC0) len = 2;
+        if (c >= 0xF0)
+            len = 4;
+        else if (c >= 0xE0)
+            len = 3;
+        else if (c >= 0xC0)
+            len = 2;
         std::string piece(utf8.substr(i, len)), tmp;
         if (!ToCp1252Checked(piece, tmp)) {
             const auto lineStart = utf8.rfind('\n', i);
             const auto from = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-            throw UserError(fmt::format("O carácter \"{}\" não pode ser escrito no ficheiro (linha que começa por \"{}\"). "
-                                        "Corrija o texto e volte a criar o ficheiro.",
-                                        piece, Utf8Left(utf8.substr(from), 20)));
+            throw UserError(
+                fmt::format("O carácter \"{}\" não pode ser escrito no ficheiro (linha que começa por \"{}\"). "
+                            "Corrija o texto e volte a criar o ficheiro.",
+                            piece, Utf8Left(utf8.substr(from), 20)));
         }
         i += len;
     }
@@ -176,7 +187,8 @@ fs::path OutputPath(const fs::path& folder, const std::string& fileName) {
         if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
             static_cast<unsigned char>(c) < 32)
             throw UserError(fmt::format("O nome do ficheiro \"{}\" tem caracteres que não são permitidos. "
-                                        "Verifique o NIF da empresa.", fileName));
+                                        "Verifique o NIF da empresa.",
+                                        fileName));
     if (fileName.empty() || fileName == "." || fileName == "..") throw UserError("O nome do ficheiro está vazio.");
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(folder, ec))
@@ -201,7 +213,9 @@ std::vector<std::string> WriteCheckedFile(const fs::path& target, std::string_vi
         std::ifstream in(temp, std::ios::binary);
         back.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::vector<std::string> problems = back == bytes ? check(back) : std::vector<std::string>{"O ficheiro gravado não corresponde ao que foi escrito."};
+    std::vector<std::string> problems =
+        back == bytes ? check(back)
+                      : std::vector<std::string>{"O ficheiro gravado não corresponde ao que foi escrito."};
     std::error_code ec;
     if (!problems.empty()) {
         fs::remove(temp, ec);

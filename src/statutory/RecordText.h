@@ -74,7 +74,8 @@ using FileCheck = std::function<std::vector<std::string>(const std::string& byte
 // As WriteWholeFile, but the temporary file is read back and checked before it takes the
 // declaration's name: a file that fails the check is removed, its problems returned, and
 // whatever was there before under that name is left alone.
-std::vector<std::string> WriteCheckedFile(const std::filesystem::path& target, std::string_view bytes, const FileCheck& check);
+std::vector<std::string> WriteCheckedFile(const std::filesystem::path& target, std::string_view bytes,
+                                          const FileCheck& check);
 
 // Capitals without accents or other marks (every Latin-1 letter: "ë" -> "E", "ñ" -> "N",
 // "ß" -> "SS"), as the Social Security and insurance files require for names.
@@ -84,8 +85,7 @@ std::string PlainCapitals(std::string_view utf8);
 std::filesystem::path OutputPath(const std::filesystem::path& folder, const std::string& fileName);
 
 // Compile-time record layouts: the widths of a record must add up to its length.
-template <int... Widths>
-constexpr int SumOfWidths() {
+template <int... Widths> constexpr int SumOfWidths() {
     return (0 + ... + Widths);
 }
 
@@ -110,6 +110,7 @@ std::string NifDigits(std::string_view stored);
 std::string EmployeeProblem(int employee, std::string_view name, std::string_view what);
 // The message of an export refused for missing or invalid data.
 inline constexpr const char* kMissingDataMessage =
-    "O ficheiro não foi criado: faltam dados ou há dados inválidos.\r\nCorrija o que está na lista e volte a criar o ficheiro.";
+    "O ficheiro não foi criado: faltam dados ou há dados inválidos.\r\nCorrija o que está na lista e volte a criar o "
+    "ficheiro.";
 
 } // namespace tavernix::statutory

@@ -11,7 +11,8 @@ namespace tavernix::statutory {
 
 std::string NumberPart2(const std::string& numCont2) {
     std::string t = numCont2;
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
+        t.pop_back();
     t = "0000" + t;
     return t.substr(t.size() - 4);
 }
@@ -20,7 +21,8 @@ namespace {
 
 void Width(const std::string& value, std::size_t width, const char* field, const std::string& where) {
     if (Utf8Length(value) != width)
-        throw UserError(fmt::format("O campo {} ({}) tem \"{}\" e devia ter {} caracteres.", field, where, value, width));
+        throw UserError(
+            fmt::format("O campo {} ({}) tem \"{}\" e devia ter {} caracteres.", field, where, value, width));
 }
 
 } // namespace
@@ -28,7 +30,8 @@ void Width(const std::string& value, std::size_t width, const char* field, const
 void CheckDelivered(const RemunerationGroup& g) {
     const std::string where = fmt::format("estabelecimento {}", g.numCont2);
     if (Trim(g.numCont1).empty())
-        throw UserError(fmt::format("O número de identificação da Segurança Social da entidade empregadora não está preenchido ({}).", where));
+        throw UserError(fmt::format(
+            "O número de identificação da Segurança Social da entidade empregadora não está preenchido ({}).", where));
     Width(g.numCont1, 11, "R_NUMCONT1 (NISS da entidade empregadora)", where);
     Width(g.datRem, 6, "R_DATREM (período)", where);
     Width(g.sinRem, 1, "RSINREM (sinal)", where);
@@ -48,22 +51,29 @@ std::vector<std::string> RemunerationMissingData(const std::vector<const Remuner
     std::vector<std::string> p;
     for (const auto* g : groups)
         if (!IsValidNiss(Trim(g->numCont1)))
-            p.push_back(fmt::format("Estabelecimento {}: o número de identificação da Segurança Social da entidade empregadora está em "
-                                    "falta ou é inválido (\"{}\").",
-                                    NumberPart2(g->numCont2), Trim(g->numCont1)));
+            p.push_back(fmt::format(
+                "Estabelecimento {}: o número de identificação da Segurança Social da entidade empregadora está em "
+                "falta ou é inválido (\"{}\").",
+                NumberPart2(g->numCont2), Trim(g->numCont1)));
     std::vector<int> seen;
     for (const auto* l : lines) {
         // One entry per employee, however many lines of remuneration the employee has.
         bool repeated = false;
-        for (int e : seen) repeated = repeated || e == l->employee;
+        for (int e : seen)
+            repeated = repeated || e == l->employee;
         if (repeated) continue;
         seen.push_back(l->employee);
         const std::string who = fmt::format("Funcionário Nº {} - {}: ", l->employee, Trim(l->nomBen));
-        if (Trim(l->numBen).empty()) p.push_back(who + "falta o número de identificação da Segurança Social (ficha do funcionário).");
+        if (Trim(l->numBen).empty())
+            p.push_back(who + "falta o número de identificação da Segurança Social (ficha do funcionário).");
         else if (!IsValidNiss(Trim(l->numBen)))
-            p.push_back(who + fmt::format("o número de identificação da Segurança Social \"{}\" é inválido (ficha do funcionário).", Trim(l->numBen)));
+            p.push_back(
+                who +
+                fmt::format("o número de identificação da Segurança Social \"{}\" é inválido (ficha do funcionário).",
+                            Trim(l->numBen)));
         const std::string birth = Trim(l->datNasc);
-        if (birth.size() != 8 || !IsAllDigits(birth)) p.push_back(who + "falta a data de nascimento (ficha do funcionário).");
+        if (birth.size() != 8 || !IsAllDigits(birth))
+            p.push_back(who + "falta a data de nascimento (ficha do funcionário).");
     }
     return p;
 }

@@ -8,34 +8,34 @@
 namespace tavernix::statutory {
 
 struct RemunerationGroup {
-    std::string numCont1;  // R_NUMCONT1, as delivered (employer NISS)
-    std::string numCont2;  // R_NUMCONT2 as text (establishment)
-    int crss = 0;          // RC_CRSS
-    int regi = 0;          // RC_REGI
-    std::string razSoc;    // RRAZSOC
-    std::string datRem;    // R_DATREM, as delivered (yyyymm)
-    double totRem = 0;     // RTOTREM
-    std::string sinRem;    // RSINREM
-    double totCon = 0;     // RTOTCON
-    std::string sinCon;    // RSINCON
-    double taxa = 0;       // RTAXA
+    std::string numCont1; // R_NUMCONT1, as delivered (employer NISS)
+    std::string numCont2; // R_NUMCONT2 as text (establishment)
+    int crss = 0;         // RC_CRSS
+    int regi = 0;         // RC_REGI
+    std::string razSoc;   // RRAZSOC
+    std::string datRem;   // R_DATREM, as delivered (yyyymm)
+    double totRem = 0;    // RTOTREM
+    std::string sinRem;   // RSINREM
+    double totCon = 0;    // RTOTCON
+    std::string sinCon;   // RSINCON
+    double taxa = 0;      // RTAXA
 };
 
 struct RemunerationLine {
-    int employee = 0;      // RC_FUNC
-    int covid = 1;         // RCovid
-    int crss = 0;          // RC_CRSS
-    int regi = 0;          // RC_REGI
-    std::string numCont2;  // R_NUMCONT2
-    std::string numBen;    // RNUMBEN
-    std::string nomBen;    // RNOMBEN
-    std::string datNasc;   // R_DATNASC
-    std::string mRefRem;   // R_MREFREM, as delivered
-    double diasTrb = 0;    // RDIASTRB
-    std::string sinDia;    // RSINDIA
-    std::string natRem;    // RNATREM
-    double valRem = 0;     // RVALREM
-    std::string sinRem;    // RSINREM
+    int employee = 0;        // RC_FUNC
+    int covid = 1;           // RCovid
+    int crss = 0;            // RC_CRSS
+    int regi = 0;            // RC_REGI
+    std::string numCont2;    // R_NUMCONT2
+    std::string numBen;      // RNUMBEN
+    std::string nomBen;      // RNOMBEN
+    std::string datNasc;     // R_DATNASC
+    std::string mRefRem;     // R_MREFREM, as delivered
+    double diasTrb = 0;      // RDIASTRB
+    std::string sinDia;      // RSINDIA
+    std::string natRem;      // RNATREM
+    double valRem = 0;       // RVALREM
+    std::string sinRem;      // RSINREM
     long long profissao = 0; // Profissao (insurance file only)
 };
 

@@ -19,7 +19,8 @@ void Collect(void* context, xmlErrorPtr error) {
     auto* out = static_cast<std::vector<std::string>*>(context);
     if (!error || !error->message) return;
     std::string message = error->message;
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
     out->push_back(error->line > 0 ? fmt::format("Linha {}: {}", error->line, message) : message);
 }
 
@@ -43,15 +44,18 @@ std::vector<std::string> ValidateAgainstSchema(const std::string& xml, const std
     std::unique_ptr<xmlSchema, SchemaDeleter> schema(xmlSchemaParse(pctx));
     xmlSchemaFreeParserCtxt(pctx);
     if (!schema)
-        throw UserError(fmt::format("O esquema \"{}\" não é válido: {}", schemaFile.string(), schemaErrors.empty() ? "" : schemaErrors.front()));
+        throw UserError(fmt::format("O esquema \"{}\" não é válido: {}", schemaFile.string(),
+                                    schemaErrors.empty() ? "" : schemaErrors.front()));
 
     std::vector<std::string> problems;
     xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema.get());
     xmlSchemaSetValidStructuredErrors(vctx, Collect, &problems);
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "document.xml", "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "document.xml", "UTF-8",
+                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc) {
         const xmlError* e = xmlGetLastError();
-        problems.push_back(fmt::format("O documento XML não está bem formado{}", e && e->message ? std::string(": ") + e->message : "."));
+        problems.push_back(fmt::format("O documento XML não está bem formado{}",
+                                       e && e->message ? std::string(": ") + e->message : "."));
     } else {
         const int rc = xmlSchemaValidateDoc(vctx, doc);
         if (rc != 0 && problems.empty()) problems.push_back("O documento não é válido segundo o esquema.");

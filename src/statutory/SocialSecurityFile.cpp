@@ -9,7 +9,7 @@ namespace tavernix::statutory {
 // Fixed parts of the layout; the delivered fields (11 + 6 in R1 and R3's signs, 10 in R2) make
 // up the rest of the 118 characters.
 static_assert(SumOfWidths<12, 106>() == kDriRecordLength);
-static_assert(SumOfWidths<2, 11, 4, 9, 66, 6, 20>() == kDriRecordLength);          // R1
+static_assert(SumOfWidths<2, 11, 4, 9, 66, 6, 20>() == kDriRecordLength);                // R1
 static_assert(SumOfWidths<2, 11, 4, 11, 60, 8, 6, 3, 1, 2, 9, 1>() == kDriRecordLength); // R2
 static_assert(SumOfWidths<2, 11, 4, 11, 14, 1, 12, 1, 4, 6, 52>() == kDriRecordLength);  // R3
 
@@ -21,9 +21,12 @@ namespace {
 
 bool InSection(int covid, int section) {
     switch (section) {
-    case 0: return covid <= 1;
-    case 1: return covid == 2;
-    default: return covid == 3;
+    case 0:
+        return covid <= 1;
+    case 1:
+        return covid == 2;
+    default:
+        return covid == 3;
     }
 }
 
@@ -52,20 +55,23 @@ std::string BuildSocialSecurityFile(const SocialSecurityInput& in) {
         for (const auto& g : in.groups[static_cast<std::size_t>(section)]) {
             CheckDelivered(g);
             const std::string part2 = NumberPart2(g.numCont2);
-            out += "R1" + g.numCont1 + part2 + Padded(in.companyNif, 9) + Padded(PlainCapitals(g.razSoc), 66) + g.datRem + Blanks(20) + kCrLf;
+            out += "R1" + g.numCont1 + part2 + Padded(in.companyNif, 9) + Padded(PlainCapitals(g.razSoc), 66) +
+                   g.datRem + Blanks(20) + kCrLf;
             long long count = 0;
             for (const auto& l : in.lines) {
                 if (!InSection(l.covid, section) || !LineOfGroup(l, g)) continue;
                 CheckDelivered(l);
-                out += "R2" + g.numCont1 + part2 + Padded(l.numBen, 11) + Padded(PlainCapitals(l.nomBen), 60) + Padded(l.datNasc, 8) + l.mRefRem +
+                out += "R2" + g.numCont1 + part2 + Padded(l.numBen, 11) + Padded(PlainCapitals(l.nomBen), 60) +
+                       Padded(l.datNasc, 8) + l.mRefRem +
                        PatternDigits(l.diasTrb, 2, 1, "RDIASTRB (dias de trabalho)") + l.sinDia + l.natRem +
                        PatternDigits(l.valRem, 7, 2, "RVALREM (remuneração)") + l.sinRem + kCrLf;
                 ++count;
             }
-            out += "R3" + g.numCont1 + part2 + std::string(11, '9') + PatternDigits(g.totRem, 12, 2, "RTOTREM (total das remunerações)") +
-                   g.sinRem + PatternDigits(g.totCon, 10, 2, "RTOTCON (total das contribuições)") + g.sinCon +
-                   PatternDigits(g.taxa, 2, 2, "RTAXA (taxa contributiva)") + Counter(count, 6, "número de registos R2") + Blanks(52) +
-                   kCrLf;
+            out += "R3" + g.numCont1 + part2 + std::string(11, '9') +
+                   PatternDigits(g.totRem, 12, 2, "RTOTREM (total das remunerações)") + g.sinRem +
+                   PatternDigits(g.totCon, 10, 2, "RTOTCON (total das contribuições)") + g.sinCon +
+                   PatternDigits(g.taxa, 2, 2, "RTAXA (taxa contributiva)") +
+                   Counter(count, 6, "número de registos R2") + Blanks(52) + kCrLf;
         }
     }
     return out;

@@ -12,10 +12,10 @@
 namespace tavernix::statutory {
 
 struct SocialSecurityInput {
-    std::string companyNif;                                 // firm.NFISCAL as stored
-    std::vector<RemunerationLine> lines;                    // CS92, in its own order
-    std::array<std::vector<RemunerationGroup>, 3> groups;   // CS94, CS95, CS96 in KEY_1 order
-    std::array<bool, 3> classes{true, false, false};        // the three export options
+    std::string companyNif;                               // firm.NFISCAL as stored
+    std::vector<RemunerationLine> lines;                  // CS92, in its own order
+    std::array<std::vector<RemunerationGroup>, 3> groups; // CS94, CS95, CS96 in KEY_1 order
+    std::array<bool, 3> classes{true, false, false};      // the three export options
 };
 
 inline constexpr int kDriRecordLength = 118;
@@ -28,7 +28,8 @@ std::vector<std::string> SocialSecurityMissingData(const SocialSecurityInput& in
 // Until when the text file is accepted: from January 2027 the declaration is the one the
 // Social Security computes and the employer confirms.
 inline constexpr const char* kSocialSecurityFileNotice =
-    "Este ficheiro é aceite pela Segurança Social Direta até à declaração de dezembro de 2026; a partir de janeiro de 2027 a "
+    "Este ficheiro é aceite pela Segurança Social Direta até à declaração de dezembro de 2026; a partir de janeiro de "
+    "2027 a "
     "declaração é apurada pela Segurança Social e confirmada pela entidade empregadora.";
 
 // The file text in UTF-8, records ended by CR LF. Throws UserError for a value that does not fit.

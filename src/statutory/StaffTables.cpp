@@ -16,11 +16,12 @@
 
 namespace tavernix::statutory {
 
-static_assert(SumOfWidths<2, 100, 9, 9, 9, 60>() == 189);                                                     // 00
-static_assert(SumOfWidths<2, 9, 4, 40, 20, 7, 20, 9, 9, 60, 6, 9, 4, 12, 4, 4, 4, 12>() == 235);               // 10
-static_assert(SumOfWidths<2, 4, 60, 40, 20, 7, 20, 9, 9, 60, 6, 11, 5, 5>() == 258);                           // 20
-static_assert(SumOfWidths<2, 4, 5, 2, 8, 6, 5>() == 32);                                                       // 30
-static_assert(SumOfWidths<2, 4, 5, 2, 40, 6, 6, 6, 8, 8, 8, 8, 3, 3, 3, 1, 5, 6, 3, 3, 1, 1, 1, 1, 1, 11>() == 146); // 40
+static_assert(SumOfWidths<2, 100, 9, 9, 9, 60>() == 189);                                        // 00
+static_assert(SumOfWidths<2, 9, 4, 40, 20, 7, 20, 9, 9, 60, 6, 9, 4, 12, 4, 4, 4, 12>() == 235); // 10
+static_assert(SumOfWidths<2, 4, 60, 40, 20, 7, 20, 9, 9, 60, 6, 11, 5, 5>() == 258);             // 20
+static_assert(SumOfWidths<2, 4, 5, 2, 8, 6, 5>() == 32);                                         // 30
+static_assert(SumOfWidths<2, 4, 5, 2, 40, 6, 6, 6, 8, 8, 8, 8, 3, 3, 3, 1, 5, 6, 3, 3, 1, 1, 1, 1, 1, 11>() ==
+              146); // 40
 
 std::string StaffTablesFileName(const std::string& companyCode, const std::string& companyNif, int year) {
     return fmt::format("QP_{}_{}_{}.xml", companyCode, companyNif, year);
@@ -37,11 +38,17 @@ std::string NumberText(double v) {
 namespace {
 
 // A value of blanks only is left out like an empty one: the portal rejects empty elements.
-std::string Value(std::string_view v) { return Trim(v).empty() ? std::string() : std::string(v); }
+std::string Value(std::string_view v) {
+    return Trim(v).empty() ? std::string() : std::string(v);
+}
 
-std::string Attr(const char* table) { return fmt::format(" tbl=\"{}\"", table); }
+std::string Attr(const char* table) {
+    return fmt::format(" tbl=\"{}\"", table);
+}
 
-bool PromotionShown(const QpWorker& w) { return !w.ultp.isNull() && (w.coni.isNull() || !(w.ultp < w.coni)); }
+bool PromotionShown(const QpWorker& w) {
+    return !w.ultp.isNull() && (w.coni.isNull() || !(w.ultp < w.coni));
+}
 
 const QpEstablishment& EstablishmentOf(const QpInput& in, int code, QpEstablishment& fallback) {
     auto it = in.establishments.find(code);
@@ -67,12 +74,20 @@ std::string Mid(std::string_view text, std::size_t from, std::size_t to) {
     return head.substr(i);
 }
 
-std::string Postal7(std::string_view codp) { return Cut(Mid(codp, 1, 4) + Mid(codp, 6, 8), 7); }
-std::string PostalPlace(std::string_view codp) { return Padded(Mid(codp, 10, 24), 20); }
+std::string Postal7(std::string_view codp) {
+    return Cut(Mid(codp, 1, 4) + Mid(codp, 6, 8), 7);
+}
+std::string PostalPlace(std::string_view codp) {
+    return Padded(Mid(codp, 10, 24), 20);
+}
 
-std::string EstablishmentNumber(int code) { return Counter(code - 1, 4, fmt::format("número do estabelecimento {}", code)); }
+std::string EstablishmentNumber(int code) {
+    return Counter(code - 1, 4, fmt::format("número do estabelecimento {}", code));
+}
 
-std::string YearMonth(const Date& d) { return d.isNull() ? std::string("000000") : fmt::format("{:04}{:02}", d.year(), d.month()); }
+std::string YearMonth(const Date& d) {
+    return d.isNull() ? std::string("000000") : fmt::format("{:04}{:02}", d.year(), d.month());
+}
 
 } // namespace
 
@@ -100,10 +115,14 @@ std::string LegalFormCode(std::string_view juri) {
 std::string CaeOf(std::string_view prin) {
     const std::string t = Trim(prin);
     const std::string cae = t.substr(0, 5);
-    return cae.size() == 5 && IsAllDigits(cae) && (t.size() == 5 || !std::isdigit(static_cast<unsigned char>(t[5]))) ? cae : std::string();
+    return cae.size() == 5 && IsAllDigits(cae) && (t.size() == 5 || !std::isdigit(static_cast<unsigned char>(t[5])))
+               ? cae
+               : std::string();
 }
 
-std::string YearMonthIso(const Date& d) { return d.isNull() ? std::string() : fmt::format("{:04}-{:02}", d.year(), d.month()); }
+std::string YearMonthIso(const Date& d) {
+    return d.isNull() ? std::string() : fmt::format("{:04}-{:02}", d.year(), d.month());
+}
 
 // Normal weekly hours as hours and tenths, in half hours ("40" -> "400"); nothing when the
 // contract's hours do not fit the report's form.
@@ -113,14 +132,19 @@ std::string WeeklyHours(double hours) {
     return fmt::format("{:03}", tenths);
 }
 
-std::string WholeHours(double h) { return fmt::format("{}", std::clamp(std::llround(h), 0LL, 999LL)); }
+std::string WholeHours(double h) {
+    return fmt::format("{}", std::clamp(std::llround(h), 0LL, 999LL));
+}
 
-int HeadOffice(const QpInput& in) { return in.establishments.empty() ? 1 : in.establishments.begin()->first; }
+int HeadOffice(const QpInput& in) {
+    return in.establishments.empty() ? 1 : in.establishments.begin()->first;
+}
 
 // The establishments of the document: every one the company has, and any a worker names.
 std::vector<int> EstablishmentCodes(const QpInput& in) {
     std::vector<int> codes;
-    for (const auto& [code, e] : in.establishments) codes.push_back(code);
+    for (const auto& [code, e] : in.establishments)
+        codes.push_back(code);
     for (const auto& w : in.workers)
         if (std::find(codes.begin(), codes.end(), w.establishment) == codes.end()) codes.push_back(w.establishment);
     std::sort(codes.begin(), codes.end());
@@ -134,30 +158,38 @@ std::vector<std::string> StaffTablesMissingData(const QpInput& in) {
     const auto& f = in.company;
     if (Trim(f.name).empty()) p.push_back("Firma: falta o nome (ficha da firma).");
     if (LegalFormCode(f.juri).empty())
-        p.push_back("Firma: a natureza jurídica deve começar pelo código da tabela do Relatório Único (ficha da firma).");
-    if (CaeOf(f.prin).empty()) p.push_back("Firma: o código CAE (5 algarismos) não está no campo da actividade principal (ficha da firma).");
+        p.push_back(
+            "Firma: a natureza jurídica deve começar pelo código da tabela do Relatório Único (ficha da firma).");
+    if (CaeOf(f.prin).empty())
+        p.push_back("Firma: o código CAE (5 algarismos) não está no campo da actividade principal (ficha da firma).");
     for (const auto& w : in.workers) {
         auto need = [&](bool ok, const char* what) {
             if (!ok) p.push_back(EmployeeProblem(w.employee, w.name, what));
         };
         need(!Trim(w.name).empty(), "falta o nome (ficha do funcionário).");
-        need(IsValidNiss(Trim(w.niss)), "o número de identificação da Segurança Social está em falta ou é inválido (ficha do funcionário).");
+        need(IsValidNiss(Trim(w.niss)),
+             "o número de identificação da Segurança Social está em falta ou é inválido (ficha do funcionário).");
         need(w.sexo == "M" || w.sexo == "F", "falta o sexo (ficha do funcionário).");
         need(!w.nasc.isNull(), "falta a data de nascimento (ficha do funcionário).");
         need(!w.coni.isNull(), "falta a data de admissão (ficha do funcionário).");
-        need(!CodeOf(w.pensionRegime).empty(), "o regime do funcionário não tem o código do regime de reforma (tabela de regimes).");
+        need(!CodeOf(w.pensionRegime).empty(),
+             "o regime do funcionário não tem o código do regime de reforma (tabela de regimes).");
         need(!CodeOf(w.situCode).empty(), "falta a situação na profissão (ficha do funcionário).");
-        need(!CodeOf(w.profCode).empty(), "a profissão não tem o código para os Quadros de Pessoal (tabela de profissões).");
+        need(!CodeOf(w.profCode).empty(),
+             "a profissão não tem o código para os Quadros de Pessoal (tabela de profissões).");
         need(!CodeOf(w.irct).empty(), "falta o instrumento de regulamentação colectiva (ficha do funcionário).");
-        need(!CodeOf(w.cateCode).empty(), "a categoria não tem o código para os Quadros de Pessoal (tabela de categorias).");
-        need(!CodeOf(w.qualificationLevel).empty(), "a categoria não tem o nível de qualificação (tabela de categorias).");
+        need(!CodeOf(w.cateCode).empty(),
+             "a categoria não tem o código para os Quadros de Pessoal (tabela de categorias).");
+        need(!CodeOf(w.qualificationLevel).empty(),
+             "a categoria não tem o nível de qualificação (tabela de categorias).");
     }
     return p;
 }
 
 std::string BuildStaffTablesXml(const QpInput& in) {
     const std::string root = fmt::format(
-        "<relatorio_unico XML_DATA=\"3.2.13\" xmlns=\"{0}\" xmlns:t=\"{1}\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "<relatorio_unico XML_DATA=\"3.2.13\" xmlns=\"{0}\" xmlns:t=\"{1}\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
         "xsi:schemaLocation=\"{0} relatorio-qp-3.2.13.xsd {1} tipos-comuns-1.3.13.xsd {2} anexo-qp-1.3.13.xsd\">",
         kRuNamespace, kTiposComunsNamespace, kAnexoQpNamespace);
     XmlWriter x("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", root);
@@ -170,7 +202,8 @@ std::string BuildStaffTablesXml(const QpInput& in) {
     x.CloseTag(1, "header");
     x.OpenTag(1, "body");
     x.OpenTag(2, "anexos");
-    x.OpenTag(3, fmt::format("anexo_qp xmlns=\"{}\" XML_DATA=\"1.3.13\" ano=\"{:04}\" entidade=\"1\"", kAnexoQpNamespace, in.year));
+    x.OpenTag(3, fmt::format("anexo_qp xmlns=\"{}\" XML_DATA=\"1.3.13\" ano=\"{:04}\" entidade=\"1\"",
+                             kAnexoQpNamespace, in.year));
     const auto& f = in.company;
     const std::string companyCae = CaeOf(f.prin);
     // The people at service are at least the workers listed: a count left at 0 in the company
@@ -253,11 +286,12 @@ std::string BuildStaffTablesText(const QpInput& in) {
     std::string out;
     out.reserve(160 * (in.workers.size() + 8));
     out += "00" + Padded(f.contacto, 100) + Cut(f.telf, 9) + "000000000" + "000000000" + Padded(f.email, 60) + kCrLf;
-    out += "10" + Padded(f.nfiscal, 9) + Counter(in.year, 4, "ano") + Padded(f.mora, 40) + Padded(f.loca, 20) + Postal7(f.codp) +
-           PostalPlace(f.codp) + Cut(f.telf, 9) + "000000000" + Padded(f.email, 60) + Padded(f.codDisConFre, 6) + "000000000" +
-           Counter(f.anoc, 4, "ano de constituição") + RoundedDigits(f.capi * 100, 12, "capital social") +
-           RoundedDigits(f.capiN * 10, 4, "capital nacional") + RoundedDigits(f.capiE * 10, 4, "capital estrangeiro") +
-           RoundedDigits(f.capiP * 10, 4, "capital público") + RoundedDigits(f.vend * 100, 12, "volume de vendas") + kCrLf;
+    out += "10" + Padded(f.nfiscal, 9) + Counter(in.year, 4, "ano") + Padded(f.mora, 40) + Padded(f.loca, 20) +
+           Postal7(f.codp) + PostalPlace(f.codp) + Cut(f.telf, 9) + "000000000" + Padded(f.email, 60) +
+           Padded(f.codDisConFre, 6) + "000000000" + Counter(f.anoc, 4, "ano de constituição") +
+           RoundedDigits(f.capi * 100, 12, "capital social") + RoundedDigits(f.capiN * 10, 4, "capital nacional") +
+           RoundedDigits(f.capiE * 10, 4, "capital estrangeiro") + RoundedDigits(f.capiP * 10, 4, "capital público") +
+           RoundedDigits(f.vend * 100, 12, "volume de vendas") + kCrLf;
 
     QpEstablishment fallback;
     // Establishments and agreements. The last agreement is deliberately not reset when the
@@ -269,9 +303,10 @@ std::string BuildStaffTablesText(const QpInput& in) {
     for (const auto& w : in.workers) {
         const auto& e = EstablishmentOf(in, w.establishment, fallback);
         if (first || w.establishment != lastEsta) {
-            out += "20" + EstablishmentNumber(w.establishment) + Padded(e.nome, 60) + Padded(e.mora, 40) + Padded(e.loca, 20) +
-                   Postal7(e.codp) + PostalPlace(e.codp) + Cut(e.telf, 9) + "000000000" + Padded(f.email, 60) + Cut(e.codDisConFre, 6) +
-                   Cut(e.ncontrib, 11) + Cut(e.prin, 5) + RoundedDigits(e.npes, 5, "pessoas ao serviço do estabelecimento") + kCrLf;
+            out += "20" + EstablishmentNumber(w.establishment) + Padded(e.nome, 60) + Padded(e.mora, 40) +
+                   Padded(e.loca, 20) + Postal7(e.codp) + PostalPlace(e.codp) + Cut(e.telf, 9) + "000000000" +
+                   Padded(f.email, 60) + Cut(e.codDisConFre, 6) + Cut(e.ncontrib, 11) + Cut(e.prin, 5) +
+                   RoundedDigits(e.npes, 5, "pessoas ao serviço do estabelecimento") + kCrLf;
         }
         if (first || w.irct != lastIrct) {
             out += "30" + EstablishmentNumber(w.establishment) + Cut(w.irct, 5) + "00" + "00000000" + "000000" +
@@ -288,14 +323,17 @@ std::string BuildStaffTablesText(const QpInput& in) {
         if (first || w.establishment != lastEsta || w.irct != lastIrct) number = 0;
         number = number >= 99 ? 1 : number + 1;
         const std::string who = fmt::format(" (funcionário Nº {})", w.employee);
-        out += "40" + EstablishmentNumber(w.establishment) + Cut(w.irct, 5) + Counter(number, 2, "número do trabalhador") +
-               Padded(w.name, 40) + YearMonth(w.nasc) + YearMonth(w.coni) + (PromotionShown(w) ? YearMonth(w.ultp) : "000000") +
+        out += "40" + EstablishmentNumber(w.establishment) + Cut(w.irct, 5) +
+               Counter(number, 2, "número do trabalhador") + Padded(w.name, 40) + YearMonth(w.nasc) +
+               YearMonth(w.coni) + (PromotionShown(w) ? YearMonth(w.ultp) : "000000") +
                RoundedDigits(w.vBase * 100, 8, "remuneração base" + who) +
                RoundedDigits((w.vDiut + w.vRegu) * 100, 8, "diuturnidades e prestações regulares" + who) +
-               RoundedDigits(w.vExtr * 100, 8, "trabalho suplementar" + who) + RoundedDigits(w.vIrre * 100, 8, "prestações irregulares" + who) +
-               RoundedDigits(w.hNorm, 3, "horas normais" + who) + RoundedDigits(w.hExtr, 3, "horas suplementares" + who) +
-               RoundedDigits(w.hors * 10, 3, "horas por semana" + who) + WorkerSituation(w) + Cut(w.cateCode, 5) + Cut(w.profCode, 6) +
-               Cut(w.habiCode, 3) + "000" + "0" + Cut(w.situCode, 1) +
+               RoundedDigits(w.vExtr * 100, 8, "trabalho suplementar" + who) +
+               RoundedDigits(w.vIrre * 100, 8, "prestações irregulares" + who) +
+               RoundedDigits(w.hNorm, 3, "horas normais" + who) +
+               RoundedDigits(w.hExtr, 3, "horas suplementares" + who) +
+               RoundedDigits(w.hors * 10, 3, "horas por semana" + who) + WorkerSituation(w) + Cut(w.cateCode, 5) +
+               Cut(w.profCode, 6) + Cut(w.habiCode, 3) + "000" + "0" + Cut(w.situCode, 1) +
                (w.situCode == "1" ? std::string("0") : Cut(w.contract, 1)) + "1" + (w.sexo == "M" ? "1" : "2") +
                "00000000000" + kCrLf;
         lastEsta = w.establishment;

@@ -12,33 +12,33 @@
 
 namespace tavernix::statutory {
 
-struct QpCompany {        // firm
+struct QpCompany { // firm
     std::string name, prin, juri, nfiscal, contacto, telf, email, mora, loca, codp, codDisConFre;
     double npes = 0;
     int anoc = 0;
     double capi = 0, capiN = 0, capiE = 0, capiP = 0, vend = 0;
 };
 
-struct QpEstablishment {  // esta
+struct QpEstablishment { // esta
     int code = 0;
     std::string nome, mora, loca, codp, telf, codDisConFre, ncontrib, prin;
     double npes = 0;
 };
 
-struct QpWorker {         // one row of the SQL result with its linked func, cate, situ, prof, habi
-    int employee = 0;     // R_FUNC
-    int establishment = 0;// R_ESTA
-    std::string irct;     // R_IRT as text
+struct QpWorker {          // one row of the SQL result with its linked func, cate, situ, prof, habi
+    int employee = 0;      // R_FUNC
+    int establishment = 0; // R_ESTA
+    std::string irct;      // R_IRT as text
     double vBase = 0, vDiut = 0, vRegu = 0, vIrre = 0, vExtr = 0;
     double hNorm = 0, hExtr = 0, hFalt = 0;
     std::string name, niss, sexo;
     Date nasc, coni, ultp;
-    std::string contract; // func.C_CONT as text; empty when the employee has none
-    double hors = 0;      // func.HORS
-    std::string habiCode; // habi.CodigoQP
-    std::string situCode; // situ.CODI as text; empty when there is no linked situ row
-    std::string profCode; // prof.CodigoQP
-    std::string cateCode; // cate.CodigoQP
+    std::string contract;           // func.C_CONT as text; empty when the employee has none
+    double hors = 0;                // func.HORS
+    std::string habiCode;           // habi.CodigoQP
+    std::string situCode;           // situ.CODI as text; empty when there is no linked situ row
+    std::string profCode;           // prof.CodigoQP
+    std::string cateCode;           // cate.CodigoQP
     std::string qualificationLevel; // cate.NivelQual
     std::string pensionRegime;      // regi.CodigoRU: the retirement regime applied
 };

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
 #include "base/UserError.h"
 #include "statutory/DarcFile.h"
 #include "statutory/DmrFile.h"
@@ -20,7 +21,6 @@
 #include "statutory/StaffTables.h"
 #include "store/CompanySession.h"
 #include "store/Database.h"
-#include "base/MoneyText.h"
 
 namespace tavernix::statutory {
 
@@ -33,13 +33,15 @@ namespace {
 using Rec = std::unordered_map<std::string, std::string>;
 
 std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string t;
-    for (const auto& l : lines) t += (t.empty() ? "" : "\r\n") + l;
+    for (const auto& l : lines)
+        t += (t.empty() ? "" : "\r\n") + l;
     return t;
 }
 
@@ -50,7 +52,8 @@ Rec ReadRec(SQLite::Statement& q) {
         std::string v;
         if (c.isFloat()) {
             const double d = c.getDouble();
-            v = d == static_cast<double>(static_cast<long long>(d)) ? std::to_string(static_cast<long long>(d)) : NumberText(d);
+            v = d == static_cast<double>(static_cast<long long>(d)) ? std::to_string(static_cast<long long>(d))
+                                                                    : NumberText(d);
         } else if (!c.isNull()) {
             v = c.getString();
         }
@@ -87,8 +90,10 @@ Date DateOf(const Rec& r, const char* field) {
 std::vector<Rec> Query(store::Database& db, const std::string& sql, const std::vector<std::string>& binds = {}) {
     std::vector<Rec> out;
     SQLite::Statement q(db.sql(), sql);
-    for (std::size_t i = 0; i < binds.size(); ++i) q.bind(static_cast<int>(i + 1), binds[i]);
-    while (q.executeStep()) out.push_back(ReadRec(q));
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        q.bind(static_cast<int>(i + 1), binds[i]);
+    while (q.executeStep())
+        out.push_back(ReadRec(q));
     return out;
 }
 
@@ -123,7 +128,8 @@ void CheckPeriod(const Date& from, const Date& to) {
 }
 
 void CheckRange(int from, int to) {
-    if (from < 0 || to > 9999 || from > to) throw UserError(fmt::format("Intervalo de funcionários inválido: {} a {} (use 0 a 9999).", from, to));
+    if (from < 0 || to > 9999 || from > to)
+        throw UserError(fmt::format("Intervalo de funcionários inválido: {} a {} (use 0 a 9999).", from, to));
 }
 
 void CheckYear(int year) {
@@ -141,8 +147,10 @@ ExportOutcome WriteExport(const fs::path& folder, const std::string& fileName, c
         o.file = OutputPath(folder, fileName);
         const std::string bytes = build(o);
         if (o.problems.empty()) {
-            if (check) o.problems = WriteCheckedFile(o.file, bytes, check);
-            else WriteWholeFile(o.file, bytes);
+            if (check)
+                o.problems = WriteCheckedFile(o.file, bytes, check);
+            else
+                WriteWholeFile(o.file, bytes);
         }
         if (!o.problems.empty()) {
             o.ok = false;
@@ -198,7 +206,9 @@ RemunerationLine LineOf(const MemoryRow& r, bool withClass, bool withProfession)
 
 } // namespace
 
-std::string CheckedCompanyCode(const std::string& code) { return store::CompanyCodeOf(code); }
+std::string CheckedCompanyCode(const std::string& code) {
+    return store::CompanyCodeOf(code);
+}
 
 ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecurityOptions& o) {
     CheckPeriod(o.from, o.to);
@@ -215,14 +225,17 @@ ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecu
     in.companyNif = Txt(c.firm, "NFISCAL");
     in.classes = o.classes;
     const std::string nif = in.companyNif;
-    auto outcome = WriteExport(o.folder, SocialSecurityFileName(nif, o.to), "Mapa para o C.R.S.S.", [&](ExportOutcome& out) {
-        ReadMemoryTable(*c.db, "CS92", [&](const MemoryRow& r) { in.lines.push_back(LineOf(r, true, false)); });
-        const char* tables[] = {"CS94", "CS95", "CS96"};
-        for (std::size_t i = 0; i < 3; ++i)
-            ReadMemoryTable(*c.db, tables[i], [&](const MemoryRow& r) { in.groups[i].push_back(GroupOf(r)); });
-        out.problems = SocialSecurityMissingData(in);
-        return out.problems.empty() ? ToAnsiFile(BuildSocialSecurityFile(in)) : std::string();
-    }, [](const std::string& bytes) { return CheckRemunerationRecords(bytes, false); });
+    auto outcome = WriteExport(
+        o.folder, SocialSecurityFileName(nif, o.to), "Mapa para o C.R.S.S.",
+        [&](ExportOutcome& out) {
+            ReadMemoryTable(*c.db, "CS92", [&](const MemoryRow& r) { in.lines.push_back(LineOf(r, true, false)); });
+            const char* tables[] = {"CS94", "CS95", "CS96"};
+            for (std::size_t i = 0; i < 3; ++i)
+                ReadMemoryTable(*c.db, tables[i], [&](const MemoryRow& r) { in.groups[i].push_back(GroupOf(r)); });
+            out.problems = SocialSecurityMissingData(in);
+            return out.problems.empty() ? ToAnsiFile(BuildSocialSecurityFile(in)) : std::string();
+        },
+        [](const std::string& bytes) { return CheckRemunerationRecords(bytes, false); });
     DropMemoryTables(*c.db, {"CS92", "CS94", "CS95", "CS96", "CS98"});
     return outcome;
 }
@@ -232,7 +245,8 @@ ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o) {
     if (o.month < 1 || o.month > 12) throw UserError(fmt::format("Mês inválido: {} (use 1 a 12).", o.month));
     CheckRange(o.fromEmployee, o.toEmployee);
     const std::string region = DmrRegionCode(o.region);
-    if (region.empty()) throw UserError(fmt::format("Local de obtenção do rendimento inválido: \"{}\" (use C, RA ou RM).", o.region));
+    if (region.empty())
+        throw UserError(fmt::format("Local de obtenção do rendimento inválido: \"{}\" (use C, RA ou RM).", o.region));
     Company c = OpenCompany(ctx, o.company);
     const Date first(o.year, o.month, 1);
     CopyToMemory(*c.common, "abon", "CS98");
@@ -256,46 +270,50 @@ ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o) {
     in.impediment = o.impediment;
     in.impedimentFrom = o.impedimentFrom;
     in.impedimentTo = o.impedimentTo;
-    auto outcome = WriteExport(o.folder, DmrFileName(c.code, in.companyNif, o.year, o.month), kDmrTitle, [&](ExportOutcome& out) {
-        std::unordered_map<long long, std::pair<std::string, std::string>> people;
-        for (auto& f : Query(*c.db, "SELECT CODI, NOME, NFiscal FROM func"))
-            people.emplace(std::stoll(Txt(f, "CODI").empty() ? "0" : Txt(f, "CODI")), std::make_pair(Txt(f, "NOME"), Txt(f, "NFiscal")));
-        ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
-            DmrRow d;
-            d.employee = static_cast<int>(r.integer("Número"));
-            auto it = people.find(d.employee);
-            if (it != people.end()) {
-                d.name = it->second.first;
-                d.nif = it->second.second;
+    auto outcome = WriteExport(
+        o.folder, DmrFileName(c.code, in.companyNif, o.year, o.month), kDmrTitle,
+        [&](ExportOutcome& out) {
+            std::unordered_map<long long, std::pair<std::string, std::string>> people;
+            for (auto& f : Query(*c.db, "SELECT CODI, NOME, NFiscal FROM func"))
+                people.emplace(std::stoll(Txt(f, "CODI").empty() ? "0" : Txt(f, "CODI")),
+                               std::make_pair(Txt(f, "NOME"), Txt(f, "NFiscal")));
+            ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
+                DmrRow d;
+                d.employee = static_cast<int>(r.integer("Número"));
+                auto it = people.find(d.employee);
+                if (it != people.end()) {
+                    d.name = it->second.first;
+                    d.nif = it->second.second;
+                }
+                d.tipoRend = r.text("TipoRend");
+                d.vencimento = r.real("Vencimento");
+                d.alimentacaoSuj = r.real("Alimentação SUJ");
+                d.ajudaCustoSuj = r.real("AjudaCusto SUJ");
+                d.outrosAboRegSuj = r.real("OutrosAboReg SUJ");
+                d.outros = r.real("Outros");
+                d.subsidioFerias = r.real("Subsídio Férias");
+                d.subsidioNatal = r.real("Subsídio Natal");
+                d.irsJovem = r.real("IRS Jovem");
+                d.alimentacaoIse = r.real("Alimentação ISE");
+                d.ajudaCustoIse = r.real("AjudaCusto ISE");
+                d.outrosAboRegIse = r.real("OutrosAboReg ISE");
+                d.irs = r.real("I.R.S.");
+                d.segSocial = r.real("Seg. Social");
+                d.sindicato = r.real("Sindicato");
+                d.sobretaxa = r.real("Sobretaxa");
+                d.contributionEntity = r.text("Entidade");
+                in.rows.push_back(std::move(d));
+            });
+            DmrOutput built = BuildDmrFile(in);
+            out.warnings = built.warnings;
+            out.problems = built.problems;
+            if (built.problems.empty()) {
+                out.message = DmrDoneMessage();
+                out.title = std::string(" ") + kDmrTitle;
             }
-            d.tipoRend = r.text("TipoRend");
-            d.vencimento = r.real("Vencimento");
-            d.alimentacaoSuj = r.real("Alimentação SUJ");
-            d.ajudaCustoSuj = r.real("AjudaCusto SUJ");
-            d.outrosAboRegSuj = r.real("OutrosAboReg SUJ");
-            d.outros = r.real("Outros");
-            d.subsidioFerias = r.real("Subsídio Férias");
-            d.subsidioNatal = r.real("Subsídio Natal");
-            d.irsJovem = r.real("IRS Jovem");
-            d.alimentacaoIse = r.real("Alimentação ISE");
-            d.ajudaCustoIse = r.real("AjudaCusto ISE");
-            d.outrosAboRegIse = r.real("OutrosAboReg ISE");
-            d.irs = r.real("I.R.S.");
-            d.segSocial = r.real("Seg. Social");
-            d.sindicato = r.real("Sindicato");
-            d.sobretaxa = r.real("Sobretaxa");
-            d.contributionEntity = r.text("Entidade");
-            in.rows.push_back(std::move(d));
-        });
-        DmrOutput built = BuildDmrFile(in);
-        out.warnings = built.warnings;
-        out.problems = built.problems;
-        if (built.problems.empty()) {
-            out.message = DmrDoneMessage();
-            out.title = std::string(" ") + kDmrTitle;
-        }
-        return ToAnsiFile(built.text);
-    }, CheckDmrRecords);
+            return ToAnsiFile(built.text);
+        },
+        CheckDmrRecords);
     DropMemoryTables(*c.db, {"CS99", "CS98"});
     return outcome;
 }
@@ -317,29 +335,32 @@ ExportOutcome ExportAnnualDeclaration(const StatutoryContext& ctx, const AnnualO
     in.nifToc = Txt(c.firm, "NIF_TOC");
     in.cae = Cut(Trim(Txt(c.firm, "PRIN")), 5);
     in.filesDmr = Trim(Txt(c.firm, "EntregaDMR")) != "0";
-    auto outcome = WriteExport(o.folder, DarcFileName(c.code, o.year), kDarcTitle, [&](ExportOutcome& out) {
-        std::unordered_map<long long, std::string> nifs;
-        for (auto& f : Query(*c.db, "SELECT CODI, NFiscal FROM func"))
-            nifs.emplace(std::stoll(Txt(f, "CODI").empty() ? "0" : Txt(f, "CODI")), Txt(f, "NFiscal"));
-        ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
-            DarcRow d;
-            d.employee = static_cast<int>(r.integer("C_FUNC"));
-            if (auto it = nifs.find(d.employee); it != nifs.end()) d.nif = it->second;
-            d.cRend = static_cast<int>(r.integer("C_REND"));
-            d.alte = static_cast<int>(r.integer("ALTE"));
-            d.vsuj = r.real("VSUJ");
-            d.vret = r.real("VRET");
-            d.descontos = r.real("Descontos");
-            d.sindicato = r.real("Sindicato");
-            d.taxaRet2011 = r.real("TaxaRet2011");
-            d.taxasLiber = r.real("TaxasLiber");
-            d.compensaIrs = r.real("CompensaIRS");
-            d.tipoRend = r.text("TipoRend");
-            in.rows.push_back(std::move(d));
-        });
-        out.problems = DarcMissingData(in);
-        return out.problems.empty() ? ToAnsiFile(BuildDarcFile(in)) : std::string();
-    }, CheckDarcRecords);
+    auto outcome = WriteExport(
+        o.folder, DarcFileName(c.code, o.year), kDarcTitle,
+        [&](ExportOutcome& out) {
+            std::unordered_map<long long, std::string> nifs;
+            for (auto& f : Query(*c.db, "SELECT CODI, NFiscal FROM func"))
+                nifs.emplace(std::stoll(Txt(f, "CODI").empty() ? "0" : Txt(f, "CODI")), Txt(f, "NFiscal"));
+            ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
+                DarcRow d;
+                d.employee = static_cast<int>(r.integer("C_FUNC"));
+                if (auto it = nifs.find(d.employee); it != nifs.end()) d.nif = it->second;
+                d.cRend = static_cast<int>(r.integer("C_REND"));
+                d.alte = static_cast<int>(r.integer("ALTE"));
+                d.vsuj = r.real("VSUJ");
+                d.vret = r.real("VRET");
+                d.descontos = r.real("Descontos");
+                d.sindicato = r.real("Sindicato");
+                d.taxaRet2011 = r.real("TaxaRet2011");
+                d.taxasLiber = r.real("TaxasLiber");
+                d.compensaIrs = r.real("CompensaIRS");
+                d.tipoRend = r.text("TipoRend");
+                in.rows.push_back(std::move(d));
+            });
+            out.problems = DarcMissingData(in);
+            return out.problems.empty() ? ToAnsiFile(BuildDarcFile(in)) : std::string();
+        },
+        CheckDarcRecords);
     DropMemoryTables(*c.db, {"CS99"});
     return outcome;
 }
@@ -396,7 +417,8 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
         }
         auto codes = [](store::Database& db, const char* table, const char* field) {
             std::unordered_map<long long, std::string> m;
-            for (auto& r : Query(db, fmt::format("SELECT * FROM {}", table))) m.emplace(static_cast<long long>(Num(r, "CODI")), Txt(r, field));
+            for (auto& r : Query(db, fmt::format("SELECT * FROM {}", table)))
+                m.emplace(static_cast<long long>(Num(r, "CODI")), Txt(r, field));
             return m;
         };
         const auto cate = codes(*c.db, "cate", "CodigoQP");
@@ -409,7 +431,8 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
         for (auto& r : Query(*c.common, "SELECT CODI FROM situ"))
             if (auto code = CodeText(r, "CODI"); !code.empty()) situ.emplace(code, code);
         std::unordered_map<long long, Rec> people;
-        for (auto& r : Query(*c.db, "SELECT CODI, NOME, NSEGSOC, SEXO, NASC, CONI, ULTP, C_CONT, HORS, C_SITU, C_CATE, C_PROF, C_HABI, C_REGI FROM func"))
+        for (auto& r : Query(*c.db, "SELECT CODI, NOME, NSEGSOC, SEXO, NASC, CONI, ULTP, C_CONT, HORS, C_SITU, C_CATE, "
+                                    "C_PROF, C_HABI, C_REGI FROM func"))
             people.emplace(static_cast<long long>(Num(r, "CODI")), std::move(r));
         auto lookup = [](const std::unordered_map<long long, std::string>& m, long long k) {
             auto it = m.find(k);
@@ -485,7 +508,8 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
         try {
             outcome.problems = WriteCheckedFile(outcome.file, xml, [&](const std::string& bytes) {
                 auto faults = ValidateAgainstSchema(bytes, schema);
-                for (auto& f : faults) f = "Esquema do Relatório Único: " + f;
+                for (auto& f : faults)
+                    f = "Esquema do Relatório Único: " + f;
                 return faults;
             });
         } catch (const UserError& e) {
@@ -534,12 +558,15 @@ ExportOutcome ExportInsurance(const StatutoryContext& ctx, const InsuranceOption
                   {"ParP_PROC_F", o.to},
                   {"ParP_SEGU", static_cast<long long>(o.insurance)},
                   {"Par_RAZSOC", Txt(c.firm, "NOME") + "      "}});
-    auto outcome = WriteExport(o.folder, fileName, "Mapa para o seguro", [&](ExportOutcome& out) {
-        ReadMemoryTable(*c.db, "CS92", [&](const MemoryRow& r) { in.lines.push_back(LineOf(r, false, true)); });
-        ReadMemoryTable(*c.db, "CS94", [&](const MemoryRow& r) { in.groups.push_back(GroupOf(r)); });
-        out.problems = InsuranceMissingData(in);
-        return out.problems.empty() ? ToAnsiFile(BuildInsuranceFile(in)) : std::string();
-    }, [](const std::string& bytes) { return CheckRemunerationRecords(bytes, true); });
+    auto outcome = WriteExport(
+        o.folder, fileName, "Mapa para o seguro",
+        [&](ExportOutcome& out) {
+            ReadMemoryTable(*c.db, "CS92", [&](const MemoryRow& r) { in.lines.push_back(LineOf(r, false, true)); });
+            ReadMemoryTable(*c.db, "CS94", [&](const MemoryRow& r) { in.groups.push_back(GroupOf(r)); });
+            out.problems = InsuranceMissingData(in);
+            return out.problems.empty() ? ToAnsiFile(BuildInsuranceFile(in)) : std::string();
+        },
+        [](const std::string& bytes) { return CheckRemunerationRecords(bytes, true); });
     DropMemoryTables(*c.db, {"CS92", "CS94", "CS98", "CS97"});
     return outcome;
 }
@@ -564,7 +591,8 @@ std::string IncomeTypeText(int type) {
     return type >= 1 && type <= 14 ? texts[type - 1] : std::string();
 }
 
-int RecalculateAccumulations(const StatutoryContext& ctx, const std::string& company, int year, int fromEmployee, int toEmployee) {
+int RecalculateAccumulations(const StatutoryContext& ctx, const std::string& company, int year, int fromEmployee,
+                             int toEmployee) {
     CheckYear(year);
     CheckRange(fromEmployee, toEmployee);
     Company c = OpenCompany(ctx, company);
@@ -579,17 +607,21 @@ int RecalculateAccumulations(const StatutoryContext& ctx, const std::string& com
     };
     std::vector<Computed> rows;
     ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
-        rows.push_back({r.integer("RC_FUNC"), r.integer("RC_REND"), r.real("RVSUJ"), r.real("RVRET"), r.real("Descontos"),
-                        r.real("Sindicato"), r.real("TaxaRet2011")});
+        rows.push_back({r.integer("RC_FUNC"), r.integer("RC_REND"), r.real("RVSUJ"), r.real("RVRET"),
+                        r.real("Descontos"), r.real("Sindicato"), r.real("TaxaRet2011")});
     });
     DropMemoryTables(*c.db, {"CS99", "CS98"});
     // One transaction: a failure half-way leaves the year as it was, not half recalculated.
     SQLite::Transaction tx(c.db->sql());
-    SQLite::Statement find(c.db->sql(), "SELECT rowid FROM rend WHERE C_FUNC = ? AND ANO = ? AND C_REND = ? ORDER BY rowid LIMIT 1");
-    SQLite::Statement update(c.db->sql(),
-                             "UPDATE rend SET VSUJ = ?, VRET = ?, Descontos = ?, Sindicato = ?, TaxaRet2011 = ? WHERE rowid = ?");
-    SQLite::Statement insert(c.db->sql(), "INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE, Descontos, Sindicato, TaxaRet2011) "
-                                          "VALUES (?, ?, 0, ?, ?, ?, 0, ?, ?, ?)");
+    SQLite::Statement find(c.db->sql(),
+                           "SELECT rowid FROM rend WHERE C_FUNC = ? AND ANO = ? AND C_REND = ? ORDER BY rowid LIMIT 1");
+    SQLite::Statement update(
+        c.db->sql(),
+        "UPDATE rend SET VSUJ = ?, VRET = ?, Descontos = ?, Sindicato = ?, TaxaRet2011 = ? WHERE rowid = ?");
+    SQLite::Statement insert(
+        c.db->sql(),
+        "INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE, Descontos, Sindicato, TaxaRet2011) "
+        "VALUES (?, ?, 0, ?, ?, ?, 0, ?, ?, ?)");
     for (const auto& r : rows) {
         find.reset();
         find.bind(1, static_cast<int64_t>(r.employee));
@@ -622,7 +654,8 @@ int RecalculateAccumulations(const StatutoryContext& ctx, const std::string& com
     return static_cast<int>(rows.size());
 }
 
-int ClearAccumulations(const StatutoryContext& ctx, const std::string& company, int year, int fromEmployee, int toEmployee) {
+int ClearAccumulations(const StatutoryContext& ctx, const std::string& company, int year, int fromEmployee,
+                       int toEmployee) {
     CheckYear(year);
     CheckRange(fromEmployee, toEmployee);
     Company c = OpenCompany(ctx, company);
@@ -633,11 +666,14 @@ int ClearAccumulations(const StatutoryContext& ctx, const std::string& company, 
     return del.exec();
 }
 
-std::vector<AccumulationRow> ListAccumulations(const StatutoryContext& ctx, const std::string& company, std::optional<int> employee) {
+std::vector<AccumulationRow> ListAccumulations(const StatutoryContext& ctx, const std::string& company,
+                                               std::optional<int> employee) {
     Company c = OpenCompany(ctx, company);
     std::vector<AccumulationRow> out;
-    const std::string sql = std::string("SELECT * FROM rend") + (employee ? " WHERE C_FUNC = ?" : "") + " ORDER BY C_FUNC, ANO, C_REND";
-    for (auto& r : Query(*c.db, sql, employee ? std::vector<std::string>{std::to_string(*employee)} : std::vector<std::string>{})) {
+    const std::string sql =
+        std::string("SELECT * FROM rend") + (employee ? " WHERE C_FUNC = ?" : "") + " ORDER BY C_FUNC, ANO, C_REND";
+    for (auto& r : Query(*c.db, sql,
+                         employee ? std::vector<std::string>{std::to_string(*employee)} : std::vector<std::string>{})) {
         AccumulationRow a;
         a.employee = static_cast<int>(Num(r, "C_FUNC"));
         a.year = static_cast<int>(Num(r, "ANO"));

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/Date.h"
-#include "statutory/RecordText.h"
 #include "base/Version.h"
+#include "statutory/RecordText.h"
 
 namespace tavernix::statutory {
 
@@ -76,10 +76,13 @@ struct AccumulationRow {
     double vret = 0, vsuj = 0, descontos = 0, sindicato = 0, taxaRet2011 = 0, taxasLiber = 0, compensaIrs = 0;
 };
 // Adds and overwrites the computed values, never deletes; returns the rows written.
-int RecalculateAccumulations(const StatutoryContext& ctx, const std::string& company, int year, int fromEmployee, int toEmployee);
+int RecalculateAccumulations(const StatutoryContext& ctx, const std::string& company, int year, int fromEmployee,
+                             int toEmployee);
 // Deletes the rows of the year for the employee range; returns the rows deleted.
-int ClearAccumulations(const StatutoryContext& ctx, const std::string& company, int year, int fromEmployee, int toEmployee);
-std::vector<AccumulationRow> ListAccumulations(const StatutoryContext& ctx, const std::string& company, std::optional<int> employee);
+int ClearAccumulations(const StatutoryContext& ctx, const std::string& company, int year, int fromEmployee,
+                       int toEmployee);
+std::vector<AccumulationRow> ListAccumulations(const StatutoryContext& ctx, const std::string& company,
+                                               std::optional<int> employee);
 // The text of an income type 1..14 ("A - Trabalho dependente" ...), empty when unknown.
 std::string IncomeTypeText(int type);
 

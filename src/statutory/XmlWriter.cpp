@@ -22,7 +22,8 @@ void XmlWriter::CloseTag(int level, std::string_view name, bool lineBreak) {
     if (lineBreak) text_ += "\r\n";
 }
 
-void XmlWriter::WriteElement(int level, std::string_view name, bool lineBreak, std::string_view attribute, std::string_view value) {
+void XmlWriter::WriteElement(int level, std::string_view name, bool lineBreak, std::string_view attribute,
+                             std::string_view value) {
     if (value.empty()) return;
     text_.append(static_cast<std::size_t>(2 * level), ' ');
     text_ += '<';
@@ -41,15 +42,27 @@ std::string XmlWriter::EscapeXml(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
         default:
             // Control characters are not allowed in XML text at all (not even escaped): a blank.
-            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) out += ' ';
-            else out += c;
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+                out += ' ';
+            else
+                out += c;
         }
     }
     return out;

@@ -14,7 +14,8 @@ public:
     void OpenTag(int level, std::string_view tagText, bool lineBreak = true);
     void CloseTag(int level, std::string_view name, bool lineBreak = true);
     // Writes nothing at all for an empty value.
-    void WriteElement(int level, std::string_view name, bool lineBreak, std::string_view attribute, std::string_view value);
+    void WriteElement(int level, std::string_view name, bool lineBreak, std::string_view attribute,
+                      std::string_view value);
     static std::string EscapeXml(std::string_view text);
 
     const std::string& text() const { return text_; }

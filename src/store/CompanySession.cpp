@@ -16,9 +16,13 @@ namespace tavernix::store {
 
 namespace fs = std::filesystem;
 
-std::string LockedFileText(const fs::path& file) { return FileProblemMessage(FileProblem::InUse, file); }
+std::string LockedFileText(const fs::path& file) {
+    return FileProblemMessage(FileProblem::InUse, file);
+}
 
-std::string ReadOnlyFileText(const fs::path& file) { return FileProblemMessage(FileProblem::ReadOnly, file); }
+std::string ReadOnlyFileText(const fs::path& file) {
+    return FileProblemMessage(FileProblem::ReadOnly, file);
+}
 
 std::string DamagedFileText(const fs::path& file, const std::string& detail) {
     return FileProblemMessage(FileProblem::Damaged, file, detail);
@@ -44,7 +48,8 @@ ControlRow readControl(Database& db) {
 std::unique_ptr<Database> withTaxTables(std::unique_ptr<Database> db, DatabaseRole role, const fs::path& systemFolder) {
     if (role != DatabaseRole::Common) return db;
     const TaxScriptsReport taxes = UpdateTaxScripts(*db, systemFolder / "SQL IRS");
-    for (const auto& f : taxes.failed) std::fprintf(stderr, "%s: %s\n", db->file().filename().c_str(), f.c_str());
+    for (const auto& f : taxes.failed)
+        std::fprintf(stderr, "%s: %s\n", db->file().filename().c_str(), f.c_str());
     return db;
 }
 
@@ -58,31 +63,42 @@ std::string CompanyCodeOf(const std::string& typed) {
 }
 
 std::unique_ptr<Database> OpenProgramDatabase(const fs::path& file, DatabaseRole role, const fs::path& systemFolder,
-                                              const std::function<void(const std::string&)>& status, Notices* upgradeWarnings) {
+                                              const std::function<void(const std::string&)>& status,
+                                              Notices* upgradeWarnings) {
     auto db = std::make_unique<Database>(file);
     const ControlRow control = readControl(*db);
     const int target = role == DatabaseRole::Common ? kCommonTargetBuild : kCompanyTargetBuild;
     if (!UpgradeNeeded(control.build, target)) return withTaxTables(std::move(db), role, systemFolder);
     if (sqlite3_db_readonly(db->handle(), "main") == 1) throw UserError(ReadOnlyFileText(file));
-    if (status) status(role == DatabaseRole::Common ? "A actualizar os ficheiros comuns ..." : "A actualizar os ficheiros da firma ...");
-    const UpgradeReport r = role == DatabaseRole::Common ? UpgradeCommonDatabase(*db, systemFolder) : UpgradeCompanyDatabase(*db);
+    if (status)
+        status(role == DatabaseRole::Common ? "A actualizar os ficheiros comuns ..."
+                                            : "A actualizar os ficheiros da firma ...");
+    const UpgradeReport r =
+        role == DatabaseRole::Common ? UpgradeCommonDatabase(*db, systemFolder) : UpgradeCompanyDatabase(*db);
     const char* failed = role == DatabaseRole::Common ? "Não foi possível actualizar a base de dados comum"
                                                       : "Não foi possível actualizar a base de dados da firma";
     if (!r.ok && upgradeWarnings) {
         std::fprintf(stderr, "%s: %s\n", file.filename().c_str(), r.error.c_str());
-        upgradeWarnings->push_back({failed, " Informação", DialogKind::Warning});
+        // The company's failure says what stopped it (twin employee numbers, say): the user
+        // has to mend that file.
+        const std::string text =
+            role == DatabaseRole::Common ? std::string(failed) : std::string(failed) + "\r\n\r\n" + r.error;
+        upgradeWarnings->push_back({text, " Informação", DialogKind::Warning});
     } else if (!r.ok) {
         const int code = sqlite3_extended_errcode(db->handle());
         if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) throw UserError(LockedFileText(file));
         if ((code & 0xff) == SQLITE_READONLY) throw UserError(ReadOnlyFileText(file));
-        throw UserError(std::string(failed) + "\r\n\r\n" + r.error + "\r\n\r\nFicheiro: " + file.string(), " Informação");
+        throw UserError(std::string(failed) + "\r\n\r\n" + r.error + "\r\n\r\nFicheiro: " + file.string(),
+                        " Informação");
     }
     // Reconnecting drops the exclusive use taken for the upgrade.
     db.reset();
     return withTaxTables(std::make_unique<Database>(file), role, systemFolder);
 }
 
-fs::path CompanySession::CommonFile(const fs::path& userData) { return userData / "DbFirmas.abs"; }
+fs::path CompanySession::CommonFile(const fs::path& userData) {
+    return userData / "DbFirmas.abs";
+}
 fs::path CompanySession::CompanyFile(const fs::path& userData, const std::string& code) {
     return userData / ("Firma" + code + ".abs");
 }
@@ -92,7 +108,8 @@ CompanySession::CompanySession(const fs::path& userData, const fs::path& systemF
     const fs::path commonFile = CommonFile(userData);
     std::error_code ec;
     if (!fs::exists(commonFile, ec))
-        throw UserError("A instalação não tem a base de dados comum (" + commonFile.string() + "). Crie-a primeiro com \"init\".");
+        throw UserError("A instalação não tem a base de dados comum (" + commonFile.string() +
+                        "). Crie-a primeiro com \"init\".");
     common_ = OpenProgramDatabase(commonFile, DatabaseRole::Common, systemFolder);
     std::optional<Row> firm;
     try {
@@ -104,7 +121,8 @@ CompanySession::CompanySession(const fs::path& userData, const fs::path& systemF
     firm_ = std::move(*firm);
     const fs::path companyFile = CompanyFile(userData, code_);
     if (!fs::exists(companyFile, ec))
-        throw UserError("A Firma Número " + code_ + " não existe.\r\n\r\nO ficheiro " + companyFile.string() + " não foi encontrado.");
+        throw UserError("A Firma Número " + code_ + " não existe.\r\n\r\nO ficheiro " + companyFile.string() +
+                        " não foi encontrado.");
     company_ = OpenProgramDatabase(companyFile, DatabaseRole::Company, systemFolder);
 }
 

@@ -30,18 +30,41 @@ struct CursorDef {
 
 // The tables the windows edit, with the order each is read in.
 constexpr CursorDef kCommonCursors[] = {
-    {"firm", "CODI"}, {"abon", "CODI"}, {"grup", "CODI"}, {"habi", "CODI"}, {"irs", "CODI;ATE"}, {"irt", "CODI"},
-    {"parm", "CODI"}, {"prof", "CODI"}, {"sind", "CODI"}, {"situ", "CODI"}, {"Utilizadores", "UserName"},
-    {"IRS_2023-V2", "CODI;ATE"}, {"IRS_A_2023-V2", "CODI;ATE"}, {"CONTROL", ""},
+    {"firm", "CODI"},
+    {"abon", "CODI"},
+    {"grup", "CODI"},
+    {"habi", "CODI"},
+    {"irs", "CODI;ATE"},
+    {"irt", "CODI"},
+    {"parm", "CODI"},
+    {"prof", "CODI"},
+    {"sind", "CODI"},
+    {"situ", "CODI"},
+    {"Utilizadores", "UserName"},
+    {"IRS_2023-V2", "CODI;ATE"},
+    {"IRS_A_2023-V2", "CODI;ATE"},
+    {"CONTROL", ""},
 };
 constexpr CursorDef kCompanyCursors[] = {
-    {"func", "CODI"}, {"auto", "C_FUNC;C_ABON"}, {"cate", "CODI"}, {"cont", "CODI"}, {"crss", "CODI"},
-    {"cust", "CODI"}, {"esta", "CODI"}, {"feri", "C_FUNC;DATI"}, {"obse", "C_FUNC;DATA"}, {"paga", "CODI"},
-    {"proc", "C_FUNC;DATA"}, {"regi", "CODI"}, {"rend", "C_FUNC;ANO;C_REND"}, {"segu", "CODI"},
+    {"func", "CODI"},
+    {"auto", "C_FUNC;C_ABON"},
+    {"cate", "CODI"},
+    {"cont", "CODI"},
+    {"crss", "CODI"},
+    {"cust", "CODI"},
+    {"esta", "CODI"},
+    {"feri", "C_FUNC;DATI"},
+    {"obse", "C_FUNC;DATA"},
+    {"paga", "CODI"},
+    {"proc", "C_FUNC;DATA"},
+    {"regi", "CODI"},
+    {"rend", "C_FUNC;ANO;C_REND"},
+    {"segu", "CODI"},
 };
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -68,7 +91,8 @@ void copyTemplate(const fs::path& from, const fs::path& to) {
 }
 
 void templateMissing(const std::string& name) {
-    ShowDialog("Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\nFicheiro não encontrado:  " +
+    ShowDialog("Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\nFicheiro não "
+               "encontrado:  " +
                    name,
                DialogKind::Error, Ok, std::string("Erro de Acesso à Pasta do Sistema do Programa"));
 }
@@ -110,13 +134,18 @@ bool EnsureDefaultDatabaseFiles(const fs::path& programFolder, const fs::path& s
 }
 
 DataModule::DataModule(fs::path programFolder, fs::path systemFolder)
-    : programFolder_(std::move(programFolder)), systemFolder_(std::move(systemFolder)), memory_(MemoryDatabase::keepAlive()) {}
+    : programFolder_(std::move(programFolder)), systemFolder_(std::move(systemFolder)),
+      memory_(MemoryDatabase::keepAlive()) {}
 
 DataModule::DataModule(const ProgramIdentity& id) : DataModule(id.ProgramFolder, id.SystemFolder) {}
 
-DataModule::~DataModule() { CloseDatabases(); }
+DataModule::~DataModule() {
+    CloseDatabases();
+}
 
-fs::path DataModule::CommonDatabasePath() const { return programFolder_ / "UserZurel" / "DbFirmas.abs"; }
+fs::path DataModule::CommonDatabasePath() const {
+    return programFolder_ / "UserZurel" / "DbFirmas.abs";
+}
 fs::path DataModule::CompanyDatabasePath(const std::string& code) const {
     return programFolder_ / "UserZurel" / ("Firma" + code + ".abs");
 }
@@ -164,7 +193,8 @@ std::optional<Row> DataModule::firmRow(const std::string& code) {
 
 void DataModule::resetCompanyCursors() {
     for (auto it = cursors_.begin(); it != cursors_.end();)
-        it = findDef(it->first, std::begin(kCompanyCursors), std::end(kCompanyCursors)) ? cursors_.erase(it) : std::next(it);
+        it = findDef(it->first, std::begin(kCompanyCursors), std::end(kCompanyCursors)) ? cursors_.erase(it)
+                                                                                        : std::next(it);
 }
 
 void DataModule::openCompanyFile(const fs::path& file) {
@@ -247,8 +277,8 @@ CompanyCaptions DataModule::ShowCompanyCaptions() const {
 
 std::vector<Date> DataModule::ProcessingRunDates() {
     std::vector<Date> out;
-    const ResultSet r = ScriptRunner::Run(dbFirma(), "select distinct P1.\"DATA\"\n  from \"Proc\" P1\n order by P1.\"DATA\" asc;", {},
-                                          "sqlProcFeitos");
+    const ResultSet r = ScriptRunner::Run(
+        dbFirma(), "select distinct P1.\"DATA\"\n  from \"Proc\" P1\n order by P1.\"DATA\" asc;", {}, "sqlProcFeitos");
     for (const auto& row : r.rows)
         if (auto d = Date::fromIso(ValueText(row[0]))) out.push_back(*d);
     return out;
@@ -273,7 +303,7 @@ TableCursor& DataModule::table(const std::string& name) {
 }
 
 void DataModule::LinkToMaster(TableCursor& table, const Row& masterRow, const std::string& detailColumns,
-                       const std::string& masterColumns) {
+                              const std::string& masterColumns) {
     CancelIfEditing(table);
     if (masterColumns.empty()) {
         table.clearMasterLink();
@@ -295,7 +325,8 @@ void DataModule::LinkToMaster(TableCursor& table, const Row& masterRow, const st
     };
     MasterLink link{split(detailColumns.empty() ? masterColumns : detailColumns), split(masterColumns), masterRow};
     if (link.detailColumns.size() != link.masterColumns.size())
-        throw UserError("A ligação entre tabelas tem campos em número diferente: " + detailColumns + " / " + masterColumns);
+        throw UserError("A ligação entre tabelas tem campos em número diferente: " + detailColumns + " / " +
+                        masterColumns);
     table.setMasterLink(std::move(link));
 }
 

@@ -36,10 +36,10 @@ bool EnsureDefaultDatabaseFiles(const std::filesystem::path& programFolder, cons
 
 // The captions the main window shows for the current company and processing date.
 struct CompanyCaptions {
-    std::string companyMenu;     // "Firma 001"
-    std::string companyLabel;    // the name, "&" doubled
-    std::string processingMenu;  // "Processamento: 31-01-2024" or "Processamento: (nenhum)"
-    std::string pageTitle;       // "Processamentos - Data: 31-01-2024" or "Processamentos - (nenhum seleccionado)"
+    std::string companyMenu;    // "Firma 001"
+    std::string companyLabel;   // the name, "&" doubled
+    std::string processingMenu; // "Processamento: 31-01-2024" or "Processamento: (nenhum)"
+    std::string pageTitle;      // "Processamentos - Data: 31-01-2024" or "Processamentos - (nenhum seleccionado)"
 };
 
 // Results of SaveTableRow.
@@ -117,8 +117,8 @@ public:
     // the typed key; a readable key of an older row is rewritten hashed on success.
     struct SignInResult {
         enum class Status { Ok, UnknownUser, WrongKey } status = Status::UnknownUser;
-        std::string userName;   // as stored
-        int recNo = 0;          // position of the user in name order, from 1
+        std::string userName; // as stored
+        int recNo = 0;        // position of the user in name order, from 1
         bool isSupervisor = false;
     };
     SignInResult SignInCheck(const std::string& userName, const std::string& key);

@@ -43,7 +43,8 @@ Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeout
     // The engine would take an empty file for a new database and fill it quietly; for the
     // program it is a company whose data is gone.
     std::error_code ec;
-    if (mode == Mode::OpenExisting && std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec)
+    if (mode == Mode::OpenExisting && std::filesystem::is_regular_file(file, ec) &&
+        std::filesystem::file_size(file, ec) == 0 && !ec)
         throw UserError(FileProblemMessage(FileProblem::Empty, file));
     try {
         int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_URI;
@@ -70,12 +71,17 @@ Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeout
 
 Database::~Database() = default;
 
-sqlite3* Database::handle() const { return db_->getHandle(); }
+sqlite3* Database::handle() const {
+    return db_->getHandle();
+}
 
-void Database::exec(const std::string& sqlText) { db_->exec(sqlText); }
+void Database::exec(const std::string& sqlText) {
+    db_->exec(sqlText);
+}
 
 bool Database::tableExists(const std::string& table, const std::string& schema) {
-    SQLite::Statement q(*db_, "SELECT 1 FROM \"" + schema + "\".sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE");
+    SQLite::Statement q(*db_, "SELECT 1 FROM \"" + schema +
+                                  "\".sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE");
     q.bind(1, table);
     return q.executeStep();
 }

@@ -14,17 +14,23 @@ namespace fs = std::filesystem;
 FileProblem ClassifyFileError(int code) {
     switch (code & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return FileProblem::InUse;
+    case SQLITE_LOCKED:
+        return FileProblem::InUse;
     case SQLITE_READONLY:
-    case SQLITE_PERM: return FileProblem::ReadOnly;
-    case SQLITE_FULL: return FileProblem::DiskFull;
+    case SQLITE_PERM:
+        return FileProblem::ReadOnly;
+    case SQLITE_FULL:
+        return FileProblem::DiskFull;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return FileProblem::Damaged;
+    case SQLITE_NOTADB:
+        return FileProblem::Damaged;
     case SQLITE_IOERR:
         // A failed write on a full disk arrives as an I/O error on some systems.
-        if (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC || code == SQLITE_IOERR_TRUNCATE) return FileProblem::DiskFull;
+        if (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC || code == SQLITE_IOERR_TRUNCATE)
+            return FileProblem::DiskFull;
         return FileProblem::Other;
-    default: return FileProblem::Other;
+    default:
+        return FileProblem::Other;
     }
 }
 
@@ -33,11 +39,15 @@ std::string FileProblemMessage(FileProblem kind, const fs::path& file, const std
     const std::string where = "\r\n\r\nFicheiro: " + file.string();
     switch (kind) {
     case FileProblem::InUse:
-        return "O ficheiro " + name + " está em uso por outro posto (ou outra janela do programa) e não pode ser alterado agora."
-               "\r\nNada foi gravado. Espere que o outro posto termine e tente novamente." + where;
+        return "O ficheiro " + name +
+               " está em uso por outro posto (ou outra janela do programa) e não pode ser alterado agora."
+               "\r\nNada foi gravado. Espere que o outro posto termine e tente novamente." +
+               where;
     case FileProblem::ReadOnly:
-        return "O ficheiro " + name + " só pode ser lido: não há permissão de escrita no ficheiro ou na sua pasta."
-               "\r\nNada foi gravado. Peça ao administrador do computador permissão de escrita e tente novamente." + where;
+        return "O ficheiro " + name +
+               " só pode ser lido: não há permissão de escrita no ficheiro ou na sua pasta."
+               "\r\nNada foi gravado. Peça ao administrador do computador permissão de escrita e tente novamente." +
+               where;
     case FileProblem::DiskFull:
         return "Não há espaço livre no disco para gravar o ficheiro " + name +
                ".\r\nNada foi gravado. Liberte espaço no disco e tente novamente." + where;
@@ -51,7 +61,8 @@ std::string FileProblemMessage(FileProblem kind, const fs::path& file, const std
         return "O ficheiro " + name + " não é um ficheiro de dados do programa (faltam-lhe tabelas)." +
                "\r\nReponha a última cópia de segurança; o ficheiro não foi alterado." + where;
     case FileProblem::None:
-    case FileProblem::Other: break;
+    case FileProblem::Other:
+        break;
     }
     return "Erro ao usar o ficheiro " + name + (detail.empty() ? std::string(".") : ": " + detail + ".") + where;
 }
@@ -60,7 +71,8 @@ std::string IntegrityReport(Database& db, bool quick) {
     try {
         SQLite::Statement q(db.sql(), quick ? "PRAGMA main.quick_check(10)" : "PRAGMA main.integrity_check(10)");
         std::string out;
-        while (q.executeStep()) out += (out.empty() ? "" : "\r\n") + q.getColumn(0).getString();
+        while (q.executeStep())
+            out += (out.empty() ? "" : "\r\n") + q.getColumn(0).getString();
         return out.empty() ? std::string("sem resposta") : out;
     } catch (const SQLite::Exception& e) {
         const FileProblem k = ClassifyFileError(e.getExtendedErrorCode());

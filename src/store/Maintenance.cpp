@@ -24,7 +24,8 @@ Handle openFile(const fs::path& file, int flags) {
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     Handle h(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK)
-        throw UserError("Não foi possível abrir o ficheiro " + file.string() + ".\r\n\r\n" + (raw ? sqlite3_errmsg(raw) : ""));
+        throw UserError("Não foi possível abrir o ficheiro " + file.string() + ".\r\n\r\n" +
+                        (raw ? sqlite3_errmsg(raw) : ""));
     sqlite3_busy_timeout(raw, 3000);
     return h;
 }
@@ -32,7 +33,8 @@ Handle openFile(const fs::path& file, int flags) {
 std::int64_t pragmaInt(sqlite3* h, const char* sql) {
     sqlite3_stmt* st = nullptr;
     std::int64_t v = 0;
-    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
     return v;
 }
@@ -67,7 +69,8 @@ int onProgress(void* p) {
     std::error_code ec;
     const auto size = std::int64_t(fs::file_size(s->tmp, ec));
     if (ec) return 0;
-    int pct = s->from + int((s->to - s->from) * std::min<std::int64_t>(size, s->expected) / std::max<std::int64_t>(s->expected, 1));
+    int pct = s->from + int((s->to - s->from) * std::min<std::int64_t>(size, s->expected) /
+                            std::max<std::int64_t>(s->expected, 1));
     if (pct >= s->to) pct = s->to - 1;
     if (pct != s->lastPercent && *s->callback) {
         s->lastPercent = pct;
@@ -120,10 +123,14 @@ void salvage(sqlite3* h, const fs::path& file, const fs::path& tmp, const std::f
     std::map<std::string, std::vector<std::string>> indexesOf;
     {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT type, name, sql, tbl_name FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'", -1,
-                               &st, nullptr) != SQLITE_OK)
-            throw UserError("O ficheiro " + file.filename().string() + " está demasiado danificado para ser reparado; não foi alterado."
-                            "\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " + file.string());
+        if (sqlite3_prepare_v2(h,
+                               "SELECT type, name, sql, tbl_name FROM sqlite_master WHERE sql IS NOT NULL AND name NOT "
+                               "LIKE 'sqlite_%'",
+                               -1, &st, nullptr) != SQLITE_OK)
+            throw UserError("O ficheiro " + file.filename().string() +
+                            " está demasiado danificado para ser reparado; não foi alterado."
+                            "\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
+                            file.string());
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -134,9 +141,11 @@ void salvage(sqlite3* h, const fs::path& file, const fs::path& tmp, const std::f
         }
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE || tables.empty())
-            throw UserError("O ficheiro " + file.filename().string() + " está demasiado danificado para ser reparado (a lista das "
-                            "tabelas não se lê); não foi alterado.\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
-                            file.string());
+            throw UserError(
+                "O ficheiro " + file.filename().string() +
+                " está demasiado danificado para ser reparado (a lista das "
+                "tabelas não se lê); não foi alterado.\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
+                file.string());
     }
     std::error_code ec;
     fs::remove(tmp, ec);
@@ -156,13 +165,15 @@ void salvage(sqlite3* h, const fs::path& file, const fs::path& tmp, const std::f
             if (sqlite3_prepare_v2(h, select.c_str(), -1, &rd, nullptr) == SQLITE_OK) {
                 const int n = sqlite3_column_count(rd);
                 std::string marks;
-                for (int i = 0; i < n; ++i) marks += i ? ",?" : "?";
+                for (int i = 0; i < n; ++i)
+                    marks += i ? ",?" : "?";
                 sqlite3_stmt* wr = nullptr;
                 const std::string insert = "INSERT INTO \"" + name + "\" VALUES (" + marks + ")";
                 if (sqlite3_prepare_v2(o, insert.c_str(), -1, &wr, nullptr) == SQLITE_OK) {
                     // Stops at the first page that cannot be read; what came before is kept.
                     while (sqlite3_step(rd) == SQLITE_ROW) {
-                        for (int i = 0; i < n; ++i) sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
+                        for (int i = 0; i < n; ++i)
+                            sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
                         if (sqlite3_step(wr) == SQLITE_DONE) ++c.after;
                         sqlite3_reset(wr);
                     }
@@ -175,38 +186,50 @@ void salvage(sqlite3* h, const fs::path& file, const fs::path& tmp, const std::f
         }
         // Indexes last; a unique one the salvaged rows break is left out (rebuilt at the
         // next upgrade or told then).
-        for (const auto& [name, sql] : indexes) sqlite3_exec(o, sql.c_str(), nullptr, nullptr, nullptr);
+        for (const auto& [name, sql] : indexes)
+            sqlite3_exec(o, sql.c_str(), nullptr, nullptr, nullptr);
         if (sqlite3_exec(o, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw UserError(FileProblemMessage(ClassifyFileError(sqlite3_extended_errcode(o)), file, sqlite3_errmsg(o)));
+            throw UserError(
+                FileProblemMessage(ClassifyFileError(sqlite3_extended_errcode(o)), file, sqlite3_errmsg(o)));
         if (integrity(o, tmp) != "ok")
-            throw UserError("O ficheiro " + file.filename().string() + " está danificado e não foi possível repará-lo; não foi "
-                            "alterado.\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " + file.string());
+            throw UserError("O ficheiro " + file.filename().string() +
+                            " está danificado e não foi possível repará-lo; não foi "
+                            "alterado.\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
+                            file.string());
     }
     // The damaged original stays beside the repaired file, under the date of the repair.
-    const fs::path kept = file.parent_path() / (file.stem().string() + ".danificado-" + today() + file.extension().string());
+    const fs::path kept =
+        file.parent_path() / (file.stem().string() + ".danificado-" + today() + file.extension().string());
     fs::rename(file, kept, ec);
     if (ec)
-        throw UserError("Não foi possível guardar o ficheiro danificado " + file.string() + " antes de o substituir; nada foi alterado."
-                        "\r\n\r\n" + ec.message());
+        throw UserError("Não foi possível guardar o ficheiro danificado " + file.string() +
+                        " antes de o substituir; nada foi alterado."
+                        "\r\n\r\n" +
+                        ec.message());
     fs::rename(tmp, file, ec);
     if (ec) {
         std::error_code back;
         fs::rename(kept, file, back);
-        throw UserError("Não foi possível substituir o ficheiro " + file.string() + " pela cópia reparada; nada foi alterado."
-                        "\r\n\r\n" + ec.message());
+        throw UserError("Não foi possível substituir o ficheiro " + file.string() +
+                        " pela cópia reparada; nada foi alterado."
+                        "\r\n\r\n" +
+                        ec.message());
     }
     std::string lost;
     for (const auto& c : counts) {
         if (c.before >= 0 && c.after >= c.before) continue;
         lost += "\r\n   " + c.table + ": " +
-                (c.before < 0 ? std::to_string(c.after) + " registos recuperados (o número original não se pôde ler)"
-                              : std::to_string(c.before - c.after) + " de " + std::to_string(c.before) + " registos perdidos");
+                (c.before < 0
+                     ? std::to_string(c.after) + " registos recuperados (o número original não se pôde ler)"
+                     : std::to_string(c.before - c.after) + " de " + std::to_string(c.before) + " registos perdidos");
     }
     const std::string where = "\r\n\r\nO ficheiro danificado foi guardado como " + kept.filename().string() + ".";
     if (!lost.empty())
-        throw UserError("O ficheiro " + file.filename().string() + " estava danificado. A reparação não recuperou tudo:" + lost + where +
+        throw UserError("O ficheiro " + file.filename().string() +
+                        " estava danificado. A reparação não recuperou tudo:" + lost + where +
                         "\r\nVerifique os dados ou reponha a última cópia de segurança.");
-    repairNote = "O ficheiro " + file.filename().string() + " estava danificado e foi reparado sem perda de registos." + where;
+    repairNote =
+        "O ficheiro " + file.filename().string() + " estava danificado e foi reparado sem perda de registos." + where;
 }
 
 void rewrite(const fs::path& file, const std::function<void(int)>& progress, bool repair) {
@@ -230,8 +253,10 @@ void rewrite(const fs::path& file, const std::function<void(int)>& progress, boo
             std::string msg = sqlite3_errmsg(h);
             sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
             if (code == SQLITE_NOTADB)
-                throw UserError("O ficheiro " + file.filename().string() + " não é uma base de dados do programa; não foi alterado."
-                                "\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " + file.string());
+                throw UserError("O ficheiro " + file.filename().string() +
+                                " não é uma base de dados do programa; não foi alterado."
+                                "\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
+                                file.string());
             throw UserError(FileProblemMessage(ClassifyFileError(code), file, msg));
         }
         ProgressState state;
@@ -252,8 +277,9 @@ void rewrite(const fs::path& file, const std::function<void(int)>& progress, boo
             sqlite3_exec(h, "REINDEX", nullptr, nullptr, nullptr);
             state.from = 25;
         }
-        state.expected = std::max<std::int64_t>(1, (pragmaInt(h, "PRAGMA page_count") - pragmaInt(h, "PRAGMA freelist_count")) *
-                                                       pragmaInt(h, "PRAGMA page_size"));
+        state.expected =
+            std::max<std::int64_t>(1, (pragmaInt(h, "PRAGMA page_count") - pragmaInt(h, "PRAGMA freelist_count")) *
+                                          pragmaInt(h, "PRAGMA page_size"));
         sqlite3_progress_handler(h, 2000, onProgress, &state);
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(h, "VACUUM INTO ?", -1, &st, nullptr);
@@ -266,19 +292,21 @@ void rewrite(const fs::path& file, const std::function<void(int)>& progress, boo
         sqlite3_finalize(st);
         sqlite3_progress_handler(h, 0, nullptr, nullptr);
         if (rc != SQLITE_DONE)
-            throw UserError("Não foi possível " + std::string(repair ? "reparar" : "comprimir") + " o ficheiro " + file.string() +
-                            ".\r\n\r\n" + vacuumError);
+            throw UserError("Não foi possível " + std::string(repair ? "reparar" : "comprimir") + " o ficheiro " +
+                            file.string() + ".\r\n\r\n" + vacuumError);
 
         {
             Handle copy = openFile(tmp, SQLITE_OPEN_READONLY);
             const std::string check = integrity(copy.get(), tmp);
             if (check != "ok")
-                throw UserError("O ficheiro " + file.string() + " está danificado e não foi possível repará-lo.\r\n\r\n" + check);
+                throw UserError("O ficheiro " + file.string() +
+                                " está danificado e não foi possível repará-lo.\r\n\r\n" + check);
         }
         src.reset();
         fs::rename(tmp, file, ec);
         if (ec)
-            throw UserError("Não foi possível substituir o ficheiro " + file.string() + " pela cópia reparada.\r\n\r\n" + ec.message());
+            throw UserError("Não foi possível substituir o ficheiro " + file.string() +
+                            " pela cópia reparada.\r\n\r\n" + ec.message());
     } catch (...) {
         fs::remove(tmp, ec);
         throw;
@@ -293,7 +321,11 @@ void RepairDatabaseFile(const fs::path& file, const std::function<void(int)>& pr
     rewrite(file, progress, true);
 }
 
-std::string TakeRepairNote() { return std::exchange(repairNote, {}); }
-void CompactDatabaseFile(const fs::path& file, const std::function<void(int)>& progress) { rewrite(file, progress, false); }
+std::string TakeRepairNote() {
+    return std::exchange(repairNote, {});
+}
+void CompactDatabaseFile(const fs::path& file, const std::function<void(int)>& progress) {
+    rewrite(file, progress, false);
+}
 
 } // namespace tavernix::store

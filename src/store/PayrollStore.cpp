@@ -88,8 +88,9 @@ std::optional<CompanyPay> LoadCompanyPay(Database& common, const std::string& co
 namespace {
 void saveCompanyProcessing(SQLite::Database& db, const char* table, const std::string& code, const Date& date,
                            std::optional<double> salaryDays, std::optional<double> mealDays) {
-    SQLite::Statement q(db, std::string("UPDATE ") + table + " SET DAT_PROC = ?, DIA_VENC = coalesce(?, DIA_VENC), "
-                                                         "DIA_ALIM = coalesce(?, DIA_ALIM) WHERE CODI = ?");
+    SQLite::Statement q(db, std::string("UPDATE ") + table +
+                                " SET DAT_PROC = ?, DIA_VENC = coalesce(?, DIA_VENC), "
+                                "DIA_ALIM = coalesce(?, DIA_ALIM) WHERE CODI = ?");
     q.bind(1, date.toIso());
     if (salaryDays) q.bind(2, *salaryDays);
     if (mealDays) q.bind(3, *mealDays);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Date.h"
 #include "store/PayInputs.h"
 #include "store/RunLine.h"
-#include "base/Date.h"
 
 namespace tavernix::store {
 

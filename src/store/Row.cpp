@@ -1,9 +1,9 @@
 #include "store/Row.h"
 
+#include "base/MoneyText.h"
 #include <cmath>
 #include <cstdlib>
 #include <strings.h>
-#include "base/MoneyText.h"
 
 namespace tavernix::store {
 namespace {
@@ -16,9 +16,13 @@ const Value kNull{};
 
 } // namespace
 
-Value IntValue(std::int64_t v) { return Value{v}; }
+Value IntValue(std::int64_t v) {
+    return Value{v};
+}
 
-bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+bool IsNull(const Value& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 std::string ValueText(const Value& v, const std::string& def) {
     if (auto s = std::get_if<std::string>(&v)) return *s;
@@ -60,7 +64,8 @@ bool SameValue(const Value& a, const Value& b) {
 }
 
 Row::Row(std::initializer_list<std::pair<std::string, Value>> fields) {
-    for (const auto& [name, value] : fields) set(name, value);
+    for (const auto& [name, value] : fields)
+        set(name, value);
 }
 
 bool Row::has(const std::string& column) const {
@@ -117,7 +122,8 @@ Row& Row::setDate(const std::string& column, const Date& d) {
 
 std::vector<std::string> Row::columns() const {
     std::vector<std::string> out;
-    for (const auto& f : fields_) out.push_back(f.first);
+    for (const auto& f : fields_)
+        out.push_back(f.first);
     return out;
 }
 
@@ -129,7 +135,8 @@ int ResultSet::columnIndex(const std::string& name) const {
 
 Row ResultSet::row(std::size_t i) const {
     Row r;
-    for (std::size_t c = 0; c < columns.size(); ++c) r.set(columns[c], rows.at(i).at(c));
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        r.set(columns[c], rows.at(i).at(c));
     return r;
 }
 

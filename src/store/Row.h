@@ -39,7 +39,9 @@ public:
     bool remove(const std::string& column);
 
     bool isNull(const std::string& column) const { return IsNull(get(column)); }
-    std::string text(const std::string& column, const std::string& def = {}) const { return ValueText(get(column), def); }
+    std::string text(const std::string& column, const std::string& def = {}) const {
+        return ValueText(get(column), def);
+    }
     std::int64_t integer(const std::string& column, std::int64_t def = 0) const { return ValueInt(get(column), def); }
     double real(const std::string& column, double def = 0.0) const { return ValueReal(get(column), def); }
     bool logical(const std::string& column, bool def = false) const;

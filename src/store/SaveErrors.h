@@ -20,8 +20,8 @@ enum class ErrorAction { Abort, Retry };
 
 struct SaveError {
     SaveErrorKind kind = SaveErrorKind::None;
-    std::string message;   // the engine's (or the data layer's) own message
-    int engineCode = 0;    // extended SQLite result code; 0 when the data layer found the error
+    std::string message; // the engine's (or the data layer's) own message
+    int engineCode = 0;  // extended SQLite result code; 0 when the data layer found the error
 };
 
 enum class SaveOperation { Delete, Edit, Post };

@@ -23,25 +23,31 @@ int lineOf(const std::string& text, std::size_t offset) {
 }
 
 std::string trimmed(const char* begin, const char* end) {
-    while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(end[-1]))) --end;
+    while (begin < end && std::isspace(static_cast<unsigned char>(*begin)))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(end[-1])))
+        --end;
     return std::string(begin, end);
 }
 
 std::string firstWord(const std::string& s) {
     std::size_t i = 0;
-    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])))
+        ++i;
     std::string w = s.substr(0, i);
-    for (auto& c : w) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : w)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     return w;
 }
 
 // Skips blanks and comments, so that a text ending in a comment is not an empty statement.
 const char* skipBlanks(const char* p, const char* end) {
     for (;;) {
-        while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+        while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
         if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
-            while (p < end && *p != '\n') ++p;
+            while (p < end && *p != '\n')
+                ++p;
         } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
             const char* close = std::search(p + 2, end, "*/", "*/" + 2);
             p = close == end ? end : close + 2;
@@ -92,7 +98,8 @@ void ScriptRunner::setParam(const std::string& name, Value value) {
 }
 
 void ScriptRunner::setParams(const ScriptParams& params) {
-    for (const auto& [n, v] : params) setParam(n, v);
+    for (const auto& [n, v] : params)
+        setParam(n, v);
 }
 
 ResultSet ScriptRunner::execute() {
@@ -113,9 +120,9 @@ ResultSet ScriptRunner::execute() {
             sqlite3_exec(h, "ROLLBACK TO script_runner; RELEASE script_runner", nullptr, nullptr, nullptr);
         else if (began || (wasAutocommit && !sqlite3_get_autocommit(h)))
             sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw UserError("Erro no texto SQL " + source + " (ficheiro " + db_->file().filename().string() + "), instrução n.º " +
-                        std::to_string(number) + ", linha " + std::to_string(lineOf(text_, offset)) + ":\r\n\r\n" +
-                        statement + "\r\n\r\n" + message);
+        throw UserError("Erro no texto SQL " + source + " (ficheiro " + db_->file().filename().string() +
+                        "), instrução n.º " + std::to_string(number) + ", linha " +
+                        std::to_string(lineOf(text_, offset)) + ":\r\n\r\n" + statement + "\r\n\r\n" + message);
     };
 
     // Inside a caller's transaction the text becomes a savepoint of it.
@@ -146,7 +153,9 @@ ResultSet ScriptRunner::execute() {
         const int count = sqlite3_bind_parameter_count(raw);
         for (int i = 1; i <= count; ++i) {
             const char* pname = sqlite3_bind_parameter_name(raw, i);
-            if (!pname) fail(statement, offset, "Parâmetro sem nome (\"?\"): use parâmetros com nome, por exemplo :ParP_FUNC_I.");
+            if (!pname)
+                fail(statement, offset,
+                     "Parâmetro sem nome (\"?\"): use parâmetros com nome, por exemplo :ParP_FUNC_I.");
             const std::string bare = bareName(pname);
             auto it = std::find_if(params_.begin(), params_.end(),
                                    [&](const auto& pv) { return ::strcasecmp(pv.first.c_str(), bare.c_str()) == 0; });
@@ -156,12 +165,14 @@ ResultSet ScriptRunner::execute() {
 
         const int columns = sqlite3_column_count(raw);
         ResultSet rs;
-        for (int c = 0; c < columns; ++c) rs.columns.push_back(sqlite3_column_name(raw, c));
+        for (int c = 0; c < columns; ++c)
+            rs.columns.push_back(sqlite3_column_name(raw, c));
         int step;
         while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
             std::vector<Value> row;
             row.reserve(std::size_t(columns));
-            for (int c = 0; c < columns; ++c) row.push_back(detail::ColumnValue(raw, c));
+            for (int c = 0; c < columns; ++c)
+                row.push_back(detail::ColumnValue(raw, c));
             rs.rows.push_back(std::move(row));
         }
         if (step != SQLITE_DONE) fail(statement, offset, sqlite3_errmsg(h));
@@ -183,7 +194,8 @@ ResultSet ScriptRunner::Run(Database& db, const std::string& sqlText, const Scri
     return r.execute();
 }
 
-ResultSet ScriptRunner::RunFile(Database& db, const std::filesystem::path& file, const ScriptParams& params, bool atomic) {
+ResultSet ScriptRunner::RunFile(Database& db, const std::filesystem::path& file, const ScriptParams& params,
+                                bool atomic) {
     ScriptRunner r(db);
     r.loadFromFile(file);
     r.setParams(params);

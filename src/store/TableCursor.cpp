@@ -22,22 +22,31 @@ std::vector<std::string> splitOrder(const std::string& order) {
 
 const char* opText(Condition::Op op) {
     switch (op) {
-    case Condition::Op::Eq: return " = ?";
-    case Condition::Op::Ne: return " <> ?";
-    case Condition::Op::Lt: return " < ?";
-    case Condition::Op::Le: return " <= ?";
-    case Condition::Op::Gt: return " > ?";
-    case Condition::Op::Ge: return " >= ?";
-    case Condition::Op::Like: return " LIKE ?";
-    case Condition::Op::IsNull: return " IS NULL";
-    case Condition::Op::NotNull: return " IS NOT NULL";
+    case Condition::Op::Eq:
+        return " = ?";
+    case Condition::Op::Ne:
+        return " <> ?";
+    case Condition::Op::Lt:
+        return " < ?";
+    case Condition::Op::Le:
+        return " <= ?";
+    case Condition::Op::Gt:
+        return " > ?";
+    case Condition::Op::Ge:
+        return " >= ?";
+    case Condition::Op::Like:
+        return " LIKE ?";
+    case Condition::Op::IsNull:
+        return " IS NULL";
+    case Condition::Op::NotNull:
+        return " IS NOT NULL";
     }
     return " = ?";
 }
 
 [[noreturn]] void readFailed(const Database& db, const std::string& table, const std::string& message) {
-    throw UserError("Não foi possível ler a tabela " + table + " do ficheiro " + db.file().filename().string() + ".\r\n\r\n" +
-                    message);
+    throw UserError("Não foi possível ler a tabela " + table + " do ficheiro " + db.file().filename().string() +
+                    ".\r\n\r\n" + message);
 }
 
 // Runs a write statement; fills the error when it fails.
@@ -47,7 +56,8 @@ bool runWrite(sqlite3* h, const std::string& sql, const std::vector<Value>& bind
         error = {ClassifyEngineError(st.extendedCode()), st.error(), st.extendedCode()};
         return false;
     }
-    for (std::size_t i = 0; i < binds.size(); ++i) detail::BindValue(st.get(), int(i + 1), binds[i]);
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        detail::BindValue(st.get(), int(i + 1), binds[i]);
     const int rc = sqlite3_step(st.get());
     if (rc != SQLITE_DONE) {
         const int ext = sqlite3_extended_errcode(h);
@@ -102,7 +112,8 @@ SaveError conflictOf(Database& db, const std::string& table, const Row& original
     if (!where.empty()) {
         detail::Stmt st(db.handle(), "SELECT 1 FROM " + QuoteIdentifier(table) + where + " LIMIT 1");
         if (st.prepareCode() == SQLITE_OK) {
-            for (std::size_t i = 0; i < binds.size(); ++i) detail::BindValue(st.get(), int(i + 1), binds[i]);
+            for (std::size_t i = 0; i < binds.size(); ++i)
+                detail::BindValue(st.get(), int(i + 1), binds[i]);
             present = sqlite3_step(st.get()) == SQLITE_ROW;
         }
     }
@@ -112,7 +123,8 @@ SaveError conflictOf(Database& db, const std::string& table, const Row& original
 
 } // namespace
 
-SaveError UpdateIfUnchanged(Database& db, const std::string& table, const Row& original, const Row& changes, const Row& key) {
+SaveError UpdateIfUnchanged(Database& db, const std::string& table, const Row& original, const Row& changes,
+                            const Row& key) {
     std::string set;
     std::vector<Value> binds;
     for (const auto& [name, value] : changes.fields()) {
@@ -147,8 +159,10 @@ std::string TableCursor::whereClause(const std::vector<Condition>& extra, std::v
         where += QuoteIdentifier(column) + opText(op);
         if (op != Condition::Op::IsNull && op != Condition::Op::NotNull) binds.push_back(v);
     };
-    for (const auto& c : filter_) add(c.column, c.op, c.value);
-    for (const auto& c : extra) add(c.column, c.op, c.value);
+    for (const auto& c : filter_)
+        add(c.column, c.op, c.value);
+    for (const auto& c : extra)
+        add(c.column, c.op, c.value);
     if (link_.active())
         for (std::size_t i = 0; i < link_.detailColumns.size(); ++i)
             add(link_.detailColumns[i], Condition::Op::Eq, link_.masterRow.get(link_.masterColumns.at(i)));
@@ -157,24 +171,27 @@ std::string TableCursor::whereClause(const std::vector<Condition>& extra, std::v
 
 std::string TableCursor::orderClause(bool descending) const {
     std::string out = " ORDER BY ";
-    for (const auto& c : order_) out += QuoteIdentifier(c) + (descending ? " DESC, " : ", ");
+    for (const auto& c : order_)
+        out += QuoteIdentifier(c) + (descending ? " DESC, " : ", ");
     return out + (descending ? "rowid DESC" : "rowid");
 }
 
-std::vector<Row> TableCursor::select(const std::string& where, const std::vector<Value>& binds, const std::string& order,
-                                     int limit) const {
+std::vector<Row> TableCursor::select(const std::string& where, const std::vector<Value>& binds,
+                                     const std::string& order, int limit) const {
     std::string sql = "SELECT rowid AS \"__rowid\", * FROM " + QuoteIdentifier(table_) + where + order;
     if (limit > 0) sql += " LIMIT " + std::to_string(limit);
     detail::Stmt st(db_->handle(), sql);
     if (st.prepareCode() != SQLITE_OK) readFailed(*db_, table_, st.error());
-    for (std::size_t i = 0; i < binds.size(); ++i) detail::BindValue(st.get(), int(i + 1), binds[i]);
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        detail::BindValue(st.get(), int(i + 1), binds[i]);
     std::vector<Row> out;
     const int n = sqlite3_column_count(st.get());
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         Row r;
         r.rowId = sqlite3_column_int64(st.get(), 0);
-        for (int i = 1; i < n; ++i) r.set(sqlite3_column_name(st.get(), i), detail::ColumnValue(st.get(), i));
+        for (int i = 1; i < n; ++i)
+            r.set(sqlite3_column_name(st.get(), i), detail::ColumnValue(st.get(), i));
         out.push_back(std::move(r));
     }
     if (rc != SQLITE_DONE) readFailed(*db_, table_, st.error());
@@ -227,7 +244,8 @@ std::int64_t TableCursor::count() const {
     const std::string sql = "SELECT count(*) FROM " + QuoteIdentifier(table_) + whereClause({}, binds);
     detail::Stmt st(db_->handle(), sql);
     if (st.prepareCode() != SQLITE_OK) readFailed(*db_, table_, st.error());
-    for (std::size_t i = 0; i < binds.size(); ++i) detail::BindValue(st.get(), int(i + 1), binds[i]);
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        detail::BindValue(st.get(), int(i + 1), binds[i]);
     if (sqlite3_step(st.get()) != SQLITE_ROW) readFailed(*db_, table_, st.error());
     return sqlite3_column_int64(st.get(), 0);
 }
@@ -286,11 +304,13 @@ SaveError TableCursor::validate(const Row& row) const {
     const schema::Table* def = schema::FindTable(table_);
     if (!def) return {};
     schema::RowValues values;
-    for (const auto& [name, value] : row.fields()) values[name] = value;
+    for (const auto& [name, value] : row.fields())
+        values[name] = value;
     const auto messages = schema::ValidateRow(*def, values);
     if (messages.empty()) return {};
     std::string text;
-    for (const auto& m : messages) text += (text.empty() ? "" : "\r\n") + m;
+    for (const auto& m : messages)
+        text += (text.empty() ? "" : "\r\n") + m;
     return {SaveErrorKind::Other, text, 0};
 }
 
@@ -309,8 +329,9 @@ WriteResult TableCursor::insert(Row& row) {
         marks += marks.empty() ? "?" : ", ?";
         binds.push_back(value);
     }
-    const std::string sql = cols.empty() ? "INSERT INTO " + QuoteIdentifier(table_) + " DEFAULT VALUES"
-                                         : "INSERT INTO " + QuoteIdentifier(table_) + " (" + cols + ") VALUES (" + marks + ")";
+    const std::string sql = cols.empty()
+                                ? "INSERT INTO " + QuoteIdentifier(table_) + " DEFAULT VALUES"
+                                : "INSERT INTO " + QuoteIdentifier(table_) + " (" + cols + ") VALUES (" + marks + ")";
     for (;;) {
         SaveError e;
         if (runWrite(db_->handle(), sql, binds, e)) {
@@ -328,7 +349,8 @@ WriteResult TableCursor::update(const Row& original, Row& edited) {
     WriteResult res;
     // The row as it will be stored: what is there now with the edited columns over it.
     Row whole = original.rowId != 0 ? reread(original).value_or(original) : original;
-    for (const auto& [name, value] : edited.fields()) whole.set(name, value);
+    for (const auto& [name, value] : edited.fields())
+        whole.set(name, value);
     if (auto v = validate(whole); v.kind != SaveErrorKind::None) {
         res.error = v;
         TablePostError(v);

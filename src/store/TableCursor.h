@@ -39,8 +39,8 @@ enum class CursorState { Browse, Insert, Edit };
 // The outcome of one write once the handlers have had their say.
 struct WriteResult {
     bool ok = false;
-    SaveError error;           // kind None when ok
-    std::optional<Row> fresh;  // the row as now stored, after a "refreshed" conflict
+    SaveError error;          // kind None when ok
+    std::optional<Row> fresh; // the row as now stored, after a "refreshed" conflict
 };
 
 class TableCursor {
@@ -90,7 +90,7 @@ public:
     WriteResult remove(const Row& row);
 
     // Plain writes without a pending edit (used by data steps and operations).
-    WriteResult insert(Row& row);                        // sets row.rowId
+    WriteResult insert(Row& row);                         // sets row.rowId
     WriteResult update(const Row& original, Row& edited); // optimistic check on original
 
 private:
@@ -114,9 +114,9 @@ private:
 // asks for it. original is the row as it was read: its row id when it has one, and its
 // columns, each of which must still hold the value read; otherwise nothing is written and the
 // error says whether the row was changed (ModifiedByOther) or deleted (DeletedByOther) by
-// another station (a row read without its row id is looked for by key). Engine failures come back classified (TableLocked, DuplicateKey ...).
-// Nothing is shown here: the caller chooses the handler (TableEditError ...) or the message
-// (SaveErrorText).
+// another station (a row read without its row id is looked for by key). Engine failures come back classified
+// (TableLocked, DuplicateKey ...). Nothing is shown here: the caller chooses the handler (TableEditError ...) or the
+// message (SaveErrorText).
 SaveError UpdateIfUnchanged(Database& db, const std::string& table, const Row& original, const Row& changes,
                             const Row& key = {});
 SaveError DeleteIfUnchanged(Database& db, const std::string& table, const Row& original, const Row& key = {});
@@ -124,6 +124,5 @@ SaveError DeleteIfUnchanged(Database& db, const std::string& table, const Row& o
 // Quotes an identifier for SQL ("a""b"). Table and column names from the dictionary and from
 // callers always pass through it, so no name can change what a statement does.
 std::string QuoteIdentifier(const std::string& name);
-
 
 } // namespace tavernix::store

@@ -14,7 +14,9 @@ namespace tavernix::store {
 namespace fs = std::filesystem;
 
 bool IsDatedTaxScript(const std::string& name) {
-    auto endsWith = [&](const std::string& s) { return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0; };
+    auto endsWith = [&](const std::string& s) {
+        return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+    };
     if (!endsWith(".sql")) return false;
     if (name.rfind("PARAMETROS", 0) == 0) return true;
     for (const char* zone : {"IRS_CONTINENTE_", "IRS_ACORES_", "IRS_MADEIRA_"}) {
@@ -59,8 +61,9 @@ TaxScriptsReport UpdateTaxScripts(Database& db, const fs::path& folder) {
             const int version = TaxScriptVersion(text);
             auto k = known.find(name);
             if (k != known.end() && k->second >= version) continue;
-            ScriptRunner::Run(db, text + "\nINSERT OR REPLACE INTO IRS_SCRIPTS (SCRIPT, VERSAO) VALUES (:script, :version);\n",
-                              {{"script", Value{name}}, {"version", Value{std::int64_t(version)}}}, name, true);
+            ScriptRunner::Run(
+                db, text + "\nINSERT OR REPLACE INTO IRS_SCRIPTS (SCRIPT, VERSAO) VALUES (:script, :version);\n",
+                {{"script", Value{name}}, {"version", Value{std::int64_t(version)}}}, name, true);
             report.run.push_back(name);
         } catch (const std::exception& e) {
             report.failed.push_back(name + ": " + e.what());
@@ -104,7 +107,8 @@ std::vector<TaxPeriodRow> LoadTaxPeriods(Database& db) {
     if (!db.tableExists("IRS_PERIODOS")) return out;
     SQLite::Statement q(db.sql(), "SELECT ZONA, INICIO, FIM, DESCR FROM IRS_PERIODOS ORDER BY ZONA, INICIO");
     while (q.executeStep())
-        out.push_back(TaxPeriodRow{q.getColumn(0).getInt(), Text(q.getColumn(1)), Text(q.getColumn(2)), Text(q.getColumn(3))});
+        out.push_back(
+            TaxPeriodRow{q.getColumn(0).getInt(), Text(q.getColumn(1)), Text(q.getColumn(2)), Text(q.getColumn(3))});
     return out;
 }
 
@@ -113,13 +117,14 @@ std::vector<ParameterRow> LoadParameters(Database& db) {
     if (!db.tableExists("PARAMETROS")) return out;
     SQLite::Statement q(db.sql(), "SELECT CODI, ZONA, INICIO, VALO, DESCR FROM PARAMETROS ORDER BY CODI, ZONA, INICIO");
     while (q.executeStep())
-        out.push_back(ParameterRow{Text(q.getColumn(0)), q.getColumn(1).getInt(), Text(q.getColumn(2)), Real(q.getColumn(3)),
-                                   Text(q.getColumn(4))});
+        out.push_back(ParameterRow{Text(q.getColumn(0)), q.getColumn(1).getInt(), Text(q.getColumn(2)),
+                                   Real(q.getColumn(3)), Text(q.getColumn(4))});
     return out;
 }
 
 void SaveParameter(Database& db, const ParameterRow& r) {
-    SQLite::Statement q(db.sql(), "INSERT OR REPLACE INTO PARAMETROS (CODI, ZONA, INICIO, VALO, DESCR) VALUES (?,?,?,?,?)");
+    SQLite::Statement q(db.sql(),
+                        "INSERT OR REPLACE INTO PARAMETROS (CODI, ZONA, INICIO, VALO, DESCR) VALUES (?,?,?,?,?)");
     q.bind(1, r.CODI);
     q.bind(2, r.ZONA);
     q.bind(3, r.INICIO);

@@ -36,8 +36,8 @@ bool UpgradeNeeded(int build, int targetBuild);
 
 struct UpgradeReport {
     bool ok = true;
-    std::vector<int> stepsRun;  // the numbers of the steps that ran, in order
-    std::string error;          // the failing step and the engine's message
+    std::vector<int> stepsRun; // the numbers of the steps that ran, in order
+    std::string error;         // the failing step and the engine's message
 };
 
 // Run the steps of each database on an open connection; the caller reconnects afterwards.

@@ -25,12 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kExtractSuffix = ".repor";      // an entry being restored
-constexpr const char* kKeptSuffix = ".anterior";      // a data file replaced by a restore
+constexpr const char* kExtractSuffix = ".repor";       // an entry being restored
+constexpr const char* kKeptSuffix = ".anterior";       // a data file replaced by a restore
 constexpr const char* kJournal = "Reposicao.pendente"; // the files a restore is replacing
 constexpr const char* kUnchanged = "\r\n\r\nOs ficheiros existentes não foram alterados.";
 
-std::string zipError(zip_t* za) { return za ? zip_strerror(za) : std::string(); }
+std::string zipError(zip_t* za) {
+    return za ? zip_strerror(za) : std::string();
+}
 
 std::string zipOpenError(int code) {
     zip_error_t e;
@@ -40,7 +42,9 @@ std::string zipOpenError(int code) {
     return text;
 }
 
-double seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+double seconds(Clock::time_point a) {
+    return std::chrono::duration<double>(Clock::now() - a).count();
+}
 
 int percentOf(std::uint64_t done, std::uint64_t total) {
     if (total == 0) return 100;
@@ -79,8 +83,8 @@ std::string integrityOf(sqlite3* h) {
 bool hasTable(sqlite3* h, const char* table) {
     sqlite3_stmt* st = nullptr;
     bool found = false;
-    if (sqlite3_prepare_v2(h, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE", -1, &st, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(h, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE", -1, &st,
+                           nullptr) == SQLITE_OK) {
         sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
         found = sqlite3_step(st) == SQLITE_ROW;
     }
@@ -107,8 +111,8 @@ std::string checkDatabaseBytes(std::vector<unsigned char>& bytes, const std::str
     Handle h(raw, sqlite3_close_v2);
     if (!raw) return "sem memória";
     // The buffer stays ours: SQLite reads it in place and never frees or grows it.
-    const int rc = sqlite3_deserialize(raw, "main", bytes.data(), sqlite3_int64(bytes.size()), sqlite3_int64(bytes.size()),
-                                       SQLITE_DESERIALIZE_READONLY);
+    const int rc = sqlite3_deserialize(raw, "main", bytes.data(), sqlite3_int64(bytes.size()),
+                                       sqlite3_int64(bytes.size()), SQLITE_DESERIALIZE_READONLY);
     if (rc != SQLITE_OK) return sqlite3_errmsg(raw);
     return checkHandle(raw, name);
 }
@@ -139,10 +143,12 @@ void settleDatabaseFile(const fs::path& file, bool mustBeSound = true) {
         const std::string msg = sqlite3_errmsg(raw);
         sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
         if (busy)
-            throw UserError("O ficheiro " + file.filename().string() + " está a ser usado por outro posto ou programa.\r\n"
+            throw UserError("O ficheiro " + file.filename().string() +
+                            " está a ser usado por outro posto ou programa.\r\n"
                             "Feche o programa nos outros postos e tente novamente.");
         if (!mustBeSound) return;
-        throw UserError("O ficheiro " + file.filename().string() + " não é uma base de dados válida ou está danificado.\r\n\r\n" + msg);
+        throw UserError("O ficheiro " + file.filename().string() +
+                        " não é uma base de dados válida ou está danificado.\r\n\r\n" + msg);
     }
 }
 
@@ -157,8 +163,8 @@ Zip openArchive(const fs::path& archive) {
     int err = 0;
     zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (!za)
-        throw UserError("O ficheiro " + archive.string() + " não é uma cópia de segurança válida ou está danificado.\r\n\r\n" +
-                        zipOpenError(err));
+        throw UserError("O ficheiro " + archive.string() +
+                        " não é uma cópia de segurança válida ou está danificado.\r\n\r\n" + zipOpenError(err));
     return Zip(za);
 }
 
@@ -180,7 +186,8 @@ void onWriteProgress(zip_t*, double fraction, void* data) {
     std::size_t index = std::min(n - 1, std::size_t(pos));
     const double within = std::clamp(pos - double(index), 0.0, 1.0);
     std::uint64_t done = 0;
-    for (std::size_t i = 0; i < index; ++i) done += s->sizes[i];
+    for (std::size_t i = 0; i < index; ++i)
+        done += s->sizes[i];
     done += std::uint64_t(within * double(s->sizes[index]));
     const int filePct = fraction >= 1.0 ? 100 : int(within * 100);
     if (int(index) != s->lastFile || filePct != s->lastFilePct) {
@@ -197,13 +204,16 @@ void onWriteProgress(zip_t*, double fraction, void* data) {
     }
 }
 
-fs::path tempArchiveName(const fs::path& archive) { return archive.string() + ".nova"; }
+fs::path tempArchiveName(const fs::path& archive) {
+    return archive.string() + ".nova";
+}
 
 void writeJournal(const fs::path& userData, const std::vector<std::pair<std::string, bool>>& files) {
     const fs::path journal = userData / kJournal;
     {
         std::ofstream out(journal, std::ios::binary | std::ios::trunc);
-        for (const auto& [name, existed] : files) out << (existed ? "S " : "N ") << name << "\n";
+        for (const auto& [name, existed] : files)
+            out << (existed ? "S " : "N ") << name << "\n";
         out.flush();
         if (!out) throw UserError("Não foi possível gravar o ficheiro " + journal.string() + "." + kUnchanged);
     }
@@ -243,7 +253,8 @@ bool rollBack(const fs::path& userData) {
 
 void removeKeptCopies(const fs::path& userData, const std::vector<std::string>& names) {
     std::error_code ec;
-    for (const auto& n : names) fs::remove(userData / (n + kKeptSuffix), ec);
+    for (const auto& n : names)
+        fs::remove(userData / (n + kKeptSuffix), ec);
     fs::remove(userData / kJournal, ec);
 }
 
@@ -255,7 +266,8 @@ std::string scopeEntryError(BackupScope scope, const std::string& companyCode, c
     case BackupScope::CommonFiles:
         if (name != "DbFirmas.abs") return "não é o ficheiro dos dados comuns";
         break;
-    case BackupScope::Global: break;
+    case BackupScope::Global:
+        break;
     }
     return {};
 }
@@ -267,7 +279,8 @@ std::vector<std::string> extractChecked(const fs::path& archive, const fs::path&
                                         const std::string& companyCode, const BackupProgress& progress) {
     Zip za = openArchive(archive);
     const zip_int64_t n = zip_get_num_entries(za.get(), 0);
-    if (n <= 0) throw UserError("A cópia de segurança " + archive.string() + " não contém nenhum ficheiro." + kUnchanged);
+    if (n <= 0)
+        throw UserError("A cópia de segurança " + archive.string() + " não contém nenhum ficheiro." + kUnchanged);
 
     struct Entry {
         zip_uint64_t index;
@@ -281,15 +294,18 @@ std::vector<std::string> extractChecked(const fs::path& archive, const fs::path&
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            throw UserError("A cópia de segurança " + archive.string() + " está danificada.\r\n\r\n" + zipError(za.get()) + kUnchanged);
+            throw UserError("A cópia de segurança " + archive.string() + " está danificada.\r\n\r\n" +
+                            zipError(za.get()) + kUnchanged);
         const std::string name = st.name;
         std::string why;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         zip_file_get_external_attributes(za.get(), zip_uint64_t(i), 0, &opsys, &attributes);
-        if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name.find(':') != std::string::npos)
+        if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+            name.find(':') != std::string::npos)
             why = "tem um caminho de pasta";
-        else if (opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) != 0 && ((attributes >> 16) & S_IFMT) != S_IFREG)
+        else if (opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) != 0 &&
+                 ((attributes >> 16) & S_IFMT) != S_IFREG)
             why = "não é um ficheiro simples (ligação ou pasta)";
         else if (!plainDatabaseName(name))
             why = "não é um ficheiro de dados do programa";
@@ -300,8 +316,8 @@ std::vector<std::string> extractChecked(const fs::path& archive, const fs::path&
                             "\", que não pode ser reposto: " + why + "." + kUnchanged);
         for (const auto& e : entries)
             if (ToUpperPt(e.name) == ToUpperPt(name))
-                throw UserError("A cópia de segurança " + archive.string() + " contém o ficheiro \"" + name + "\" duas vezes." +
-                                kUnchanged);
+                throw UserError("A cópia de segurança " + archive.string() + " contém o ficheiro \"" + name +
+                                "\" duas vezes." + kUnchanged);
         entries.push_back({zip_uint64_t(i), name, (st.valid & ZIP_STAT_SIZE) ? st.size : 0});
         totalBytes += entries.back().size;
     }
@@ -314,13 +330,14 @@ std::vector<std::string> extractChecked(const fs::path& archive, const fs::path&
             reportFile(progress, BackupPhase::Extracting, e.name, 0);
             zip_file_t* zf = zip_fopen_index(za.get(), e.index, 0);
             if (!zf)
-                throw UserError("A cópia de segurança " + archive.string() + " está danificada: não é possível ler o ficheiro " +
-                                e.name + ".\r\n\r\n" + zipError(za.get()) + kUnchanged);
+                throw UserError("A cópia de segurança " + archive.string() +
+                                " está danificada: não é possível ler o ficheiro " + e.name + ".\r\n\r\n" +
+                                zipError(za.get()) + kUnchanged);
             std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zf, zip_fclose);
             std::FILE* out = std::fopen(tmp.c_str(), "wb");
             if (!out)
-                throw UserError("Não foi possível criar o ficheiro " + tmp.filename().string() + " na pasta " + userData.string() +
-                                ".\r\n\r\n" + std::strerror(errno) + kUnchanged);
+                throw UserError("Não foi possível criar o ficheiro " + tmp.filename().string() + " na pasta " +
+                                userData.string() + ".\r\n\r\n" + std::strerror(errno) + kUnchanged);
             std::uint64_t written = 0;
             int lastPct = -1;
             for (;;) {
@@ -328,15 +345,15 @@ std::vector<std::string> extractChecked(const fs::path& archive, const fs::path&
                 if (got < 0) {
                     const std::string why = zip_error_strerror(zip_file_get_error(zf));
                     std::fclose(out);
-                    throw UserError("A cópia de segurança " + archive.string() + " está danificada: o ficheiro " + e.name +
-                                    " não pode ser lido sem erros.\r\n\r\n" + why + kUnchanged);
+                    throw UserError("A cópia de segurança " + archive.string() + " está danificada: o ficheiro " +
+                                    e.name + " não pode ser lido sem erros.\r\n\r\n" + why + kUnchanged);
                 }
                 if (got == 0) break;
                 if (std::fwrite(buffer.data(), 1, std::size_t(got), out) != std::size_t(got)) {
                     const std::string why = std::strerror(errno);
                     std::fclose(out);
-                    throw UserError("Não foi possível extrair o ficheiro " + e.name + " para a pasta " + userData.string() +
-                                    " (o disco pode estar cheio).\r\n\r\n" + why + kUnchanged);
+                    throw UserError("Não foi possível extrair o ficheiro " + e.name + " para a pasta " +
+                                    userData.string() + " (o disco pode estar cheio).\r\n\r\n" + why + kUnchanged);
                 }
                 written += std::uint64_t(got);
                 const int pct = percentOf(written, e.size);
@@ -362,12 +379,14 @@ std::vector<std::string> extractChecked(const fs::path& archive, const fs::path&
         }
     } catch (...) {
         std::error_code ec;
-        for (const auto& e : entries) fs::remove(userData / (e.name + kExtractSuffix), ec);
+        for (const auto& e : entries)
+            fs::remove(userData / (e.name + kExtractSuffix), ec);
         throw;
     }
     reportTotal(progress, 100);
     std::vector<std::string> names;
-    for (const auto& e : entries) names.push_back(e.name);
+    for (const auto& e : entries)
+        names.push_back(e.name);
     return names;
 }
 
@@ -375,7 +394,8 @@ std::vector<std::string> extractChecked(const fs::path& archive, const fs::path&
 void replaceFiles(const fs::path& userData, const std::vector<std::string>& names) {
     std::vector<std::pair<std::string, bool>> plan;
     std::error_code ec;
-    for (const auto& n : names) plan.emplace_back(n, fs::exists(userData / n, ec));
+    for (const auto& n : names)
+        plan.emplace_back(n, fs::exists(userData / n, ec));
     for (const auto& [n, existed] : plan) {
         fs::remove(userData / (n + kKeptSuffix), ec);
         if (existed) settleDatabaseFile(userData / n, false);
@@ -385,10 +405,14 @@ void replaceFiles(const fs::path& userData, const std::vector<std::string>& name
         for (const auto& [n, existed] : plan) {
             if (existed) {
                 fs::rename(userData / n, userData / (n + kKeptSuffix), ec);
-                if (ec) throw UserError("Não foi possível substituir o ficheiro " + n + ".\r\n\r\n" + ec.message() + kUnchanged);
+                if (ec)
+                    throw UserError("Não foi possível substituir o ficheiro " + n + ".\r\n\r\n" + ec.message() +
+                                    kUnchanged);
             }
             fs::rename(userData / (n + kExtractSuffix), userData / n, ec);
-            if (ec) throw UserError("Não foi possível substituir o ficheiro " + n + ".\r\n\r\n" + ec.message() + kUnchanged);
+            if (ec)
+                throw UserError("Não foi possível substituir o ficheiro " + n + ".\r\n\r\n" + ec.message() +
+                                kUnchanged);
         }
     } catch (...) {
         rollBack(userData);
@@ -396,7 +420,9 @@ void replaceFiles(const fs::path& userData, const std::vector<std::string>& name
     }
 }
 
-std::optional<fs::path> chosenDrive(const BackupRequest& r) { return r.drive; }
+std::optional<fs::path> chosenDrive(const BackupRequest& r) {
+    return r.drive;
+}
 
 void reopenAfterFailure(store::DataModule& dm, std::string& message) {
     try {
@@ -410,9 +436,12 @@ void reopenAfterFailure(store::DataModule& dm, std::string& message) {
 
 std::string BackupArchiveName(BackupScope scope, const std::string& companyCode) {
     switch (scope) {
-    case BackupScope::CurrentCompany: return "ZUREL_Firma" + companyCode + ".zip";
-    case BackupScope::CommonFiles: return "ZUREL_DbFirmas.zip";
-    case BackupScope::Global: break;
+    case BackupScope::CurrentCompany:
+        return "ZUREL_Firma" + companyCode + ".zip";
+    case BackupScope::CommonFiles:
+        return "ZUREL_DbFirmas.zip";
+    case BackupScope::Global:
+        break;
     }
     return "ZUREL_Completo.zip";
 }
@@ -424,9 +453,12 @@ fs::path BackupFolder(const fs::path& programFolder, const std::optional<fs::pat
 
 std::vector<std::string> BackupFileNames(const fs::path& userData, BackupScope scope, const std::string& companyCode) {
     switch (scope) {
-    case BackupScope::CurrentCompany: return {"Firma" + companyCode + ".abs"};
-    case BackupScope::CommonFiles: return {"DbFirmas.abs"};
-    case BackupScope::Global: break;
+    case BackupScope::CurrentCompany:
+        return {"Firma" + companyCode + ".abs"};
+    case BackupScope::CommonFiles:
+        return {"DbFirmas.abs"};
+    case BackupScope::Global:
+        break;
     }
     std::vector<std::string> out;
     std::error_code ec;
@@ -459,7 +491,8 @@ void WriteArchive(const fs::path& userData, const std::vector<std::string>& name
 
     int err = 0;
     zip_t* raw = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!raw) throw UserError("Não foi possível criar o ficheiro " + archive.string() + ".\r\n\r\n" + zipOpenError(err));
+    if (!raw)
+        throw UserError("Não foi possível criar o ficheiro " + archive.string() + ".\r\n\r\n" + zipOpenError(err));
     Zip za(raw);
     for (const auto& n : names) {
         const fs::path file = userData / n;
@@ -480,8 +513,8 @@ void WriteArchive(const fs::path& userData, const std::vector<std::string>& name
         const std::string why = zipError(raw);
         za.reset();
         fs::remove(tmp, ec);
-        throw UserError("Não foi possível gravar a cópia de segurança " + archive.string() + " (o disco pode estar cheio).\r\n\r\n" +
-                        why);
+        throw UserError("Não foi possível gravar a cópia de segurança " + archive.string() +
+                        " (o disco pode estar cheio).\r\n\r\n" + why);
     }
     za.release();
     if (!names.empty()) reportFile(progress, BackupPhase::Writing, names.back(), 100);
@@ -489,7 +522,8 @@ void WriteArchive(const fs::path& userData, const std::vector<std::string>& name
     fs::rename(tmp, archive, ec);
     if (ec) {
         fs::remove(tmp, ec);
-        throw UserError("Não foi possível substituir a cópia de segurança " + archive.string() + ".\r\n\r\n" + ec.message());
+        throw UserError("Não foi possível substituir a cópia de segurança " + archive.string() + ".\r\n\r\n" +
+                        ec.message());
     }
 }
 
@@ -503,7 +537,8 @@ std::vector<ArchiveEntry> VerifyArchive(const fs::path& archive, const BackupPro
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) != 0)
-            throw UserError("A cópia de segurança " + archive.string() + " está danificada.\r\n\r\n" + zipError(za.get()));
+            throw UserError("A cópia de segurança " + archive.string() + " está danificada.\r\n\r\n" +
+                            zipError(za.get()));
         stats.push_back(st);
         totalBytes += st.size;
     }
@@ -514,8 +549,9 @@ std::vector<ArchiveEntry> VerifyArchive(const fs::path& archive, const BackupPro
         reportFile(progress, BackupPhase::Verifying, name, 0);
         zip_file_t* zf = zip_fopen_index(za.get(), zip_uint64_t(i), 0);
         if (!zf)
-            throw UserError("A cópia de segurança " + archive.string() + " está danificada: não é possível ler o ficheiro " + name +
-                            ".\r\n\r\n" + zipError(za.get()));
+            throw UserError("A cópia de segurança " + archive.string() +
+                            " está danificada: não é possível ler o ficheiro " + name + ".\r\n\r\n" +
+                            zipError(za.get()));
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zf, zip_fclose);
         std::vector<unsigned char> bytes(std::size_t(st.size));
         std::uint64_t got = 0;
@@ -578,7 +614,8 @@ std::vector<ArchiveSummary> ListBackups(const fs::path& folder) {
             const zip_int64_t count = zip_get_num_entries(za, 0);
             for (zip_int64_t i = 0; i < count; ++i) {
                 zip_stat_t zs;
-                if (zip_stat_index(za, zip_uint64_t(i), 0, &zs) == 0) s.entries.push_back({zs.name, zs.size, zs.comp_size});
+                if (zip_stat_index(za, zip_uint64_t(i), 0, &zs) == 0)
+                    s.entries.push_back({zs.name, zs.size, zs.comp_size});
             }
             zip_discard(za);
         } else {
@@ -597,11 +634,14 @@ bool RecoverInterruptedRestore(const fs::path& userData) {
 }
 
 bool NoCompanySelected(const store::DataModule& dm) {
-    return dm.CurrentCompanyCode.empty() || !dm.companyOpen() || (dm.CurrentCompanyCode == "999" && dm.CurrentCompanyName.empty());
+    return dm.CurrentCompanyCode.empty() || !dm.companyOpen() ||
+           (dm.CurrentCompanyCode == "999" && dm.CurrentCompanyName.empty());
 }
 
-BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const BackupRequest& request, const BackupProgress& progress) {
-    if (request.scope == BackupScope::CurrentCompany && NoCompanySelected(dm)) throw UserError("Não está nenhuma firma seleccionada");
+BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const BackupRequest& request,
+                         const BackupProgress& progress) {
+    if (request.scope == BackupScope::CurrentCompany && NoCompanySelected(dm))
+        throw UserError("Não está nenhuma firma seleccionada");
     const fs::path userData = id.UserDataPath();
     const std::string code = dm.CurrentCompanyCode;
     BackupOutcome outcome;
@@ -611,7 +651,8 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
         RecoverInterruptedRestore(userData);
         const std::vector<std::string> names = BackupFileNames(userData, request.scope, code);
         if (names.empty()) throw UserError("Não há nenhum ficheiro de dados na pasta " + userData.string() + ".");
-        for (const auto& n : names) settleDatabaseFile(userData / n);
+        for (const auto& n : names)
+            settleDatabaseFile(userData / n);
         // The new archive is written and read back under a temporary name; the archive of an
         // earlier copy stays in place until the new one is known to be sound.
         const fs::path staged = outcome.archive.string() + ".verificar";
@@ -636,9 +677,10 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
             if (outcome.entries.size() != names.size())
                 throw UserError("A cópia de segurança " + outcome.archive.string() + " não ficou completa.");
             for (std::size_t i = 0; i < names.size(); ++i)
-                if (outcome.entries[i].name != names[i] || outcome.entries[i].size != fs::file_size(userData / names[i], ec))
-                    throw UserError("A cópia de segurança " + outcome.archive.string() + " não corresponde ao ficheiro " + names[i] +
-                                    ".");
+                if (outcome.entries[i].name != names[i] ||
+                    outcome.entries[i].size != fs::file_size(userData / names[i], ec))
+                    throw UserError("A cópia de segurança " + outcome.archive.string() +
+                                    " não corresponde ao ficheiro " + names[i] + ".");
         } catch (...) {
             fs::remove(staged, ec);
             throw;
@@ -647,8 +689,8 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
         fs::rename(staged, outcome.archive, ec);
         if (ec) {
             fs::remove(staged, ec);
-            throw UserError("Não foi possível substituir a cópia de segurança " + outcome.archive.string() + ".\r\n\r\n" +
-                            ec.message());
+            throw UserError("Não foi possível substituir a cópia de segurança " + outcome.archive.string() +
+                            ".\r\n\r\n" + ec.message());
         }
     } catch (const UserError& e) {
         std::string message = std::string(e.what()) + "\r\n\r\nA cópia de segurança não foi feita.";
@@ -665,10 +707,12 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
 
 std::vector<std::string> RestoreBackup(ProgramIdentity& id, store::DataModule& dm, const BackupRequest& request,
                                        const BackupProgress& progress) {
-    if (request.scope == BackupScope::CurrentCompany && NoCompanySelected(dm)) throw UserError("Não está nenhuma firma seleccionada");
+    if (request.scope == BackupScope::CurrentCompany && NoCompanySelected(dm))
+        throw UserError("Não está nenhuma firma seleccionada");
     const fs::path userData = id.UserDataPath();
     const std::string code = dm.CurrentCompanyCode;
-    const fs::path archive = BackupFolder(id.ProgramFolder, chosenDrive(request)) / BackupArchiveName(request.scope, code);
+    const fs::path archive =
+        BackupFolder(id.ProgramFolder, chosenDrive(request)) / BackupArchiveName(request.scope, code);
     std::error_code ec;
     if (!fs::exists(archive, ec)) throw UserError("O ficheiro " + ToUpperPt(archive.string()) + " não foi encontrado");
 
@@ -690,7 +734,8 @@ std::vector<std::string> RestoreBackup(ProgramIdentity& id, store::DataModule& d
     } catch (const UserError& e) {
         dm.CloseDatabases();
         rollBack(userData);
-        std::string message = "Não foi possível abrir os ficheiros repostos.\r\n\r\n" + std::string(e.what()) + kUnchanged;
+        std::string message =
+            "Não foi possível abrir os ficheiros repostos.\r\n\r\n" + std::string(e.what()) + kUnchanged;
         reopenAfterFailure(dm, message);
         throw UserError(message);
     }

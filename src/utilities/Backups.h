@@ -68,7 +68,7 @@ struct ArchiveSummary {
     std::uint64_t size = 0;
     std::string modified; // dd-mm-yyyy hh:mm
     std::vector<ArchiveEntry> entries;
-    std::string error;    // why the archive could not be read; empty when it could
+    std::string error; // why the archive could not be read; empty when it could
 };
 // The "ZUREL_*.zip" archives of a folder, by name.
 std::vector<ArchiveSummary> ListBackups(const std::filesystem::path& folder);

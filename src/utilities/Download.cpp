@@ -12,7 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -53,7 +54,8 @@ void initOnce() {
 bool AddressAllowed(const std::string& url, const DownloadOptions& options) {
     const std::string u = lower(url);
     if (u.rfind("https://", 0) == 0 && u.size() > 8) return true;
-    return options.allowLoopbackHttpForTests && (u.rfind("http://127.0.0.1:", 0) == 0 || u.rfind("http://127.0.0.1/", 0) == 0);
+    return options.allowLoopbackHttpForTests &&
+           (u.rfind("http://127.0.0.1:", 0) == 0 || u.rfind("http://127.0.0.1/", 0) == 0);
 }
 
 std::string JoinUrl(const std::string& base, const std::string& name) {
@@ -61,7 +63,8 @@ std::string JoinUrl(const std::string& base, const std::string& name) {
     return base + "/" + name;
 }
 
-int DownloadFile(const std::string& url, const fs::path& destination, const DownloadOptions& options, const DownloadObserver& observer) {
+int DownloadFile(const std::string& url, const fs::path& destination, const DownloadOptions& options,
+                 const DownloadObserver& observer) {
     if (!AddressAllowed(url, options)) return 6;
     initOnce();
     std::error_code ec;
@@ -98,16 +101,23 @@ int DownloadFile(const std::string& url, const fs::path& destination, const Down
     const bool closed = std::fclose(t.out) == 0;
 
     int result = kDownloaded;
-    if (t.cancelled || rc == CURLE_ABORTED_BY_CALLBACK) result = kCancelled;
-    else if (t.writeFailed || rc == CURLE_WRITE_ERROR || !closed) result = 5;
+    if (t.cancelled || rc == CURLE_ABORTED_BY_CALLBACK)
+        result = kCancelled;
+    else if (t.writeFailed || rc == CURLE_WRITE_ERROR || !closed)
+        result = 5;
     else if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY || rc == CURLE_COULDNT_CONNECT ||
-             rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_SSL_CONNECT_ERROR || rc == CURLE_PEER_FAILED_VERIFICATION ||
-             rc == CURLE_SSL_CACERT_BADFILE || rc == CURLE_TOO_MANY_REDIRECTS || (rc == CURLE_OPERATION_TIMEDOUT && status == 0))
+             rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_SSL_CONNECT_ERROR ||
+             rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE || rc == CURLE_TOO_MANY_REDIRECTS ||
+             (rc == CURLE_OPERATION_TIMEDOUT && status == 0))
         result = 6;
-    else if (rc != CURLE_OK) result = 4; // cut off, stalled or garbled on the way
-    else if (status == 404) result = 404;
-    else if (status >= 400) result = 1;
-    else if (fs::file_size(part, ec) == 0) result = 2;
+    else if (rc != CURLE_OK)
+        result = 4; // cut off, stalled or garbled on the way
+    else if (status == 404)
+        result = 404;
+    else if (status >= 400)
+        result = 1;
+    else if (fs::file_size(part, ec) == 0)
+        result = 2;
 
     if (result != kDownloaded) {
         fs::remove(part, ec);

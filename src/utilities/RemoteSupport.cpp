@@ -20,7 +20,8 @@ std::string defaultFileName() {
 }
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -59,7 +60,8 @@ RemoteClientSettings LoadRemoteClientSettings(Settings& s, const std::string& up
 std::optional<fs::path> PrepareRemoteClient(const RemoteClientRequest& r) {
     const std::string missing = "Não foi possível encontrar o programa de acesso remoto " + r.client.name + ".";
     if (!plainFileName(r.client.fileName)) {
-        ShowDialog("O nome do programa de acesso remoto \"" + r.client.fileName + "\" não é válido.", DialogKind::Error, Ok);
+        ShowDialog("O nome do programa de acesso remoto \"" + r.client.fileName + "\" não é válido.", DialogKind::Error,
+                   Ok);
         return std::nullopt;
     }
     std::error_code ec;
@@ -68,7 +70,8 @@ std::optional<fs::path> PrepareRemoteClient(const RemoteClientRequest& r) {
     const fs::path sig = file.string() + ".sig";
     if (!fs::exists(file, ec) || r.forceDownload) {
         int code = DownloadFile(r.client.address, file, r.download, r.observer);
-        if (code == kDownloaded && r.client.sha256.empty()) code = DownloadFile(r.client.address + ".sig", sig, r.download, r.observer);
+        if (code == kDownloaded && r.client.sha256.empty())
+            code = DownloadFile(r.client.address + ".sig", sig, r.download, r.observer);
         if (code != kDownloaded) {
             // A failed fresh download takes any older copy with it: it was asked to be replaced.
             deleteClient(file);
@@ -79,7 +82,8 @@ std::optional<fs::path> PrepareRemoteClient(const RemoteClientRequest& r) {
         ShowDialog(missing, DialogKind::Warning, Ok);
         return std::nullopt;
     }
-    const bool sound = r.client.sha256.empty() ? VerifyDetachedSignature(file, sig, r.publicKey) : Sha256Hex(file) == r.client.sha256;
+    const bool sound =
+        r.client.sha256.empty() ? VerifyDetachedSignature(file, sig, r.publicKey) : Sha256Hex(file) == r.client.sha256;
     if (!sound) {
         deleteClient(file);
         ShowDialog("O programa de acesso remoto " + r.client.name +

@@ -27,7 +27,8 @@ const PublicKey& ReleasePublicKey() {
     return key;
 }
 
-bool VerifyDetachedSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile, const PublicKey& key) {
+bool VerifyDetachedSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile,
+                             const PublicKey& key) {
     if (sodium_init() < 0) return false;
     std::vector<unsigned char> message, sigText;
     if (!readAll(file, message) || !readAll(signatureFile, sigText)) return false;
@@ -39,7 +40,8 @@ bool VerifyDetachedSignature(const std::filesystem::path& file, const std::files
         for (unsigned char c : sigText)
             if (!std::isspace(c)) text.push_back(char(c));
         size_t len = 0;
-        if (sodium_base642bin(sig, sizeof sig, text.c_str(), text.size(), nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        if (sodium_base642bin(sig, sizeof sig, text.c_str(), text.size(), nullptr, &len, nullptr,
+                              sodium_base64_VARIANT_ORIGINAL) != 0 ||
             len != crypto_sign_BYTES)
             return false;
     }
@@ -55,7 +57,8 @@ std::string Sha256Hex(const std::filesystem::path& file) {
     std::vector<char> buf(1 << 16);
     while (in) {
         in.read(buf.data(), std::streamsize(buf.size()));
-        if (in.gcount() > 0) crypto_hash_sha256_update(&st, reinterpret_cast<unsigned char*>(buf.data()), std::size_t(in.gcount()));
+        if (in.gcount() > 0)
+            crypto_hash_sha256_update(&st, reinterpret_cast<unsigned char*>(buf.data()), std::size_t(in.gcount()));
     }
     if (in.bad()) return {};
     unsigned char out[crypto_hash_sha256_BYTES];

@@ -28,7 +28,8 @@ std::string trim(std::string s) {
 }
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -68,7 +69,8 @@ bool fetchSigned(const UpdateRequest& r, const std::string& name, int& code) {
 
 // An entry of the release archive that may be written under the staging folder.
 std::string releaseEntryError(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos || name.find(':') != std::string::npos)
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find(':') != std::string::npos)
         return "caminho absoluto ou inválido";
     std::string part;
     std::vector<std::string> parts;
@@ -94,18 +96,31 @@ std::string releaseEntryError(const std::string& name) {
 std::optional<UpdateMessage> UpdateMessageFor(int code, const std::string& site) {
     const std::string later = "\r\n\r\nA operação foi cancelada.\r\n\r\nTente mais tarde por favor.";
     switch (code) {
-    case 0: return UpdateMessage{DialogKind::Warning, "Os ficheiros são iguais.\r\n\r\nNão existe nenhuma actualização de momento."};
-    case 1: return UpdateMessage{DialogKind::Error, "Não foi possível encontrar\r\no ficheiro de origem." + later};
+    case 0:
+        return UpdateMessage{DialogKind::Warning,
+                             "Os ficheiros são iguais.\r\n\r\nNão existe nenhuma actualização de momento."};
+    case 1:
+        return UpdateMessage{DialogKind::Error, "Não foi possível encontrar\r\no ficheiro de origem." + later};
     case 2:
-        return UpdateMessage{DialogKind::Error, "Erro de acesso ao ficheiro origem. Reportado\r\num comprimento de 0 bytes." + later};
-    case 3: return UpdateMessage{DialogKind::Error, "Não foi possível gravar o\r\nficheiro de destino." + later};
-    case 4: return UpdateMessage{DialogKind::Error, "Erro de leitura.\r\n\r\nPor favor tente mais tarde."};
-    case 5: return UpdateMessage{DialogKind::Error, "Erro de escrita.\r\n\r\nPor favor tente mais tarde."};
-    case 6: return UpdateMessage{DialogKind::Error, "Não foi possível conectar a\r\n" + site + "\r\n\r\nPor favor tente mais tarde."};
-    case 404: return UpdateMessage{DialogKind::Error, "Não foi possível encontrar o ficheiro de origem." + later};
-    case kIniNotFound: return UpdateMessage{DialogKind::Error, "Não foi possível encontrar o ficheiro INI de controle." + later};
-    case kNoNewBuild: return UpdateMessage{DialogKind::Information, "Não existe nenhuma versão nova neste momento."};
-    default: return std::nullopt;
+        return UpdateMessage{DialogKind::Error,
+                             "Erro de acesso ao ficheiro origem. Reportado\r\num comprimento de 0 bytes." + later};
+    case 3:
+        return UpdateMessage{DialogKind::Error, "Não foi possível gravar o\r\nficheiro de destino." + later};
+    case 4:
+        return UpdateMessage{DialogKind::Error, "Erro de leitura.\r\n\r\nPor favor tente mais tarde."};
+    case 5:
+        return UpdateMessage{DialogKind::Error, "Erro de escrita.\r\n\r\nPor favor tente mais tarde."};
+    case 6:
+        return UpdateMessage{DialogKind::Error,
+                             "Não foi possível conectar a\r\n" + site + "\r\n\r\nPor favor tente mais tarde."};
+    case 404:
+        return UpdateMessage{DialogKind::Error, "Não foi possível encontrar o ficheiro de origem." + later};
+    case kIniNotFound:
+        return UpdateMessage{DialogKind::Error, "Não foi possível encontrar o ficheiro INI de controle." + later};
+    case kNoNewBuild:
+        return UpdateMessage{DialogKind::Information, "Não existe nenhuma versão nova neste momento."};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -143,9 +158,12 @@ ControlIni ReadControlIni(const fs::path& file) {
             } catch (...) {
                 ini.build = 0;
             }
-        } else if (key == "version") ini.version = value;
-        else if (key == "date") ini.date = value;
-        else if (key == "sha256") ini.sha256 = lower(value);
+        } else if (key == "version")
+            ini.version = value;
+        else if (key == "date")
+            ini.date = value;
+        else if (key == "sha256")
+            ini.sha256 = lower(value);
     }
     return ini;
 }
@@ -171,10 +189,11 @@ int CheckForUpdate(const UpdateRequest& r) {
         ShowUpdateMessage(kNoNewBuild, r.siteAddress);
         return kNoNewBuild;
     }
-    if (ShowDialog("Encontra-se disponível uma nova versão do programa:\r\n\r\n    Versão em execução: " + r.runningVersion + " de " +
-                       r.runningDate + "\r\n\r\n         Versão disponível: " + control.version + " de " + control.date +
-                       "\r\n\r\n      Deseja fazer o download da nova versão ?",
-                   DialogKind::Information, Yes | No) != Yes)
+    if (ShowDialog(
+            "Encontra-se disponível uma nova versão do programa:\r\n\r\n    Versão em execução: " + r.runningVersion +
+                " de " + r.runningDate + "\r\n\r\n         Versão disponível: " + control.version + " de " +
+                control.date + "\r\n\r\n      Deseja fazer o download da nova versão ?",
+            DialogKind::Information, Yes | No) != Yes)
         return kCancelled;
 
     const std::string installerName = InstallerFileName(r.baseName);
@@ -194,8 +213,8 @@ int CheckForUpdate(const UpdateRequest& r) {
         signatureFailed(installer);
         return kCancelled;
     }
-    if (ShowDialog("O programa irá agora ser encerrado para continuar com a instalação da nova versão.", DialogKind::Information,
-                   Ok | Cancel) != Ok)
+    if (ShowDialog("O programa irá agora ser encerrado para continuar com a instalação da nova versão.",
+                   DialogKind::Information, Ok | Cancel) != Ok)
         return kCancelled;
     if (r.launch && r.startInstaller && !r.startInstaller(installer)) return kCancelled;
     return kUpdateInstall;
@@ -240,7 +259,8 @@ void StageRelease(const fs::path& archive, const fs::path& programFolder) {
             std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zf, zip_fclose);
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
             zip_int64_t got;
-            while ((got = zip_fread(zf, buf.data(), buf.size())) > 0) out.write(buf.data(), got);
+            while ((got = zip_fread(zf, buf.data(), buf.size())) > 0)
+                out.write(buf.data(), got);
             out.close();
             if (got < 0 || !out) throw UserError("Não foi possível extrair " + name + " da nova versão.");
             zip_uint8_t opsys = 0;

@@ -37,7 +37,7 @@ struct UpdateRequest {
     bool launch = true;
     std::filesystem::path localFolder; // "System/Update"
     std::string baseName = "iTavernix";
-    std::string runningDate;    // publication date, dd/mm/yyyy
+    std::string runningDate; // publication date, dd/mm/yyyy
     std::string runningVersion;
     std::string siteAddress = kDefaultUpdateSite;
     DownloadOptions download;

@@ -15,14 +15,18 @@ TEST(TypedDates, AcceptTheFormsClerksType) {
         const char* typed;
         std::optional<Date> expected;
     } cases[] = {
-        {"12051990", Date(1990, 5, 12)},   {"12-05-1990", Date(1990, 5, 12)}, {"12/05/1990", Date(1990, 5, 12)},
-        {"12.05.1990", Date(1990, 5, 12)}, {" 1/5/1990 ", Date(1990, 5, 1)},  {"29022024", Date(2024, 2, 29)},
+        {"12051990", Date(1990, 5, 12)},   {"12-05-1990", Date(1990, 5, 12)},
+        {"12/05/1990", Date(1990, 5, 12)}, {"12.05.1990", Date(1990, 5, 12)},
+        {" 1/5/1990 ", Date(1990, 5, 1)},  {"29022024", Date(2024, 2, 29)},
         {"1990-05-12", Date(1990, 5, 12)}, // stored form, still read back
-        {"29022023", std::nullopt},        {"31041990", std::nullopt},        {"1205199", std::nullopt},
-        {"12-05/1990", std::nullopt},      {"12-05-90", std::nullopt},        {"120519900", std::nullopt},
-        {"ab051990", std::nullopt},        {"", std::nullopt},                {"123-05-1990", std::nullopt},
+        {"29022023", std::nullopt},        {"31041990", std::nullopt},
+        {"1205199", std::nullopt},         {"12-05/1990", std::nullopt},
+        {"12-05-90", std::nullopt},        {"120519900", std::nullopt},
+        {"ab051990", std::nullopt},        {"", std::nullopt},
+        {"123-05-1990", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(Date::parse(c.typed), c.expected) << c.typed;
+    for (const auto& c : cases)
+        EXPECT_EQ(Date::parse(c.typed), c.expected) << c.typed;
 }
 
 TEST(IdentifierWarnings, NameTheFieldAndNeverBlameAnIncompleteNumberWhileTyping) {
@@ -43,21 +47,27 @@ TEST(IdentifierWarnings, NameTheFieldAndNeverBlameAnIncompleteNumberWhileTyping)
         {K::Nif, "12345A789", false, "Atenção: o \"Nº Contribuinte\" só pode ter algarismos."},
         {K::Niss, "12000000004", true, nullptr},
         {K::Niss, "20123456783", true, nullptr},
-        {K::Niss, "20123456784", true, "Atenção: o \"Nº Contribuinte\" não é válido (o dígito de controlo não confere)."},
+        {K::Niss, "20123456784", true,
+         "Atenção: o \"Nº Contribuinte\" não é válido (o dígito de controlo não confere)."},
         {K::Niss, "2012345678", true, "Atenção: o \"Nº Contribuinte\" deve ter 11 algarismos."},
         {K::Iban, "PT50 0002 0123 1234 5678 9015 4", true, nullptr},
         {K::Iban, "pt50000201231234567890154", true, nullptr},
         {K::Iban, "000201231234567890154", true, nullptr}, // the NIB inside that IBAN
         {K::Iban, "GB82WEST12345698765432", true, nullptr},
-        {K::Iban, "PT50000201231234567890155", true, "Atenção: o \"Nº Contribuinte\" não é válido (o dígito de controlo não confere)."},
-        {K::Iban, "000201231234567890155", true, "Atenção: o \"Nº Contribuinte\" não é válido (o dígito de controlo não confere)."},
+        {K::Iban, "PT50000201231234567890155", true,
+         "Atenção: o \"Nº Contribuinte\" não é válido (o dígito de controlo não confere)."},
+        {K::Iban, "000201231234567890155", true,
+         "Atenção: o \"Nº Contribuinte\" não é válido (o dígito de controlo não confere)."},
         {K::Iban, "PT5000020123", false, nullptr},
-        {K::Iban, "PT5000020123", true, "Atenção: o \"Nº Contribuinte\" deve ter 25 caracteres (PT50 e 21 algarismos)."},
+        {K::Iban, "PT5000020123", true,
+         "Atenção: o \"Nº Contribuinte\" deve ter 25 caracteres (PT50 e 21 algarismos)."},
     };
     for (const auto& c : cases) {
         const auto w = IdentifierWarning(c.kind, "Nº Contribuinte", c.text, c.finished);
-        if (c.warning) EXPECT_EQ(w.value_or("(nenhum)"), c.warning) << c.text;
-        else EXPECT_FALSE(w) << c.text << ": " << *w;
+        if (c.warning)
+            EXPECT_EQ(w.value_or("(nenhum)"), c.warning) << c.text;
+        else
+            EXPECT_FALSE(w) << c.text << ": " << *w;
     }
 }
 
@@ -71,14 +81,16 @@ TEST(TerminalProgress, DrawsOnATerminalOnlyAndEndsTheLine) {
         TerminalProgress quiet(f); // a file is not a terminal
         EXPECT_FALSE(quiet.active());
         ProgressScope s(quiet, "Recibos", 10);
-        for (int i = 0; i <= 10; ++i) EXPECT_TRUE(s.advance(i));
+        for (int i = 0; i <= 10; ++i)
+            EXPECT_TRUE(s.advance(i));
     }
     EXPECT_EQ(std::ftell(f), 0);
     {
         TerminalProgress bar(f, true);
         bar.delay = std::chrono::milliseconds(0);
         ProgressScope s(bar, "Recibos", 4);
-        for (int i = 0; i <= 4; ++i) s.advance(i);
+        for (int i = 0; i <= 4; ++i)
+            s.advance(i);
     }
     std::rewind(f);
     char buf[512] = {};

@@ -23,16 +23,18 @@ struct CliInstallation {
 
 TEST(CliCompany, AddAndList) {
     CliInstallation c;
-    auto r = c.run({"company", "add", "--code", "7", "--name", "Café Central", "--nif", "503504564", "--meal-days", "21"});
+    auto r =
+        c.run({"company", "add", "--code", "7", "--name", "Café Central", "--nif", "503504564", "--meal-days", "21"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::exists(c.inst.home() / "UserZurel" / "Firma007.abs"));
     r = c.run({"company", "list"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("007\tCafé Central\t503504564\tAtiva"), std::string::npos) << r.out;
 
-    for (auto args : std::vector<std::vector<std::string>>{{"--code", "7", "--name", "X"}, {"--code", "000", "--name", "X"},
-                                                            {"--code", "abc", "--name", "X"},
-                                                            {"--code", "8", "--name", "X", "--salary-days", "40"}}) {
+    for (auto args : std::vector<std::vector<std::string>>{{"--code", "7", "--name", "X"},
+                                                           {"--code", "000", "--name", "X"},
+                                                           {"--code", "abc", "--name", "X"},
+                                                           {"--code", "8", "--name", "X", "--salary-days", "40"}}) {
         args.insert(args.begin(), {"company", "add"});
         r = c.run(args);
         EXPECT_NE(r.exitCode, 0) << args[3];
@@ -43,9 +45,10 @@ TEST(CliCompany, AddAndList) {
 
 TEST(CliEmployee, AddListAndItems) {
     CliInstallation c;
-    auto r = c.run({"employee", "add", "--company", "001", "--number", "1", "--name", "Ana Sousa", "--salary", "1000",
-                    "--meal", "7.5", "--married", "S", "--holders", "2", "--dependants", "1", "--nif", "123456789",
-                    "--birth", "15-03-1985", "--admission", "2020-01-02", "--hours", "40"});
+    auto r = c.run({"employee",   "add",         "--company",    "001",     "--number", "1",         "--name",
+                    "Ana Sousa",  "--salary",    "1000",         "--meal",  "7.5",      "--married", "S",
+                    "--holders",  "2",           "--dependants", "1",       "--nif",    "123456789", "--birth",
+                    "15-03-1985", "--admission", "2020-01-02",   "--hours", "40"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = c.run({"employee", "list", "--company", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -59,7 +62,8 @@ TEST(CliEmployee, AddListAndItems) {
     EXPECT_EQ(e->number("HORA"), 5.77);
     EXPECT_EQ(masterdata::CountRows(c.inst.company(), "auto", {{"C_FUNC", 1LL}}), 2);
 
-    r = c.run({"item", "add", "--company", "001", "--employee", "1", "--item", "15", "--quantity", "4", "--value", "6,25"});
+    r = c.run(
+        {"item", "add", "--company", "001", "--employee", "1", "--item", "15", "--quantity", "4", "--value", "6,25"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto item = masterdata::FindRow(c.inst.company(), "auto", {{"C_FUNC", 1LL}, {"C_ABON", 15LL}});
     ASSERT_TRUE(item);
@@ -95,7 +99,8 @@ TEST(CliEmployee, ImportReportsLinesAndStoresNothingOnError) {
     test::WriteFile(bad, "CODI,NOME,VENC,CASA\n3,Eva,900,N\n4,Ivo,abc,N\n");
     auto r = c.run({"employee", "import", "--company", "001", bad.string()});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("Linha 3, campo VENC: O campo \"Vencimento Mensal\" tem um valor inválido: \"abc\"."), std::string::npos)
+    EXPECT_NE(r.err.find("Linha 3, campo VENC: O campo \"Vencimento Mensal\" tem um valor inválido: \"abc\"."),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(masterdata::ListEmployees(c.inst.company()).size(), 0u);
     r = c.run({"employee", "import", "--company", "001", good.string()});

@@ -2,20 +2,23 @@
 #include <zip.h>
 
 #include "Installation.h"
-#include "masterdata/Companies.h"
-#include "masterdata/TableAccess.h"
 #include "base/Dialogs.h"
 #include "base/UserError.h"
+#include "masterdata/Companies.h"
+#include "masterdata/TableAccess.h"
 
 using namespace tavernix;
 using namespace tavernix::masterdata;
 namespace fs = std::filesystem;
 
 TEST(CompanyCode, NormalisesTypedNumbers) {
-    const std::pair<const char*, const char*> cases[] = {{"7", "007"}, {"7  ", "007"}, {"42", "042"}, {"001", "001"}, {"000", "000"}};
-    for (auto [typed, expected] : cases) EXPECT_EQ(NormaliseCompanyCode(typed), expected) << typed;
+    const std::pair<const char*, const char*> cases[] = {
+        {"7", "007"}, {"7  ", "007"}, {"42", "042"}, {"001", "001"}, {"000", "000"}};
+    for (auto [typed, expected] : cases)
+        EXPECT_EQ(NormaliseCompanyCode(typed), expected) << typed;
     // Anything else is refused, never cut to another company's number.
-    for (const char* typed : {"", "1234", "0001", "12a", "-1", " 7"}) EXPECT_THROW(NormaliseCompanyCode(typed), UserError) << typed;
+    for (const char* typed : {"", "1234", "0001", "12a", "-1", " 7"})
+        EXPECT_THROW(NormaliseCompanyCode(typed), UserError) << typed;
 }
 
 TEST(CompanyCode, ProposalAtTheEndsOfTheRange) {
@@ -23,10 +26,12 @@ TEST(CompanyCode, ProposalAtTheEndsOfTheRange) {
     auto& common = inst.common();
     DeleteRows(common, "firm", {});
     EXPECT_EQ(ProposeCompanyCode(common), "001");
-    for (const char* c : {"001", "002"}) InsertRow(common, "firm", NewCompanyRecord(c));
+    for (const char* c : {"001", "002"})
+        InsertRow(common, "firm", NewCompanyRecord(c));
     EXPECT_EQ(ProposeCompanyCode(common), "003");
     DeleteRows(common, "firm", {});
-    for (const char* c : {"998", "999"}) InsertRow(common, "firm", NewCompanyRecord(c));
+    for (const char* c : {"998", "999"})
+        InsertRow(common, "firm", NewCompanyRecord(c));
     const std::string proposed = ProposeCompanyCode(common);
     EXPECT_EQ(proposed, "999");
     EXPECT_EQ(CheckNewCompanyCode(common, proposed), CompanyCodeCheck::Exists);
@@ -102,8 +107,9 @@ TEST(CreateCompany, MissingTemplateKeepsTheRecordAndSaysSo) {
     ShowNotices(r.notices);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].title, "Erro de Acesso à Pasta do Sistema do Programa");
-    EXPECT_EQ(dialogs.shown[0].text, "Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
-                                     "Ficheiro não encontrado:  Std_Firma000.abs");
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
+              "Ficheiro não encontrado:  Std_Firma000.abs");
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
     EXPECT_TRUE(LoadCompany(inst.common(), "002"));
 }

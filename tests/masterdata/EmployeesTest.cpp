@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Installation.h"
+#include "base/UserError.h"
 #include "masterdata/EmployeeImport.h"
 #include "masterdata/Employees.h"
-#include "payroll/AutomaticItemLines.h"
 #include "masterdata/TableAccess.h"
-#include "base/UserError.h"
+#include "payroll/AutomaticItemLines.h"
 
 using namespace tavernix;
 using namespace tavernix::masterdata;
@@ -154,7 +154,8 @@ TEST(AutomaticItem, RulesDecideWhatIsKept) {
     EXPECT_EQ(rows[1].number("QUAN"), 5);
     EXPECT_EQ(rows[1].number("VALO"), 8.25);
 
-    EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 2, 15, 1, 1); }).find("funcionário 2 não existe"), std::string::npos);
+    EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 2, 15, 1, 1); }).find("funcionário 2 não existe"),
+              std::string::npos);
     EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 1, 55, 1, 1); }).find("abono 55 não existe"), std::string::npos);
     EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 1, 15, 1, 1); }).find("já tem o abono 15"), std::string::npos);
 }
@@ -196,7 +197,8 @@ TEST(DeleteEmployee, FailureInTheMiddleLeavesEverything) {
 TEST(ImportEmployees, StoresAllRowsWithTheirItems) {
     test::Installation inst;
     CompanyDatabases dbs{inst.common(), inst.company()};
-    const std::string csv = "\xEF\xBB\xBF" "codi;nome;VENC;SUBA;CASA;TITU;DEPE;NFiscal;NASC\r\n"
+    const std::string csv = "\xEF\xBB\xBF"
+                            "codi;nome;VENC;SUBA;CASA;TITU;DEPE;NFiscal;NASC\r\n"
                             "10;\"Costa; Maria\";1000,00;7,50;S;2;1;123456789;15-03-1985\r\n"
                             "11;João Gonçalves;850;;N;1;0;;\r\n";
     auto r = ImportEmployeesCsvText(dbs, csv);
@@ -226,7 +228,8 @@ TEST(ImportEmployees, AnyBadRowStoresNothing) {
     auto r = ImportEmployeesCsvText(dbs, csv);
     const std::string report = FormatImportProblems(r.problems);
     EXPECT_EQ(r.imported, 0);
-    EXPECT_NE(report.find("Linha 3, campo TITU: O campo \"Titulares\" tem de ser entre 1 e 2."), std::string::npos) << report;
+    EXPECT_NE(report.find("Linha 3, campo TITU: O campo \"Titulares\" tem de ser entre 1 e 2."), std::string::npos)
+        << report;
     EXPECT_NE(report.find("Linha 4, campo CODI: Já existe um funcionário com o numero 1"), std::string::npos) << report;
     EXPECT_NE(report.find("Linha 5, campo CODI: o número 20 aparece mais de uma vez"), std::string::npos) << report;
     EXPECT_NE(report.find("Linha 6: tem 2 campos e o cabeçalho 4."), std::string::npos) << report;
@@ -235,7 +238,8 @@ TEST(ImportEmployees, AnyBadRowStoresNothing) {
 
     auto header = ImportEmployeesCsvText(dbs, "CODI,NOME,SALARIO\n30,X,1\n");
     ASSERT_EQ(header.problems.size(), 1u);
-    EXPECT_EQ(FormatImportProblems(header.problems), "Linha 1, campo SALARIO: coluna desconhecida na tabela de funcionários.");
+    EXPECT_EQ(FormatImportProblems(header.problems),
+              "Linha 1, campo SALARIO: coluna desconhecida na tabela de funcionários.");
     auto latin1 = ImportEmployeesCsvText(dbs, "CODI,NOME\n30,Jo\xE3o\n");
     ASSERT_EQ(latin1.problems.size(), 1u);
     EXPECT_NE(latin1.problems[0].message.find("UTF-8"), std::string::npos);

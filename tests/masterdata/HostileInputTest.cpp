@@ -62,10 +62,13 @@ TEST(HostileInput, TheDictionaryRefusesControlCharactersAndAbsurdAmounts) {
         {"HORS", 1e300, false},
     };
     for (const auto& c : cases) {
-        store::schema::RowValues row{{"CODI", std::int64_t(1)}, {"CASA", std::string("N")}, {"TITU", std::int64_t(1)},
-                                     {"VENC", 1000.0}, {"HORS", 40.0}};
-        for (const char* code : {"C_CRSS", "C_SEGU", "C_SIND", "C_REGI", "C_CATE", "C_CUST", "C_CONT", "C_PAGA", "C_HABI",
-                                 "C_ESTA", "C_PROF", "C_SITU", "C_IRT"})
+        store::schema::RowValues row{{"CODI", std::int64_t(1)},
+                                     {"CASA", std::string("N")},
+                                     {"TITU", std::int64_t(1)},
+                                     {"VENC", 1000.0},
+                                     {"HORS", 40.0}};
+        for (const char* code : {"C_CRSS", "C_SEGU", "C_SIND", "C_REGI", "C_CATE", "C_CUST", "C_CONT", "C_PAGA",
+                                 "C_HABI", "C_ESTA", "C_PROF", "C_SITU", "C_IRT"})
             row[code] = std::int64_t(1);
         row[c.column] = c.value;
         const auto messages = store::schema::ValidateRow(*func, row);
@@ -99,15 +102,16 @@ TEST(HostileInput, ImportAndCommandLineRefuseWhatTheWindowsRefuse) {
         EXPECT_NE(r.err.find("nenhum funcionário foi importado"), std::string::npos) << r.err;
     }
     for (const auto& args : std::vector<std::vector<std::string>>{{"--name", "Ana\x1bSousa", "--salary", "900"},
-                                                                   {"--name", "Ana Sousa", "--salary", "1e308"},
-                                                                   {"--name", "Ana Sousa", "--salary", "10000000"}}) {
+                                                                  {"--name", "Ana Sousa", "--salary", "1e308"},
+                                                                  {"--name", "Ana Sousa", "--salary", "10000000"}}) {
         std::vector<std::string> cmd{"--home", c.h, "employee", "add", "--company", "001", "--number", "1"};
         cmd.insert(cmd.end(), args.begin(), args.end());
         auto r = RunCli(cmd);
         EXPECT_EQ(r.exitCode, 1) << args[1] << " " << args[3] << ": " << r.err;
     }
     EXPECT_EQ(c.employees(), 0);
-    auto ok = RunCli({"--home", c.h, "employee", "add", "--company", "001", "--number", "1", "--name", "Ana Sousa", "--salary", "9999999"});
+    auto ok = RunCli({"--home", c.h, "employee", "add", "--company", "001", "--number", "1", "--name", "Ana Sousa",
+                      "--salary", "9999999"});
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
 }
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "masterdata/Companies.h"
 #include "base/Identity.h"
+#include "masterdata/Companies.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"

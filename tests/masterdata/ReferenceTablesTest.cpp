@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Installation.h"
+#include "base/UserError.h"
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/TableAccess.h"
-#include "base/UserError.h"
 
 using namespace tavernix;
 using namespace tavernix::masterdata;
@@ -35,7 +35,8 @@ TEST(NextCode, FillsInBelowTheReservedTop) {
 
     // Every code taken: 99 is proposed again, and saving it is refused as a duplicate.
     DeleteRows(db, "prof", {});
-    for (int c = 1; c <= 99; ++c) db.exec("INSERT INTO prof (CODI) VALUES (" + std::to_string(c) + ")");
+    for (int c = 1; c <= 99; ++c)
+        db.exec("INSERT INTO prof (CODI) VALUES (" + std::to_string(c) + ")");
     const long long proposed = ProposeNextCode(db, "prof", 99);
     EXPECT_EQ(proposed, 99);
     Record r;
@@ -60,10 +61,8 @@ TEST(GenericDialog, ProposalAndChecks) {
         std::string desc;
         const char* message;
     } cases[] = {
-        {0, "X", "O código não pode ser 0."},
-        {100, "X", "O código tem de ser entre 1 e 99."},
-        {-3, "X", "O código tem de ser entre 1 e 99."},
-        {99, "X", "Já existe um item com o código 99"},
+        {0, "X", "O código não pode ser 0."},           {100, "X", "O código tem de ser entre 1 e 99."},
+        {-3, "X", "O código tem de ser entre 1 e 99."}, {99, "X", "Já existe um item com o código 99"},
         {5, "Descrição longa demais", "10 caracteres"},
     };
     for (const auto& c : cases) {
@@ -102,9 +101,10 @@ TEST(ProtectedRows, CannotBeDeletedOrEdited) {
 }
 
 TEST(Items, TypeFromGroupAndProposal) {
-    const std::pair<int, const char*> groups[] = {{1, "A"}, {19, "A"}, {20, "B"}, {25, "B"}, {29, "B"}, {30, "C"},
+    const std::pair<int, const char*> groups[] = {{1, "A"},  {19, "A"}, {20, "B"}, {25, "B"}, {29, "B"}, {30, "C"},
                                                   {39, "C"}, {40, "D"}, {45, "D"}, {49, "D"}, {50, "A"}, {99, "A"}};
-    for (auto [g, t] : groups) EXPECT_EQ(TypeFromGroup(g), t) << g;
+    for (auto [g, t] : groups)
+        EXPECT_EQ(TypeFromGroup(g), t) << g;
 
     test::Installation inst;
     EXPECT_EQ(ProposeItemCode(inst.common(), "abon"), *MaxInteger(inst.common(), "abon", "CODI") + 1);
@@ -132,14 +132,15 @@ TEST(Items, SocialSecurityBoxesStayConsistent) {
 
 TEST(Items, NatureListOrder) {
     std::string letters;
-    for (const auto& c : NatureChoices()) letters += c.text[0];
+    for (const auto& c : NatureChoices())
+        letters += c.text[0];
     EXPECT_EQ(letters, "ABCDFHMNOPRSTX26I");
     EXPECT_EQ(ChoiceText(NatureChoices(), 14), "R - Subsídio de refeição");
 }
 
-#include "masterdata/TaxTablePages.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
+#include "masterdata/TaxTablePages.h"
 
 TEST(TaxTablePage, FollowsTheSettings) {
     auto old = DescribeTaxTablePage(0, 1);

@@ -134,9 +134,12 @@ TEST(DatedWithholding, MissingTablesAreNamedNeverBorrowed) {
         Date date;
         const char* missing;
     } cases[] = {
-        {Situation("N", 1, "N", 2), kZoneMainland, Date(2025, 10, 1), "Tabela II (código 2), Continente, 2025-10-01 a 2025-12-31"},
-        {Situation("N", 1, "N", 0), kZoneAzores, Date(2025, 12, 31), "Tabela I (código 1), Açores, 2025-10-01 a 2025-12-31"},
-        {Situation("S", 1, "S", 0), kZoneAzores, Date(2024, 11, 30), "Tabela VII (código 9), Açores, 2024-11-01 a 2024-12-31"},
+        {Situation("N", 1, "N", 2), kZoneMainland, Date(2025, 10, 1),
+         "Tabela II (código 2), Continente, 2025-10-01 a 2025-12-31"},
+        {Situation("N", 1, "N", 0), kZoneAzores, Date(2025, 12, 31),
+         "Tabela I (código 1), Açores, 2025-10-01 a 2025-12-31"},
+        {Situation("S", 1, "S", 0), kZoneAzores, Date(2024, 11, 30),
+         "Tabela VII (código 9), Açores, 2024-11-01 a 2024-12-31"},
         {Situation("N", 1, "N", 0), kZoneMadeira, Date(2024, 8, 31),
          "Tabela I (código 1), Madeira, 2024-08-31: não há tabelas de retenção para esta data e zona"},
     };
@@ -153,7 +156,9 @@ TEST(DatedWithholding, MissingTablesAreNamedNeverBorrowed) {
 TEST(DatedWithholding, RulesApplyFromTheirDates) {
     Installed f;
     const Withholding w = f.Load();
-    auto amount = [&](IrsEmployee e, double income, int zone, Date d) { return w.AmountFor(e, income, zone, d).beforeRounding; };
+    auto amount = [&](IrsEmployee e, double income, int zone, Date d) {
+        return w.AmountFor(e, income, zone, d).beforeRounding;
+    };
 
     // November 2026: half of the table amount, not above the second-to-last bracket.
     const IrsEmployee single = Situation("N", 1, "N", 0);
@@ -274,7 +279,8 @@ TEST(DatedWithholding, RunWithAMissingTableIsRefusedBeforeAnythingIsWritten) {
             << text;
         EXPECT_EQ(text.find("1 - Ana"), std::string::npos) << text;
         // Her own zone, the Azores, lacks Tabela I from October 2025.
-        EXPECT_NE(text.find("Tabela I (código 1), Açores, 2025-10-01 a 2025-12-31: 3 - Eva"), std::string::npos) << text;
+        EXPECT_NE(text.find("Tabela I (código 1), Açores, 2025-10-01 a 2025-12-31: 3 - Eva"), std::string::npos)
+            << text;
     }
     SQLite::Statement q(f.tdm->dbFirma().sql(), "SELECT count(*) FROM proc");
     q.executeStep();
@@ -283,7 +289,8 @@ TEST(DatedWithholding, RunWithAMissingTableIsRefusedBeforeAnythingIsWritten) {
     // December 2026 in the new installation: every employee withheld by the 2026 tables of
     // their zone, with no table choice ever made.
     ProcessNormal(*f.tdm, f.settings, NormalRequest{Date(2026, 12, 31), 1, 9999, 30, 22});
-    SQLite::Statement irs(f.tdm->dbFirma().sql(), "SELECT C_FUNC, TOTA, TabIRS FROM proc WHERE C_GRUP = 31 ORDER BY C_FUNC");
+    SQLite::Statement irs(f.tdm->dbFirma().sql(),
+                          "SELECT C_FUNC, TOTA, TabIRS FROM proc WHERE C_GRUP = 31 ORDER BY C_FUNC");
     const Withholding w = f.Load();
     std::vector<double> expected = {
         w.AmountFor(Situation("N", 1, "N", 0), 1500, kZoneMainland, Date(2026, 12, 31)).amount,

@@ -197,15 +197,16 @@ TEST(ManualProcessing, TotalsFollowTheGroupsOfTheLines) {
         l.tota = tota;
         return l;
     };
-    const RunLines lines = {line('A', 1, 1000), line('B', 20, 100),  line('A', 2, 150),  line('B', 21, 15),
-                            line('A', 3, 50),   line('B', 25, 20),   line('C', 30, 99),  line('C', 31, 80),
-                            line('C', 32, 3),   line('C', 33, 10),   line('C', 34, 5),   line('C', 35, 7),
+    const RunLines lines = {line('A', 1, 1000), line('B', 20, 100), line('A', 2, 150), line('B', 21, 15),
+                            line('A', 3, 50),   line('B', 25, 20),  line('C', 30, 99), line('C', 31, 80),
+                            line('C', 32, 3),   line('C', 33, 10),  line('C', 34, 5),  line('C', 35, 7),
                             line('D', 40, 213), line('X', 31, 500)};
     const ManualTotals t = ComputeManualTotals(lines);
     const std::pair<std::string, double> expected[] = {
-        {"Vencimento :", 900},     {"Alimentação :", 135},   {"Outros :", 30}, {"Total Abonos:", 1065},
-        {"Segurança Social :", 99}, {"I. R. S. :", 80},        {"Sobretaxa:", 7}, {"Sindicato :", 10},
-        {"Seguro :", 5},           {"Total Descontos:", 204}, {"A Receber :", 861}};
+        {"Vencimento :", 900},     {"Alimentação :", 135},     {"Outros :", 30},
+        {"Total Abonos:", 1065},   {"Segurança Social :", 99}, {"I. R. S. :", 80},
+        {"Sobretaxa:", 7},         {"Sindicato :", 10},        {"Seguro :", 5},
+        {"Total Descontos:", 204}, {"A Receber :", 861}};
     const auto panel = ManualTotalsPanel(t);
     ASSERT_EQ(panel.size(), std::size(expected));
     for (std::size_t i = 0; i < panel.size(); ++i) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "payroll/Demo.h"
 #include "base/Helpers.h"
+#include "payroll/Demo.h"
 #include "support/TestSupport.h"
 
 using namespace tavernix;
@@ -53,7 +53,8 @@ TEST(PayrollCli, DemoMonthReadsAsAClerkExpects) {
     const std::string irsAmount = irs.out.substr(0, irs.out.find(" €"));
     const std::string irsRate = irs.out.substr(irs.out.find('(') + 1, irs.out.find(')') - irs.out.find('(') - 1);
     EXPECT_TRUE(Has(lines.out, "1.200,00        132,00  C")) << lines.out;
-    EXPECT_TRUE(Has(lines.out, irsRate + "      1.200,00" + std::string(14 - irsAmount.size(), ' ') + irsAmount + "  C"))
+    EXPECT_TRUE(
+        Has(lines.out, irsRate + "      1.200,00" + std::string(14 - irsAmount.size(), ' ') + irsAmount + "  C"))
         << lines.out << irs.out;
     if (runDate == Date(2026, 11, 30)) {
         EXPECT_EQ(irs.out, "48,00 € (4,01 %)\n");

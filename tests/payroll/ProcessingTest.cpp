@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/UserError.h"
 #include "payroll/PayrollFixture.h"
 #include "payroll/Processing.h"
-#include "base/UserError.h"
 
 using namespace tavernix;
 using namespace tavernix::payroll;

@@ -4,9 +4,9 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include "payroll/Processing.h"
 #include "base/Dialogs.h"
 #include "base/MainSettings.h"
+#include "payroll/Processing.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "payroll/PayrollFixture.h"
-#include "payroll/Runs.h"
 #include "base/Dialogs.h"
 #include "base/UserError.h"
+#include "payroll/PayrollFixture.h"
+#include "payroll/Runs.h"
 #include "store/DataModule.h"
 
 using namespace tavernix;

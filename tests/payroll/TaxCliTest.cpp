@@ -63,7 +63,8 @@ TEST(TaxCli, WithholdingByDateAndZone) {
              "--dependants", "0", "--income", "2050"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("Tabela I (código 1), Madeira, 2025-10-01 a 2025-12-31"), std::string::npos) << r.err;
-    r = run({"--zone", "lua", "--married", "N", "--holders", "1", "--disabled", "N", "--dependants", "0", "--income", "1"});
+    r = run(
+        {"--zone", "lua", "--married", "N", "--holders", "1", "--disabled", "N", "--dependants", "0", "--income", "1"});
     EXPECT_NE(r.exitCode, 0);
 }
 
@@ -149,14 +150,17 @@ TEST(TaxCli, Layoff) {
         const char* date;
         const char* pay;
         const char* due;
-    } cases[] = {{"2025-12-31", "1000", "870.00"}, {"2026-01-01", "1000", "920.00"},
-                 {"2023-06-30", "5000", "2280.00"}, {"2026-11-30", "5000", "2760.00"}};
+    } cases[] = {{"2025-12-31", "1000", "870.00"},
+                 {"2026-01-01", "1000", "920.00"},
+                 {"2023-06-30", "5000", "2280.00"},
+                 {"2026-11-30", "5000", "2760.00"}};
     for (const auto& c : cases) {
         r = RunCli({"--home", home.path().string(), "layoff", "--pay", c.pay, "--percent", "0", "--date", c.date});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.out.find(std::string("Retribuição mínima devida ao trabalhador (4): ") + c.due + "\n"),
                   std::string::npos)
-            << c.date << "\n" << r.out;
+            << c.date << "\n"
+            << r.out;
     }
 
     for (const auto& args :

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "TaxFixtures.h"
-#include "payroll/tax/IrsTables.h"
-#include "payroll/tax/Withholding.h"
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
 #include "base/MainSettings.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "payroll/tax/IrsTables.h"
+#include "payroll/tax/Withholding.h"
 
 using namespace tavernix;
 using namespace tavernix::payroll;

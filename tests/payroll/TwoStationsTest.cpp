@@ -29,11 +29,14 @@ std::string State(const fs::path& home) {
     SQLite::Statement lines(company, "SELECT C_FUNC, DATA, C_ABON, C_TIPO, printf('%.4f', TOTA) FROM proc "
                                      "ORDER BY C_FUNC, DATA, C_TIPO, C_ABON, TOTA");
     while (lines.executeStep())
-        for (int i = 0; i < 5; ++i) out += lines.getColumn(i).getString() + (i == 4 ? "\n" : ";");
+        for (int i = 0; i < 5; ++i)
+            out += lines.getColumn(i).getString() + (i == 4 ? "\n" : ";");
     SQLite::Statement people(company, "SELECT CODI, NOME FROM func ORDER BY CODI, NOME");
-    while (people.executeStep()) out += people.getColumn(0).getString() + "=" + people.getColumn(1).getString() + "\n";
+    while (people.executeStep())
+        out += people.getColumn(0).getString() + "=" + people.getColumn(1).getString() + "\n";
     SQLite::Database common((home / "UserZurel" / "DbFirmas.abs").string(), SQLite::OPEN_READONLY);
-    out += common.execAndGet("SELECT DAT_PROC || ' ' || DIA_VENC || ' ' || DIA_ALIM FROM firm WHERE CODI = '001'").getString();
+    out += common.execAndGet("SELECT DAT_PROC || ' ' || DIA_VENC || ' ' || DIA_ALIM FROM firm WHERE CODI = '001'")
+               .getString();
     return out;
 }
 
@@ -49,7 +52,9 @@ struct Demo {
         EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
     }
     // A copy of the installation, as a second set of files to run the serial orders on.
-    void copyTo(const fs::path& to) const { fs::copy(home.path(), to, fs::copy_options::recursive | fs::copy_options::overwrite_existing); }
+    void copyTo(const fs::path& to) const {
+        fs::copy(home.path(), to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
 };
 
 bool RefusedAsInUse(const CommandResult& r) {
@@ -64,7 +69,8 @@ std::set<std::string> SerialOutcomes(const Demo& demo, const Args& a, const Args
     for (const auto& order : orders) {
         TempDir copy;
         demo.copyTo(copy.path());
-        for (const Args* args : order) RunCli(With(copy.path(), *args));
+        for (const Args* args : order)
+            RunCli(With(copy.path(), *args));
         states.insert(State(copy.path()));
     }
     return states;
@@ -75,10 +81,11 @@ std::string FirstDifference(const std::set<std::string>& serial, const std::stri
     std::string out;
     for (const auto& s : serial) {
         std::size_t i = 0;
-        while (i < s.size() && i < state.size() && s[i] == state[i]) ++i;
+        while (i < s.size() && i < state.size() && s[i] == state[i])
+            ++i;
         const std::size_t from = s.rfind('\n', i) == std::string::npos ? 0 : s.rfind('\n', i) + 1;
-        out += "expected: " + s.substr(from, s.find('\n', from) - from) + "  got: " +
-               state.substr(from, state.find('\n', from) - from) + "\n";
+        out += "expected: " + s.substr(from, s.find('\n', from) - from) +
+               "  got: " + state.substr(from, state.find('\n', from) - from) + "\n";
     }
     return out;
 }
@@ -94,7 +101,8 @@ void Race(const Args& a, const Args& b, const std::function<void(const fs::path&
         auto first = std::async(std::launch::async, [&] { return RunCli(With(station.path(), a)); });
         auto second = std::async(std::launch::async, [&] { return RunCli(With(station.path(), b)); });
         for (const CommandResult& r : {first.get(), second.get()})
-            EXPECT_TRUE(r.exitCode == 0 || RefusedAsInUse(r) || r.err.find("já existe") != std::string::npos) << r.err << r.out;
+            EXPECT_TRUE(r.exitCode == 0 || RefusedAsInUse(r) || r.err.find("já existe") != std::string::npos)
+                << r.err << r.out;
         const std::string state = State(station.path());
         EXPECT_TRUE(serial.count(state)) << FirstDifference(serial, state);
     }

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "TaxFixtures.h"
-#include "payroll/tax/Withholding.h"
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
+#include "payroll/tax/Withholding.h"
 
 using namespace tavernix;
 using namespace tavernix::payroll;
@@ -56,11 +56,21 @@ TEST(WithholdingSituation, KeysAndCodesOfBothTables) {
         int percentageCode;
     };
     const Case cases[] = {
-        {"N", 0, "N", 0, 1, 1},  {"N", 1, "N", 3, 2, 1},  {"N", 2, "N", 3, 0, 1}, {"S", 2, "N", 1, 3, 3},
-        {"S", 1, "N", 0, 4, 2},  {"S", 0, "N", 0, 4, 0}, // married with 0 holders: like 1 holder in 2023, no table in
-                                                         // the older one
-        {"S", 1, "N", 12, 5, 2}, {"N", 1, "S", 0, 6, 4},  {"N", 0, "S", 2, 7, 4}, {"S", 2, "S", 2, 8, 6},
-        {"S", 1, "S", 0, 9, 5},  {"S", 0, "S", 1, 10, 0}, {"S", 3, "N", 0, 0, 0}, {"n", 0, "N", 0, 0, 0},
+        {"N", 0, "N", 0, 1, 1},
+        {"N", 1, "N", 3, 2, 1},
+        {"N", 2, "N", 3, 0, 1},
+        {"S", 2, "N", 1, 3, 3},
+        {"S", 1, "N", 0, 4, 2},
+        {"S", 0, "N", 0, 4, 0}, // married with 0 holders: like 1 holder in 2023, no table in
+                                // the older one
+        {"S", 1, "N", 12, 5, 2},
+        {"N", 1, "S", 0, 6, 4},
+        {"N", 0, "S", 2, 7, 4},
+        {"S", 2, "S", 2, 8, 6},
+        {"S", 1, "S", 0, 9, 5},
+        {"S", 0, "S", 1, 10, 0},
+        {"S", 3, "N", 0, 0, 0},
+        {"n", 0, "N", 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.married) + std::to_string(c.holders) + c.disabled + std::to_string(c.dependants));
@@ -112,7 +122,8 @@ TEST(WithholdingRate, OlderPercentageTable) {
     EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 3, 800.00, ""), 7.0);
     EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 12, 800.00, ""), 5.0); // 5 or more
     EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", -1, 800.00, ""), 0.0); // a negative count
-    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 0, 1000.01, ""), 10.5); // above the last limit: the top bracket is open
+    EXPECT_DOUBLE_EQ(w.WithholdingRate("N", 1, "N", 0, 1000.01, ""),
+                     10.5); // above the last limit: the top bracket is open
     EXPECT_DOUBLE_EQ(w.WithholdingRate("S", 1, "N", 4, 999.00, ""), 0.5);
     EXPECT_DOUBLE_EQ(w.WithholdingRate("S", 0, "N", 0, 999.00, ""), 0.0); // "S0N" is in no list
 }

@@ -40,8 +40,10 @@ struct Demo {
     // One sum over the stored run lines of the month, to the cent.
     double sum(const std::string& expression, const std::string& where = "1") const {
         store::Database db(companyFile());
-        SQLite::Statement q(db.sql(), "SELECT ROUND(COALESCE(SUM(" + expression + "), 0), 2) FROM proc p JOIN func f ON f.CODI = p.C_FUNC "
-                                      "WHERE p.DATA BETWEEN ? AND ? AND (" + where + ")");
+        SQLite::Statement q(db.sql(), "SELECT ROUND(COALESCE(SUM(" + expression +
+                                          "), 0), 2) FROM proc p JOIN func f ON f.CODI = p.C_FUNC "
+                                          "WHERE p.DATA BETWEEN ? AND ? AND (" +
+                                          where + ")");
         q.bind(1, from);
         q.bind(2, to);
         q.executeStep();
@@ -75,11 +77,13 @@ double CsvColumnSum(const std::string& csv, const std::string& column) {
         std::string cell;
         bool quoted = false;
         for (char c : line) {
-            if (c == '"') quoted = !quoted;
+            if (c == '"')
+                quoted = !quoted;
             else if (c == ';' && !quoted) {
                 cells.push_back(cell);
                 cell.clear();
-            } else if (c != '\r') cell += c;
+            } else if (c != '\r')
+                cell += c;
         }
         cells.push_back(cell);
         return cells;
@@ -92,7 +96,8 @@ double CsvColumnSum(const std::string& csv, const std::string& column) {
     std::string line;
     while (std::getline(in, line)) {
         const auto cells = split(line);
-        if (index < cells.size() && !cells[index].empty()) cents += std::llround(ParseAmount(cells[index]).value_or(0) * 100);
+        if (index < cells.size() && !cells[index].empty())
+            cents += std::llround(ParseAmount(cells[index]).value_or(0) * 100);
     }
     return double(cents) / 100;
 }
@@ -125,8 +130,8 @@ TEST(Maps, TotalsOfEveryMonthlyMapEqualTheStoredRunLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.map + " " + c.field);
         TempDir out;
-        std::vector<std::string> args{"--home", d.h, "map", c.map, "--company", "001", "--from", d.from, "--to", d.to,
-                                      "--csv", (out.path() / "m.csv").string()};
+        std::vector<std::string> args{"--home", d.h,    "map",  c.map, "--company", "001",
+                                      "--from", d.from, "--to", d.to,  "--csv",     (out.path() / "m.csv").string()};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         auto r = RunCli(args);
         ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
@@ -141,9 +146,13 @@ TEST(Maps, TotalsOfEveryMonthlyMapEqualTheStoredRunLines) {
 
 TEST(Maps, TheThreeMainMapsPrintTheirTotalsOnTheLastPage) {
     Demo& d = TheDemo();
-    const std::string net = FormatAmount(d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END"), 2);
+    const std::string net = FormatAmount(
+        d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END"), 2);
     const std::string debit = FormatAmount(d.sum("p.TOTA", "p.C_TIPO IN ('A','D')"), 2);
-    const std::string bank = FormatAmount(d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END", "f.C_PAGA = 3"), 2);
+    const std::string bank =
+        FormatAmount(d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END",
+                           "f.C_PAGA = 3"),
+                     2);
     struct Case {
         std::vector<std::string> args;
         std::string total;
@@ -151,19 +160,23 @@ TEST(Maps, TheThreeMainMapsPrintTheirTotalsOnTheLastPage) {
     };
     const std::vector<Case> cases{
         {{"folha-resumido"}, net, "FOLHA DE VENCIMENTOS"},
-        {{"folha-descriminado"}, FormatAmount(d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA ELSE 0 END"), 2), "FOLHA DE VENCIMENTOS"},
+        {{"folha-descriminado"},
+         FormatAmount(d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA ELSE 0 END"), 2),
+         "FOLHA DE VENCIMENTOS"},
         {{"contabilidade"}, debit, "MAPA PARA A CONTABILIDADE"},
         {{"transferencias", "--code", "3", "--date", d.to}, bank, "TRANSFERÊNCIAS BANCÁRIAS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
         TempDir out;
-        std::vector<std::string> args{"--home", d.h, "map", c.args.front(), "--company", "001", "--from", d.from, "--to", d.to,
-                                      "--pdf", (out.path() / "m.pdf").string()};
+        std::vector<std::string> args{"--home",    d.h,   "map",    c.args.front(),
+                                      "--company", "001", "--from", d.from,
+                                      "--to",      d.to,  "--pdf",  (out.path() / "m.pdf").string()};
         args.insert(args.end(), c.args.begin() + 1, c.args.end());
         auto r = RunCli(args);
         ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-        const std::string cmd = "pdftotext -layout '" + (out.path() / "m.pdf").string() + "' '" + (out.path() / "m.txt").string() + "'";
+        const std::string cmd =
+            "pdftotext -layout '" + (out.path() / "m.pdf").string() + "' '" + (out.path() / "m.txt").string() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         const std::string text = ReadFile(out.path() / "m.txt");
         EXPECT_NE(text.find(c.heading), std::string::npos);
@@ -187,21 +200,24 @@ TEST(SalaryTransfer, TheFileIsValidAgainstTheSchemaAndItsControlSumIsTheMapTotal
     Demo& d = TheDemo();
     TempDir out;
     const fs::path xml = out.path() / "sepa.xml";
-    auto r = RunCli({"--home", d.h, "transfers", "--company", "001", "--date", d.to, "--bank", "3", "--execution", d.to, "--out",
-                     xml.string()});
+    auto r = RunCli({"--home", d.h, "transfers", "--company", "001", "--date", d.to, "--bank", "3", "--execution", d.to,
+                     "--out", xml.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    const std::string cmd = "xmllint --noout --schema '" + (tavernix::test::FixturesDir() / "sepa" / "pain.001.001.03.xsd").string() +
-                            "' '" + xml.string() + "' 2>/dev/null";
+    const std::string cmd = "xmllint --noout --schema '" +
+                            (tavernix::test::FixturesDir() / "sepa" / "pain.001.001.03.xsd").string() + "' '" +
+                            xml.string() + "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(xml);
     const std::string text = ReadFile(xml);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(text, m, std::regex("<CtrlSum>([0-9.]+)</CtrlSum>")));
-    const double net = d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END", "f.C_PAGA = 3");
+    const double net = d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END",
+                             "f.C_PAGA = 3");
     EXPECT_EQ(std::string(m[1]), fmt::format("{:.2f}", net));
     EXPECT_NE(text.find("<Cd>SALA</Cd>"), std::string::npos);
     // Every employee paid by that bank is in the file.
     store::Database db(d.companyFile());
-    SQLite::Statement q(db.sql(), "SELECT COUNT(DISTINCT p.C_FUNC) FROM proc p JOIN func f ON f.CODI = p.C_FUNC WHERE p.DATA = ? AND f.C_PAGA = 3");
+    SQLite::Statement q(db.sql(), "SELECT COUNT(DISTINCT p.C_FUNC) FROM proc p JOIN func f ON f.CODI = p.C_FUNC WHERE "
+                                  "p.DATA = ? AND f.C_PAGA = 3");
     q.bind(1, d.to);
     q.executeStep();
     EXPECT_NE(text.find("<NbOfTxs>" + std::to_string(q.getColumn(0).getInt()) + "</NbOfTxs>"), std::string::npos);
@@ -226,8 +242,8 @@ TEST(SalaryTransfer, AnEmployeeWithABadIbanIsNamedAndNothingIsWritten) {
     }
     TempDir out;
     const fs::path xml = out.path() / "sepa.xml";
-    auto r = RunCli({"--home", d.h, "transfers", "--company", "001", "--date", d.to, "--bank", "3", "--execution", d.to, "--out",
-                     xml.string()});
+    auto r = RunCli({"--home", d.h, "transfers", "--company", "001", "--date", d.to, "--bank", "3", "--execution", d.to,
+                     "--out", xml.string()});
     {
         store::Database db(d.companyFile());
         SQLite::Statement u(db.sql(), "UPDATE func SET IBAN = ? WHERE NOME = ?");

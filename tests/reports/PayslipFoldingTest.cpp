@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "reports/MapData.h"
+#include "reports/MapExport.h"
 #include "reports/PayslipFolding.h"
 #include "reports/ReportFramework.h"
 #include "reports/ReportValues.h"
-#include "reports/MapData.h"
-#include "reports/MapExport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +17,8 @@ namespace {
 
 const Date kJune30(2023, 6, 30);
 
-ProcLine Line(int func, const char* type, int group, int item, double quan, double valo, double tota, Date d = kJune30) {
+ProcLine Line(int func, const char* type, int group, int item, double quan, double valo, double tota,
+              Date d = kJune30) {
     ProcLine l;
     l.C_FUNC = func;
     l.DATA = d;
@@ -46,12 +47,9 @@ TEST(PayslipFolding, TwoCopiesOfThreeLinesGiveThirtyRowsWithTotalsAndFillers) {
     in.employees = {5};
     in.names = {{5, "Ana Sousa"}};
     in.lines = {
-        Line(5, "A", 1, 1, 30, 1000, 1000),
-        Line(5, "A", 10, 7, 4, 7.5, 30),
-        Line(5, "B", 20, 20, 1, 33.33, 33.33),
-        Line(5, "C", 30, 99, 11, 1000, 110),
-        Line(5, "C", 31, 99, 9.5, 1030, 97.85),
-        Line(5, "C", 33, 99, 1, 1000, 10),
+        Line(5, "A", 1, 1, 30, 1000, 1000),       Line(5, "A", 10, 7, 4, 7.5, 30),
+        Line(5, "B", 20, 20, 1, 33.33, 33.33),    Line(5, "C", 30, 99, 11, 1000, 110),
+        Line(5, "C", 31, 99, 9.5, 1030, 97.85),   Line(5, "C", 33, 99, 1, 1000, 10),
         Line(5, "D", 40, 99, 23.75, 1000, 237.5), // employer charge: never on the payslip
     };
     const FoldResult r = FoldPayslips(in);
@@ -100,7 +98,8 @@ TEST(PayslipFolding, NetZeroIsSkippedAndTheNextEmployeeTakesItsNumber) {
     in.employees = {1, 2, 3};
     in.lines = {
         Line(1, "A", 1, 1, 30, 800, 800),
-        Line(2, "A", 1, 1, 30, 100, 100), Line(2, "B", 20, 20, 30, 100, 100),
+        Line(2, "A", 1, 1, 30, 100, 100),
+        Line(2, "B", 20, 20, 30, 100, 100),
         Line(3, "A", 1, 1, 30, 900, 900),
     };
     const FoldResult r = FoldPayslips(in);
@@ -117,12 +116,8 @@ TEST(PayslipFolding, SecondIrsLineReplacesTheRateAndAddsTheAmountAndAllDeduction
     in.copies = 1;
     in.employees = {4};
     in.lines = {
-        Line(4, "A", 1, 1, 30, 2000, 2000),
-        Line(4, "C", 31, 99, 12, 1000, 120),
-        Line(4, "C", 31, 99, 14, 1000, 140),
-        Line(4, "C", 32, 99, 0, 0, 1.5),
-        Line(4, "C", 34, 99, 1, 2000, 20),
-        Line(4, "C", 35, 99, 0, 0, 5),
+        Line(4, "A", 1, 1, 30, 2000, 2000), Line(4, "C", 31, 99, 12, 1000, 120), Line(4, "C", 31, 99, 14, 1000, 140),
+        Line(4, "C", 32, 99, 0, 0, 1.5),    Line(4, "C", 34, 99, 1, 2000, 20),   Line(4, "C", 35, 99, 0, 0, 5),
         Line(4, "C", 36, 99, 0, 0, 999), // no role on the payslip
     };
     const FoldResult r = FoldPayslips(in);
@@ -153,7 +148,8 @@ TEST(PayslipFolding, MoreLinesThanSlotsContinueOnASecondSheetOfEachCopy) {
     FoldInput in = Input();
     in.copies = 2;
     in.employees = {9};
-    for (int i = 0; i < 17; ++i) in.lines.push_back(Line(9, "A", 1, 1, 1, 10, 10));
+    for (int i = 0; i < 17; ++i)
+        in.lines.push_back(Line(9, "A", 1, 1, 1, 10, 10));
     const FoldResult r = FoldPayslips(in);
     ASSERT_EQ(r.rows.size(), 60u); // 2 copies x 2 sheets x 15
     int items = 0;
@@ -210,7 +206,8 @@ TEST(ReportFramework, ProgramVariablesInTheirCategoriesAndOrder) {
     const auto vars = ProgramVariables("/p/UserZurel", "/p/System", Date(2023, 7, 3), 0,
                                        {"Padaria O'Neill", "001", "503123456"}, Date(2023, 6, 30));
     std::vector<std::string> names;
-    for (const auto& v : vars) names.push_back(v.name);
+    for (const auto& v : vars)
+        names.push_back(v.name);
     EXPECT_EQ(names, (std::vector<std::string>{" Variaveis do Programa", "Pasta do utilizador", "Pasta do sistema",
                                                "Data de Trabalho", "Estilo do Mapa", " Firma", "FirmaNome",
                                                "FirmaNumero", "FirmaContrib", "DataTrab", "DataProc", "MesProc"}));
@@ -229,7 +226,8 @@ TEST(ReportValues, AmountsArePrintedThePortugueseWay) {
         double value;
         const char* text;
     } cases[] = {{0, "0,00"}, {1234.5, "1.234,50"}, {-12.3, "-12,30"}, {1234567.891, "1.234.567,89"}, {-0.001, "0,00"}};
-    for (const auto& c : cases) EXPECT_EQ(FormatAmount(c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatAmount(c.value), c.text) << c.value;
     EXPECT_EQ(FormatQuantity(22), "22");
     EXPECT_EQ(FormatQuantity(7.5), "7,5");
     EXPECT_EQ(FormatAmountOrBlank(0), "");
@@ -280,7 +278,8 @@ TEST(MapData, LookupsFollowTheMapRowsAndVariablesKeepTheirNames) {
     firm.columns = {"NOME"};
     firm.rows = {{std::string("Padaria Estrela")}};
     const auto data = MapData(map, {firm}, {esta}, PayslipVariables(Date(2023, 6, 30)));
-    const std::string tmpl = "{{frxFirm.NOME}}|{{Var.Valores Em}}|{{#frxMapas}}{{RC_FUNC}}:{{frxEsta.NOME}}:{{TOTA}};{{/frxMapas}}";
+    const std::string tmpl =
+        "{{frxFirm.NOME}}|{{Var.Valores Em}}|{{#frxMapas}}{{RC_FUNC}}:{{frxEsta.NOME}}:{{TOTA}};{{/frxMapas}}";
     kainjow::mustache::mustache m(tmpl);
     EXPECT_EQ(m.render(data), "Padaria Estrela|Valores Processados entre 01-06-2023 e 30-06-2023|"
                               "1:Loja do Porto:1.234,50;2::10;3:Sede:0,25;");

@@ -30,8 +30,9 @@ protected:
         for (const auto& args : std::vector<std::vector<std::string>>{
                  {"init"},
                  {"company", "add", "--code", "001", "--name", "Taberna do Largo, Lda.", "--nif", "501964843"},
-                 {"employee", "add", "--company", "001", "--number", "1", "--name", "Ana Maria Sousa", "--salary", "1500",
-                  "--nif", "124885446", "--niss", "12345678910", "--birth", "1985-02-14", "--admission", "2015-09-01"},
+                 {"employee", "add", "--company", "001", "--number", "1", "--name", "Ana Maria Sousa", "--salary",
+                  "1500", "--nif", "124885446", "--niss", "12345678910", "--birth", "1985-02-14", "--admission",
+                  "2015-09-01"},
              }) {
             const CommandResult r = Cli(args);
             ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -56,7 +57,8 @@ std::vector<std::vector<std::string>> CompanyCommands(const std::string& outDir)
         {"declare", "dmr", "--company", "001", "--year", "2026", "--month", "11", "--out", outDir},
         {"declare", "annual", "--company", "001", "--year", "2026", "--out", outDir},
         {"declare", "qp", "--company", "001", "--year", "2026", "--out", outDir},
-        {"declare", "insurance", "--company", "001", "--insurer", "1", "--from", "2026-11-01", "--to", "2026-11-30", "--out", outDir},
+        {"declare", "insurance", "--company", "001", "--insurer", "1", "--from", "2026-11-01", "--to", "2026-11-30",
+         "--out", outDir},
         {"accum", "recalc", "--company", "001", "--year", "2026"},
         {"accum", "clear", "--company", "001", "--year", "2026"},
         {"accum", "list", "--company", "001"},
@@ -65,7 +67,8 @@ std::vector<std::vector<std::string>> CompanyCommands(const std::string& outDir)
 
 std::string Joined(const std::vector<std::string>& args) {
     std::string s;
-    for (const auto& a : args) s += a + " ";
+    for (const auto& a : args)
+        s += a + " ";
     return s;
 }
 
@@ -91,15 +94,17 @@ TEST_F(CompanySessionCli, OtherConditionsHaveOneMessageEach) {
         {"1000", [] {}, "Código de firma inválido: \"1000\" (use 001 a 999)."},
         {"002", [] {}, "A firma 002 não existe."},
         {"001", [&] { test::WriteFile(CompanyFile(), std::string(4096, 'x')); },
-         "O ficheiro Firma001.abs não é uma base de dados válida ou está danificado."},
-        {"001", [&] { fs::remove(home.path() / "UserZurel" / "DbFirmas.abs"); }, "A instalação não tem a base de dados comum ("},
+         "O ficheiro Firma001.abs está danificado."},
+        {"001", [&] { fs::remove(home.path() / "UserZurel" / "DbFirmas.abs"); },
+         "A instalação não tem a base de dados comum ("},
     };
     for (auto& c : cases) {
         c.arrange();
         for (const auto& args : std::vector<std::vector<std::string>>{
                  {"employee", "list", "--company", c.company},
                  {"runs", "list", "--company", c.company},
-                 {"declare", "dmr", "--company", c.company, "--year", "2026", "--month", "11", "--out", out.path().string()},
+                 {"declare", "dmr", "--company", c.company, "--year", "2026", "--month", "11", "--out",
+                  out.path().string()},
                  {"accum", "list", "--company", c.company},
              }) {
             const CommandResult r = Cli(args);
@@ -116,7 +121,8 @@ TEST_F(CompanySessionCli, DeclarationOnACompanyFileOfAnEarlierBuildUpgradesItFir
         store::Database db(CompanyFile());
         db.exec("ALTER TABLE func DROP COLUMN NFiscal; UPDATE CONTROL SET Build = 20130101, Version = '3.5.0';");
     }
-    const std::vector<std::string> dmr{"declare", "dmr", "--company", "001", "--year", "2026", "--month", "11", "--out", out.path().string()};
+    const std::vector<std::string> dmr{"declare", "dmr",     "--company", "001",   "--year",
+                                       "2026",    "--month", "11",        "--out", out.path().string()};
     CommandResult r = Cli(dmr);
     // The file is upgraded and read: what stops the declaration now is the data (no NIF was
     // kept in that build), told as such.
@@ -125,7 +131,12 @@ TEST_F(CompanySessionCli, DeclarationOnACompanyFileOfAnEarlierBuildUpgradesItFir
     {
         store::Database db(CompanyFile());
         ASSERT_TRUE(db.columnExists("func", "NFiscal"));
-        db.exec("UPDATE func SET NFiscal = '124885446' WHERE CODI = 1");
+        db.exec("UPDATE func SET NFiscal = '124885446' WHERE CODI = 1; UPDATE esta SET F_CODI = '3190';");
+    }
+    {
+        // The portal also wants the tax office, the accountant and the representative.
+        store::Database common(home.path() / "UserZurel" / "DbFirmas.abs");
+        common.exec("UPDATE firm SET NIF_TOC = '203456785', NIF_Rep = '187654328' WHERE CODI = '001'");
     }
     r = Cli(dmr);
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -21,7 +21,8 @@ class FakeShellData : public shell::ShellData {
 public:
     FakeShellData() {
         users_ = {{"SUPERVISOR", "MESTRE", true, true}, {"NORMAL", "", false, true}};
-        companies_ = {{"001", "Padaria Central, Lda", true}, {"002", "Oficina & Filhos", false},
+        companies_ = {{"001", "Padaria Central, Lda", true},
+                      {"002", "Oficina & Filhos", false},
                       {"999", "Firma de demonstração", true}};
     }
 
@@ -51,8 +52,7 @@ public:
         } else if (page == 19) {
             d.columns = {{"UserName", "Utilizador", false, false}, {"IsSupervisor", "Supervisor", false, false}};
             for (auto& u : users())
-                d.rows.push_back({u.id, {u.name, u.supervisor ? "Sim" : "Não"}, u.name, false, u.locked,
-                                  u.supervisor});
+                d.rows.push_back({u.id, {u.name, u.supervisor ? "Sim" : "Não"}, u.name, false, u.locked, u.supervisor});
         } else if (page == 2 || page == 20 || page == 21) {
             d.columns = {{"CODI", "Número", true, true}, {"NOME", "Nome", true, false}};
             d.rows.push_back({"1", {"1", "Ana Silva"}, "Ana Silva", false, false, false});
@@ -91,7 +91,8 @@ public:
         std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.name < b.name; });
         std::vector<shell::UserRecord> out;
         int n = 0;
-        for (auto& u : sorted) out.push_back({u.name, ++n, u.name, u.supervisor, u.locked});
+        for (auto& u : sorted)
+            out.push_back({u.name, ++n, u.name, u.supervisor, u.locked});
         return out;
     }
     bool userNameExists(const std::string& name, const std::string& except) override {

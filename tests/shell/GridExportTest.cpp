@@ -29,7 +29,8 @@ std::string sheetXml(const std::filesystem::path& file) {
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
-        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+            out.append(buf, n);
         pclose(p);
     }
     return out;
@@ -89,7 +90,8 @@ TEST(GridExport, TotalsAreExactAndOnlyForAmounts) {
     GridContent many;
     many.headers = {"Valor"};
     many.kinds = {GridCellKind::Amount};
-    for (int i = 0; i < 1000; ++i) many.rows.push_back({"0,10"});
+    for (int i = 0; i < 1000; ++i)
+        many.rows.push_back({"0,10"});
     EXPECT_EQ(GridTotalsText(many), "Total: Valor 100,00"); // no drift from adding doubles
 }
 

@@ -17,13 +17,14 @@ TEST(RoundToDecimals, FollowsTheDoubleAsComputed) {
         int n;
         double x, expected;
     } cases[] = {
-        {2, 1.005, 1.00},  // 100.49999999999999 as a double
-        {2, 2.675, 2.68},  // exactly 267.5
-        {2, 0.125, 0.13},  {2, -1.239, -1.23}, {0, 87.5, 88.0}, {0, -2.7, -2.0}, {0, 2.5, 3.0},
-        {2, 0.285, 0.28},  // 28.499999999999996
-        {4, 1.23456, 1.2346}, {7, 2.5, 3.0}, // outside 1..4 rounds to a whole number
+        {2, 1.005, 1.00}, // 100.49999999999999 as a double
+        {2, 2.675, 2.68}, // exactly 267.5
+        {2, 0.125, 0.13},     {2, -1.239, -1.23}, {0, 87.5, 88.0},
+        {0, -2.7, -2.0},      {0, 2.5, 3.0},      {2, 0.285, 0.28}, // 28.499999999999996
+        {4, 1.23456, 1.2346}, {7, 2.5, 3.0},                        // outside 1..4 rounds to a whole number
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(RoundToDecimals(c.n, c.x), c.expected) << c.n << " " << c.x;
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(RoundToDecimals(c.n, c.x), c.expected) << c.n << " " << c.x;
 }
 
 TEST(FixedText, PadsCutsAndRepeats) {
@@ -72,7 +73,8 @@ TEST(DateText, ParsesBothFormsAndRefusesImpossibleDates) {
 
 TEST(Currency, KeepsExactSumsAndRoundsHalvesAway) {
     Currency sum;
-    for (int i = 0; i < 10; ++i) sum += Currency::fromDouble(0.1);
+    for (int i = 0; i < 10; ++i)
+        sum += Currency::fromDouble(0.1);
     EXPECT_EQ(sum, Currency::fromCents(100));
     EXPECT_EQ(Currency::fromUnits(12345).toString(2), "1.23");
     EXPECT_EQ(Currency::fromUnits(12350).toString(2), "1.24");
@@ -110,10 +112,14 @@ TEST(MoneyText, RoundsFirstThenWritesThePortugueseForm) {
         const char* amount;
         const char* plain;
     } cases[] = {
-        {1234.5, 2, "1.234,50", "1234.50"},       {2.675, 2, "2,68", "2.68"},
-        {1.005, 2, "1,00", "1.00"},               {-0.004, 2, "0,00", "0.00"},
-        {1234567.125, 2, "1.234.567,13", "1234567.13"}, {-2450, 2, "-2.450,00", "-2450.00"},
-        {87.5, 0, "88", "88"},                    {0.12345, 4, "0,1235", "0.1235"},
+        {1234.5, 2, "1.234,50", "1234.50"},
+        {2.675, 2, "2,68", "2.68"},
+        {1.005, 2, "1,00", "1.00"},
+        {-0.004, 2, "0,00", "0.00"},
+        {1234567.125, 2, "1.234.567,13", "1234567.13"},
+        {-2450, 2, "-2.450,00", "-2450.00"},
+        {87.5, 0, "88", "88"},
+        {0.12345, 4, "0,1235", "0.1235"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatAmount(c.x, c.decimals), c.amount) << c.x;
@@ -130,11 +136,12 @@ TEST(MoneyText, ReadsWhatPeopleAndFilesWrite) {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"2.450,00", 2450.0}, {"2450,00", 2450.0}, {"2450.00", 2450.0}, {" -3 ", -3.0},
-        {"2.450", 2450.0},    {"0.125", 0.125},    {"1.234.567,8", 1234567.8},
-        {"", std::nullopt},   {"12a", std::nullopt}, {"1e400", std::nullopt}, {"-", std::nullopt},
+        {"2.450,00", 2450.0},  {"2450,00", 2450.0},     {"2450.00", 2450.0},        {" -3 ", -3.0},
+        {"2.450", 2450.0},     {"0.125", 0.125},        {"1.234.567,8", 1234567.8}, {"", std::nullopt},
+        {"12a", std::nullopt}, {"1e400", std::nullopt}, {"-", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseAmount(c.text), c.value) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseAmount(c.text), c.value) << c.text;
 }
 
 TEST(MoneyText, DoesNotFollowTheProcessLocale) {
@@ -152,10 +159,10 @@ TEST(CheckDigits, NissAndIban) {
         bool niss, iban;
     } cases[] = {
         {"11000079197", false, false},
-        {"PT50000201231234567890154", false, true},    // the Portuguese IBAN example of the banks
+        {"PT50000201231234567890154", false, true}, // the Portuguese IBAN example of the banks
         {"PT50 0002 0123 1234 5678 9015 4", false, true},
-        {"PT51000201231234567890154", false, false},   // one check digit off
-        {"PT5000020123123456789015", false, false},    // a Portuguese IBAN one short
+        {"PT51000201231234567890154", false, false}, // one check digit off
+        {"PT5000020123123456789015", false, false},  // a Portuguese IBAN one short
         {"GB82WEST12345698765432", false, true},
         {"1234567890", false, false},
     };

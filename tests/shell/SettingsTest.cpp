@@ -27,16 +27,18 @@ TEST(Settings, FreshFileGetsEveryGroupWithDefaults) {
     EXPECT_NE(text.find("Ultima firma seleccionada....=999\r\n"), std::string::npos);
     EXPECT_NE(text.find("Data da ultima copia.........=01-01-2000\r\n"), std::string::npos);
     EXPECT_NE(text.find("Build........................=20230711\r\n"), std::string::npos);
-    EXPECT_NE(raw.find("Seguran\xE7" "as"), std::string::npos); // written in Windows-1252
+    EXPECT_NE(raw.find("Seguran\xE7"
+                       "as"),
+              std::string::npos); // written in Windows-1252
     ProgramIdentity again(home.path());
     EXPECT_DOUBLE_EQ(MainSettings::Load(again.settings()).MinimumWage, 760.00);
 }
 
 TEST(Settings, GarbageReadsAsDefaultsAndKeysCountCharacters) {
     TempDir home;
-    WriteFile(home.path() / "Tavernix.ini",
-              "\x01\x02 not an ini\r\n[Mapas]\r\nEstilo dos mapas (cores).....=abc\r\n"
-              "Margem superior nos mapas....=25\r\n[Seguran\xE7" "as]\r\nData da ultima copia.........=31-02-2020\r\n");
+    WriteFile(home.path() / "Tavernix.ini", "\x01\x02 not an ini\r\n[Mapas]\r\nEstilo dos mapas (cores).....=abc\r\n"
+                                            "Margem superior nos mapas....=25\r\n[Seguran\xE7"
+                                            "as]\r\nData da ultima copia.........=31-02-2020\r\n");
     ProgramIdentity id(home.path());
     EXPECT_EQ(id.ReportStyle, 0);
     EXPECT_EQ(id.ReportMargins[0], 25);

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "FakeShellData.h"
-#include "payroll/tax/IrsTables.h"
-#include "shell/Commands.h"
 #include "base/Dialogs.h"
 #include "base/Identity.h"
-#include "shell/ProgramConfig.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
+#include "payroll/tax/IrsTables.h"
+#include "shell/Commands.h"
+#include "shell/ProgramConfig.h"
 #include "shell/SignIn.h"
 #include "support/TestSupport.h"
 
@@ -15,22 +15,28 @@ using namespace tavernix;
 using namespace tavernix::shell;
 
 TEST(CommandTable, EveryMenuCommandIsKnownAndSideItemsResolve) {
-    for (int n : {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 120, 121,
-                  301, 302, 303, 304, 305, 306, 308, 309, 310, 311, 312, 313, 350, 360, 370, 380, 390, 510, 520, 530,
-                  541, 542, 543, 549, 560, 570, 610, 620, 630, 635, 636, 641, 642, 643, 651, 660, 1111, 1112, 1113,
-                  1121, 1122, 1123, 1131, 1132, 1133, 1134, 1141, 1142, 2191, 2194, 2197, 2198, 2199, 9001, 9999})
+    for (int n : {101,  102,  103,  104,  105,  106,  107,  108,  109,  110,  111,  112,  113,  114,  115,
+                  116,  117,  118,  120,  121,  301,  302,  303,  304,  305,  306,  308,  309,  310,  311,
+                  312,  313,  350,  360,  370,  380,  390,  510,  520,  530,  541,  542,  543,  549,  560,
+                  570,  610,  620,  630,  635,  636,  641,  642,  643,  651,  660,  1111, 1112, 1113, 1121,
+                  1122, 1123, 1131, 1132, 1133, 1134, 1141, 1142, 2191, 2194, 2197, 2198, 2199, 9001, 9999})
         EXPECT_NE(FindCommand(n), nullptr) << n;
-    for (int n : {0, 100, 119, 307, 544, 9998}) EXPECT_EQ(FindCommand(n), nullptr) << n;
+    for (int n : {0, 100, 119, 307, 544, 9998})
+        EXPECT_EQ(FindCommand(n), nullptr) << n;
     EXPECT_EQ(UnavailableTitle(307), "Opcao: 307");
 
     // Every side-menu item runs a command of the table, and the groups carry their numbers.
     for (const auto& section : SideMenu())
         for (const auto& group : section.groups) {
             EXPECT_EQ(FindCommand(group.number)->action, CommandAction::SideGroup);
-            for (const auto& item : group.items) EXPECT_NE(FindCommand(item.command), nullptr) << item.caption;
+            for (const auto& item : group.items)
+                EXPECT_NE(FindCommand(item.command), nullptr) << item.caption;
         }
-    const struct { int command, page; } pages[] = {{101, 1}, {109, 9}, {117, 17}, {118, 18}, {120, 20}, {121, 21}, {570, 19}};
-    for (auto p : pages) EXPECT_EQ(FindCommand(p.command)->page, p.page);
+    const struct {
+        int command, page;
+    } pages[] = {{101, 1}, {109, 9}, {117, 17}, {118, 18}, {120, 20}, {121, 21}, {570, 19}};
+    for (auto p : pages)
+        EXPECT_EQ(FindCommand(p.command)->page, p.page);
     EXPECT_STREQ(FindCommand(530)->title, "Configuração");
     EXPECT_STREQ(FindCommand(510)->title, "Seguranças");
     EXPECT_EQ(FindCommand(380)->thenPage, 20);
@@ -71,10 +77,13 @@ TEST(CommandTable, WebAddressesAreSettingsWithDefaults) {
 }
 
 TEST(ProgramConfig, MinimumWageTableAndCents) {
-    const struct { int year, zone; std::optional<double> wage; } cases[] = {
-        {2017, 1, 584.85}, {2012, 0, 485.00}, {2013, 1, 509.25}, {2010, 0, 475.00}, {2023, 1, 798.00},
-        {2009, 0, std::nullopt}, {2024, 0, std::nullopt}};
-    for (auto c : cases) EXPECT_EQ(payroll::ProposedMinimumWage(c.year, c.zone), c.wage) << c.year;
+    const struct {
+        int year, zone;
+        std::optional<double> wage;
+    } cases[] = {{2017, 1, 584.85}, {2012, 0, 485.00},       {2013, 1, 509.25},      {2010, 0, 475.00},
+                 {2023, 1, 798.00}, {2009, 0, std::nullopt}, {2024, 0, std::nullopt}};
+    for (auto c : cases)
+        EXPECT_EQ(payroll::ProposedMinimumWage(c.year, c.zone), c.wage) << c.year;
     EXPECT_EQ(MinimumWageCents(584.85), 58485);
     EXPECT_EQ(MinimumWageCents(760.0), 76000);
     EXPECT_EQ(MinimumWageCents(1234.56), 123456);

@@ -21,14 +21,16 @@ namespace {
 
 std::string Joined(const std::vector<std::string>& v) {
     std::string s;
-    for (const auto& x : v) s += x + "\n";
+    for (const auto& x : v)
+        s += x + "\n";
     return s;
 }
 
 // The only file written into a fresh folder.
 std::string OnlyFile(const fs::path& folder) {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(folder))
+        files.push_back(e.path());
     EXPECT_EQ(files.size(), 1u);
     return files.empty() ? std::string() : ReadFile(files.front());
 }
@@ -57,7 +59,8 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     }
     ASSERT_FALSE(employerNiss.empty());
     company.exec("UPDATE esta SET NCONTRIB = ''");
-    auto r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string()});
+    auto r = RunCli(
+        {"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string()});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("Segurança Social da entidade empregadora"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(ss.path()));
@@ -65,19 +68,20 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     restore.bind(1, employerNiss);
     restore.exec();
 
-    r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out", ss.path().string(), "--classes",
-                     "1,2,3"});
+    r = RunCli({"--home", h, "declare", "ss", "--company", "001", "--from", from, "--to", to, "--out",
+                ss.path().string(), "--classes", "1,2,3"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(Joined(tavernix::test::CheckDriFile(OnlyFile(ss.path()), true)), "");
 
-    r = RunCli({"--home", h, "declare", "dmr", "--company", "001", "--year", year, "--month", month, "--out", dmr.path().string()});
+    r = RunCli({"--home", h, "declare", "dmr", "--company", "001", "--year", year, "--month", month, "--out",
+                dmr.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string dmrBytes = OnlyFile(dmr.path());
     EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(dmrBytes)), "");
     EXPECT_GT(tavernix::test::SplitRecords(dmrBytes, nullptr).size(), 8u);
 
-    r = RunCli({"--home", h, "declare", "insurance", "--company", "001", "--insurer", "2", "--from", from, "--to", to, "--out",
-                ins.path().string()});
+    r = RunCli({"--home", h, "declare", "insurance", "--company", "001", "--insurer", "2", "--from", from, "--to", to,
+                "--out", ins.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string insBytes = OnlyFile(ins.path());
     EXPECT_EQ(Joined(tavernix::test::CheckInsuranceFile(insBytes, true)), "");
@@ -97,5 +101,7 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const fs::path schema = fs::path(TAVERNIX_SOURCE_SYSTEM_DIR) / "Schemas" / "RU-3.2.13" / "relatorio-qp-3.2.13.xsd";
     const fs::path xml = qp.path() / ("QP_001_" + std::string() + "509123457_" + year + ".xml");
-    EXPECT_EQ(std::system(("xmllint --noout --schema '" + schema.string() + "' '" + xml.string() + "' 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(
+        std::system(("xmllint --noout --schema '" + schema.string() + "' '" + xml.string() + "' 2>/dev/null").c_str()),
+        0);
 }

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "FileChecker.h"
-#include "payroll/Processing.h"
 #include "base/CodePage.h"
+#include "payroll/Processing.h"
 #include "statutory/StatutoryExports.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
@@ -24,7 +24,8 @@ namespace {
 
 std::string Joined(const std::vector<std::string>& v) {
     std::string s;
-    for (const auto& x : v) s += x + "\n";
+    for (const auto& x : v)
+        s += x + "\n";
     return s;
 }
 
@@ -49,20 +50,28 @@ protected:
     void SetUp() override {
         Ok({"init"});
         Ok({"company", "add", "--code", "001", "--name", "Taberna do Largo, Lda.", "--nif", "501964843"});
-        Ok({"employee", "add", "--company", "001", "--number", "1", "--name", "Ana Maria Sousa", "--salary", "1500", "--meal", "7.5",
-            "--nif", "124885446", "--niss", "12345678910", "--birth", "1985-02-14", "--admission", "2015-09-01", "--hours", "40"});
-        Ok({"employee", "add", "--company", "001", "--number", "2", "--name", "José Conceição Pires", "--salary", "900", "--nif",
-            "507842545", "--niss", "11234567892", "--birth", "1990-01-01", "--admission", "2020-01-01", "--hours", "40"});
-        Ok({"employee", "add", "--company", "001", "--number", "3", "--name", "Rui Costa", "--salary", "1000", "--nif", "204716624",
-            "--niss", "13071480279", "--birth", "1970-05-05", "--admission", "2010-03-01", "--hours", "40"});
-        Ok({"item", "add", "--company", "001", "--employee", "2", "--item", "7", "--quantity", "10", "--value", "8.50"});
+        Ok({"employee", "add",        "--company",   "001",        "--number", "1",         "--name", "Ana Maria Sousa",
+            "--salary", "1500",       "--meal",      "7.5",        "--nif",    "124885446", "--niss", "12345678910",
+            "--birth",  "1985-02-14", "--admission", "2015-09-01", "--hours",  "40"});
+        Ok({"employee",    "add",         "--company", "001",
+            "--number",    "2",           "--name",    "José Conceição Pires",
+            "--salary",    "900",         "--nif",     "507842545",
+            "--niss",      "11234567892", "--birth",   "1990-01-01",
+            "--admission", "2020-01-01",  "--hours",   "40"});
+        Ok({"employee",  "add",        "--company",   "001",        "--number",  "3",      "--name",
+            "Rui Costa", "--salary",   "1000",        "--nif",      "204716624", "--niss", "13071480279",
+            "--birth",   "1970-05-05", "--admission", "2010-03-01", "--hours",   "40"});
+        Ok({"item", "add", "--company", "001", "--employee", "2", "--item", "7", "--quantity", "10", "--value",
+            "8.50"});
         store::Database company(CompanyFile());
-        company.exec("UPDATE esta SET NCONTRIB = '20012345670', F_CODI = '1234', NPES = 3, PRIN = '56101' WHERE CODI = 1;"
-                     "UPDATE func SET C_IRT = 1, SEXO = CASE CODI WHEN 1 THEN 'F' ELSE 'M' END;"
-                     "UPDATE regi SET CodigoRU = '1'; UPDATE cate SET CodigoQP = '00210', NivelQual = '4';");
+        company.exec(
+            "UPDATE esta SET NCONTRIB = '20012345670', F_CODI = '1234', NPES = 3, PRIN = '56101' WHERE CODI = 1;"
+            "UPDATE func SET C_IRT = 1, SEXO = CASE CODI WHEN 1 THEN 'F' ELSE 'M' END;"
+            "UPDATE regi SET CodigoRU = '1'; UPDATE cate SET CodigoQP = '00210', NivelQual = '4';");
         // What the portals require of the company and the code tables.
         store::Database(CommonFile())
-            .exec("UPDATE firm SET NIF_TOC = '124885446', NIF_Rep = '204716624', JURI = '31 - Sociedade por quotas', PRIN = '56101';"
+            .exec("UPDATE firm SET NIF_TOC = '124885446', NIF_Rep = '204716624', JURI = '31 - Sociedade por quotas', "
+                  "PRIN = '56101';"
                   "UPDATE prof SET CodigoQP = '512001', CodigoProf = 51201; UPDATE irt SET CodIRCT = '99999';");
         Process(Date(2023, 6, 30));
         Process(Date(2023, 10, 31));
@@ -90,7 +99,8 @@ protected:
 } // namespace
 
 TEST_F(StatutoryExports, SocialSecurityFromAProcessedMonth) {
-    auto r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out", out.path().string()});
+    auto r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out",
+                  out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const fs::path file = out.path() / "DRI 501964843 06.txt";
     EXPECT_NE(r.out.find(file.string()), std::string::npos) << r.out;
@@ -107,8 +117,8 @@ TEST_F(StatutoryExports, SocialSecurityFromAProcessedMonth) {
 }
 
 TEST_F(StatutoryExports, DmrAndItsTaxpayerNumberCheck) {
-    auto r = Cli({"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--date", "2023-07-10", "--out",
-                  out.path().string()});
+    auto r = Cli({"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--date", "2023-07-10",
+                  "--out", out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const fs::path file = out.path() / "DMR_001_501964843_2023_06.txt";
     const std::string bytes = ReadFile(file);
@@ -124,7 +134,9 @@ TEST_F(StatutoryExports, DmrAndItsTaxpayerNumberCheck) {
     r = Cli({"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--out", other.path().string()});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("ATENÇÃO: Funcionário Nº 2 - José Conceição Pires"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("FALTA: Funcionário Nº 2 - José Conceição Pires: o NIF está em falta ou é inválido"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("FALTA: Funcionário Nº 2 - José Conceição Pires: o NIF está em falta ou é inválido"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::is_empty(other.path()));
 }
 
@@ -135,14 +147,30 @@ TEST_F(StatutoryExports, MissingCompanyDataIsListedAndNoFileIsWritten) {
         std::vector<std::string> args;
         const char* problem;
     } cases[] = {
-        {"", "UPDATE esta SET F_CODI = NULL", {"declare", "dmr", "--year", "2023", "--month", "6"}, "FALTA: Firma: o código do serviço de finanças"},
-        {"UPDATE firm SET NIF_TOC = '000000000'", "", {"declare", "dmr", "--year", "2023", "--month", "6"}, "FALTA: Firma: o NIF do contabilista"},
-        {"UPDATE firm SET NIF_Rep = '000000000'", "", {"declare", "annual", "--year", "2023"}, "FALTA: Firma: o NIF do representante legal"},
-        {"", "UPDATE func SET NSEGSOC = '           ' WHERE CODI = 3",
-         {"declare", "ss", "--from", "2023-06-01", "--to", "2023-06-30"}, "FALTA: Funcionário Nº 3 - RUI COSTA: falta o número de identificação"},
-        {"UPDATE prof SET CodigoProf = 0", "",
-         {"declare", "insurance", "--insurer", "1", "--from", "2023-06-01", "--to", "2023-06-30"}, "FALTA: Funcionário Nº 1 - ANA MARIA SOUSA: a profissão"},
-        {"UPDATE firm SET JURI = 'Sociedade por quotas'", "", {"declare", "qp", "--year", "2023"}, "FALTA: Firma: a natureza jurídica"},
+        {"",
+         "UPDATE esta SET F_CODI = NULL",
+         {"declare", "dmr", "--year", "2023", "--month", "6"},
+         "FALTA: Firma: o código do serviço de finanças"},
+        {"UPDATE firm SET NIF_TOC = '000000000'",
+         "",
+         {"declare", "dmr", "--year", "2023", "--month", "6"},
+         "FALTA: Firma: o NIF do contabilista"},
+        {"UPDATE firm SET NIF_Rep = '000000000'",
+         "",
+         {"declare", "annual", "--year", "2023"},
+         "FALTA: Firma: o NIF do representante legal"},
+        {"",
+         "UPDATE func SET NSEGSOC = '           ' WHERE CODI = 3",
+         {"declare", "ss", "--from", "2023-06-01", "--to", "2023-06-30"},
+         "FALTA: Funcionário Nº 3 - RUI COSTA: falta o número de identificação"},
+        {"UPDATE prof SET CodigoProf = 0",
+         "",
+         {"declare", "insurance", "--insurer", "1", "--from", "2023-06-01", "--to", "2023-06-30"},
+         "FALTA: Funcionário Nº 1 - ANA MARIA SOUSA: a profissão"},
+        {"UPDATE firm SET JURI = 'Sociedade por quotas'",
+         "",
+         {"declare", "qp", "--year", "2023"},
+         "FALTA: Firma: a natureza jurídica"},
     };
     store::Database(CompanyFile()).exec("UPDATE segu SET APOL = 'AT 12345', CodSeg = 7 WHERE CODI = 1");
     store::Database(CommonFile()).exec("UPDATE firm SET EntregaDMR = 0");
@@ -170,14 +198,16 @@ TEST_F(StatutoryExports, MissingCompanyDataIsListedAndNoFileIsWritten) {
 }
 
 TEST_F(StatutoryExports, AChristmasSubsidyIsA4InTheMonthAndPartOfTheYearsIncome) {
-    store::Database(CommonFile()).exec("UPDATE firm SET EntregaDMR = 0"); // so that the annual file lists dependent work
+    store::Database(CommonFile())
+        .exec("UPDATE firm SET EntregaDMR = 0"); // so that the annual file lists dependent work
     auto employeeOneIncome = [&](const fs::path& folder) {
         Ok({"accum", "recalc", "--company", "001", "--year", "2023"});
         Ok({"declare", "annual", "--company", "001", "--year", "2023", "--out", folder.string()});
         const std::string bytes = ReadFile(folder / "DARC_001_2023.asc");
         EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
         for (const auto& rec : tavernix::test::SplitRecords(bytes, nullptr))
-            if (rec.rfind("J02", 0) == 0 && rec.substr(10, 9) == "124885446" && rec.substr(53, 3) == "A  ") return std::stoll(rec.substr(39, 14));
+            if (rec.rfind("J02", 0) == 0 && rec.substr(10, 9) == "124885446" && rec.substr(53, 3) == "A  ")
+                return std::stoll(rec.substr(39, 14));
         return -1LL;
     };
     TempDir before, after, month;
@@ -189,7 +219,8 @@ TEST_F(StatutoryExports, AChristmasSubsidyIsA4InTheMonthAndPartOfTheYearsIncome)
     EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(dmr)), "");
     long long subsidy = -1;
     for (const auto& rec : tavernix::test::SplitRecords(dmr, nullptr))
-        if (rec.rfind("006", 0) == 0 && rec.substr(10, 9) == "124885446" && rec.substr(53, 3) == "A4 ") subsidy = std::stoll(rec.substr(39, 14));
+        if (rec.rfind("006", 0) == 0 && rec.substr(10, 9) == "124885446" && rec.substr(53, 3) == "A4 ")
+            subsidy = std::stoll(rec.substr(39, 14));
     ASSERT_GT(subsidy, 0) << dmr;
     EXPECT_EQ(employeeOneIncome(after.path()) - without, subsidy);
 }
@@ -201,14 +232,16 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
         SQLite::Statement q(company.sql(), sql);
         return q.executeStep() ? q.getColumn(0).getString() : std::string("(none)");
     };
-    const std::string first = value("SELECT group_concat(C_FUNC || ':' || C_REND || ':' || VSUJ || ':' || VRET, ' ') FROM rend");
+    const std::string first =
+        value("SELECT group_concat(C_FUNC || ':' || C_REND || ':' || VSUJ || ':' || VRET, ' ') FROM rend");
     EXPECT_EQ(value("SELECT COUNT(*) FROM rend WHERE ANO = 2023"), "3");
     // Hand edits: a type the runs never produce survives, an overwritten value does not, ALTE stays.
     company.exec("INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE) VALUES (1, 2023, 0, 9, 0, 300, 0);"
                  "UPDATE rend SET VRET = 1, ALTE = 3 WHERE C_FUNC = 2 AND C_REND = 1;"
                  "INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE) VALUES (2, 2022, 0, 1, 50, 500, 0);");
     Ok({"accum", "recalc", "--company", "001", "--year", "2023"});
-    EXPECT_EQ(value("SELECT group_concat(C_FUNC || ':' || C_REND || ':' || VSUJ || ':' || VRET, ' ') FROM rend WHERE C_REND = 1 AND ANO = 2023"),
+    EXPECT_EQ(value("SELECT group_concat(C_FUNC || ':' || C_REND || ':' || VSUJ || ':' || VRET, ' ') FROM rend WHERE "
+                    "C_REND = 1 AND ANO = 2023"),
               first);
     EXPECT_EQ(value("SELECT ALTE FROM rend WHERE C_FUNC = 2 AND C_REND = 1 AND ANO = 2023"), "3");
     EXPECT_EQ(value("SELECT COUNT(*) FROM rend WHERE C_REND = 9"), "1");
@@ -218,14 +251,16 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
                  "VALUES (3, 2023, 0, 13, 0, 0, 0, 100, 30);");
 
     // An employer that files the monthly declaration declares its dependent work only there.
-    auto r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out", out.path().string()});
+    auto r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out",
+                  out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto dmrFiler = tavernix::test::SplitRecords(ReadFile(out.path() / "DARC_001_2023.asc"), nullptr);
     ASSERT_EQ(dmrFiler.size(), 9u + 1u);
     EXPECT_EQ(dmrFiler[6].substr(53, 3), "S  ");
 
     store::Database(CommonFile()).exec("UPDATE firm SET EntregaDMR = 0");
-    r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out", out.path().string()});
+    r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out",
+             out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string bytes = ReadFile(out.path() / "DARC_001_2023.asc");
     EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
@@ -236,7 +271,9 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
 
     // Clearing 2023 for employees 2 to 3 leaves employee 1 and 2022 alone.
     Ok({"accum", "clear", "--company", "001", "--year", "2023", "--from", "2", "--to", "3"});
-    EXPECT_EQ(value("SELECT group_concat(k, ' ') FROM (SELECT C_FUNC || '/' || ANO || '/' || C_REND AS k FROM rend ORDER BY k)"), "1/2023/1 1/2023/9 2/2022/1");
+    EXPECT_EQ(value("SELECT group_concat(k, ' ') FROM (SELECT C_FUNC || '/' || ANO || '/' || C_REND AS k FROM rend "
+                    "ORDER BY k)"),
+              "1/2023/1 1/2023/9 2/2022/1");
     r = Cli({"accum", "list", "--company", "001", "--employee", "1"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("S - Rendimentos isentos suj. englobamento"), std::string::npos) << r.out;
@@ -245,10 +282,13 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
 TEST_F(StatutoryExports, StaffTablesOfOctober) {
     // Employee 1 without a contract type, employee 2 with a situation that is not in the table:
     // the report requires a situation, so the company is told whose is missing.
-    store::Database(CompanyFile()).exec("UPDATE func SET C_CONT = NULL WHERE CODI = 1; UPDATE func SET C_SITU = 98 WHERE CODI = 2");
+    store::Database(CompanyFile())
+        .exec("UPDATE func SET C_CONT = NULL WHERE CODI = 1; UPDATE func SET C_SITU = 98 WHERE CODI = 2");
     auto r = Cli({"declare", "qp", "--company", "001", "--year", "2023", "--out", out.path().string()});
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("FALTA: Funcionário Nº 2 - José Conceição Pires: falta a situação na profissão"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("FALTA: Funcionário Nº 2 - José Conceição Pires: falta a situação na profissão"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::is_empty(out.path()));
 
     store::Database(CompanyFile()).exec("UPDATE func SET C_SITU = 1 WHERE CODI = 2");
@@ -257,7 +297,9 @@ TEST_F(StatutoryExports, StaffTablesOfOctober) {
     const fs::path xml = out.path() / "QP_001_501964843_2023.xml";
     const std::string doc = ReadFile(xml);
     const fs::path schema = fs::path(TAVERNIX_SOURCE_SYSTEM_DIR) / "Schemas" / "RU-3.2.13" / "relatorio-qp-3.2.13.xsd";
-    EXPECT_EQ(std::system(("xmllint --noout --schema '" + schema.string() + "' '" + xml.string() + "' 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(
+        std::system(("xmllint --noout --schema '" + schema.string() + "' '" + xml.string() + "' 2>/dev/null").c_str()),
+        0);
     EXPECT_NE(doc.find("<nome>José Conceição Pires</nome>"), std::string::npos);
     EXPECT_NE(doc.find("xmlns=\"http://www.gep.msess.gov.pt/sguri/ru\""), std::string::npos);
     EXPECT_NE(r.out.find("não tem destinatário desde 2010"), std::string::npos) << r.out;
@@ -268,7 +310,8 @@ TEST_F(StatutoryExports, StaffTablesOfOctober) {
     EXPECT_NE(txt.find(Utf8ToCp1252("José Conceição Pires")), std::string::npos);
     auto count = [&](const std::string& what) {
         std::size_t n = 0;
-        for (auto at = doc.find(what); at != std::string::npos; at = doc.find(what, at + 1)) ++n;
+        for (auto at = doc.find(what); at != std::string::npos; at = doc.find(what, at + 1))
+            ++n;
         return n;
     };
     EXPECT_EQ(count("<tipo_contr "), 2u) << doc;
@@ -278,8 +321,8 @@ TEST_F(StatutoryExports, StaffTablesOfOctober) {
 
 TEST_F(StatutoryExports, InsuranceFile) {
     store::Database(CompanyFile()).exec("UPDATE segu SET APOL = 'AT 12345', CodSeg = 7 WHERE CODI = 1");
-    auto r = Cli({"declare", "insurance", "--company", "001", "--insurer", "1", "--from", "2023-06-01", "--to", "2023-06-30", "--out",
-                  out.path().string()});
+    auto r = Cli({"declare", "insurance", "--company", "001", "--insurer", "1", "--from", "2023-06-01", "--to",
+                  "2023-06-30", "--out", out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string bytes = ReadFile(out.path() / "0007000000000000AT0123450623.eur");
     EXPECT_EQ(Joined(tavernix::test::CheckInsuranceFile(bytes, true)), "") << r.out;
@@ -290,13 +333,17 @@ TEST_F(StatutoryExports, BadInputGivesAClearErrorAndNoFile) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out", "/nonexistent/folder"},
+        {{"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out",
+          "/nonexistent/folder"},
          "não existe"},
         {{"declare", "dmr", "--company", "001", "--year", "2023", "--month", "13", "--out", "."}, "Mês inválido"},
-        {{"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--region", "XX", "--out", "."}, "Local de obtenção"},
-        {{"declare", "ss", "--company", "../x", "--from", "2023-06-01", "--to", "2023-06-30", "--out", "."}, "Código de firma inválido"},
+        {{"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--region", "XX", "--out", "."},
+         "Local de obtenção"},
+        {{"declare", "ss", "--company", "../x", "--from", "2023-06-01", "--to", "2023-06-30", "--out", "."},
+         "Código de firma inválido"},
         {{"declare", "annual", "--company", "002", "--year", "2023", "--out", "."}, "A firma 002 não existe"},
-        {{"declare", "ss", "--company", "001", "--from", "2023-06-30", "--to", "2023-06-01", "--out", "."}, "anterior à data inicial"},
+        {{"declare", "ss", "--company", "001", "--from", "2023-06-30", "--to", "2023-06-01", "--out", "."},
+         "anterior à data inicial"},
     };
     for (const auto& c : cases) {
         auto r = Cli(c.args);
@@ -307,18 +354,21 @@ TEST_F(StatutoryExports, BadInputGivesAClearErrorAndNoFile) {
     // Insurer 0 is the prompt of the list: refused before anything runs, even when some
     // employees have no insurer (whom that value would otherwise select).
     store::Database(CompanyFile()).exec("UPDATE func SET C_SEGU = 0 WHERE CODI = 2");
-    auto ins = Cli({"declare", "insurance", "--company", "001", "--insurer", "0", "--from", "2023-06-01", "--to", "2023-06-30",
-                    "--out", out.path().string()});
+    auto ins = Cli({"declare", "insurance", "--company", "001", "--insurer", "0", "--from", "2023-06-01", "--to",
+                    "2023-06-30", "--out", out.path().string()});
     EXPECT_NE(ins.exitCode, 0);
     EXPECT_NE(ins.err.find("Seleccione o seguro."), std::string::npos) << ins.err << ins.out;
     EXPECT_TRUE(fs::is_empty(out.path()));
 
     // No employer Social Security number: refused with a message, no file.
     store::Database(CompanyFile()).exec("UPDATE esta SET NCONTRIB = ''");
-    auto r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out", out.path().string()});
+    auto r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out",
+                  out.path().string()});
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("FALTA: Estabelecimento 0000: o número de identificação da Segurança Social da entidade empregadora"),
-              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(
+                  "FALTA: Estabelecimento 0000: o número de identificação da Segurança Social da entidade empregadora"),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(fs::exists(out.path() / "DRI 501964843 06.txt"));
 
     // A read-only folder.
@@ -356,10 +406,12 @@ TEST_F(StatutoryExports, MissingOrBrokenSqlText) {
     // A program folder of its own with a broken copy of the SQL text.
     const fs::path sql = home.path() / "System" / "SQL";
     fs::create_directories(sql);
-    fs::copy(fs::path(TAVERNIX_BINARY_DIR) / "System", home.path() / "System", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(fs::path(TAVERNIX_BINARY_DIR) / "System", home.path() / "System",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     tavernix::test::WriteFile(sql / "MapaDMR.SQL", "CREATE TABLE MEMORY.CS99 AS SELECT nonsense FROM nowhere;");
     fs::remove(sql / "MapaDecAnualColectiva.SQL");
-    auto r = Cli({"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--out", out.path().string()});
+    auto r =
+        Cli({"declare", "dmr", "--company", "001", "--year", "2023", "--month", "6", "--out", out.path().string()});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("MapaDMR"), std::string::npos) << r.err;
     r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--out", out.path().string()});

@@ -19,7 +19,8 @@ std::int64_t Num(const std::string& rec, std::size_t pos1, std::size_t width, Pr
     std::int64_t v = 0;
     for (char c : f) {
         if (c < '0' || c > '9') {
-            p.push_back("non-digit in numeric field at " + std::to_string(pos1) + " of record " + rec.substr(0, 3) + ": \"" + f + "\"");
+            p.push_back("non-digit in numeric field at " + std::to_string(pos1) + " of record " + rec.substr(0, 3) +
+                        ": \"" + f + "\"");
             return 0;
         }
         v = v * 10 + (c - '0');
@@ -39,7 +40,8 @@ Problems CheckRemunerationFile(const std::string& bytes, bool sums, std::size_t 
     Problems p;
     auto recs = SplitRecords(bytes, &p);
     for (std::size_t i = 0; i < recs.size(); ++i)
-        if (recs[i].size() != length) p.push_back("record " + std::to_string(i + 1) + " has " + std::to_string(recs[i].size()) + " characters");
+        if (recs[i].size() != length)
+            p.push_back("record " + std::to_string(i + 1) + " has " + std::to_string(recs[i].size()) + " characters");
     if (recs.empty() || recs[0].rfind(insurance ? "R0FOLHAF  01" : "R0RC4008  01", 0) != 0) {
         p.push_back("missing R0 record");
         return p;
@@ -56,7 +58,8 @@ Problems CheckRemunerationFile(const std::string& bytes, bool sums, std::size_t 
         std::int64_t count = 0, sum = 0;
         while (i < recs.size() && recs[i].rfind("R2", 0) == 0) {
             const std::string& r2 = recs[i];
-            Expect(r2.substr(2, 15) == employer, "R2 of another employer in group at record " + std::to_string(i + 1), p);
+            Expect(r2.substr(2, 15) == employer, "R2 of another employer in group at record " + std::to_string(i + 1),
+                   p);
             Expect(r2[105] == '0' || r2[105] == '-', "bad sign of days in record " + std::to_string(i + 1), p);
             const std::int64_t v = Num(r2, 109, 9, p);
             Expect(v > 0, "R2 with a zero amount at record " + std::to_string(i + 1), p);
@@ -94,15 +97,20 @@ std::vector<std::string> SplitRecords(const std::string& bytes, std::vector<std:
             break;
         }
         const std::string rec = bytes.substr(start, end - start);
-        if (problems && rec.find_first_of("\r\n") != std::string::npos) problems->push_back("stray line break inside a record");
+        if (problems && rec.find_first_of("\r\n") != std::string::npos)
+            problems->push_back("stray line break inside a record");
         recs.push_back(rec);
         start = end + 2;
     }
     return recs;
 }
 
-std::vector<std::string> CheckDriFile(const std::string& bytes, bool sums) { return CheckRemunerationFile(bytes, sums, 118, false); }
-std::vector<std::string> CheckInsuranceFile(const std::string& bytes, bool sums) { return CheckRemunerationFile(bytes, sums, 124, true); }
+std::vector<std::string> CheckDriFile(const std::string& bytes, bool sums) {
+    return CheckRemunerationFile(bytes, sums, 118, false);
+}
+std::vector<std::string> CheckInsuranceFile(const std::string& bytes, bool sums) {
+    return CheckRemunerationFile(bytes, sums, 124, true);
+}
 
 // A signed amount of the DMR: '+' or '-' then digits.
 std::int64_t Signed(const std::string& rec, std::size_t pos1, std::size_t width, Problems& p) {
@@ -120,13 +128,15 @@ std::vector<std::string> CheckDmrFile(const std::string& bytes) {
     Problems p;
     auto recs = SplitRecords(bytes, &p);
     for (std::size_t i = 0; i < recs.size(); ++i)
-        if (recs[i].size() != 172) p.push_back("record " + std::to_string(i + 1) + " has " + std::to_string(recs[i].size()) + " characters");
+        if (recs[i].size() != 172)
+            p.push_back("record " + std::to_string(i + 1) + " has " + std::to_string(recs[i].size()) + " characters");
     if (recs.size() < 8) {
         p.push_back("fewer than eight records");
         return p;
     }
     const char* heads[] = {"001ASCII05", "002DMR-AT", "003", "004", "005"};
-    for (int i = 0; i < 5; ++i) Expect(recs[std::size_t(i)].rfind(heads[i], 0) == 0, std::string("record ") + heads[i] + " out of place", p);
+    for (int i = 0; i < 5; ++i)
+        Expect(recs[std::size_t(i)].rfind(heads[i], 0) == 0, std::string("record ") + heads[i] + " out of place", p);
     const std::string& r003 = recs[2];
     Num(r003, 4, 4, p);
     Num(r003, 18, 18, p);
@@ -143,10 +153,13 @@ std::vector<std::string> CheckDmrFile(const std::string& bytes) {
         const std::string type = r.substr(53, 3);
         const int g = type == "A68" ? 1 : (type == "A20" || type == "A21" || type == "A22" || type == "A23") ? 2 : 0;
         const std::int64_t contrib = Signed(r, 73, 14, p);
-        const std::int64_t v[5] = {Signed(r, 39, 15, p), Signed(r, 59, 14, p), contrib, Signed(r, 114, 14, p), Signed(r, 128, 14, p)};
-        for (int f = 0; f < 5; ++f) sums[g][f] += v[f];
+        const std::int64_t v[5] = {Signed(r, 39, 15, p), Signed(r, 59, 14, p), contrib, Signed(r, 114, 14, p),
+                                   Signed(r, 128, 14, p)};
+        for (int f = 0; f < 5; ++f)
+            sums[g][f] += v[f];
         const std::string entity = r.substr(86, 9);
-        Expect((contrib > 0) == (entity != "000000000"), "006 contribution entity inconsistent at record " + std::to_string(6 + k), p);
+        Expect((contrib > 0) == (entity != "000000000"),
+               "006 contribution entity inconsistent at record " + std::to_string(6 + k), p);
         const std::string region = r.substr(56, 2);
         Expect(region == "C " || region == "RA" || region == "RM", "006 bad region", p);
     }
@@ -160,13 +173,15 @@ std::vector<std::string> CheckDmrFile(const std::string& bytes) {
         ExpectEq(Signed(r004, pos[f], wid[f], p), sums[0][f], "004 subject field " + std::to_string(f), p);
         ExpectEq(Signed(r004, pos[f] + 76, wid[f], p), sums[1][f], "004 exempt field " + std::to_string(f), p);
         ExpectEq(Signed(r005, pos[f], wid[f], p), sums[2][f], "005 not subject field " + std::to_string(f), p);
-        ExpectEq(Signed(r005, tpos[f], twid[f], p), sums[0][f] + sums[1][f] + sums[2][f], "005 total field " + std::to_string(f), p);
+        ExpectEq(Signed(r005, tpos[f], twid[f], p), sums[0][f] + sums[1][f] + sums[2][f],
+                 "005 total field " + std::to_string(f), p);
     }
     const std::string& r009 = recs[5 + n];
     Expect(r009.rfind("009", 0) == 0, "record 009 out of place", p);
     const std::size_t npos9[5] = {20, 37, 53, 69, 85};
     for (int f = 0; f < 5; ++f)
-        ExpectEq(Signed(r009, npos9[f], f == 0 ? 17 : 16, p), sums[0][f] + sums[1][f] + sums[2][f], "009 detail total " + std::to_string(f), p);
+        ExpectEq(Signed(r009, npos9[f], f == 0 ? 17 : 16, p), sums[0][f] + sums[1][f] + sums[2][f],
+                 "009 detail total " + std::to_string(f), p);
     ExpectEq(Num(r009, 101, 7, p), std::int64_t(n + 2), "009 count", p);
     Expect(recs[6 + n].rfind("099", 0) == 0, "record 099 out of place", p);
     ExpectEq(Num(recs[6 + n], 4, 9, p), std::int64_t(n + 4), "099 count", p);
@@ -179,13 +194,15 @@ std::vector<std::string> CheckDarcFile(const std::string& bytes) {
     Problems p;
     auto recs = SplitRecords(bytes, &p);
     for (std::size_t i = 0; i < recs.size(); ++i)
-        if (recs[i].size() != 172) p.push_back("record " + std::to_string(i + 1) + " has " + std::to_string(recs[i].size()) + " characters");
+        if (recs[i].size() != 172)
+            p.push_back("record " + std::to_string(i + 1) + " has " + std::to_string(recs[i].size()) + " characters");
     if (recs.size() < 9) {
         p.push_back("fewer than nine records");
         return p;
     }
     const char* heads[] = {"001ASCII12", "002DANUAL", "003", "0040000000001000000", "005001", "J01"};
-    for (int i = 0; i < 6; ++i) Expect(recs[std::size_t(i)].rfind(heads[i], 0) == 0, std::string("record ") + heads[i] + " out of place", p);
+    for (int i = 0; i < 6; ++i)
+        Expect(recs[std::size_t(i)].rfind(heads[i], 0) == 0, std::string("record ") + heads[i] + " out of place", p);
     Num(recs[1], 19, 20, p); // period from, to, year
     Num(recs[2], 4, 31, p);  // tax office, CAE, volume, activity, zeros, type, art. 119, date
     Num(recs[2], 35, 18, p); // representative, accountant
@@ -205,11 +222,13 @@ std::vector<std::string> CheckDarcFile(const std::string& bytes) {
     }
     const std::string& j01 = recs[5];
     std::int64_t withheld = 0;
-    for (int t = 0; t < 8; ++t) withheld += Num(j01, 17 + std::size_t(13 * t), 13, p);
+    for (int t = 0; t < 8; ++t)
+        withheld += Num(j01, 17 + std::size_t(13 * t), 13, p);
     const std::string& j99 = recs[6 + n];
     Expect(j99.rfind("J99", 0) == 0, "record J99 out of place", p);
     ExpectEq(Num(j99, 4, 15, p), withheld, "J99 sum of J01 withheld totals", p);
-    ExpectEq(Num(j99, 19, 15, p), withheld + Num(j01, 121, 13, p) - Num(j01, 134, 13, p), "J99 total after liberatory and compensations", p);
+    ExpectEq(Num(j99, 19, 15, p), withheld + Num(j01, 121, 13, p) - Num(j01, 134, 13, p),
+             "J99 total after liberatory and compensations", p);
     ExpectEq(Num(j99, 34, 15, p), ret, "J99 detail withheld", p);
     ExpectEq(Num(j99, 49, 15, p), suj, "J99 detail income", p);
     ExpectEq(Num(j99, 79, 14, p), desc, "J99 detail contributions", p);
@@ -241,7 +260,9 @@ std::vector<std::string> CheckStaffTablesText(const std::string& bytes) {
             p.push_back("unknown record type " + type);
             continue;
         }
-        if (r.size() != it->second) p.push_back("record " + std::to_string(i + 1) + " (" + type + ") has " + std::to_string(r.size()) + " characters");
+        if (r.size() != it->second)
+            p.push_back("record " + std::to_string(i + 1) + " (" + type + ") has " + std::to_string(r.size()) +
+                        " characters");
         if (i >= 2) Expect(type != "00" && type != "10", "record " + type + " repeated", p);
         if (type == "40") {
             workers = true;
@@ -251,7 +272,8 @@ std::vector<std::string> CheckStaffTablesText(const std::string& bytes) {
             ExpectEq(Num(r, 12, 2, p), expected, "worker number at record " + std::to_string(i + 1), p);
             lastKey = key;
             Expect(std::string("0123").find(r[113 - 1 + 0]) != std::string::npos, "bad situation code", p);
-            Expect(r[133] == '1' && (r[134] == '1' || r[134] == '2'), "bad sex code at record " + std::to_string(i + 1), p);
+            Expect(r[133] == '1' && (r[134] == '1' || r[134] == '2'), "bad sex code at record " + std::to_string(i + 1),
+                   p);
         } else if (type == "20" || type == "30") {
             Expect(!workers, "record " + type + " after the workers", p);
         }

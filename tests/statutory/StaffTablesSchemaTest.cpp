@@ -21,7 +21,8 @@ const fs::path kSchema = fs::path(TAVERNIX_SOURCE_SYSTEM_DIR) / kStaffTablesSche
 
 std::string Joined(const std::vector<std::string>& v) {
     std::string s;
-    for (const auto& x : v) s += x + "\n";
+    for (const auto& x : v)
+        s += x + "\n";
     return s;
 }
 
@@ -56,7 +57,8 @@ TEST(StaffTablesSchema, TheValidatorRefusesWhatTheSchemaForbids) {
         {"<rem_paga_Out>1500.00</rem_paga_Out>", "<rem_paga_Out>1500,00</rem_paga_Out>"},
         {"</anexo_qp>", "</anexo_q>"}, // not even well formed
     };
-    for (const auto& [from, to] : faults) EXPECT_FALSE(ValidateAgainstSchema(Replaced(doc, from, to), kSchema).empty()) << from;
+    for (const auto& [from, to] : faults)
+        EXPECT_FALSE(ValidateAgainstSchema(Replaced(doc, from, to), kSchema).empty()) << from;
     EXPECT_THROW(ValidateAgainstSchema(doc, kSchema.parent_path() / "missing.xsd"), UserError);
 }
 
@@ -66,16 +68,25 @@ TEST(StaffTablesSchema, MissingDataIsListedByEmployeeAndField) {
         std::function<void(QpInput&)> change;
         const char* problem;
     } cases[] = {
-        {"legal form as text", [](QpInput& in) { in.company.juri = "Sociedade por quotas"; }, "Firma: a natureza jurídica"},
+        {"legal form as text", [](QpInput& in) { in.company.juri = "Sociedade por quotas"; },
+         "Firma: a natureza jurídica"},
         {"no CAE", [](QpInput& in) { in.company.prin = "Restaurantes"; }, "Firma: o código CAE"},
-        {"no NISS", [](QpInput& in) { in.workers[1].niss = ""; }, "Funcionário Nº 2 - José Carlos Pires: o número de identificação da Segurança Social"},
-        {"wrong NISS", [](QpInput& in) { in.workers[1].niss = "12345678911"; }, "Funcionário Nº 2 - José Carlos Pires: o número de identificação"},
-        {"installed profession code", [](QpInput& in) { in.workers[0].profCode = "000000"; }, "Funcionário Nº 1 - Ana Maria Sousa: a profissão"},
-        {"no category code", [](QpInput& in) { in.workers[2].cateCode = "00000"; }, "Funcionário Nº 3 - Rui O'Neil: a categoria não tem o código"},
-        {"no qualification level", [](QpInput& in) { in.workers[3].qualificationLevel = ""; }, "Funcionário Nº 4 - Maria João Alves: a categoria não tem o nível"},
-        {"no retirement regime", [](QpInput& in) { in.workers[0].pensionRegime = ""; }, "Funcionário Nº 1 - Ana Maria Sousa: o regime"},
-        {"no birth date", [](QpInput& in) { in.workers[0].nasc = Date(); }, "Funcionário Nº 1 - Ana Maria Sousa: falta a data de nascimento"},
-        {"no situation", [](QpInput& in) { in.workers[0].situCode = ""; }, "Funcionário Nº 1 - Ana Maria Sousa: falta a situação"},
+        {"no NISS", [](QpInput& in) { in.workers[1].niss = ""; },
+         "Funcionário Nº 2 - José Carlos Pires: o número de identificação da Segurança Social"},
+        {"wrong NISS", [](QpInput& in) { in.workers[1].niss = "12345678911"; },
+         "Funcionário Nº 2 - José Carlos Pires: o número de identificação"},
+        {"installed profession code", [](QpInput& in) { in.workers[0].profCode = "000000"; },
+         "Funcionário Nº 1 - Ana Maria Sousa: a profissão"},
+        {"no category code", [](QpInput& in) { in.workers[2].cateCode = "00000"; },
+         "Funcionário Nº 3 - Rui O'Neil: a categoria não tem o código"},
+        {"no qualification level", [](QpInput& in) { in.workers[3].qualificationLevel = ""; },
+         "Funcionário Nº 4 - Maria João Alves: a categoria não tem o nível"},
+        {"no retirement regime", [](QpInput& in) { in.workers[0].pensionRegime = ""; },
+         "Funcionário Nº 1 - Ana Maria Sousa: o regime"},
+        {"no birth date", [](QpInput& in) { in.workers[0].nasc = Date(); },
+         "Funcionário Nº 1 - Ana Maria Sousa: falta a data de nascimento"},
+        {"no situation", [](QpInput& in) { in.workers[0].situCode = ""; },
+         "Funcionário Nº 1 - Ana Maria Sousa: falta a situação"},
     };
     EXPECT_EQ(Joined(StaffTablesMissingData(test::StaffTablesYear())), "");
     for (const auto& c : cases) {

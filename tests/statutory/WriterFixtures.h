@@ -25,8 +25,8 @@ inline statutory::RemunerationGroup Group(std::string numCont2, double totRem, d
     return g;
 }
 
-inline statutory::RemunerationLine Line(int covid, std::string numCont2, std::string niss, std::string name, std::string nat, double days,
-                                        double value, long long profession = 0) {
+inline statutory::RemunerationLine Line(int covid, std::string numCont2, std::string niss, std::string name,
+                                        std::string nat, double days, double value, long long profession = 0) {
     statutory::RemunerationLine l;
     l.covid = covid;
     l.crss = 1;
@@ -50,13 +50,14 @@ inline std::vector<statutory::RemunerationLine> MonthLines() {
         Line(1, "0", "12345678910", "ANA MARIA SOUSA", " P", 30, 1500.0, 51311),
         Line(1, "0", "12345678910", "ANA MARIA SOUSA", " R", 0, 10.5, 51311),
         Line(1, "0", "11234567892", "JOSE CARLOS PIRES", " P", 22.5, 1234.5, 91120),
-        Line(1, "0", "11234567892", "JOSE CARLOS PIRES", " B", 0, 0.004, 91120),   // rounds to 0.00: left out
-        Line(1, "0", "11234567892", "JOSE CARLOS PIRES", " P", 0, -50.0, 91120),   // negative: left out
-        Line(2, "0", "13071480279", "RUI MANUEL COSTA", " P", 30, 800.0, 51311),    // class 2 only
-        Line(1, "12", "10158266749", "MARIA JOÃO ALVES", " P", 30, 760.0, 51311),   // second establishment
+        Line(1, "0", "11234567892", "JOSE CARLOS PIRES", " B", 0, 0.004, 91120),  // rounds to 0.00: left out
+        Line(1, "0", "11234567892", "JOSE CARLOS PIRES", " P", 0, -50.0, 91120),  // negative: left out
+        Line(2, "0", "13071480279", "RUI MANUEL COSTA", " P", 30, 800.0, 51311),  // class 2 only
+        Line(1, "12", "10158266749", "MARIA JOÃO ALVES", " P", 30, 760.0, 51311), // second establishment
     };
     const int employees[] = {1, 1, 2, 2, 2, 3, 4};
-    for (std::size_t i = 0; i < lines.size(); ++i) lines[i].employee = employees[i];
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i].employee = employees[i];
     return lines;
 }
 
@@ -113,7 +114,7 @@ inline statutory::DmrInput DmrMonth() {
     b.outrosAboRegSuj = 200.0; // only income: other regular allowances
     b.segSocial = 22.0;
     auto c = DmrPerson(3, "Rui Manuel Costa", "204716624");
-    c.irs = 5.0;               // no subject income: counts in 004/005 only
+    c.irs = 5.0; // no subject income: counts in 004/005 only
     c.ajudaCustoIse = 40.0;
     c.outrosAboRegIse = 12.34;
     // A young worker in a month with both subsidies: 300.00 of the month is exempt, taken out
@@ -130,7 +131,8 @@ inline statutory::DmrInput DmrMonth() {
     return in;
 }
 
-inline statutory::DarcRow DarcLine(int n, std::string nif, int type, std::string code, int alte, double vsuj, double vret) {
+inline statutory::DarcRow DarcLine(int n, std::string nif, int type, std::string code, int alte, double vsuj,
+                                   double vret) {
     statutory::DarcRow r;
     r.employee = n;
     r.nif = std::move(nif);

@@ -32,11 +32,14 @@ void ExpectGolden(const std::string& name, const std::string& bytes) {
 
 std::string Joined(const std::vector<std::string>& v) {
     std::string s;
-    for (const auto& x : v) s += x + "\n";
+    for (const auto& x : v)
+        s += x + "\n";
     return s;
 }
 
-std::vector<std::string> Records(const std::string& bytes) { return tavernix::test::SplitRecords(bytes, nullptr); }
+std::vector<std::string> Records(const std::string& bytes) {
+    return tavernix::test::SplitRecords(bytes, nullptr);
+}
 
 } // namespace
 
@@ -49,9 +52,9 @@ TEST(SocialSecurityFile, GoldenMonthWithThreeClasses) {
     ASSERT_EQ(recs.size(), 1u + 5u + 3u + 3u + 2u);
     EXPECT_EQ(recs[2].substr(0, 17), "R2200123456700000");
     EXPECT_EQ(recs[2].substr(96, 22), "2023063000 P0001500000"); // month, days 300, sign, nature, amount, sign
-    EXPECT_EQ(recs[4].substr(102, 3), "225");                     // 22.5 days
-    EXPECT_EQ(recs[5].substr(56, 10), "3475000003");              // rate, count
-    EXPECT_EQ(recs[7].substr(28, 17), "MARIA JOAO ALVES "); // capitals without accents
+    EXPECT_EQ(recs[4].substr(102, 3), "225");                    // 22.5 days
+    EXPECT_EQ(recs[5].substr(56, 10), "3475000003");             // rate, count
+    EXPECT_EQ(recs[7].substr(28, 17), "MARIA JOAO ALVES ");      // capitals without accents
     EXPECT_EQ(recs[7].substr(13, 4), "0012");
     EXPECT_NE(recs[10].find("RUI MANUEL COSTA"), std::string::npos); // the class 2 line only in its own section
     EXPECT_EQ(recs.back().substr(60, 6), "000000");                  // empty class 3 group
@@ -83,9 +86,10 @@ TEST(RecordText, PatternsRoundHalvesAwayAndDropTheSeparator) {
         double v;
         int i, d;
         const char* want;
-    } cases[] = {{1234.5, 7, 2, "000123450"}, {30, 2, 1, "300"},  {23.75, 2, 2, "2375"}, {0.125, 1, 2, "013"},
+    } cases[] = {{1234.5, 7, 2, "000123450"}, {30, 2, 1, "300"},   {23.75, 2, 2, "2375"},     {0.125, 1, 2, "013"},
                  {-0.125, 1, 2, "013"},       {0.05, 2, 1, "001"}, {0.004, 7, 2, "000000000"}};
-    for (const auto& c : cases) EXPECT_EQ(PatternDigits(c.v, c.i, c.d, "x"), c.want) << c.v;
+    for (const auto& c : cases)
+        EXPECT_EQ(PatternDigits(c.v, c.i, c.d, "x"), c.want) << c.v;
     EXPECT_THROW(PatternDigits(100, 2, 1, "dias"), UserError);
     EXPECT_EQ(CentsField(1234.56, 14, "x"), "00000000123456");
     EXPECT_THROW(CentsField(-0.01, 13, "x"), UserError);
@@ -104,12 +108,13 @@ TEST(DmrFile, GoldenMonthInTheCurrentLayout) {
     const auto recs = Records(bytes);
     ASSERT_EQ(recs.size(), 8u + 8u);
     EXPECT_EQ(recs[0].substr(0, 10), "001ASCII05");
-    EXPECT_EQ(recs[2].substr(0, 53), std::string("003") + "1234" + "1" + "0" + "00000000" + "124885446" + "204716624" + "  " + "00000000" +
-                                         "00000000");
+    EXPECT_EQ(recs[2].substr(0, 53), std::string("003") + "1234" + "1" + "0" + "00000000" + "124885446" + "204716624" +
+                                         "  " + "00000000" + "00000000");
     // Each line by what it is: pay, meal allowance (exempt part), allowances, the subsidies
     // and the young people's exempt share.
     std::string types;
-    for (std::size_t i = 5; i < 13; ++i) types += recs[i].substr(53, 3) + "|";
+    for (std::size_t i = 5; i < 13; ++i)
+        types += recs[i].substr(53, 3) + "|";
     EXPECT_EQ(types, "A  |A21|A  |A22|A23|A3 |A4 |A68|");
     EXPECT_EQ(recs[5].substr(38, 20), "+00000000151050A  RM");
     // Worker 4: 300.00 exempt leaves the holiday subsidy at 700.00; the month's withholdings
@@ -150,12 +155,21 @@ TEST(DmrFile, MissingDataIsRefusedWithAListAndNoText) {
         {"tax office", [](DmrInput& in) { in.taxOffice = "12"; }, {"Firma: o código do serviço de finanças"}},
         {"no accountant", [](DmrInput& in) { in.nifToc = "000000000"; }, {"Firma: o NIF do contabilista certificado"}},
         {"no representative", [](DmrInput& in) { in.nifRep = ""; }, {"Firma: o NIF do representante legal"}},
-        {"employee NIF", [](DmrInput& in) { in.rows[1].nif = "501964842"; }, {"Funcionário Nº 2 - José Carlos Pires: o NIF"}},
-        {"contribution entity", [](DmrInput& in) { in.rows[3].contributionEntity = ""; }, {"Funcionário Nº 4 - Inês Carvalho: o regime"}},
+        {"employee NIF",
+         [](DmrInput& in) { in.rows[1].nif = "501964842"; },
+         {"Funcionário Nº 2 - José Carlos Pires: o NIF"}},
+        {"contribution entity",
+         [](DmrInput& in) { in.rows[3].contributionEntity = ""; },
+         {"Funcionário Nº 4 - Inês Carvalho: o regime"}},
         {"impediment dates",
          [](DmrInput& in) { in.impediment = "03"; },
          {"Justo impedimento: falta a data de ocorrência", "Justo impedimento: falta a data de cessação"}},
-        {"impediment reason", [](DmrInput& in) { in.impediment = "7"; in.impedimentFrom = Date(2023, 7, 1); }, {"Justo impedimento: o motivo"}},
+        {"impediment reason",
+         [](DmrInput& in) {
+             in.impediment = "7";
+             in.impedimentFrom = Date(2023, 7, 1);
+         },
+         {"Justo impedimento: o motivo"}},
     };
     for (const auto& c : cases) {
         auto in = tavernix::test::DmrMonth();
@@ -163,7 +177,8 @@ TEST(DmrFile, MissingDataIsRefusedWithAListAndNoText) {
         const auto o = BuildDmrFile(in);
         EXPECT_TRUE(o.text.empty()) << c.what;
         ASSERT_EQ(o.problems.size(), c.problems.size()) << c.what << "\n" << Joined(o.problems);
-        for (std::size_t i = 0; i < c.problems.size(); ++i) EXPECT_EQ(o.problems[i].rfind(c.problems[i], 0), 0u) << o.problems[i];
+        for (std::size_t i = 0; i < c.problems.size(); ++i)
+            EXPECT_EQ(o.problems[i].rfind(c.problems[i], 0), 0u) << o.problems[i];
     }
     // The NIF warning of each employee stays as it was shown before.
     auto in = tavernix::test::DmrMonth();
@@ -171,8 +186,11 @@ TEST(DmrFile, MissingDataIsRefusedWithAListAndNoText) {
     const auto o = BuildDmrFile(in);
     EXPECT_TRUE(o.nifError);
     ASSERT_EQ(o.warnings.size(), 1u);
-    EXPECT_EQ(o.warnings[0], "Funcionário Nº 2 - José Carlos Pires\r\n\r\nO NIF do funcionário não está preenchido ou está incorrecto.\r\n\r\n"
-                             "Corrija o erro e volte criar o ficheiro.\r\n\r\nSe não corrigir o erro, o ficheiro não será validado na AT.");
+    EXPECT_EQ(
+        o.warnings[0],
+        "Funcionário Nº 2 - José Carlos Pires\r\n\r\nO NIF do funcionário não está preenchido ou está "
+        "incorrecto.\r\n\r\n"
+        "Corrija o erro e volte criar o ficheiro.\r\n\r\nSe não corrigir o erro, o ficheiro não será validado na AT.");
 }
 
 TEST(DmrFile, EmptyMonthAndNames) {
@@ -199,14 +217,15 @@ TEST(DarcFile, GoldenYear) {
     ASSERT_EQ(recs.size(), 9u + 4u);
     EXPECT_EQ(recs[0].substr(0, 10), "001ASCII12");
     EXPECT_EQ(recs[1].substr(0, 41), "002DANUAL50196484320230101202312312023EUR");
-    EXPECT_EQ(recs[2].substr(0, 62), std::string("003") + "1234" + "56101" + "000" + "0000" + "00000" + "1" + "0" + "00000000" +
-                                         "204716624" + "124885446" + "  " + "00000000");
-    EXPECT_EQ(recs[5].substr(16, 13), "0000000210055");        // type 1 without the suppressed row
-    EXPECT_EQ(recs[5].substr(107, 13), "0000000025000");       // type 8
+    EXPECT_EQ(recs[2].substr(0, 62), std::string("003") + "1234" + "56101" + "000" + "0000" + "00000" + "1" + "0" +
+                                         "00000000" + "204716624" + "124885446" + "  " + "00000000");
+    EXPECT_EQ(recs[5].substr(16, 13), "0000000210055");                            // type 1 without the suppressed row
+    EXPECT_EQ(recs[5].substr(107, 13), "0000000025000");                           // type 8
     EXPECT_EQ(recs[5].substr(120, 39), "000000000100000000000002500000000001250"); // liberatory, compensations, surtax
-    EXPECT_EQ(recs[8].substr(35, 23), std::string("0000") + "00000000500000" + "A  C "); // year of earlier income, then the income
+    EXPECT_EQ(recs[8].substr(35, 23),
+              std::string("0000") + "00000000500000" + "A  C ");         // year of earlier income, then the income
     EXPECT_EQ(recs[10].substr(3, 30), "000000000235055000000000235805"); // 2350.55; + 10.00 - 2.50
-    EXPECT_EQ(recs[10].substr(33, 15), "000000000275055");                // detail VRET includes ALTE 3
+    EXPECT_EQ(recs[10].substr(33, 15), "000000000275055");               // detail VRET includes ALTE 3
 }
 
 TEST(DarcFile, EmptyYearAndNegativeTotals) {
@@ -242,12 +261,13 @@ TEST(DarcFile, TypesWithoutIncomeCodeCountOnlyInTheCompanyTotals) {
     const std::string bytes = ToAnsiFile(BuildDarcFile(in));
     EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
     const auto recs = Records(bytes);
-    ASSERT_EQ(recs.size(), before.size());                      // no J02 for types 13 and 14
-    EXPECT_EQ(recs[5].substr(16, 104), before[5].substr(16, 104)); // withheld totals of types 1 to 8 unchanged
-    EXPECT_EQ(recs[5].substr(120, 26), "00000000110000000000004000"); // 10.00 + 100.00; 2.50 + 30.00 + 7.50
+    ASSERT_EQ(recs.size(), before.size());                               // no J02 for types 13 and 14
+    EXPECT_EQ(recs[5].substr(16, 104), before[5].substr(16, 104));       // withheld totals of types 1 to 8 unchanged
+    EXPECT_EQ(recs[5].substr(120, 26), "00000000110000000000004000");    // 10.00 + 100.00; 2.50 + 30.00 + 7.50
     EXPECT_EQ(recs[10].substr(3, 30), "000000000235055000000000242055"); // 2350.55 + 110.00 - 40.00
-    EXPECT_EQ(recs[10].substr(33, 100), before[10].substr(33, 100));      // detail totals and N as the J02 records
-    for (std::size_t i : {6, 7, 8, 9, 11, 12}) EXPECT_EQ(recs[i], before[i]) << i; // J02, 006, 999
+    EXPECT_EQ(recs[10].substr(33, 100), before[10].substr(33, 100));     // detail totals and N as the J02 records
+    for (std::size_t i : {6, 7, 8, 9, 11, 12})
+        EXPECT_EQ(recs[i], before[i]) << i; // J02, 006, 999
 }
 
 TEST(DarcFile, DependentWorkStaysInTheMonthlyDeclarationAndTheFormOrdersTheTotals) {
@@ -261,7 +281,8 @@ TEST(DarcFile, DependentWorkStaysInTheMonthlyDeclarationAndTheFormOrdersTheTotal
     EXPECT_EQ(Joined(CheckDarcRecords(bytes)), "");
     const auto recs = Records(bytes);
     std::string types;
-    for (std::size_t i = 6; i + 3 < recs.size(); ++i) types += recs[i].substr(53, 3) + "|";
+    for (std::size_t i = 6; i + 3 < recs.size(); ++i)
+        types += recs[i].substr(53, 3) + "|";
     EXPECT_EQ(types, "S  |R  |E  |F  |");
     // A, B, E, EE, F, G, H, IRC; the surtax of dependent work is not declared here either.
     EXPECT_EQ(recs[5].substr(16, 104), std::string(26, '0') + "0000000014000" + std::string(13, '0') + "0000000020000" +
@@ -299,7 +320,8 @@ TEST(InsuranceFile, GoldenMonth) {
     const std::string bytes = ToAnsiFile(BuildInsuranceFile(in));
     ExpectGolden("insurance_month.eur", bytes);
     EXPECT_EQ(Joined(tavernix::test::CheckInsuranceFile(bytes, false)), "");
-    EXPECT_EQ(InsuranceFileName(in.policy, in.insurerCode, in.periodEnd), "0007" + std::string(14, '0') + "12034506" + "23.eur");
+    EXPECT_EQ(InsuranceFileName(in.policy, in.insurerCode, in.periodEnd),
+              "0007" + std::string(14, '0') + "12034506" + "23.eur");
     EXPECT_EQ(InsuranceFileName("12345", 7, Date(2023, 6, 30)), "0007000000000000000123450623.eur");
     const auto recs = Records(bytes);
     EXPECT_EQ(recs[0].substr(0, 42), "R0FOLHAF  01202306000000000000001203450007");
@@ -316,10 +338,14 @@ TEST(RemunerationFiles, MissingDataIsListedByEmployeeAndField) {
         {[](InsuranceInput& in) { in.lines[2].numBen = in.lines[3].numBen = in.lines[4].numBen = "           "; },
          "Funcionário Nº 2 - JOSE CARLOS PIRES: falta o número de identificação da Segurança Social"},
         {[](InsuranceInput& in) { in.lines[0].numBen = in.lines[1].numBen = "12345678911"; },
-         "Funcionário Nº 1 - ANA MARIA SOUSA: o número de identificação da Segurança Social \"12345678911\" é inválido"},
-        {[](InsuranceInput& in) { in.lines[6].datNasc = "        "; }, "Funcionário Nº 4 - MARIA JOÃO ALVES: falta a data de nascimento"},
-        {[](InsuranceInput& in) { in.groups[1].numCont1 = "20012345671"; }, "Estabelecimento 0012: o número de identificação"},
-        {[](InsuranceInput& in) { in.lines[6].profissao = 0; }, "Funcionário Nº 4 - MARIA JOÃO ALVES: a profissão do funcionário não tem o código"},
+         "Funcionário Nº 1 - ANA MARIA SOUSA: o número de identificação da Segurança Social \"12345678911\" é "
+         "inválido"},
+        {[](InsuranceInput& in) { in.lines[6].datNasc = "        "; },
+         "Funcionário Nº 4 - MARIA JOÃO ALVES: falta a data de nascimento"},
+        {[](InsuranceInput& in) { in.groups[1].numCont1 = "20012345671"; },
+         "Estabelecimento 0012: o número de identificação"},
+        {[](InsuranceInput& in) { in.lines[6].profissao = 0; },
+         "Funcionário Nº 4 - MARIA JOÃO ALVES: a profissão do funcionário não tem o código"},
         {[](InsuranceInput& in) { in.insurerCode = 0; }, "Seguro: falta o código da seguradora"},
         {[](InsuranceInput& in) { in.policy = ""; }, "Seguro: falta o número da apólice"},
     };
@@ -334,7 +360,8 @@ TEST(RemunerationFiles, MissingDataIsListedByEmployeeAndField) {
     // The Social Security file asks the same of its lines, but no profession.
     auto ss = tavernix::test::SocialSecurityMonth();
     EXPECT_EQ(Joined(SocialSecurityMissingData(ss)), "");
-    for (auto& l : ss.lines) l.profissao = 0;
+    for (auto& l : ss.lines)
+        l.profissao = 0;
     ss.lines[5].numBen = "";
     const auto problems = SocialSecurityMissingData(ss);
     ASSERT_EQ(problems.size(), 1u) << Joined(problems);
@@ -343,10 +370,12 @@ TEST(RemunerationFiles, MissingDataIsListedByEmployeeAndField) {
 
 TEST(RecordText, NamesInCapitalsWithoutAccents) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Zoë Núñez", "ZOE NUNEZ"},       {"Hélène Ìtalo", "HELENE ITALO"},   {"João Conceição", "JOAO CONCEICAO"},
-        {"Åsa Øyvind Straße", "ASA OYVIND STRASSE"}, {"ý ÿ þ æ Æ", "Y Y TH AE AE"}, {"Rui O'Neil, Lda.", "RUI O'NEIL, LDA."},
+        {"Zoë Núñez", "ZOE NUNEZ"},           {"Hélène Ìtalo", "HELENE ITALO"},
+        {"João Conceição", "JOAO CONCEICAO"}, {"Åsa Øyvind Straße", "ASA OYVIND STRASSE"},
+        {"ý ÿ þ æ Æ", "Y Y TH AE AE"},        {"Rui O'Neil, Lda.", "RUI O'NEIL, LDA."},
     };
-    for (const auto& [in, want] : cases) EXPECT_EQ(PlainCapitals(in), want) << in;
+    for (const auto& [in, want] : cases)
+        EXPECT_EQ(PlainCapitals(in), want) << in;
 }
 
 TEST(SelfCheck, ATamperedFileIsCaughtAndNeverTakesTheDeclarationsName) {
@@ -363,8 +392,10 @@ TEST(SelfCheck, ATamperedFileIsCaughtAndNeverTakesTheDeclarationsName) {
         {dmr, CheckDmrRecords, 174 * 5 + 50, "Registo 004"},
         {dmr, CheckDmrRecords, 174 * 13 + 105, "Registo 009: número de registos"},
         {darc, CheckDarcRecords, 174 * 6 + 50, "Registo J99: rendimentos"},
-        {dri, [](const std::string& b) { return CheckRemunerationRecords(b, false); }, 120 * 2 + 114, "total das remunerações"},
-        {eur, [](const std::string& b) { return CheckRemunerationRecords(b, true); }, 126 * 2 + 114, "total das remunerações"},
+        {dri, [](const std::string& b) { return CheckRemunerationRecords(b, false); }, 120 * 2 + 114,
+         "total das remunerações"},
+        {eur, [](const std::string& b) { return CheckRemunerationRecords(b, true); }, 126 * 2 + 114,
+         "total das remunerações"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Joined(c.check(c.bytes)), "") << c.found;
@@ -383,7 +414,8 @@ TEST(SelfCheck, ATamperedFileIsCaughtAndNeverTakesTheDeclarationsName) {
         EXPECT_TRUE(WriteCheckedFile(target, c.bytes, c.check).empty());
         EXPECT_EQ(ReadFile(target), c.bytes);
         std::size_t files = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+            ++files;
         EXPECT_EQ(files, 1u);
     }
 }
@@ -392,8 +424,9 @@ TEST(StaffTables, GoldenXmlAndText) {
     const auto in = tavernix::test::StaffTablesYear();
     const std::string xml = BuildStaffTablesXml(in);
     ExpectGolden("QP_year.xml", xml);
-    EXPECT_NE(xml.find("<nome_entidade>Taberna &amp; Adega &lt;Largo&gt; Conceição, Lda.</nome_entidade>"), std::string::npos);
-    EXPECT_EQ(xml.find("<data_ult_prom>2010"), std::string::npos);           // promoted before admission
+    EXPECT_NE(xml.find("<nome_entidade>Taberna &amp; Adega &lt;Largo&gt; Conceição, Lda.</nome_entidade>"),
+              std::string::npos);
+    EXPECT_EQ(xml.find("<data_ult_prom>2010"), std::string::npos);                    // promoted before admission
     EXPECT_NE(xml.find("<data_ult_prom>2015-09</data_ult_prom>"), std::string::npos); // same day as admission
     EXPECT_NE(xml.find("<nome>Rui O&apos;Neil</nome>"), std::string::npos);
     EXPECT_NE(xml.find("<pnt>375</pnt>"), std::string::npos);
@@ -406,7 +439,8 @@ TEST(StaffTables, GoldenXmlAndText) {
     const auto recs = Records(text);
     // 00, 10, 20 (sede), 30 (123), 20 (second establishment, same agreement: no 30), 30 (77), four 40.
     std::string types;
-    for (const auto& r : recs) types += r.substr(0, 2) + " ";
+    for (const auto& r : recs)
+        types += r.substr(0, 2) + " ";
     EXPECT_EQ(types, "00 10 20 30 20 30 40 40 40 40 ");
     // A phone number longer than its nine positions is cut in both records: written whole it
     // would push the e-mail out of its columns.
@@ -415,9 +449,10 @@ TEST(StaffTables, GoldenXmlAndText) {
     EXPECT_EQ(recs[1].substr(199, 12), "000000500000");
     EXPECT_EQ(recs[5].substr(0, 11), "30000177   ");
     std::string situations;
-    for (std::size_t i = 6; i < recs.size(); ++i) situations += recs[i][112];
+    for (std::size_t i = 6; i < recs.size(); ++i)
+        situations += recs[i][112];
     EXPECT_EQ(situations, "1032");
-    EXPECT_EQ(recs[6].substr(131, 2), "10");   // situation 1: contract written as 0
+    EXPECT_EQ(recs[6].substr(131, 2), "10");    // situation 1: contract written as 0
     EXPECT_EQ(recs[7].substr(83, 6), "000000"); // promotion before admission
 }
 
@@ -431,7 +466,7 @@ TEST(StaffTables, SituationAndNumbering) {
     EXPECT_EQ(WorkerSituation(w), '1');
     in.workers.assign(101, in.workers[0]);
     const auto recs = Records(BuildStaffTablesText(in));
-    EXPECT_EQ(recs.back().substr(11, 2), "02");      // 101st worker: 99, then 01, 02
+    EXPECT_EQ(recs.back().substr(11, 2), "02"); // 101st worker: 99, then 01, 02
     EXPECT_EQ(recs[recs.size() - 3].substr(11, 2), "99");
     EXPECT_EQ(Joined(tavernix::test::CheckStaffTablesText(ToAnsiFile(BuildStaffTablesText(in)))), "");
 

@@ -47,8 +47,9 @@ TEST(AccessKeys, SignInLooksUpTheUserAndRewritesReadableKeys) {
     MakeCommonDatabase(home / "UserZurel" / "DbFirmas.abs", 20230711);
     {
         Database db(home / "UserZurel" / "DbFirmas.abs");
-        ScriptRunner::Run(db, "UPDATE Utilizadores SET UserPass = 'Chave1' WHERE UserName = 'SUPERVISOR';\n"
-                              "INSERT INTO Utilizadores (UserName, UserPass, IsSupervisor, Lock) VALUES ('Ana', :h, 0, 0);",
+        ScriptRunner::Run(db,
+                          "UPDATE Utilizadores SET UserPass = 'Chave1' WHERE UserName = 'SUPERVISOR';\n"
+                          "INSERT INTO Utilizadores (UserName, UserPass, IsSupervisor, Lock) VALUES ('Ana', :h, 0, 0);",
                           {{"h", Value{HashAccessKey("xpto")}}});
     }
     ScriptedDialogService dialogs;
@@ -56,7 +57,8 @@ TEST(AccessKeys, SignInLooksUpTheUserAndRewritesReadableKeys) {
     dm.OpenCommonDatabase();
     using S = DataModule::SignInResult::Status;
     auto stored = [&](const std::string& user) {
-        return ValueText(ScriptRunner::Run(dm.dbComum(), "SELECT UserPass FROM Utilizadores WHERE UserName = :u", {{"u", Value{user}}})
+        return ValueText(ScriptRunner::Run(dm.dbComum(), "SELECT UserPass FROM Utilizadores WHERE UserName = :u",
+                                           {{"u", Value{user}}})
                              .rows.at(0)
                              .at(0));
     };

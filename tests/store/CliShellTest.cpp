@@ -16,9 +16,10 @@ TEST(CliShell, InitMakesAWorkingInstallationAndStatusDescribesIt) {
     EXPECT_EQ(ControlBuild(home.path() / "UserZurel" / "DbFirmas.abs"), tavernix::store::schema::kTemplateBuild);
 
     const std::string ini = tavernix::Cp1252ToUtf8(ReadFile(home.path() / "Tavernix.ini"));
-    for (const char* line : {"Tabela de IRS: ANO...........=0", "IRS 2023 T2..................=1", "Tabela de IRS: ZONA..........=0",
-                             "Tabela de IRS 2023 versão 3..=1", "Ultima firma seleccionada....=999", "Tema activo..................=13",
-                             "Data da ultima copia.........=01-01-2000", "Estilo dos mapas (cores).....=0"})
+    for (const char* line :
+         {"Tabela de IRS: ANO...........=0", "IRS 2023 T2..................=1", "Tabela de IRS: ZONA..........=0",
+          "Tabela de IRS 2023 versão 3..=1", "Ultima firma seleccionada....=999", "Tema activo..................=13",
+          "Data da ultima copia.........=01-01-2000", "Estilo dos mapas (cores).....=0"})
         EXPECT_NE(ini.find(line), std::string::npos) << line;
 
     // A second init keeps the files and a choice made since.
@@ -30,7 +31,8 @@ TEST(CliShell, InitMakesAWorkingInstallationAndStatusDescribesIt) {
     }
     const auto commonBefore = ReadFile(home.path() / "UserZurel" / "DbFirmas.abs");
     ASSERT_EQ(RunCli({"init", "--home", home.path().string()}).exitCode, 0);
-    EXPECT_NE(tavernix::Cp1252ToUtf8(ReadFile(home.path() / "Tavernix.ini")).find("IRS 2023 T2..................=0"), std::string::npos);
+    EXPECT_NE(tavernix::Cp1252ToUtf8(ReadFile(home.path() / "Tavernix.ini")).find("IRS 2023 T2..................=0"),
+              std::string::npos);
     EXPECT_EQ(ReadFile(home.path() / "UserZurel" / "DbFirmas.abs"), commonBefore);
 
     // --home may also follow the command.
@@ -40,8 +42,8 @@ TEST(CliShell, InitMakesAWorkingInstallationAndStatusDescribesIt) {
          {std::string("Gestão de Pessoal Tavernix"), std::string("Versão: 3.9.61"), std::string("Build: 20230711"),
           std::string("Publicação: 11/07/2023"), "Pasta do programa: " + home.path().string(),
           "Base de dados comum: " + (home.path() / "UserZurel" / "DbFirmas.abs").string() + " (CONTROL: build 20261217",
-          "Base de dados da firma: " + (home.path() / "UserZurel" / "Firma999.abs").string(), std::string("Firma corrente: 999"),
-          std::string("Processamento: (nenhum)")})
+          "Base de dados da firma: " + (home.path() / "UserZurel" / "Firma999.abs").string(),
+          std::string("Firma corrente: 999"), std::string("Processamento: (nenhum)")})
         EXPECT_NE(status.out.find(line), std::string::npos) << line << "\n" << status.out;
 
     const CommandResult m = RunCli({"--home", home.path().string(), "maintenance", "compact"});

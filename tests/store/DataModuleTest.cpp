@@ -97,8 +97,9 @@ TEST(DataModule, MissingCompanyFileAsksAndCreatesOnYes) {
     EXPECT_FALSE(dm.OpenCompanyDatabase("003"));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     const auto& q = dialogs.shown[0];
-    EXPECT_EQ(q.text, "A Firma Número 003 não existe.\r\n\r\nO ficheiro USERZUREL/FIRMA003.ABS não foi encontrado.\r\n\r\n"
-                      "Deseja criar o ficheiro automaticamente ?");
+    EXPECT_EQ(q.text,
+              "A Firma Número 003 não existe.\r\n\r\nO ficheiro USERZUREL/FIRMA003.ABS não foi encontrado.\r\n\r\n"
+              "Deseja criar o ficheiro automaticamente ?");
     EXPECT_EQ(q.title.value_or(""), " Erro de abertura da firma 003");
     EXPECT_EQ(q.kind, DialogKind::Error);
     EXPECT_EQ(q.buttons, DialogButtons(Yes | No));
@@ -126,8 +127,9 @@ TEST(DataModule, MissingNewCompanyTemplateIsReportedAndNothingOpens) {
     dialogs.answer(Yes);
     EXPECT_FALSE(dm.OpenCompanyDatabase("003"));
     ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[1].text, "Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
-                                     "Ficheiro não encontrado:  Std_Firma000.abs");
+    EXPECT_EQ(dialogs.shown[1].text,
+              "Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
+              "Ficheiro não encontrado:  Std_Firma000.abs");
     EXPECT_FALSE(dm.companyOpen());
 }
 
@@ -235,7 +237,8 @@ TEST(DataModule, SaveTableRowResults) {
     EXPECT_EQ(dm.LastPostError(), SaveErrorKind::DuplicateKey);
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[1].title.value_or(""), " Erro: Código repetido");
-    EXPECT_EQ(dialogs.shown[1].text, "Já existe um registo com esse código. Por favor \r\nintroduza um código válido e tente novamente.");
+    EXPECT_EQ(dialogs.shown[1].text,
+              "Já existe um registo com esse código. Por favor \r\nintroduza um código válido e tente novamente.");
     EXPECT_EQ(abon.state(), CursorState::Insert); // the edit stays pending
 
     abon.buffer().setInt("CODI", 88);
@@ -261,8 +264,9 @@ TEST(DataModule, LinkToMasterFollowsTheMasterRow) {
     ScriptedDialogService dialogs;
     DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
-    dm.dbFirma().exec("INSERT INTO proc (C_FUNC, DATA, C_ABON, TOTA) VALUES (1, '2024-01-31', 1, 900), (2, '2024-01-31', 1, 800),"
-                      " (1, '2024-02-29', 1, 910)");
+    dm.dbFirma().exec(
+        "INSERT INTO proc (C_FUNC, DATA, C_ABON, TOTA) VALUES (1, '2024-01-31', 1, 900), (2, '2024-01-31', 1, 800),"
+        " (1, '2024-02-29', 1, 910)");
     TableCursor& proc = dm.table("proc");
     DataModule::LinkToMaster(proc, Row{{"CODI", IntValue(1)}}, "C_FUNC", "CODI");
     const auto rows = proc.rows();

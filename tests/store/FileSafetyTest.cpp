@@ -42,8 +42,10 @@ std::string WrittenSettings(const fs::path& file) {
 std::string Utf8Of(const std::string& cp1252) {
     std::string out;
     for (unsigned char c : cp1252) {
-        if (c < 0x80) out += char(c);
-        else out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+        if (c < 0x80)
+            out += char(c);
+        else
+            out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
     }
     return out;
 }
@@ -60,7 +62,7 @@ TEST(SettingsFile, DamagedOrReencodedFilesKeepTodaysWithholdingAndSayWhatWasIgno
         const char* name;
         std::string bytes;
         bool missing;
-        int rounding;      // what must be read back
+        int rounding; // what must be read back
         int problems;
     };
     const std::vector<Case> cases = {
@@ -78,13 +80,16 @@ TEST(SettingsFile, DamagedOrReencodedFilesKeepTodaysWithholdingAndSayWhatWasIgno
         const MainSettings m = MainSettings::Load(s);
         // The withholding table is never switched off by a lost or unreadable key.
         EXPECT_EQ(m.Irs2023T2, 1);
-        if (std::string(c.name) != "cut short") EXPECT_EQ(m.IrsRounding, c.rounding);
+        if (std::string(c.name) != "cut short") {
+            EXPECT_EQ(m.IrsRounding, c.rounding);
+        }
         EXPECT_EQ(int(s.problems().size()), c.problems);
         // One "[Configuração]" section, however the file was encoded.
         s.writeInt(keys::SecConfig, keys::TabelaIrsZona, 0);
         const std::string after = ReadFile(file);
         std::size_t sections = 0;
-        for (std::size_t p = after.find("[Configura\xE7\xE3o]"); p != std::string::npos; p = after.find("[Configura\xE7\xE3o]", p + 1))
+        for (std::size_t p = after.find("[Configura\xE7\xE3o]"); p != std::string::npos;
+             p = after.find("[Configura\xE7\xE3o]", p + 1))
             ++sections;
         EXPECT_EQ(sections, 1u) << after;
     }
@@ -93,7 +98,8 @@ TEST(SettingsFile, DamagedOrReencodedFilesKeepTodaysWithholdingAndSayWhatWasIgno
 TEST(SettingsFile, AValueThatDoesNotParseIsToldOnceAndItsDefaultUsed) {
     TempDir dir;
     const fs::path file = dir.path() / "Tavernix.ini";
-    WriteFile(file, "[Configura\xE7\xE3o]\r\n" + std::string(keys::ArredondamentoIRS) + "=um\r\n" + keys::Irs2023T2 + "=x1\r\n");
+    WriteFile(file, "[Configura\xE7\xE3o]\r\n" + std::string(keys::ArredondamentoIRS) + "=um\r\n" + keys::Irs2023T2 +
+                        "=x1\r\n");
     Settings s(file);
     std::vector<std::string> heard;
     s.onProblem = [&](const std::string& t) { heard.push_back(t); };
@@ -150,7 +156,8 @@ TEST(SafeOutput, NeverFollowsALinkNorReplacesSomethingThatIsNotAFile) {
     WriteFile(dir.path() / "Firma001.abs.tmp", "meio");
     EXPECT_EQ(RemoveOutputLeftovers(dir.path()), 2);
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"fifo.pdf", "link.pdf", "ss.txt", "ss.txt.tmp"}));
 }
@@ -160,12 +167,15 @@ namespace {
 // A small database of 2 tables whose "proc" spans many pages.
 void MakeDatabase(const fs::path& file, int lines) {
     SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec("PRAGMA page_size=1024; CREATE TABLE func (CODI INTEGER, NOME TEXT); CREATE TABLE proc (C_FUNC INTEGER, DATA TEXT, TOTA REAL);"
+    db.exec("PRAGMA page_size=1024; CREATE TABLE func (CODI INTEGER, NOME TEXT); CREATE TABLE proc (C_FUNC INTEGER, "
+            "DATA TEXT, TOTA REAL);"
             "CREATE TABLE CONTROL (Version TEXT, Build INTEGER); INSERT INTO CONTROL VALUES ('3.10.0', 20261217);");
     db.exec("BEGIN");
-    for (int i = 1; i <= 20; ++i) db.exec("INSERT INTO func VALUES (" + std::to_string(i) + ", 'Funcionário " + std::to_string(i) + "')");
+    for (int i = 1; i <= 20; ++i)
+        db.exec("INSERT INTO func VALUES (" + std::to_string(i) + ", 'Funcionário " + std::to_string(i) + "')");
     for (int i = 0; i < lines; ++i)
-        db.exec("INSERT INTO proc VALUES (" + std::to_string(i % 20 + 1) + ", '2026-11-30', " + std::to_string(i) + ".5)");
+        db.exec("INSERT INTO proc VALUES (" + std::to_string(i % 20 + 1) + ", '2026-11-30', " + std::to_string(i) +
+                ".5)");
     db.exec("COMMIT");
     // Built after the rows, so its pages lie past the table's, as an index rebuilt by a repair.
     db.exec("CREATE INDEX proc_KEY_3 ON proc (DATA)");
@@ -187,7 +197,8 @@ TEST(Repair, ADamagedPageIsToldWithWhatWasLostAndTheOriginalIsKept) {
     const std::size_t pages = bytes.size() / 1024;
     const std::size_t victim = std::size_t(RootPage(file, "proc")) + 6;
     ASSERT_LT(victim, pages);
-    for (std::size_t i = 0; i < 1024; ++i) bytes[(victim - 1) * 1024 + i] = char(0xA5);
+    for (std::size_t i = 0; i < 1024; ++i)
+        bytes[(victim - 1) * 1024 + i] = char(0xA5);
     WriteFile(file, bytes);
 
     // A command meets it at the door and names it.
@@ -228,9 +239,11 @@ TEST(Repair, ADamagedPageIsToldWithWhatWasLostAndTheOriginalIsKept) {
 TEST(Repair, EmptyAndForeignFilesAreRefusedAndLeftAlone) {
     TempDir dir;
     const fs::path file = dir.path() / "Firma001.abs";
-    for (const std::string& content : {std::string(), std::string("Isto não é uma base de dados, mas tem o nome de uma.")}) {
+    for (const std::string& content :
+         {std::string(), std::string("Isto não é uma base de dados, mas tem o nome de uma.")}) {
         WriteFile(file, content);
-        for (auto op : {store::RepairDatabaseFile, store::CompactDatabaseFile}) EXPECT_THROW(op(file, {}), UserError);
+        for (auto op : {store::RepairDatabaseFile, store::CompactDatabaseFile})
+            EXPECT_THROW(op(file, {}), UserError);
         EXPECT_THROW(store::Database db(file), UserError);
         EXPECT_EQ(ReadFile(file), content);
         EXPECT_FALSE(fs::exists(dir.path() / "Firma001.abs.tmp"));
@@ -250,8 +263,8 @@ TEST(FileErrors, EachConditionHasItsOwnMessageNamingTheFile) {
         const char* says;
     };
     const std::vector<Case> cases = {
-        {5 /*BUSY*/, "em uso por outro posto"},        {6 /*LOCKED*/, "em uso por outro posto"},
-        {8 /*READONLY*/, "só pode ser lido"},          {13 /*FULL*/, "Não há espaço livre no disco"},
+        {5 /*BUSY*/, "em uso por outro posto"},       {6 /*LOCKED*/, "em uso por outro posto"},
+        {8 /*READONLY*/, "só pode ser lido"},         {13 /*FULL*/, "Não há espaço livre no disco"},
         {778 /*IOERR_WRITE*/, "Não há espaço livre"}, {11 /*CORRUPT*/, "está danificado"},
         {26 /*NOTADB*/, "está danificado"},
     };

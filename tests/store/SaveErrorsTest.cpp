@@ -29,8 +29,9 @@ public:
             ::close(release[1]);
             sqlite3* h = nullptr;
             sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
-            const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE; INSERT INTO grup (CODI, \"DESC\") VALUES (77, 'outro posto');",
-                                        nullptr, nullptr, nullptr);
+            const int rc =
+                sqlite3_exec(h, "BEGIN IMMEDIATE; INSERT INTO grup (CODI, \"DESC\") VALUES (77, 'outro posto');",
+                             nullptr, nullptr, nullptr);
             const char ok = rc == SQLITE_OK ? '1' : '0';
             (void)!::write(ready[1], &ok, 1);
             char c;
@@ -146,7 +147,8 @@ TEST(SaveErrors, ChangesByAnotherUserAreReportedNotOverwritten) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error.kind, SaveErrorKind::ModifiedByOther);
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "The record you are trying to edit has been modified by another user. The table will now be refreshed");
+    EXPECT_EQ(dialogs.shown[0].text,
+              "The record you are trying to edit has been modified by another user. The table will now be refreshed");
     EXPECT_EQ(grup.findKey({IntValue(31)})->text("DESC"), "I.R.S.");
     // The edit now starts from the row as stored; saving it again works.
     EXPECT_EQ(grup.buffer().text("DESC"), "I.R.S.");
@@ -158,9 +160,11 @@ TEST(SaveErrors, ChangesByAnotherUserAreReportedNotOverwritten) {
     ASSERT_TRUE(other.remove(*other.findKey({IntValue(40)})).ok);
     grup.edit(g40).setText("DESC", "x");
     EXPECT_EQ(grup.post().error.kind, SaveErrorKind::DeletedByOther);
-    EXPECT_EQ(dialogs.shown.back().text, "The record you are trying to edit has been deleted by another user The table will now be refreshed");
+    EXPECT_EQ(dialogs.shown.back().text,
+              "The record you are trying to edit has been deleted by another user The table will now be refreshed");
     EXPECT_EQ(grup.remove(g40).error.kind, SaveErrorKind::DeletedByOther);
-    EXPECT_EQ(dialogs.shown.back().text, "The record you are trying to delete has been deleted by another user The table will now be refreshed");
+    EXPECT_EQ(dialogs.shown.back().text,
+              "The record you are trying to delete has been deleted by another user The table will now be refreshed");
 
     // Delete of a row the other user changed.
     const Row g30 = *grup.findKey({IntValue(30)});
@@ -169,8 +173,9 @@ TEST(SaveErrors, ChangesByAnotherUserAreReportedNotOverwritten) {
     t30b.setText("DPOC", "6421");
     ASSERT_TRUE(other.update(t30, t30b).ok);
     EXPECT_EQ(grup.remove(g30).error.kind, SaveErrorKind::ModifiedByOther);
-    EXPECT_EQ(dialogs.shown.back().text, "The record you are trying to delete has been modified by another user. The table will now be "
-                                         "refreshed. If you want to delete this record, try again.");
+    EXPECT_EQ(dialogs.shown.back().text,
+              "The record you are trying to delete has been modified by another user. The table will now be "
+              "refreshed. If you want to delete this record, try again.");
     EXPECT_TRUE(grup.findKey({IntValue(30)}).has_value());
     EXPECT_EQ(dialogs.unexpected, 4);
 }

@@ -27,13 +27,15 @@ TEST(ScriptRunner, RunsManyStatementsWithNamedParametersThroughMemory) {
     Database comum(dir.path() / "DbFirmas.abs", Database::Mode::CreateIfMissing);
     Database firma(dir.path() / "Firma001.abs", Database::Mode::CreateIfMissing);
     firma.exec("CREATE TABLE proc (C_FUNC INTEGER, DATA TEXT, MTOTA REAL);"
-               "INSERT INTO proc VALUES (1, '2024-01-31', 900.5), (2, '2024-01-31', 800), (7, '2024-01-31', 1), (1, '2024-02-29', 5);");
+               "INSERT INTO proc VALUES (1, '2024-01-31', 900.5), (2, '2024-01-31', 800), (7, '2024-01-31', 1), (1, "
+               "'2024-02-29', 5);");
 
     ScriptRunner sql(firma);
     sql.addLine("DROP TABLE IF EXISTS MEMORY.CS98;");
     sql.addLine("CREATE TABLE MEMORY.CS98 AS");
     sql.addLine("  SELECT C_FUNC, sum(MTOTA) AS TOTAL FROM proc");
-    sql.addLine("   WHERE DATA = :ParDATA AND C_FUNC BETWEEN :ParP_FUNC_I AND :ParP_FUNC_F -- 'texto; com ponto e vírgula'");
+    sql.addLine(
+        "   WHERE DATA = :ParDATA AND C_FUNC BETWEEN :ParP_FUNC_I AND :ParP_FUNC_F -- 'texto; com ponto e vírgula'");
     sql.addLine("   GROUP BY C_FUNC;");
     sql.setParam(":ParDATA", Value{std::string("2024-01-31")});
     sql.setParam("parp_func_i", IntValue(1)); // names match regardless of case
@@ -58,13 +60,16 @@ TEST(ScriptRunner, MissingParameterAndFailingStatementAreNamed) {
     Database db(dir.path() / "x.abs", Database::Mode::CreateIfMissing);
     db.exec("CREATE TABLE t (a INTEGER)");
 
-    EXPECT_NE(errorOf([&] { ScriptRunner::Run(db, "SELECT * FROM t WHERE a = :ParP_FUNC_I;", {}, "MapaTeste.SQL"); })
-                  .find("Falta o valor do parâmetro :ParP_FUNC_I"),
+    EXPECT_NE(errorOf([&] {
+                  ScriptRunner::Run(db, "SELECT * FROM t WHERE a = :ParP_FUNC_I;", {}, "MapaTeste.SQL");
+              }).find("Falta o valor do parâmetro :ParP_FUNC_I"),
               std::string::npos);
 
     const std::string e = errorOf([&] {
-        ScriptRunner::Run(db, "INSERT INTO t VALUES (1);\n\nINSERT INTO t VALUES (2);\nINSERT INTO tabela_inexistente\n  VALUES (3);\n",
-                          {}, "MapaTeste.SQL");
+        ScriptRunner::Run(
+            db,
+            "INSERT INTO t VALUES (1);\n\nINSERT INTO t VALUES (2);\nINSERT INTO tabela_inexistente\n  VALUES (3);\n",
+            {}, "MapaTeste.SQL");
     });
     EXPECT_NE(e.find("MapaTeste.SQL"), std::string::npos) << e;
     EXPECT_NE(e.find("instrução n.º 3, linha 4"), std::string::npos) << e;
@@ -80,12 +85,14 @@ TEST(ScriptRunner, AtomicTextLeavesNothingBehindOnFailure) {
     db.exec("CREATE TABLE t (a INTEGER)");
     // A text with its own transaction statements runs inside ours.
     const std::string text = "BEGIN TRANSACTION;\nINSERT INTO t VALUES (1);\nCOMMIT;\nINSERT INTO t VALUES (:v);\n";
-    EXPECT_THROW(ScriptRunner::Run(db, text + "INSERT INTO nada VALUES (1);", {{"v", IntValue(2)}}, "x", true), UserError);
+    EXPECT_THROW(ScriptRunner::Run(db, text + "INSERT INTO nada VALUES (1);", {{"v", IntValue(2)}}, "x", true),
+                 UserError);
     EXPECT_EQ(ScriptRunner::Run(db, "SELECT count(*) FROM t").rows[0][0], IntValue(0));
     ScriptRunner::Run(db, text, {{"v", IntValue(2)}}, "x", true);
     EXPECT_EQ(ScriptRunner::Run(db, "SELECT count(*) FROM t").rows[0][0], IntValue(2));
     // A non-atomic text that fails inside its own transaction does not leave it open.
-    EXPECT_THROW(ScriptRunner::Run(db, "BEGIN;\nINSERT INTO t VALUES (3);\nINSERT INTO nada VALUES (1);\nCOMMIT;"), UserError);
+    EXPECT_THROW(ScriptRunner::Run(db, "BEGIN;\nINSERT INTO t VALUES (3);\nINSERT INTO nada VALUES (1);\nCOMMIT;"),
+                 UserError);
     EXPECT_NO_THROW(db.exec("BEGIN; COMMIT;"));
     EXPECT_EQ(ScriptRunner::Run(db, "SELECT count(*) FROM t").rows[0][0], IntValue(2));
 }
@@ -93,7 +100,9 @@ TEST(ScriptRunner, AtomicTextLeavesNothingBehindOnFailure) {
 TEST(ScriptRunner, FilesAreReadAsUtf8AndAMissingFileIsNamed) {
     TempDir dir;
     Database db(dir.path() / "x.abs", Database::Mode::CreateIfMissing);
-    WriteFile(dir.path() / "Texto.SQL", "\xEF\xBB\xBF" "CREATE TABLE g (d TEXT);\nINSERT INTO g VALUES ('Subsídio de Férias');\nSELECT d FROM g;\n");
+    WriteFile(dir.path() / "Texto.SQL",
+              "\xEF\xBB\xBF"
+              "CREATE TABLE g (d TEXT);\nINSERT INTO g VALUES ('Subsídio de Férias');\nSELECT d FROM g;\n");
     const ResultSet r = ScriptRunner::RunFile(db, dir.path() / "Texto.SQL");
     EXPECT_EQ(r.row(0).text("d"), "Subsídio de Férias");
     const std::string e = errorOf([&] { ScriptRunner::RunFile(db, dir.path() / "Falta.SQL"); });

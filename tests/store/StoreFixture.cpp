@@ -17,16 +17,16 @@ struct Added {
 };
 
 constexpr Added kCommonAdded[] = {
-    {20080224, "firm", "CodDisConFre"}, {20080224, "firm", "EMail"},     {20080224, "habi", "CodigoQP"},
-    {20080224, "irt", "CodIRCT"},       {20080224, "prof", "CodigoQP"},  {20111005, "abon", "IRS2"},
-    {20120101, "firm", "FirmaAtiva"},   {20120220, "firm", "NIF_Rep"},   {20120220, "firm", "NIF_TOC"},
-    {20150120, "prof", "CodigoProf"},   {20200410, "abon", "SEGS_P00"},  {20200410, "abon", "SEGS_P50"},
+    {20080224, "firm", "CodDisConFre"}, {20080224, "firm", "EMail"},    {20080224, "habi", "CodigoQP"},
+    {20080224, "irt", "CodIRCT"},       {20080224, "prof", "CodigoQP"}, {20111005, "abon", "IRS2"},
+    {20120101, "firm", "FirmaAtiva"},   {20120220, "firm", "NIF_Rep"},  {20120220, "firm", "NIF_TOC"},
+    {20150120, "prof", "CodigoProf"},   {20200410, "abon", "SEGS_P00"}, {20200410, "abon", "SEGS_P50"},
 };
 
 constexpr Added kCompanyAdded[] = {
-    {20080215, "cate", "CodigoQP"},    {20080215, "esta", "CodDisConFre"}, {20080215, "rend", "Descontos"},
-    {20080215, "rend", "Sindicato"},   {20120101, "rend", "TaxaRet2011"},  {20120101, "rend", "TaxaSuj2011"},
-    {20120101, "rend", "TaxasLiber"},  {20120101, "rend", "CompensaIRS"},  {20150120, "segu", "CodSeg"},
+    {20080215, "cate", "CodigoQP"},   {20080215, "esta", "CodDisConFre"}, {20080215, "rend", "Descontos"},
+    {20080215, "rend", "Sindicato"},  {20120101, "rend", "TaxaRet2011"},  {20120101, "rend", "TaxaSuj2011"},
+    {20120101, "rend", "TaxasLiber"}, {20120101, "rend", "CompensaIRS"},  {20150120, "segu", "CodSeg"},
     {20200410, "proc", "Covid"},
 };
 

@@ -66,12 +66,14 @@ TEST(Upgrades, OldCommonDatabaseGetsItsColumnsAndData) {
         ASSERT_FALSE(db.columnExists("abon", "SEGS_P00"));
         db.exec("INSERT INTO firm (CODI, NOME) VALUES ('001', 'Antiga, Lda')");
         // Files of that age had no stored default for the item percentage.
-        db.exec("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, ' DEFAULT 100', '') WHERE name = 'abon';"
+        db.exec("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, ' DEFAULT 100', '') WHERE name "
+                "= 'abon';"
                 "PRAGMA writable_schema=OFF;");
     }
     {
         Database db(f.common);
-        ASSERT_TRUE(ValueText(scalar(db, "SELECT dflt_value FROM pragma_table_info('abon') WHERE name = 'perc'")).empty());
+        ASSERT_TRUE(
+            ValueText(scalar(db, "SELECT dflt_value FROM pragma_table_info('abon') WHERE name = 'perc'")).empty());
     }
     ScriptedDialogService dialogs;
     DataModule dm(f.home(), f.system());
@@ -81,16 +83,24 @@ TEST(Upgrades, OldCommonDatabaseGetsItsColumnsAndData) {
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(status, std::vector<std::string>{"A actualizar os ficheiros comuns ..."});
     Database& db = dm.dbComum();
-    for (const auto& [table, column] : std::vector<std::pair<std::string, std::string>>{
-             {"firm", "CodDisConFre"}, {"firm", "FirmaAtiva"}, {"firm", "NIF_TOC"}, {"habi", "CodigoQP"}, {"irt", "CodIRCT"},
-             {"prof", "CodigoProf"}, {"abon", "IRS2"}, {"abon", "SEGS_P50"}})
+    for (const auto& [table, column] : std::vector<std::pair<std::string, std::string>>{{"firm", "CodDisConFre"},
+                                                                                        {"firm", "FirmaAtiva"},
+                                                                                        {"firm", "NIF_TOC"},
+                                                                                        {"habi", "CodigoQP"},
+                                                                                        {"irt", "CodIRCT"},
+                                                                                        {"prof", "CodigoProf"},
+                                                                                        {"abon", "IRS2"},
+                                                                                        {"abon", "SEGS_P50"}})
         EXPECT_TRUE(db.columnExists(table, column)) << table << "." << column;
     // Existing rows read the stored defaults of the new columns.
-    EXPECT_EQ(scalar(db, "SELECT FirmaAtiva || '/' || NIF_Rep FROM firm WHERE CODI = '001'"), Value{std::string("1/000000000")});
+    EXPECT_EQ(scalar(db, "SELECT FirmaAtiva || '/' || NIF_Rep FROM firm WHERE CODI = '001'"),
+              Value{std::string("1/000000000")});
     EXPECT_EQ(scalar(db, "SELECT count(*) FROM pragma_index_list('prof') WHERE name = 'prof_KEY_3'"), IntValue(1));
     // The item table was rebuilt with the default, its rows and its indexes.
-    EXPECT_EQ(scalar(db, "SELECT dflt_value FROM pragma_table_info('abon') WHERE name = 'perc'"), Value{std::string("100")});
-    db.exec("INSERT INTO abon (CODI, C_GRUP, C_TIPO, \"DESC\", Q_FORM, V_FORM, I_FORM) VALUES (60, 1, 'A', 'Prémio', 1, 1, 1)");
+    EXPECT_EQ(scalar(db, "SELECT dflt_value FROM pragma_table_info('abon') WHERE name = 'perc'"),
+              Value{std::string("100")});
+    db.exec("INSERT INTO abon (CODI, C_GRUP, C_TIPO, \"DESC\", Q_FORM, V_FORM, I_FORM) VALUES (60, 1, 'A', 'Prémio', "
+            "1, 1, 1)");
     EXPECT_EQ(scalar(db, "SELECT perc FROM abon WHERE CODI = 60"), Value{100.0});
     EXPECT_ANY_THROW(db.exec("INSERT INTO abon (CODI, C_GRUP, C_TIPO, \"DESC\") VALUES (60, 1, 'A', 'Repetido')"));
     // Data steps.
@@ -169,8 +179,9 @@ TEST(Upgrades, AFailedStepLeavesControlAndIsRetriedSafely) {
 TEST(Upgrades, BrokenScriptRollsItsStepBack) {
     Folder f;
     MakeCommonDatabase(f.common, 20230101, /*withIrs2023Tables=*/false);
-    WriteFile(f.system() / "SQL IRS" / "IRS_2023-V2.sql",
-              "CREATE TABLE \"IRS_2023-V2\" (CODI INTEGER, ATE REAL);\nINSERT INTO \"IRS_2023-V2\" VALUES (1, 2, 3);\n");
+    WriteFile(
+        f.system() / "SQL IRS" / "IRS_2023-V2.sql",
+        "CREATE TABLE \"IRS_2023-V2\" (CODI INTEGER, ATE REAL);\nINSERT INTO \"IRS_2023-V2\" VALUES (1, 2, 3);\n");
     Database db(f.common);
     const UpgradeReport r = UpgradeCommonDatabase(db, f.system());
     EXPECT_FALSE(r.ok);
@@ -206,7 +217,8 @@ TEST(Upgrades, CompanySteps) {
         EXPECT_EQ(r.stepsRun, c.steps);
         EXPECT_EQ(ReadControl(db).build, kCompanyTargetBuild); // and its CONTROL row is repaired
         EXPECT_EQ(ReadControl(db).version, kCompanyTargetVersion);
-        for (const char* column : {"Covid"}) EXPECT_TRUE(db.columnExists("proc", column));
+        for (const char* column : {"Covid"})
+            EXPECT_TRUE(db.columnExists("proc", column));
         EXPECT_TRUE(db.columnExists("segu", "CodSeg"));
         EXPECT_TRUE(db.columnExists("rend", "CompensaIRS"));
     }
@@ -225,7 +237,8 @@ TEST(Upgrades, CompanyUpgradeThroughTheDataModule) {
     EXPECT_EQ(status, std::vector<std::string>{"A actualizar os ficheiros da firma ..."});
     EXPECT_EQ(ReadControl(dm.dbFirma()).build, kCompanyTargetBuild);
     EXPECT_TRUE(dm.dbFirma().columnExists("cate", "CodigoQP"));
-    EXPECT_EQ(scalar(dm.dbFirma(), "SELECT dflt_value FROM pragma_table_info('proc') WHERE name = 'covid'"), Value{std::string("0")});
+    EXPECT_EQ(scalar(dm.dbFirma(), "SELECT dflt_value FROM pragma_table_info('proc') WHERE name = 'covid'"),
+              Value{std::string("0")});
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -252,5 +265,6 @@ TEST(Upgrades, AnOlderFileWithTwinEmployeeNumbersIsToldNotGuessed) {
     DataModule dm(f.home(), f.system());
     ASSERT_TRUE(dm.Start("999"));
     EXPECT_EQ(ReadControl(dm.dbFirma()).build, kCompanyTargetBuild);
-    EXPECT_EQ(scalar(dm.dbFirma(), "SELECT \"unique\" FROM pragma_index_list('func') WHERE name = 'func_KEY_1'"), IntValue(1));
+    EXPECT_EQ(scalar(dm.dbFirma(), "SELECT \"unique\" FROM pragma_index_list('func') WHERE name = 'func_KEY_1'"),
+              IntValue(1));
 }

@@ -40,8 +40,12 @@ void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::filesystem::path SharedDataDir() { return TAVERNIX_TEST_DATA_DIR; }
-std::filesystem::path FixturesDir() { return TAVERNIX_TEST_FIXTURES_DIR; }
+std::filesystem::path SharedDataDir() {
+    return TAVERNIX_TEST_DATA_DIR;
+}
+std::filesystem::path FixturesDir() {
+    return TAVERNIX_TEST_FIXTURES_DIR;
+}
 
 CommandResult RunCli(const std::vector<std::string>& args) {
     TempDir io;
@@ -58,7 +62,8 @@ CommandResult RunCli(const std::vector<std::string>& args) {
         std::string exe = TAVERNIX_CLI_PATH;
         argv.push_back(exe.data());
         std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
+        for (auto& a : copy)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         ::execv(exe.c_str(), argv.data());
         ::_exit(127);

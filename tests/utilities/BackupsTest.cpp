@@ -70,7 +70,8 @@ std::string inChild(BackupInstallation& inst, const std::function<void(ProgramId
     std::string out;
     char buf[4096];
     ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, std::size_t(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -104,9 +105,11 @@ TEST(Backups, GlobalCopyRestoresEveryTableAfterChanges) {
     const auto out = MakeBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt}, progress);
     EXPECT_EQ(out.archive, inst.home() / "Backups" / "ZUREL_Completo.zip");
     std::vector<std::string> names;
-    for (const auto& e : out.entries) names.push_back(e.name);
+    for (const auto& e : out.entries)
+        names.push_back(e.name);
     EXPECT_EQ(names, BackupFileNames(inst.userData(), BackupScope::Global, "001"));
-    EXPECT_TRUE(std::count(names.begin(), names.end(), "DbFirmas.abs") && std::count(names.begin(), names.end(), "Firma001.abs"));
+    EXPECT_TRUE(std::count(names.begin(), names.end(), "DbFirmas.abs") &&
+                std::count(names.begin(), names.end(), "Firma001.abs"));
     EXPECT_EQ(lastTotal, 100);
     EXPECT_GT(totalCalls, 2);
     EXPECT_EQ(phases, (std::set<BackupPhase>{BackupPhase::Writing, BackupPhase::Verifying, BackupPhase::Checking}));
@@ -173,7 +176,8 @@ TEST(Backups, DamagedDataFileIsRestoredButNotCopied) {
     inst.closeData();
     {
         std::string bytes = ReadFile(inst.userData() / "Firma001.abs");
-        for (std::size_t i = 4096; i < bytes.size(); i += 97) bytes[i] = char(bytes[i] ^ 0x33);
+        for (std::size_t i = 4096; i < bytes.size(); i += 97)
+            bytes[i] = char(bytes[i] ^ 0x33);
         WriteFile(inst.userData() / "Firma001.abs", bytes);
     }
     inst.openData();
@@ -187,11 +191,16 @@ TEST(Backups, DamagedDataFileIsRestoredButNotCopied) {
 
 TEST(Backups, ChecksBeforeAnythingIsClosed) {
     BackupInstallation inst;
-    EXPECT_EQ(messageOf([&] { RestoreBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt}); }),
-              "O ficheiro " + ToUpperPt((inst.home() / "Backups" / "ZUREL_Completo.zip").string()) + " não foi encontrado");
+    EXPECT_EQ(messageOf([&] {
+                  RestoreBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt});
+              }),
+              "O ficheiro " + ToUpperPt((inst.home() / "Backups" / "ZUREL_Completo.zip").string()) +
+                  " não foi encontrado");
     inst.dm().CurrentCompanyCode = "999";
     inst.dm().CurrentCompanyName.clear();
-    EXPECT_EQ(messageOf([&] { MakeBackup(inst.id(), inst.dm(), {BackupScope::CurrentCompany, std::nullopt}); }),
+    EXPECT_EQ(messageOf([&] {
+                  MakeBackup(inst.id(), inst.dm(), {BackupScope::CurrentCompany, std::nullopt});
+              }),
               "Não está nenhuma firma seleccionada");
     EXPECT_TRUE(inst.dm().commonOpen());
     // Without a company the common files and the global copy still work.
@@ -223,17 +232,35 @@ TEST(Backups, FailedRestoresLeaveTheInstallationAsItWas) {
         {"damaged archive",
          [&] {
              std::string bad = good;
-             for (std::size_t i = bad.size() / 3; i < bad.size() / 3 + 64; ++i) bad[i] = char(bad[i] ^ 0x5a);
+             for (std::size_t i = bad.size() / 3; i < bad.size() / 3 + 64; ++i)
+                 bad[i] = char(bad[i] ^ 0x5a);
              WriteFile(archive, bad);
          },
          "danificad"},
         {"entry climbing out of the data folder",
-         [&] { WriteZip(archive, {{"DbFirmas.abs", dbBytes}, {"../Tavernix.abs", dbBytes}}); },
+         [&] {
+             WriteZip(archive, {{"DbFirmas.abs", dbBytes}, {"../Tavernix.abs", dbBytes}});
+         },
          "\"../Tavernix.abs\", que não pode ser reposto: tem um caminho de pasta"},
-        {"absolute path", [&] { WriteZip(archive, {{"/tmp/Firma002.abs", dbBytes}}); }, "tem um caminho de pasta"},
-        {"link", [&] { WriteZip(archive, {{"Firma002.abs", "/etc/passwd"}}, "Firma002.abs"); }, "ligação ou pasta"},
-        {"file that is no database", [&] { WriteZip(archive, {{"leia-me.txt", "x"}}); }, "não é um ficheiro de dados"},
-        {"database that is not sound", [&] { WriteZip(archive, {{"Firma001.abs", "SQLite format 3 but not really"}}); },
+        {"absolute path",
+         [&] {
+             WriteZip(archive, {{"/tmp/Firma002.abs", dbBytes}});
+         },
+         "tem um caminho de pasta"},
+        {"link",
+         [&] {
+             WriteZip(archive, {{"Firma002.abs", "/etc/passwd"}}, "Firma002.abs");
+         },
+         "ligação ou pasta"},
+        {"file that is no database",
+         [&] {
+             WriteZip(archive, {{"leia-me.txt", "x"}});
+         },
+         "não é um ficheiro de dados"},
+        {"database that is not sound",
+         [&] {
+             WriteZip(archive, {{"Firma001.abs", "SQLite format 3 but not really"}});
+         },
          "não é uma base de dados íntegra"},
         {"full disk", [&] { WriteFile(archive, good); }, "o disco pode estar cheio", 64 * 1024},
         {"power cut while extracting", [&] { WriteFile(archive, good); }, "exit 7", RLIM_INFINITY, true},
@@ -277,8 +304,9 @@ TEST(Backups, FailedRestoresLeaveTheInstallationAsItWas) {
     // A company archive holding the common file is not that company's archive.
     WriteZip(companyArchive, {{"DbFirmas.abs", dbBytes}});
     const auto before = inst.files();
-    EXPECT_NE(messageOf([&] { RestoreBackup(inst.id(), inst.dm(), {BackupScope::CurrentCompany, std::nullopt}); })
-                  .find("não é o ficheiro da firma 001"),
+    EXPECT_NE(messageOf([&] {
+                  RestoreBackup(inst.id(), inst.dm(), {BackupScope::CurrentCompany, std::nullopt});
+              }).find("não é o ficheiro da firma 001"),
               std::string::npos);
     EXPECT_TRUE(inst.files() == before);
 }
@@ -305,7 +333,10 @@ TEST(Backups, FailedCopyKeepsTheEarlierArchiveAndReopens) {
     const fs::path archive = inst.home() / "Backups" / "ZUREL_Completo.zip";
     const std::string earlier = ReadFile(archive);
     const std::string msg = inChild(
-        inst, [](ProgramIdentity& id, store::DataModule& dm) { MakeBackup(id, dm, {BackupScope::Global, std::nullopt}); },
+        inst,
+        [](ProgramIdentity& id, store::DataModule& dm) {
+            MakeBackup(id, dm, {BackupScope::Global, std::nullopt});
+        },
         16 * 1024);
     EXPECT_NE(msg.find("o disco pode estar cheio"), std::string::npos) << msg;
     EXPECT_NE(msg.find("A cópia de segurança não foi feita."), std::string::npos) << msg;

@@ -29,8 +29,8 @@ struct Signer {
     }
     std::string sign(const std::string& body) const {
         std::string sig(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr, reinterpret_cast<const unsigned char*>(body.data()),
-                             body.size(), sk);
+        crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
+                             reinterpret_cast<const unsigned char*>(body.data()), body.size(), sk);
         return sig;
     }
 };
@@ -44,7 +44,7 @@ TEST(RemoteSupport, ClientIsFetchedCheckedAndOnlyThenReady) {
     const std::string client = "remote desktop client v2";
     struct Case {
         const char* what;
-        std::string present;  // a copy already in System/Bin ("" none), with a good signature
+        std::string present; // a copy already in System/Bin ("" none), with a good signature
         bool force;
         const Signer* signer; // of the published client; nullptr: not published
         std::string sha256;   // configured digest

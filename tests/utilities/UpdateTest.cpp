@@ -38,7 +38,8 @@ struct KeyPair {
 };
 
 std::string ini(const std::string& build) {
-    return "[Version Control]\r\n" + (build.empty() ? std::string() : "Build=" + build + "\r\n") + "Version=3.9.70\r\nDate=01/12/2026\r\n";
+    return "[Version Control]\r\n" + (build.empty() ? std::string() : "Build=" + build + "\r\n") +
+           "Version=3.9.70\r\nDate=01/12/2026\r\n";
 }
 
 } // namespace
@@ -58,17 +59,86 @@ TEST(Update, ResultsAgainstALocalServer) {
         bool started;
     };
     const std::vector<Case> cases = {
-        {"newer build, accepted", ini("20261201"), &publisher, &publisher, false, {Yes, Ok}, kUpdateInstall, "encerrado", true},
-        {"newer build, offer declined", ini("20261201"), &publisher, &publisher, false, {No}, kCancelled, "Deseja fazer", false},
-        {"newer build, closing cancelled", ini("20261201"), &publisher, &publisher, false, {Yes, Cancel}, kCancelled, "encerrado",
+        {"newer build, accepted",
+         ini("20261201"),
+         &publisher,
+         &publisher,
+         false,
+         {Yes, Ok},
+         kUpdateInstall,
+         "encerrado",
+         true},
+        {"newer build, offer declined",
+         ini("20261201"),
+         &publisher,
+         &publisher,
+         false,
+         {No},
+         kCancelled,
+         "Deseja fazer",
          false},
-        {"same build", ini("20230711"), &publisher, &publisher, false, {}, kNoNewBuild, "Não existe nenhuma versão nova neste momento.",
+        {"newer build, closing cancelled",
+         ini("20261201"),
+         &publisher,
+         &publisher,
+         false,
+         {Yes, Cancel},
+         kCancelled,
+         "encerrado",
          false},
-        {"no Build key", ini(""), &publisher, &publisher, false, {}, kNoNewBuild, "Não existe nenhuma versão nova", false},
-        {"missing INI", "", &publisher, &publisher, false, {}, 404, "Não foi possível encontrar o ficheiro de origem.", false},
-        {"INI signed by another key", ini("20261201"), &stranger, &publisher, false, {}, kIniNotFound, "assinatura digital", false},
-        {"INI without signature", ini("20261201"), nullptr, &publisher, false, {}, kIniNotFound, "assinatura digital", false},
-        {"installer signed by another key", ini("20261201"), &publisher, &stranger, false, {Yes}, kCancelled, "assinatura digital",
+        {"same build",
+         ini("20230711"),
+         &publisher,
+         &publisher,
+         false,
+         {},
+         kNoNewBuild,
+         "Não existe nenhuma versão nova neste momento.",
+         false},
+        {"no Build key",
+         ini(""),
+         &publisher,
+         &publisher,
+         false,
+         {},
+         kNoNewBuild,
+         "Não existe nenhuma versão nova",
+         false},
+        {"missing INI",
+         "",
+         &publisher,
+         &publisher,
+         false,
+         {},
+         404,
+         "Não foi possível encontrar o ficheiro de origem.",
+         false},
+        {"INI signed by another key",
+         ini("20261201"),
+         &stranger,
+         &publisher,
+         false,
+         {},
+         kIniNotFound,
+         "assinatura digital",
+         false},
+        {"INI without signature",
+         ini("20261201"),
+         nullptr,
+         &publisher,
+         false,
+         {},
+         kIniNotFound,
+         "assinatura digital",
+         false},
+        {"installer signed by another key",
+         ini("20261201"),
+         &publisher,
+         &stranger,
+         false,
+         {Yes},
+         kCancelled,
+         "assinatura digital",
          false},
         {"installer cut off", ini("20261201"), &publisher, &publisher, true, {Yes}, 4, "Erro de leitura.", false},
     };
@@ -82,7 +152,8 @@ TEST(Update, ResultsAgainstALocalServer) {
         server.serve(InstallerFileName("iTavernix") + ".sig", c.installerSigner->sign(installer));
 
         ScriptedDialogService dialogs;
-        for (auto a : c.answers) dialogs.answer(a);
+        for (auto a : c.answers)
+            dialogs.answer(a);
         bool started = false;
         UpdateRequest r;
         const bool declined = std::string(c.what) == "newer build, offer declined";
@@ -114,7 +185,8 @@ TEST(Update, ResultsAgainstALocalServer) {
         }
         // Whatever failed its check or arrived incomplete is gone.
         const fs::path inst = r.localFolder / InstallerFileName("iTavernix");
-        const bool keeps = c.expected == kUpdateInstall || declined || std::string(c.what) == "newer build, closing cancelled";
+        const bool keeps =
+            c.expected == kUpdateInstall || declined || std::string(c.what) == "newer build, closing cancelled";
         if (declined) {
             EXPECT_EQ(ReadFile(r.localFolder / InstallerFileName("iTavernix")), "earlier installer");
         }
@@ -143,7 +215,8 @@ TEST(Update, OnlySecureAddressesAreFetched) {
     r.siteAddress = "http://www.tavernix.pt/update/";
     EXPECT_EQ(CheckForUpdate(r), 6);
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "Não foi possível conectar a\r\nhttp://www.tavernix.pt/update/\r\n\r\nPor favor tente mais tarde.");
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Não foi possível conectar a\r\nhttp://www.tavernix.pt/update/\r\n\r\nPor favor tente mais tarde.");
 }
 
 TEST(Update, ReleaseArchiveIsStagedAndSwitchedInAtTheNextStart) {
@@ -155,7 +228,8 @@ TEST(Update, ReleaseArchiveIsStagedAndSwitchedInAtTheNextStart) {
     WriteFile(program / "tavernix-cli", "old program");
     const fs::path archive = dir.path() / "iTavernix.zip";
 
-    for (const char* hostile : {"../outside", "/etc/evil", "UserZurel/DbFirmas.abs", "Tavernix.ini", "System/../../x"}) {
+    for (const char* hostile :
+         {"../outside", "/etc/evil", "UserZurel/DbFirmas.abs", "Tavernix.ini", "System/../../x"}) {
         SCOPED_TRACE(hostile);
         WriteZip(archive, {{"tavernix-cli", "new"}, {hostile, "x"}});
         EXPECT_THROW(StageRelease(archive, program), UserError);

@@ -8,7 +8,9 @@
 
 namespace tavernix::ui {
 
-BusyIndicator::BusyIndicator(QWidget* parent) : QWidget(parent) { setFixedSize(40, 40); }
+BusyIndicator::BusyIndicator(QWidget* parent) : QWidget(parent) {
+    setFixedSize(40, 40);
+}
 
 void BusyIndicator::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -26,7 +28,8 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
     }
 }
 
-BusyWindow::BusyWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+BusyWindow::BusyWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName("FormAguarde");
     setFixedWidth(220);
     setStyleSheet("#FormAguarde { border: 1px solid #607d9b; background: #f7f9fc; }");
@@ -49,8 +52,12 @@ BusyWindow::BusyWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Framele
     connect(&pump_, &QTimer::timeout, this, [] { QApplication::processEvents(); });
 }
 
-void BusyWindow::setText(const QString& text) { first_->setText(text); }
-QString BusyWindow::text() const { return first_->text(); }
+void BusyWindow::setText(const QString& text) {
+    first_->setText(text);
+}
+QString BusyWindow::text() const {
+    return first_->text();
+}
 
 void BusyWindow::showEvent(QShowEvent*) {
     turn_.start();

@@ -19,7 +19,8 @@ bool isEditField(QObject* o) {
     // An open combo list has the keyboard itself; these are closed ones.
     if (qobject_cast<QComboBox*>(o)) return true;
     // A combo box's own line edit reports to the combo box.
-    if (auto* line = qobject_cast<QLineEdit*>(o)) return !qobject_cast<QComboBox*>(line->parent()) && !qobject_cast<QAbstractSpinBox*>(line->parent());
+    if (auto* line = qobject_cast<QLineEdit*>(o))
+        return !qobject_cast<QComboBox*>(line->parent()) && !qobject_cast<QAbstractSpinBox*>(line->parent());
     return qobject_cast<QAbstractSpinBox*>(o) || qobject_cast<QCheckBox*>(o) || qobject_cast<QRadioButton*>(o);
 }
 
@@ -47,7 +48,8 @@ protected:
         }
         if (!isEditField(w)) return false;
         const bool back = key->modifiers() & Qt::ShiftModifier;
-        QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                      back ? Qt::ShiftModifier : Qt::NoModifier);
         QCoreApplication::sendEvent(w, &tab);
         return true;
     }

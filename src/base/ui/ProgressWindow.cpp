@@ -8,14 +8,16 @@ namespace tavernix::ui {
 
 ProgressWindow::ProgressWindow(QWidget* parent) : parent_(parent) {}
 
-ProgressWindow::~ProgressWindow() { end(); }
+ProgressWindow::~ProgressWindow() {
+    end();
+}
 
 void ProgressWindow::begin(std::string_view title, long long total) {
     end();
     cancelled_ = false;
     total_ = total;
-    dialog_ = new QProgressDialog(QString::fromUtf8(title.data(), qsizetype(title.size())), QStringLiteral("Cancelar"), 0,
-                                  int(std::clamp<long long>(total, 0, 1 << 30)), parent_);
+    dialog_ = new QProgressDialog(QString::fromUtf8(title.data(), qsizetype(title.size())), QStringLiteral("Cancelar"),
+                                  0, int(std::clamp<long long>(total, 0, 1 << 30)), parent_);
     dialog_->setObjectName(QStringLiteral("ProgressWindow"));
     dialog_->setWindowTitle(QString::fromUtf8(title.data(), qsizetype(title.size())));
     dialog_->setWindowModality(Qt::WindowModal);

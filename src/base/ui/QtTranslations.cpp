@@ -14,8 +14,10 @@ bool InstallQtTranslations(QCoreApplication& app) {
     // for Qt 6) goes in first, the European ones over it.
     for (const char* name : {"qtbase_pt_BR", "qtbase_pt_PT", "qt_pt_PT"}) {
         auto* t = new QTranslator(&app);
-        if (t->load(QString::fromLatin1(name), folder) && !t->isEmpty() && QCoreApplication::installTranslator(t)) any = true;
-        else delete t;
+        if (t->load(QString::fromLatin1(name), folder) && !t->isEmpty() && QCoreApplication::installTranslator(t))
+            any = true;
+        else
+            delete t;
     }
     return any;
 }

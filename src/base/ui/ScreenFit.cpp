@@ -57,7 +57,9 @@ QSize FieldsScrollArea::minimumSizeHint() const {
     return QSize(200, 120);
 }
 
-FieldsScrollArea* Scrolling(QWidget* fields, QWidget* parent) { return new FieldsScrollArea(fields, parent); }
+FieldsScrollArea* Scrolling(QWidget* fields, QWidget* parent) {
+    return new FieldsScrollArea(fields, parent);
+}
 
 QRect AvailableArea(const QWidget* window) {
     QScreen* screen = window ? window->screen() : nullptr;
@@ -103,7 +105,9 @@ void FitToScreen(QWidget* window, bool preferredSize) {
     }
 }
 
-void FitEveryWindowToScreen(QApplication& app) { app.installEventFilter(new FitFilter(&app)); }
+void FitEveryWindowToScreen(QApplication& app) {
+    app.installEventFilter(new FitFilter(&app));
+}
 
 std::vector<QString> OversizedWindows(QSize screen) {
     std::vector<QString> out;
@@ -111,7 +115,9 @@ std::vector<QString> OversizedWindows(QSize screen) {
         if (!w->isVisible() || (w->windowFlags() & (Qt::Popup | Qt::ToolTip))) continue;
         const QSize outer = w->frameGeometry().size();
         if (outer.width() > screen.width() || outer.height() > screen.height())
-            out.push_back(QStringLiteral("%1 %2x%3").arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName())
+            out.push_back(QStringLiteral("%1 %2x%3")
+                              .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                             : w->objectName())
                               .arg(outer.width())
                               .arg(outer.height()));
     }

@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/UserError.h"
 #include "masterdata/FieldRules.h"
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/FormBinder.h"
 #include "masterdata/ui/WindowSupport.h"
-#include "base/UserError.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -44,13 +44,17 @@ AutomaticItemWindow::AutomaticItemWindow(CompanyDatabases dbs, int employee, std
     RunGuarded([&] {
         // The item is chosen by its description.
         items_ = SelectRows(dbs_.common, "abon", {}, "\"DESC\" COLLATE NOCASE");
-        for (const auto& r : items_) item_->addItem(QString::fromStdString(r.text("DESC")));
+        for (const auto& r : items_)
+            item_->addItem(QString::fromStdString(r.text("DESC")));
         item_->setCurrentIndex(-1);
         if (item) {
             for (std::size_t i = 0; i < items_.size(); ++i)
                 if (items_[i].integer("CODI") == *item) item_->setCurrentIndex(int(i));
-            if (auto row = FindRow(dbs_.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(*item)}})) {
-                quantity_->setText(FormBinder::formatValue(row->number("QUAN").value_or(0), FormBinder::Kind::Decimal2));
+            if (auto row = FindRow(
+                    dbs_.company, "auto",
+                    {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(*item)}})) {
+                quantity_->setText(
+                    FormBinder::formatValue(row->number("QUAN").value_or(0), FormBinder::Kind::Decimal2));
                 value_->setText(FormBinder::formatValue(row->number("VALO").value_or(0), FormBinder::Kind::Money));
             }
         }
@@ -81,8 +85,10 @@ void AutomaticItemWindow::gravarClick() {
             return *v;
         };
         const double q = number(quantity_, "Quantidade"), v = number(value_, "Valor Unitário");
-        if (original_) UpdateAutomaticItem(dbs_, employee_, *original_, code, q, v);
-        else AddAutomaticItem(dbs_, employee_, code, q, v, false);
+        if (original_)
+            UpdateAutomaticItem(dbs_, employee_, *original_, code, q, v);
+        else
+            AddAutomaticItem(dbs_, employee_, code, q, v, false);
     });
     if (ok) accept();
 }

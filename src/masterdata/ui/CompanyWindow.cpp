@@ -11,23 +11,24 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "masterdata/Companies.h"
-#include "masterdata/TableAccess.h"
-#include "masterdata/ui/FormBinder.h"
-#include "masterdata/ui/WindowSupport.h"
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/UnsavedChanges.h"
 #include "base/UserError.h"
 #include "base/ui/ScreenFit.h"
+#include "masterdata/Companies.h"
+#include "masterdata/TableAccess.h"
+#include "masterdata/ui/FormBinder.h"
 #include "masterdata/ui/IdentifierWatch.h"
+#include "masterdata/ui/WindowSupport.h"
 #include "store/DataModule.h"
 
 namespace tavernix::masterdata::ui {
 
 using Kind = FormBinder::Kind;
 
-CompanyWindow::CompanyWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent) : QDialog(parent), id_(id), dm_(dm) {
+CompanyWindow::CompanyWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
+    : QDialog(parent), id_(id), dm_(dm) {
     setObjectName(QStringLiteral("TFormFirmas"));
     build();
 }
@@ -68,7 +69,8 @@ void CompanyWindow::build() {
     f1->addRow(QStringLiteral("Dias de alimentação :"), b->line("DIA_ALIM", Kind::Integer, 2, p1));
     f1->addRow(QStringLiteral("Cessão de contratos (dias) :"), b->line("DIA_ANTE", Kind::Integer, 2, p1));
     f1->addRow(QStringLiteral("Valor de uma diuturnidade :"), b->line("VAL_DIUT", Kind::Money, 0, p1));
-    f1->addRow(QStringLiteral("Número de pessoas ao serviço  na ultima semana de Outubro :"), b->line("NPES", Kind::Integer, 6, p1));
+    f1->addRow(QStringLiteral("Número de pessoas ao serviço  na ultima semana de Outubro :"),
+               b->line("NPES", Kind::Integer, 6, p1));
     f1->addRow(QStringLiteral("Ano de constituição da empresa :"), b->line("ANOC", Kind::Integer, 4, p1));
     f1->addRow(QString(), b->check("FirmaAtiva", QStringLiteral("Ativa"), p1));
     l1->addLayout(f1);
@@ -82,7 +84,8 @@ void CompanyWindow::build() {
     auto [gn, fn] = group(p1, QStringLiteral(" Números de Identificação Fiscal "));
     fn->addRow(QStringLiteral("NIF do representante legal :"), b->line("NIF_Rep", Kind::Text, 9, gn));
     fn->addRow(QStringLiteral("NIF do técnico oficial de contas :"), b->line("NIF_TOC", Kind::Text, 9, gn));
-    fn->addRow(QString(), b->check("EntregaDMR", QStringLiteral("Entrega a DMR (o trabalho dependente não vai na Modelo 10)"), gn));
+    fn->addRow(QString(), b->check("EntregaDMR",
+                                   QStringLiteral("Entrega a DMR (o trabalho dependente não vai na Modelo 10)"), gn));
     l1->addWidget(gn);
     addPage(p1, QStringLiteral("&1. Ficha principal"));
 
@@ -96,7 +99,8 @@ void CompanyWindow::build() {
     fs->addRow(QStringLiteral("Distrito :"), b->line("DIST", Kind::Text, 20, gs));
     fs->addRow(QStringLiteral("Concelho :"), b->line("CONC", Kind::Text, 20, gs));
     fs->addRow(QStringLiteral("Freguesia :"), b->line("FREG", Kind::Text, 20, gs));
-    fs->addRow(QStringLiteral("Código de Distrito / Concelho / Freguesia (QP) :"), b->line("CodDisConFre", Kind::Text, 6, gs));
+    fs->addRow(QStringLiteral("Código de Distrito / Concelho / Freguesia (QP) :"),
+               b->line("CodDisConFre", Kind::Text, 6, gs));
     l2->addWidget(gs);
     auto [ga, fa] = group(p2, QStringLiteral(" Contas da Contabilidade "));
     fa->addRow(QStringLiteral("Débito Gerentes :"), b->line("DPOCG", Kind::Text, 8, ga));
@@ -130,7 +134,8 @@ void CompanyWindow::build() {
     fe->addRow(QStringLiteral("Freguesia :"), e->line("FREG", Kind::Text, 20, ge));
     fe->addRow(QStringLiteral("Telefone :"), e->line("TELF", Kind::Text, 11, ge));
     fe->addRow(QStringLiteral("Fax :"), e->line("TLFX", Kind::Text, 11, ge));
-    fe->addRow(QStringLiteral("Código de Distrito / Concelho / Freguesia (QP) :"), e->line("CodDisConFre", Kind::Text, 6, ge));
+    fe->addRow(QStringLiteral("Código de Distrito / Concelho / Freguesia (QP) :"),
+               e->line("CodDisConFre", Kind::Text, 6, ge));
     l3->addWidget(ge);
     auto [gx, fx] = group(p3, QStringLiteral(" Outros Dados "));
     auto* rf = new QHBoxLayout;
@@ -140,8 +145,10 @@ void CompanyWindow::build() {
     fx->addRow(QStringLiteral("Instituição de Seguranca Social :"), e->line("SEGS", Kind::Text, 30, gx));
     fx->addRow(QStringLiteral("Contribuinte da Segurança Social :"), e->line("NCONTRIB", Kind::Text, 15, gx));
     fx->addRow(QStringLiteral("Actividade principal :"), e->line("PRIN", Kind::Text, 60, gx));
-    fx->addRow(QStringLiteral("Número de pessoas ao serviço na ultima semana de Outubro :"), e->line("NPES", Kind::Integer, 6, gx));
-    fx->addRow(QStringLiteral("Data de inicio de eficacia da ultima tabela salarial :"), e->line("UL_TAB_SAL", Kind::Date, 10, gx));
+    fx->addRow(QStringLiteral("Número de pessoas ao serviço na ultima semana de Outubro :"),
+               e->line("NPES", Kind::Integer, 6, gx));
+    fx->addRow(QStringLiteral("Data de inicio de eficacia da ultima tabela salarial :"),
+               e->line("UL_TAB_SAL", Kind::Date, 10, gx));
     l3->addWidget(gx);
     addPage(p3, QStringLiteral("Estabelecimento Principal - SEDE"));
     lay->addWidget(tabs_, 1);
@@ -150,14 +157,17 @@ void CompanyWindow::build() {
     identifiers_ = new IdentifierWatch(warning, this);
     identifiers_->watch(b->lineEdit("NFISCAL"), IdentifierKind::Nif, QStringLiteral("Nº de Pessoa Colectiva :"));
     identifiers_->watch(b->lineEdit("NIF_Rep"), IdentifierKind::Nif, QStringLiteral("NIF do representante legal :"));
-    identifiers_->watch(b->lineEdit("NIF_TOC"), IdentifierKind::Nif, QStringLiteral("NIF do técnico oficial de contas :"));
-    identifiers_->watch(e->lineEdit("NCONTRIB"), IdentifierKind::Niss, QStringLiteral("Contribuinte da Segurança Social :"));
+    identifiers_->watch(b->lineEdit("NIF_TOC"), IdentifierKind::Nif,
+                        QStringLiteral("NIF do técnico oficial de contas :"));
+    identifiers_->watch(e->lineEdit("NCONTRIB"), IdentifierKind::Niss,
+                        QStringLiteral("Contribuinte da Segurança Social :"));
     lay->addWidget(warning);
 
     auto* bottom = new QHBoxLayout;
-    navigator_ = new Navigator({QStringLiteral("Primeira firma"), QStringLiteral("Firma anterior"), QStringLiteral("Firma seguinte"),
-                                QStringLiteral("Ultima firma"), QStringLiteral("Actualizar")},
-                               this);
+    navigator_ =
+        new Navigator({QStringLiteral("Primeira firma"), QStringLiteral("Firma anterior"),
+                       QStringLiteral("Firma seguinte"), QStringLiteral("Ultima firma"), QStringLiteral("Actualizar")},
+                      this);
     bottom->addWidget(navigator_);
     bottom->addStretch();
     cancel_ = new QPushButton(QStringLiteral("&Cancelar"), this);
@@ -346,12 +356,15 @@ void CompanyWindow::reject() {
         return;
     }
     switch (AskSaveChanges()) {
-    case LeaveChoice::Save: exitClick(); break; // stays open when the record cannot be saved
+    case LeaveChoice::Save:
+        exitClick();
+        break; // stays open when the record cannot be saved
     case LeaveChoice::Discard:
         cancelClick();
         if (isVisible()) QDialog::reject();
         break;
-    case LeaveChoice::Stay: break;
+    case LeaveChoice::Stay:
+        break;
     }
 }
 
@@ -364,11 +377,20 @@ void CompanyWindow::navigate(int button) {
         for (std::size_t i = 0; i < list.size(); ++i)
             if (list[i].code == code_) pos = i;
         switch (button) {
-        case Navigator::First: pos = 0; break;
-        case Navigator::Prior: pos = pos > 0 ? pos - 1 : 0; break;
-        case Navigator::Next: pos = std::min(pos + 1, list.size() - 1); break;
-        case Navigator::Last: pos = list.size() - 1; break;
-        default: break;
+        case Navigator::First:
+            pos = 0;
+            break;
+        case Navigator::Prior:
+            pos = pos > 0 ? pos - 1 : 0;
+            break;
+        case Navigator::Next:
+            pos = std::min(pos + 1, list.size() - 1);
+            break;
+        case Navigator::Last:
+            pos = list.size() - 1;
+            break;
+        default:
+            break;
         }
         if (tabs_->currentIndex() == 2) tabs_->setCurrentIndex(0);
         loadCompany(list[pos].code);

@@ -7,13 +7,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "masterdata/ui/WindowSupport.h"
 #include "base/Dialogs.h"
+#include "masterdata/ui/WindowSupport.h"
 
 namespace tavernix::masterdata::ui {
 
-DeleteConfirmWindow::DeleteConfirmWindow(const QString& objectName, const QString& question, const QString& numberCaption,
-                                         const QString& number, const QString& name, QWidget* parent)
+DeleteConfirmWindow::DeleteConfirmWindow(const QString& objectName, const QString& question,
+                                         const QString& numberCaption, const QString& number, const QString& name,
+                                         QWidget* parent)
     : QDialog(parent) {
     setObjectName(objectName);
     setWindowTitle(QStringLiteral("Apagar"));

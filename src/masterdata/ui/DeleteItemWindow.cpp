@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "masterdata/ui/WindowSupport.h"
 #include "base/Dialogs.h"
+#include "masterdata/ui/WindowSupport.h"
 
 namespace tavernix::masterdata::ui {
 

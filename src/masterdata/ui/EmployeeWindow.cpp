@@ -16,19 +16,19 @@
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/FormBinder.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
-#include "masterdata/ui/AutomaticItemWindow.h"
-#include "masterdata/ui/DeleteItemWindow.h"
-#include "masterdata/ui/HolidayPeriodWindow.h"
-#include "masterdata/ui/WindowSupport.h"
 #include "base/Date.h"
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
 #include "base/UnsavedChanges.h"
 #include "base/ui/ScreenFit.h"
+#include "masterdata/ui/AutomaticItemWindow.h"
+#include "masterdata/ui/DeleteItemWindow.h"
+#include "masterdata/ui/HolidayPeriodWindow.h"
 #include "masterdata/ui/IdentifierWatch.h"
+#include "masterdata/ui/WindowSupport.h"
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace tavernix::masterdata::ui {
 
@@ -44,7 +44,9 @@ std::vector<std::pair<QString, FieldValue>> codeList(store::Database& db, const 
     return items;
 }
 
-QString money(double v) { return FormBinder::formatValue(v, Kind::Money) + QStringLiteral(" €"); }
+QString money(double v) {
+    return FormBinder::formatValue(v, Kind::Money) + QStringLiteral(" €");
+}
 
 } // namespace
 
@@ -74,10 +76,12 @@ void EmployeeWindow::build() {
     top->addWidget(numberLabel);
     top->addWidget(codi);
     top->addWidget(b->line("NOME", Kind::Text, 40, this), 1);
-    top->addWidget(b->combo("ACTIVO", {{QStringLiteral("ATIVO"), std::string("S")}, {QStringLiteral("Inativo"), std::string("N")}}, this));
-    top->addWidget(b->combo("SEXO", {{QStringLiteral("Sexo Masculino"), std::string("M")},
-                                     {QStringLiteral("Sexo Feminino"), std::string("F")}},
-                            this));
+    top->addWidget(b->combo(
+        "ACTIVO", {{QStringLiteral("ATIVO"), std::string("S")}, {QStringLiteral("Inativo"), std::string("N")}}, this));
+    top->addWidget(b->combo(
+        "SEXO",
+        {{QStringLiteral("Sexo Masculino"), std::string("M")}, {QStringLiteral("Sexo Feminino"), std::string("F")}},
+        this));
     lay->addLayout(top);
 
     auto* grid = new QGridLayout;
@@ -157,7 +161,8 @@ void EmployeeWindow::build() {
         list->horizontalHeader()->setStretchLastSection(true);
         pl->addWidget(list, 1);
         auto* bl = new QVBoxLayout;
-        const std::pair<const char*, void (EmployeeWindow::*)()> buttons[] = {{"Inserir", ins}, {"Editar", ed}, {"Apagar", del}};
+        const std::pair<const char*, void (EmployeeWindow::*)()> buttons[] = {
+            {"Inserir", ins}, {"Editar", ed}, {"Apagar", del}};
         for (auto [text, slot] : buttons) {
             auto* btn = new QPushButton(QString::fromUtf8(text), page);
             btn->setObjectName(QString::fromLatin1(prefix) + QString::fromUtf8(text));
@@ -172,8 +177,9 @@ void EmployeeWindow::build() {
              {QStringLiteral("Cod."), QStringLiteral("Descrição"), QStringLiteral("Quant."), QStringLiteral("Unitário"),
               QStringLiteral("Total")},
              autoList_, "Auto", &EmployeeWindow::autoInsert, &EmployeeWindow::autoEdit, &EmployeeWindow::autoDelete);
-    makeList(QStringLiteral("&2. Periodo de Férias"), {QStringLiteral("Data Inicio"), QStringLiteral("Data Fim")}, holidayList_,
-             "Ferias", &EmployeeWindow::holidayInsert, &EmployeeWindow::holidayEdit, &EmployeeWindow::holidayDelete);
+    makeList(QStringLiteral("&2. Periodo de Férias"), {QStringLiteral("Data Inicio"), QStringLiteral("Data Fim")},
+             holidayList_, "Ferias", &EmployeeWindow::holidayInsert, &EmployeeWindow::holidayEdit,
+             &EmployeeWindow::holidayDelete);
     // A double click or Enter on a row edits it.
     connect(autoList_, &QTableWidget::activated, this, &EmployeeWindow::autoEdit);
     connect(holidayList_, &QTableWidget::activated, this, &EmployeeWindow::holidayEdit);
@@ -269,7 +275,8 @@ void EmployeeWindow::loadEmployee(int number) {
 }
 
 void EmployeeWindow::applyState() {
-    static const char* captions[] = {" Ficha do Funcionário - Consulta de registo", " Ficha do Funcionário - Edição de registo",
+    static const char* captions[] = {" Ficha do Funcionário - Consulta de registo",
+                                     " Ficha do Funcionário - Edição de registo",
                                      " Ficha do Funcionário - Novo registo"};
     setWindowTitle(QString::fromUtf8(captions[int(state_)]));
     const bool browsing = state_ == State::Browse;
@@ -342,8 +349,10 @@ void EmployeeWindow::fieldLeft(const QString& column) {
         Record before;
         before.set("VMED", original_.value("VMED") ? *original_.value("VMED") : FieldValue{});
         before.set("HORA", original_.value("HORA") ? *original_.value("HORA") : FieldValue{});
-        if (FormBinder::formatValue(*now.value("VMED"), Kind::Money) != FormBinder::formatValue(*before.value("VMED"), Kind::Money) ||
-            FormBinder::formatValue(*now.value("HORA"), Kind::Money) != FormBinder::formatValue(*before.value("HORA"), Kind::Money))
+        if (FormBinder::formatValue(*now.value("VMED"), Kind::Money) !=
+                FormBinder::formatValue(*before.value("VMED"), Kind::Money) ||
+            FormBinder::formatValue(*now.value("HORA"), Kind::Money) !=
+                FormBinder::formatValue(*before.value("HORA"), Kind::Money))
             startEditing();
     }
 }
@@ -399,12 +408,15 @@ void EmployeeWindow::reject() {
         return;
     }
     switch (AskSaveChanges()) {
-    case LeaveChoice::Save: exitClick(); break; // stays open when the record cannot be saved
+    case LeaveChoice::Save:
+        exitClick();
+        break; // stays open when the record cannot be saved
     case LeaveChoice::Discard:
         cancelClick();
         if (isVisible()) QDialog::reject();
         break;
-    case LeaveChoice::Stay: break;
+    case LeaveChoice::Stay:
+        break;
     }
 }
 
@@ -417,11 +429,20 @@ void EmployeeWindow::navigate(int button) {
         for (std::size_t i = 0; i < list.size(); ++i)
             if (list[i].number == number_) pos = i;
         switch (button) {
-        case Navigator::First: pos = 0; break;
-        case Navigator::Prior: pos = pos > 0 ? pos - 1 : 0; break;
-        case Navigator::Next: pos = std::min(pos + 1, list.size() - 1); break;
-        case Navigator::Last: pos = list.size() - 1; break;
-        default: break;
+        case Navigator::First:
+            pos = 0;
+            break;
+        case Navigator::Prior:
+            pos = pos > 0 ? pos - 1 : 0;
+            break;
+        case Navigator::Next:
+            pos = std::min(pos + 1, list.size() - 1);
+            break;
+        case Navigator::Last:
+            pos = list.size() - 1;
+            break;
+        default:
+            break;
         }
         fillLists();
         loadEmployee(list[pos].number);
@@ -437,7 +458,8 @@ void EmployeeWindow::refreshAutoList() {
         for (int i = 0; i < int(lines.size()); ++i) {
             const auto& l = lines[std::size_t(i)];
             const QString cells[] = {QString::number(l.item), QString::fromStdString(l.description),
-                                     FormBinder::formatValue(l.quantity, Kind::Decimal2), money(l.unitValue), money(l.total)};
+                                     FormBinder::formatValue(l.quantity, Kind::Decimal2), money(l.unitValue),
+                                     money(l.total)};
             for (int c = 0; c < 5; ++c) {
                 auto* it = new QTableWidgetItem(cells[c]);
                 if (c != 1) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -454,8 +476,10 @@ void EmployeeWindow::refreshHolidayList() {
         const auto periods = HolidayPeriods(dbs_.company, number_);
         holidayList_->setRowCount(int(periods.size()));
         for (int i = 0; i < int(periods.size()); ++i) {
-            holidayList_->setItem(i, 0, new QTableWidgetItem(FormBinder::formatValue(periods[std::size_t(i)].start, Kind::Date)));
-            holidayList_->setItem(i, 1, new QTableWidgetItem(FormBinder::formatValue(periods[std::size_t(i)].end, Kind::Date)));
+            holidayList_->setItem(
+                i, 0, new QTableWidgetItem(FormBinder::formatValue(periods[std::size_t(i)].start, Kind::Date)));
+            holidayList_->setItem(
+                i, 1, new QTableWidgetItem(FormBinder::formatValue(periods[std::size_t(i)].end, Kind::Date)));
             holidayList_->item(i, 0)->setData(Qt::UserRole, QString::fromStdString(periods[std::size_t(i)].start));
         }
     });
@@ -486,7 +510,7 @@ void EmployeeWindow::autoDelete() {
     }
     const QString code = autoList_->item(row, 0)->text();
     if (!DeleteItemWindow::Ask(this, QStringLiteral("Código ") + code, autoList_->item(row, 1)->text(),
-                              QStringLiteral("Deseja apagar este Abono ?")))
+                               QStringLiteral("Deseja apagar este Abono ?")))
         return;
     if (RunGuarded([&] { DeleteAutomaticItem(dbs_.company, number_, code.toInt()); })) BeepWarning();
     refreshAutoList();
@@ -517,8 +541,8 @@ void EmployeeWindow::holidayDelete() {
     }
     const QString start = holidayList_->item(row, 0)->data(Qt::UserRole).toString();
     if (!DeleteItemWindow::Ask(this, QStringLiteral("Periodo de Férias"),
-                              QStringLiteral("De ") + holidayList_->item(row, 0)->text() + QStringLiteral(" até ") +
-                                  holidayList_->item(row, 1)->text()))
+                               QStringLiteral("De ") + holidayList_->item(row, 0)->text() + QStringLiteral(" até ") +
+                                   holidayList_->item(row, 1)->text()))
         return;
     if (RunGuarded([&] { DeleteHolidayPeriod(dbs_.company, number_, start.toStdString()); })) BeepWarning();
     refreshHolidayList();
@@ -538,11 +562,11 @@ void EmployeeWindow::addTaxResidenceFields(QVBoxLayout* lay, FormBinder* b,
         row->addWidget(w);
     };
     field(QStringLiteral("Zona fiscal :"), b->combo("ZONA",
-                                                   {{QStringLiteral("A da configuração"), FieldValue{0LL}},
-                                                    {QStringLiteral("Continente"), FieldValue{1LL}},
-                                                    {QStringLiteral("Açores"), FieldValue{2LL}},
-                                                    {QStringLiteral("Madeira"), FieldValue{3LL}}},
-                                                   box));
+                                                    {{QStringLiteral("A da configuração"), FieldValue{0LL}},
+                                                     {QStringLiteral("Continente"), FieldValue{1LL}},
+                                                     {QStringLiteral("Açores"), FieldValue{2LL}},
+                                                     {QStringLiteral("Madeira"), FieldValue{3LL}}},
+                                                    box));
     field(QStringLiteral("Dependentes deficientes :"), b->line("DEPD", Kind::Integer, 1, box));
     field(QStringLiteral("Cônjuge deficiente :"), b->combo("DEFC", yesNo, box));
     field(QStringLiteral("IRS Jovem, 1.º ano :"), b->line("IRSJ", Kind::Integer, 4, box));

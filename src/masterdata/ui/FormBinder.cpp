@@ -48,7 +48,8 @@ QString FormBinder::formatValue(const FieldValue& v, Kind kind) {
     case Kind::Date:
         if (auto d = Date::fromIso(r.text("v"))) return QString::fromStdString(d->toDisplay());
         break;
-    case Kind::Text: break;
+    case Kind::Text:
+        break;
     }
     return QString::fromStdString(r.text("v"));
 }
@@ -113,9 +114,15 @@ QWidget* FormBinder::widget(const std::string& column) const {
     auto it = bindings_.find(column);
     return it == bindings_.end() ? nullptr : it->second.widget;
 }
-QLineEdit* FormBinder::lineEdit(const std::string& column) const { return qobject_cast<QLineEdit*>(widget(column)); }
-QComboBox* FormBinder::comboBox(const std::string& column) const { return qobject_cast<QComboBox*>(widget(column)); }
-QCheckBox* FormBinder::checkBox(const std::string& column) const { return qobject_cast<QCheckBox*>(widget(column)); }
+QLineEdit* FormBinder::lineEdit(const std::string& column) const {
+    return qobject_cast<QLineEdit*>(widget(column));
+}
+QComboBox* FormBinder::comboBox(const std::string& column) const {
+    return qobject_cast<QComboBox*>(widget(column));
+}
+QCheckBox* FormBinder::checkBox(const std::string& column) const {
+    return qobject_cast<QCheckBox*>(widget(column));
+}
 
 void FormBinder::setValue(const std::string& column, const FieldValue& v) {
     auto it = bindings_.find(column);
@@ -124,7 +131,9 @@ void FormBinder::setValue(const std::string& column, const FieldValue& v) {
     loading_ = true;
     auto& b = it->second;
     switch (b.type) {
-    case Binding::Line: static_cast<QLineEdit*>(b.widget)->setText(formatValue(v, b.kind)); break;
+    case Binding::Line:
+        static_cast<QLineEdit*>(b.widget)->setText(formatValue(v, b.kind));
+        break;
     case Binding::Combo: {
         int index = -1;
         for (std::size_t i = 0; i < b.comboValues.size(); ++i)
@@ -167,7 +176,8 @@ FieldValue FormBinder::value(const std::string& column) const {
         if (i < 0 || std::size_t(i) >= b.comboValues.size()) return {};
         return b.comboValues[std::size_t(i)];
     }
-    case Binding::Check: return static_cast<long long>(static_cast<QCheckBox*>(b.widget)->isChecked() ? 1 : 0);
+    case Binding::Check:
+        return static_cast<long long>(static_cast<QCheckBox*>(b.widget)->isChecked() ? 1 : 0);
     }
     return {};
 }
@@ -193,8 +203,10 @@ std::map<std::string, std::string, NoCaseLess> FormBinder::captions() const {
     }
     for (const auto& [column, b] : bindings_) {
         QString caption;
-        if (auto it = byBuddy.find(b.widget); it != byBuddy.end()) caption = it->second;
-        else if (b.type == Binding::Check) caption = static_cast<QCheckBox*>(b.widget)->text();
+        if (auto it = byBuddy.find(b.widget); it != byBuddy.end())
+            caption = it->second;
+        else if (b.type == Binding::Check)
+            caption = static_cast<QCheckBox*>(b.widget)->text();
         caption = CleanCaption(caption);
         if (!caption.isEmpty()) out[column] = caption.toStdString();
     }
@@ -208,7 +220,8 @@ bool FormBinder::eventFilter(QObject* watched, QEvent* event) {
             auto it = bindings_.find(w->objectName().toStdString());
             if (it != bindings_.end() && it->second.kind == Kind::Date && it->second.type == Binding::Line) {
                 auto* e = static_cast<QLineEdit*>(w);
-                if (auto d = Date::fromTyped(e->text().toStdString()); d && e->text() != QString::fromStdString(d->toDisplay()))
+                if (auto d = Date::fromTyped(e->text().toStdString());
+                    d && e->text() != QString::fromStdString(d->toDisplay()))
                     e->setText(QString::fromStdString(d->toDisplay()));
             }
             emit left(w->objectName());

@@ -12,7 +12,8 @@
 
 namespace tavernix::masterdata::ui {
 
-HolidayPeriodWindow::HolidayPeriodWindow(store::Database& company, int employee, std::optional<HolidayPeriod> period, QWidget* parent)
+HolidayPeriodWindow::HolidayPeriodWindow(store::Database& company, int employee, std::optional<HolidayPeriod> period,
+                                         QWidget* parent)
     : QDialog(parent), company_(company), employee_(employee), period_(std::move(period)) {
     setObjectName(QStringLiteral("TFormFuncFerias"));
     setWindowTitle(QStringLiteral("Periodo de Férias"));

@@ -13,7 +13,8 @@ namespace tavernix::masterdata::ui {
 class HolidayPeriodWindow : public QDialog {
     Q_OBJECT
 public:
-    HolidayPeriodWindow(store::Database& company, int employee, std::optional<HolidayPeriod> period, QWidget* parent = nullptr);
+    HolidayPeriodWindow(store::Database& company, int employee, std::optional<HolidayPeriod> period,
+                        QWidget* parent = nullptr);
 
 private:
     void gravarClick();

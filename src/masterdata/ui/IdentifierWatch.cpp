@@ -34,7 +34,8 @@ void IdentifierWatch::check(Field& f, bool finished) {
 }
 
 void IdentifierWatch::refresh() {
-    for (auto& f : fields_) check(f, true);
+    for (auto& f : fields_)
+        check(f, true);
     show();
 }
 

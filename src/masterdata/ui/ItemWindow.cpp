@@ -11,13 +11,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/Dialogs.h"
+#include "base/UnsavedChanges.h"
+#include "base/UserError.h"
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/FormBinder.h"
 #include "masterdata/ui/WindowSupport.h"
-#include "base/UnsavedChanges.h"
-#include "base/Dialogs.h"
-#include "base/UserError.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -27,7 +27,8 @@ namespace {
 
 std::vector<std::pair<QString, FieldValue>> choices(const std::vector<Choice>& list) {
     std::vector<std::pair<QString, FieldValue>> r;
-    for (const auto& c : list) r.emplace_back(QString::fromUtf8(c.text), FieldValue{static_cast<long long>(c.value)});
+    for (const auto& c : list)
+        r.emplace_back(QString::fromUtf8(c.text), FieldValue{static_cast<long long>(c.value)});
     return r;
 }
 
@@ -163,9 +164,14 @@ void ItemWindow::reject() {
         return;
     }
     switch (AskSaveChanges()) {
-    case LeaveChoice::Save: gravarClick(); break;
-    case LeaveChoice::Discard: QDialog::reject(); break;
-    case LeaveChoice::Stay: break;
+    case LeaveChoice::Save:
+        gravarClick();
+        break;
+    case LeaveChoice::Discard:
+        QDialog::reject();
+        break;
+    case LeaveChoice::Stay:
+        break;
     }
 }
 
@@ -196,7 +202,8 @@ void ItemWindow::ssToggled(const QString& column) {
 void ItemWindow::gravarClick() {
     Record row = original_;
     const Record typed = binder_->collect();
-    for (const auto& [c, v] : typed.values()) row.set(c, v);
+    for (const auto& [c, v] : typed.values())
+        row.set(c, v);
     if (isNew_) {
         Record probe;
         probe.set("CODI", binder_->value("CODI"));
@@ -220,11 +227,20 @@ void ItemWindow::navigate(int button) {
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].integer("CODI") == code_) pos = i;
         switch (button) {
-        case Navigator::First: pos = 0; break;
-        case Navigator::Prior: pos = pos > 0 ? pos - 1 : 0; break;
-        case Navigator::Next: pos = std::min(pos + 1, rows.size() - 1); break;
-        case Navigator::Last: pos = rows.size() - 1; break;
-        default: break;
+        case Navigator::First:
+            pos = 0;
+            break;
+        case Navigator::Prior:
+            pos = pos > 0 ? pos - 1 : 0;
+            break;
+        case Navigator::Next:
+            pos = std::min(pos + 1, rows.size() - 1);
+            break;
+        case Navigator::Last:
+            pos = rows.size() - 1;
+            break;
+        default:
+            break;
         }
         load(rows[pos].integer("CODI").value_or(0));
     });

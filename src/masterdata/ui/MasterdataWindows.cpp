@@ -4,22 +4,22 @@
 #include <QProgressDialog>
 #include <QThread>
 
+#include "base/Dialogs.h"
+#include "base/Identity.h"
 #include "masterdata/Companies.h"
 #include "masterdata/Employees.h"
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/TableAccess.h"
+#include "masterdata/ui/CompanyWindow.h"
 #include "masterdata/ui/DeleteConfirmWindow.h"
 #include "masterdata/ui/DeleteItemWindow.h"
-#include "masterdata/ui/TwoFieldTableWindow.h"
-#include "masterdata/ui/ItemWindow.h"
-#include "masterdata/ui/ReferenceTableWindow.h"
-#include "masterdata/ui/CompanyWindow.h"
 #include "masterdata/ui/EmployeeWindow.h"
+#include "masterdata/ui/ItemWindow.h"
 #include "masterdata/ui/NewCompanyWindow.h"
 #include "masterdata/ui/NewEmployeeWindow.h"
+#include "masterdata/ui/ReferenceTableWindow.h"
+#include "masterdata/ui/TwoFieldTableWindow.h"
 #include "masterdata/ui/WindowSupport.h"
-#include "base/Dialogs.h"
-#include "base/Identity.h"
 #include "store/DataModule.h"
 
 namespace tavernix::masterdata::ui {
@@ -126,10 +126,12 @@ bool ShowReferenceTableWindow(QWidget* parent, ProgramIdentity& id, store::DataM
     auto layout = DialogLayoutFor(table);
     if (!layout) return false;
     ReferenceTableWindow dlg(dm, *layout, parent);
-    return dlg.open(code ? std::optional<std::vector<FieldValue>>({FieldValue{*code}}) : std::nullopt) == QDialog::Accepted;
+    return dlg.open(code ? std::optional<std::vector<FieldValue>>({FieldValue{*code}}) : std::nullopt) ==
+           QDialog::Accepted;
 }
 
-bool DeleteReferenceTableRow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, const std::string& table, long long code) {
+bool DeleteReferenceTableRow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, const std::string& table,
+                             long long code) {
     (void)id;
     CompanyDatabases dbs{dm.dbComum(), dm.dbFirma()};
     const ReferenceTable* ref = FindReferenceTable(table);
@@ -145,11 +147,14 @@ bool DeleteReferenceTableRow(QWidget* parent, ProgramIdentity& id, store::DataMo
         ShowDialog(kProtectedDeleteMessage, DialogKind::Warning, Ok, kProtectedTitle);
         return false;
     }
-    if (!DeleteItemWindow::Ask(parent, QStringLiteral("Código ") + QString::number(code), QString::fromStdString(row->text(descColumn))))
+    if (!DeleteItemWindow::Ask(parent, QStringLiteral("Código ") + QString::number(code),
+                               QString::fromStdString(row->text(descColumn))))
         return false;
     const bool ok = RunGuarded([&] {
-        if (ref) DeleteReferenceRow(dbs, *ref, code);
-        else DeleteRows(db, table, {{"CODI", code}});
+        if (ref)
+            DeleteReferenceRow(dbs, *ref, code);
+        else
+            DeleteRows(db, table, {{"CODI", code}});
     });
     if (ok) BeepWarning();
     return ok;
@@ -167,7 +172,8 @@ bool ShowGroupWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm
     return dlg.open(std::vector<FieldValue>{FieldValue{code}}) == QDialog::Accepted;
 }
 
-bool ShowIrsRowWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, std::optional<std::pair<int, double>> key) {
+bool ShowIrsRowWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm,
+                      std::optional<std::pair<int, double>> key) {
     (void)id;
     ReferenceTableWindow dlg(dm, *DialogLayoutFor("irs"), parent);
     std::optional<std::vector<FieldValue>> k;

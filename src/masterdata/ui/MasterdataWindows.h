@@ -32,13 +32,15 @@ bool ShowDeleteEmployeeWindow(QWidget* parent, ProgramIdentity& id, store::DataM
 bool ShowReferenceTableWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, const std::string& table,
                               std::optional<long long> code);
 // "Apagar" on a reference page (also "abon" on the item page).
-bool DeleteReferenceTableRow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, const std::string& table, long long code);
+bool DeleteReferenceTableRow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, const std::string& table,
+                             long long code);
 
 // Items ("abon") and groups ("grup", 31 to 99 on the main window's page).
 bool ShowItemWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, std::optional<long long> code);
 bool ShowGroupWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, long long code);
 
 // The older income-tax table ("irs"): a new row, or the row of a situation and bracket.
-bool ShowIrsRowWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, std::optional<std::pair<int, double>> key);
+bool ShowIrsRowWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm,
+                      std::optional<std::pair<int, double>> key);
 
 } // namespace tavernix::masterdata::ui

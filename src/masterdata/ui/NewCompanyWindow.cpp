@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/Dialogs.h"
 #include "masterdata/Companies.h"
 #include "masterdata/ui/WindowSupport.h"
-#include "base/Dialogs.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -30,12 +30,14 @@ NewCompanyWindow::NewCompanyWindow(store::Database& common, QWidget* parent) : Q
     number_->setMaximumWidth(60);
     form->addRow(QStringLiteral("Número da &nova Firma :"), number_);
     lay->addLayout(form);
-    auto* note = new QLabel(QStringLiteral("O número da firma deverá ter sempre três dígitos, na forma 000. Por exemplo, 001."), this);
+    auto* note = new QLabel(
+        QStringLiteral("O número da firma deverá ter sempre três dígitos, na forma 000. Por exemplo, 001."), this);
     note->setWordWrap(true);
     lay->addWidget(note);
     auto* bl = new QHBoxLayout;
     bl->addStretch();
-    auto [ok, cancel] = AddActionButtons(this, bl, QStringLiteral("Confirmar"), QStringLiteral("BtnConfirmar"), QStringLiteral("Cancelar"));
+    auto [ok, cancel] = AddActionButtons(this, bl, QStringLiteral("Confirmar"), QStringLiteral("BtnConfirmar"),
+                                         QStringLiteral("Cancelar"));
     ok->setDefault(true);
     lay->addLayout(bl);
     connect(ok, &QPushButton::clicked, this, &NewCompanyWindow::confirmarClick);
@@ -60,11 +62,14 @@ void NewCompanyWindow::confirmarClick() {
     CompanyCodeCheck check = CompanyCodeCheck::Ok;
     if (!RunGuarded([&] { check = CheckNewCompanyCode(common_, code); })) return reselect();
     switch (check) {
-    case CompanyCodeCheck::Zero: BeepWarning(); return reselect();
+    case CompanyCodeCheck::Zero:
+        BeepWarning();
+        return reselect();
     case CompanyCodeCheck::Exists:
         ShowDialog("Já existe uma firma com esse número", DialogKind::Error, Ok);
         return reselect();
-    case CompanyCodeCheck::Ok: break;
+    case CompanyCodeCheck::Ok:
+        break;
     }
     code_ = code;
     accept();

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/Dialogs.h"
 #include "masterdata/FieldRules.h"
 #include "masterdata/ui/WindowSupport.h"
-#include "base/Dialogs.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -91,7 +91,8 @@ void NewEmployeeWindow::inserirClick() {
             ShowDialog(DuplicateEmployeeMessage(number), DialogKind::Warning, Ok, " Erro de duplicação");
             reselect();
             return;
-        case EmployeeNumberCheck::Ok: break;
+        case EmployeeNumberCheck::Ok:
+            break;
         }
         result_ = NewEmployee{int(number), name_->text().toStdString(), salary.value_or(0), meal.value_or(0)};
         AddNewEmployeeAutomaticItems(dbs_.company, result_);

@@ -10,13 +10,13 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "base/Dialogs.h"
+#include "base/UnsavedChanges.h"
+#include "base/UserError.h"
+#include "base/ui/ScreenFit.h"
 #include "masterdata/FieldRules.h"
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/ui/WindowSupport.h"
-#include "base/UnsavedChanges.h"
-#include "base/ui/ScreenFit.h"
-#include "base/Dialogs.h"
-#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/TableCursor.h"
 
@@ -26,7 +26,9 @@ using K = FormBinder::Kind;
 
 namespace {
 
-TableField code() { return {"CODI", QStringLiteral("Código :"), K::Integer, 4, {}, {}}; }
+TableField code() {
+    return {"CODI", QStringLiteral("Código :"), K::Integer, 4, {}, {}};
+}
 TableField text(const char* c, const char* caption, int n, const char* group = "") {
     return {c, QString::fromUtf8(caption), K::Text, n, {}, QString::fromUtf8(group)};
 }
@@ -34,8 +36,10 @@ TableField number(const char* c, const char* caption, K kind, int n = 0, const c
     return {c, QString::fromUtf8(caption), kind, n, {}, QString::fromUtf8(group)};
 }
 std::vector<TableField> accounts() {
-    return {text("DPOCG", "GERENTES - A Débito :", 8, " Contas do SNC "), text("CPOCG", "GERENTES - A Crédito :", 8, " Contas do SNC "),
-            text("DPOCP", "PESSOAL - A Débito :", 8, " Contas do SNC "), text("CPOCP", "PESSOAL - A Crédito :", 8, " Contas do SNC ")};
+    return {text("DPOCG", "GERENTES - A Débito :", 8, " Contas do SNC "),
+            text("CPOCG", "GERENTES - A Crédito :", 8, " Contas do SNC "),
+            text("DPOCP", "PESSOAL - A Débito :", 8, " Contas do SNC "),
+            text("CPOCP", "PESSOAL - A Crédito :", 8, " Contas do SNC ")};
 }
 std::vector<TableField> join(std::vector<TableField> a, const std::vector<TableField>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -51,80 +55,140 @@ std::optional<TableDialogLayout> DialogLayoutFor(const std::string& table) {
     const std::vector<std::pair<QString, FieldValue>> yesNo{{QStringLiteral("Sim"), std::string("S")},
                                                             {QStringLiteral("Não"), std::string("N")}};
     if (table == "prof")
-        return TableDialogLayout{"TFormTabProfissoes", "Profissões", heading, table,
-                               {code(), text("DESC", "Descrição :", 30), text("CodigoQP", "Código para os Quadros de Pessoal :", 6),
-                                number("CodigoProf", "Código da Profissão:", K::Integer, 5)},
-                               top};
+        return TableDialogLayout{"TFormTabProfissoes",
+                                 "Profissões",
+                                 heading,
+                                 table,
+                                 {code(), text("DESC", "Descrição :", 30),
+                                  text("CodigoQP", "Código para os Quadros de Pessoal :", 6),
+                                  number("CodigoProf", "Código da Profissão:", K::Integer, 5)},
+                                 top};
     if (table == "habi")
-        return TableDialogLayout{"TFormTabHabilitacoes", "Habilitações Literárias", heading, table,
-                               {code(), text("DESC", "Descrição :", 20), text("CodigoQP", "Código para os Quadros de Pessoal :", 3)},
-                               top};
+        return TableDialogLayout{
+            "TFormTabHabilitacoes",
+            "Habilitações Literárias",
+            heading,
+            table,
+            {code(), text("DESC", "Descrição :", 20), text("CodigoQP", "Código para os Quadros de Pessoal :", 3)},
+            top};
     if (table == "irt")
-        return TableDialogLayout{"TFormTabIRT", "Instrumentos de Regulamentação do Trabalho", heading, table,
-                               {code(), number("NUME", "Boletim Nº :", K::Integer, 2), number("DATA", "Publicado em :", K::Date, 10),
-                                text("DESC", "Descrição :", 60), text("CodIRCT", "Código do IRCT (QP) :", 5)},
-                               top, true};
+        return TableDialogLayout{"TFormTabIRT",
+                                 "Instrumentos de Regulamentação do Trabalho",
+                                 heading,
+                                 table,
+                                 {code(), number("NUME", "Boletim Nº :", K::Integer, 2),
+                                  number("DATA", "Publicado em :", K::Date, 10), text("DESC", "Descrição :", 60),
+                                  text("CodIRCT", "Código do IRCT (QP) :", 5)},
+                                 top,
+                                 true};
     if (table == "cate") {
         TableField gere{"GERE", QStringLiteral("Gerente :"), K::Text, 1, yesNo, {}};
-        return TableDialogLayout{"TFormTabCategorias", "Categorias", heading, table,
-                               {code(), text("DESC", "Descrição :", 30), gere, text("CodigoQP", "Código categoria (QP) :", 5)}, top};
+        return TableDialogLayout{
+            "TFormTabCategorias",
+            "Categorias",
+            heading,
+            table,
+            {code(), text("DESC", "Descrição :", 30), gere, text("CodigoQP", "Código categoria (QP) :", 5)},
+            top};
     }
     if (table == "cust")
-        return TableDialogLayout{"TFormTabCCusto", "Centros de Custo", heading, table,
-                               {code(), text("DESC", "Descrição :", 20), text("CPOC", "Conta do SNC :", 8)}, top};
+        return TableDialogLayout{"TFormTabCCusto",
+                                 "Centros de Custo",
+                                 heading,
+                                 table,
+                                 {code(), text("DESC", "Descrição :", 20), text("CPOC", "Conta do SNC :", 8)},
+                                 top};
     if (table == "crss")
-        return TableDialogLayout{"TFormTabCrss", "Centros Regionais de Segurança Social", heading, table,
-                               join({code(), text("DESC", "Descrição :", 20)}, accounts()), top};
+        return TableDialogLayout{"TFormTabCrss",
+                                 "Centros Regionais de Segurança Social",
+                                 heading,
+                                 table,
+                                 join({code(), text("DESC", "Descrição :", 20)}, accounts()),
+                                 top};
     if (table == "esta")
-        return TableDialogLayout{"TFormTabEstab", "Estabelecimentos", heading, table,
-                               {code(), text("NOME", "Descrição :", 55), text("MORA", "Morada :", 40), text("LOCA", "Localidade :", 20),
-                                text("CODP", "Cód. Postal :", 25), text("DIST", "Distrito :", 20), text("CONC", "Concelho :", 20),
-                                text("FREG", "Freguesia :", 20), text("TELF", "Telefone :", 11), text("TLFX", "Fax :", 11),
-                                text("PRIN", "Actividade principal :", 60), text("F_CODI", "Repartição de Finanças :", 4),
-                                text("F_DESC", "", 30), text("SEGS", "Instituição de Seguranca Social :", 30),
-                                text("NCONTRIB", "Contribuinte da Segurança Social :", 15),
-                                number("NPES", "Número de pessoas ao serviço na ultima semana de Outubro :", K::Integer, 6),
-                                number("UL_TAB_SAL", "Data de inicio de eficacia da ultima tabela salarial :", K::Date, 10),
-                                text("CodDisConFre", "Código de Distrito / Concelho / Freguesia (QP) :", 6)},
-                               top};
+        return TableDialogLayout{
+            "TFormTabEstab",
+            "Estabelecimentos",
+            heading,
+            table,
+            {code(), text("NOME", "Descrição :", 55), text("MORA", "Morada :", 40), text("LOCA", "Localidade :", 20),
+             text("CODP", "Cód. Postal :", 25), text("DIST", "Distrito :", 20), text("CONC", "Concelho :", 20),
+             text("FREG", "Freguesia :", 20), text("TELF", "Telefone :", 11), text("TLFX", "Fax :", 11),
+             text("PRIN", "Actividade principal :", 60), text("F_CODI", "Repartição de Finanças :", 4),
+             text("F_DESC", "", 30), text("SEGS", "Instituição de Seguranca Social :", 30),
+             text("NCONTRIB", "Contribuinte da Segurança Social :", 15),
+             number("NPES", "Número de pessoas ao serviço na ultima semana de Outubro :", K::Integer, 6),
+             number("UL_TAB_SAL", "Data de inicio de eficacia da ultima tabela salarial :", K::Date, 10),
+             text("CodDisConFre", "Código de Distrito / Concelho / Freguesia (QP) :", 6)},
+            top};
     if (table == "paga")
-        return TableDialogLayout{"TFormTabMeiosPag", "Meios de Pagamento", heading, table,
-                               {code(), text("DESC", "Descrição :", 20), text("CONT", "Nº da Conta :", 25)}, top};
+        return TableDialogLayout{"TFormTabMeiosPag",
+                                 "Meios de Pagamento",
+                                 heading,
+                                 table,
+                                 {code(), text("DESC", "Descrição :", 20), text("CONT", "Nº da Conta :", 25)},
+                                 top};
     if (table == "regi")
-        return TableDialogLayout{"TFormTabRegimes", "Regimes", heading, table,
-                               join({code(), text("DESC", "Descrição :", 20),
-                                     number("FUNC", "Funcionário :", K::Decimal2, 0, " Descontos "),
-                                     number("EMPR", "Empresa :", K::Decimal2, 0, " Descontos "),
-                                     text("CREG", "Código do Regime de Segurança Social :", 3)},
-                                    accounts()),
-                               top, false, false, QStringLiteral("Preencha com IND se for usado só por independentes")};
+        return TableDialogLayout{"TFormTabRegimes",
+                                 "Regimes",
+                                 heading,
+                                 table,
+                                 join({code(), text("DESC", "Descrição :", 20),
+                                       number("FUNC", "Funcionário :", K::Decimal2, 0, " Descontos "),
+                                       number("EMPR", "Empresa :", K::Decimal2, 0, " Descontos "),
+                                       text("CREG", "Código do Regime de Segurança Social :", 3)},
+                                      accounts()),
+                                 top,
+                                 false,
+                                 false,
+                                 QStringLiteral("Preencha com IND se for usado só por independentes")};
     if (table == "segu")
-        return TableDialogLayout{"TFormTabSeguros", "Seguros", heading, table,
-                               {code(), text("DESC", "Descrição :", 20), text("SEGU", "Seguradora :", 30),
-                                text("APOL", "Apólice Nº :", 25), number("CodSeg", "Código da Seguradora :", K::Integer, 4)},
-                               top};
+        return TableDialogLayout{"TFormTabSeguros",
+                                 "Seguros",
+                                 heading,
+                                 table,
+                                 {code(), text("DESC", "Descrição :", 20), text("SEGU", "Seguradora :", 30),
+                                  text("APOL", "Apólice Nº :", 25),
+                                  number("CodSeg", "Código da Seguradora :", K::Integer, 4)},
+                                 top};
     if (table == "grup")
-        return TableDialogLayout{"TFormTabGrupos", "Grupos", "Grupos de Abonos e Descontos", table,
-                               {code(), text("DESC", "Descrição :", 25), text("DPOC", "A Débito :", 8, " Contas do SNC "),
-                                text("CPOC", "A Crédito :", 8, " Contas do SNC ")},
-                               99};
+        return TableDialogLayout{"TFormTabGrupos",
+                                 "Grupos",
+                                 "Grupos de Abonos e Descontos",
+                                 table,
+                                 {code(), text("DESC", "Descrição :", 25),
+                                  text("DPOC", "A Débito :", 8, " Contas do SNC "),
+                                  text("CPOC", "A Crédito :", 8, " Contas do SNC ")},
+                                 99};
     if (table == "irs") {
         std::vector<std::pair<QString, FieldValue>> situations;
-        const char* names[] = {"Não Casado", "Casado - 1 Titular", "Casado - 2 Titulares", "Não Casado - Deficiente",
-                               "Casado - 1 Titular - Deficiente", "Casado - 2 Titulares - Deficiente"};
-        for (long long i = 1; i <= 6; ++i) situations.emplace_back(QString::fromUtf8(names[i - 1]), i);
+        const char* names[] = {"Não Casado",
+                               "Casado - 1 Titular",
+                               "Casado - 2 Titulares",
+                               "Não Casado - Deficiente",
+                               "Casado - 1 Titular - Deficiente",
+                               "Casado - 2 Titulares - Deficiente"};
+        for (long long i = 1; i <= 6; ++i)
+            situations.emplace_back(QString::fromUtf8(names[i - 1]), i);
         TableField situ{"CODI", QStringLiteral("Tabela :"), K::Integer, 0, situations, {}};
-        return TableDialogLayout{"TFormTabIRS", "Tabela de I. R. S.", "Tabela de I. R. S.", table,
-                               {situ, number("ATE", "Até :", K::Money), number("DEPE0", "Sem dependentes :", K::Decimal2),
-                                number("DEPE1", "1 dependente :", K::Decimal2), number("DEPE2", "2 dependentes :", K::Decimal2),
-                                number("DEPE3", "3 dependentes :", K::Decimal2), number("DEPE4", "4 dependentes :", K::Decimal2),
-                                number("DEPE5", "5 ou mais :", K::Decimal2)},
-                               0, false, true};
+        return TableDialogLayout{
+            "TFormTabIRS",
+            "Tabela de I. R. S.",
+            "Tabela de I. R. S.",
+            table,
+            {situ, number("ATE", "Até :", K::Money), number("DEPE0", "Sem dependentes :", K::Decimal2),
+             number("DEPE1", "1 dependente :", K::Decimal2), number("DEPE2", "2 dependentes :", K::Decimal2),
+             number("DEPE3", "3 dependentes :", K::Decimal2), number("DEPE4", "4 dependentes :", K::Decimal2),
+             number("DEPE5", "5 ou mais :", K::Decimal2)},
+            0,
+            false,
+            true};
     }
     return std::nullopt;
 }
 
-ReferenceTableWindow::ReferenceTableWindow(store::DataModule& dm, TableDialogLayout layout, QWidget* parent) : QDialog(parent), dm_(dm), layout_(std::move(layout)) {
+ReferenceTableWindow::ReferenceTableWindow(store::DataModule& dm, TableDialogLayout layout, QWidget* parent)
+    : QDialog(parent), dm_(dm), layout_(std::move(layout)) {
     setObjectName(layout_.className);
     setWindowTitle(layout_.title);
     binder_ = new FormBinder(this);
@@ -185,24 +249,33 @@ int ReferenceTableWindow::open(const std::optional<std::vector<FieldValue>>& key
                 store::DataModule::NextCode(*cursor_, "CODI", layout_.reservedTop);
             }
             for (const auto& [c, v] : cursor_->buffer().fields()) {
-                if (const auto* i = std::get_if<std::int64_t>(&v)) shown.set(c, static_cast<long long>(*i));
-                else if (const auto* d = std::get_if<double>(&v)) shown.set(c, *d);
-                else if (const auto* s = std::get_if<std::string>(&v)) shown.set(c, *s);
+                if (const auto* i = std::get_if<std::int64_t>(&v))
+                    shown.set(c, static_cast<long long>(*i));
+                else if (const auto* d = std::get_if<double>(&v))
+                    shown.set(c, *d);
+                else if (const auto* s = std::get_if<std::string>(&v))
+                    shown.set(c, *s);
             }
         } else {
             std::vector<store::Value> k;
             for (const auto& v : *key) {
-                if (const auto* i = std::get_if<long long>(&v)) k.emplace_back(std::int64_t(*i));
-                else if (const auto* d = std::get_if<double>(&v)) k.emplace_back(*d);
-                else if (const auto* s = std::get_if<std::string>(&v)) k.emplace_back(*s);
+                if (const auto* i = std::get_if<long long>(&v))
+                    k.emplace_back(std::int64_t(*i));
+                else if (const auto* d = std::get_if<double>(&v))
+                    k.emplace_back(*d);
+                else if (const auto* s = std::get_if<std::string>(&v))
+                    k.emplace_back(*s);
             }
             auto row = cursor_->findKey(k);
             if (!row) throw UserError("O registo já não existe.");
             cursor_->edit(*row);
             for (const auto& [c, v] : row->fields()) {
-                if (const auto* i = std::get_if<std::int64_t>(&v)) shown.set(c, static_cast<long long>(*i));
-                else if (const auto* d = std::get_if<double>(&v)) shown.set(c, *d);
-                else if (const auto* s = std::get_if<std::string>(&v)) shown.set(c, *s);
+                if (const auto* i = std::get_if<std::int64_t>(&v))
+                    shown.set(c, static_cast<long long>(*i));
+                else if (const auto* d = std::get_if<double>(&v))
+                    shown.set(c, *d);
+                else if (const auto* s = std::get_if<std::string>(&v))
+                    shown.set(c, *s);
             }
         }
         binder_->load(shown);
@@ -228,7 +301,8 @@ int ReferenceTableWindow::open(const std::optional<std::vector<FieldValue>>& key
 bool ReferenceTableWindow::fillBuffer() {
     Record values = binder_->collect();
     if (!isNew_)
-        for (const auto& k : {"CODI", "ATE"}) values.erase(k);
+        for (const auto& k : {"CODI", "ATE"})
+            values.erase(k);
     auto rules = RulesFromSchema(layout_.table);
     // Only the columns of this dialog are checked here; the cursor checks the whole row.
     std::vector<FieldRule> mine;
@@ -243,10 +317,14 @@ bool ReferenceTableWindow::fillBuffer() {
     }
     store::Row& buf = cursor_->buffer();
     for (const auto& [c, v] : values.values()) {
-        if (const auto* i = std::get_if<long long>(&v)) buf.setInt(c, *i);
-        else if (const auto* d = std::get_if<double>(&v)) buf.setReal(c, *d);
-        else if (const auto* s = std::get_if<std::string>(&v)) buf.setText(c, *s);
-        else buf.setNull(c);
+        if (const auto* i = std::get_if<long long>(&v))
+            buf.setInt(c, *i);
+        else if (const auto* d = std::get_if<double>(&v))
+            buf.setReal(c, *d);
+        else if (const auto* s = std::get_if<std::string>(&v))
+            buf.setText(c, *s);
+        else
+            buf.setNull(c);
     }
     return true;
 }
@@ -268,10 +346,15 @@ void ReferenceTableWindow::gravarClick() {
     store::SaveResult result = store::SaveResult::Failed;
     if (!RunGuarded([&] { result = store::DataModule::SaveTableRow(*cursor_, "CODI"); })) return;
     switch (result) {
-    case store::SaveResult::Done: QDialog::accept(); return;
+    case store::SaveResult::Done:
+        QDialog::accept();
+        return;
     case store::SaveResult::Duplicate:
-    case store::SaveResult::EmptyCode: refocusCode(); return;
-    case store::SaveResult::Failed: return;
+    case store::SaveResult::EmptyCode:
+        refocusCode();
+        return;
+    case store::SaveResult::Failed:
+        return;
     }
 }
 
@@ -287,9 +370,14 @@ void ReferenceTableWindow::reject() {
         return;
     }
     switch (AskSaveChanges()) {
-    case LeaveChoice::Save: gravarClick(); break;
-    case LeaveChoice::Discard: cancelarClick(); break;
-    case LeaveChoice::Stay: break;
+    case LeaveChoice::Save:
+        gravarClick();
+        break;
+    case LeaveChoice::Discard:
+        cancelarClick();
+        break;
+    case LeaveChoice::Stay:
+        break;
     }
 }
 

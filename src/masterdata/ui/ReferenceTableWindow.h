@@ -34,11 +34,11 @@ struct TableDialogLayout {
     TableDialogLayout(QString className = {}, QString title = {}, QString heading = {}, std::string table = {},
                       std::vector<TableField> fields = {}, long long reservedTop = 99, bool ownCodeProposal = false,
                       bool compositeKey = false, QString note = {})
-        : className(std::move(className)), title(std::move(title)), heading(std::move(heading)), table(std::move(table)),
-          fields(std::move(fields)), reservedTop(reservedTop), ownCodeProposal(ownCodeProposal), compositeKey(compositeKey),
-          note(std::move(note)) {}
+        : className(std::move(className)), title(std::move(title)), heading(std::move(heading)),
+          table(std::move(table)), fields(std::move(fields)), reservedTop(reservedTop),
+          ownCodeProposal(ownCodeProposal), compositeKey(compositeKey), note(std::move(note)) {}
 
-    QString className;  // "TFormTabProfissoes"
+    QString className; // "TFormTabProfissoes"
     QString title;
     QString heading;
     std::string table;

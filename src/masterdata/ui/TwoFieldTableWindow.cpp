@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/Dialogs.h"
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/WindowSupport.h"
-#include "base/Dialogs.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -98,17 +98,22 @@ void TwoFieldTableWindow::gravarClick() {
     const long long code = code_->text().trimmed().toLongLong(&okNumber);
     store::Database& db = DatabaseOf(dbs_, table_);
     CodeCheck check = CodeCheck::Ok;
-    if (!okNumber) check = code_->text().trimmed().isEmpty() ? CodeCheck::Zero : CodeCheck::OutOfRange;
-    else if (!RunGuarded([&] { check = CheckNewCode(db, table_, code); })) return reselect();
+    if (!okNumber)
+        check = code_->text().trimmed().isEmpty() ? CodeCheck::Zero : CodeCheck::OutOfRange;
+    else if (!RunGuarded([&] { check = CheckNewCode(db, table_, code); }))
+        return reselect();
     switch (check) {
-    case CodeCheck::Zero: BeepWarning(); return reselect();
+    case CodeCheck::Zero:
+        BeepWarning();
+        return reselect();
     case CodeCheck::OutOfRange:
         ShowDialog(OutOfRangeMessage(table_), DialogKind::Warning, Ok, " Erro de limites");
         return reselect();
     case CodeCheck::Exists:
         ShowDialog(ExistingCodeMessage(code), DialogKind::Warning, Ok, " Erro de limites");
         return reselect();
-    case CodeCheck::Ok: break;
+    case CodeCheck::Ok:
+        break;
     }
     if (RunGuarded([&] { AddGenericRow(dbs_, table_, code, desc); })) accept();
 }

@@ -8,9 +8,9 @@
 #include <QToolButton>
 
 #include "base/Dialogs.h"
+#include "base/UserError.h"
 #include "base/ui/EnterMovesFocus.h"
 #include "base/ui/ScreenFit.h"
-#include "base/UserError.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -47,7 +47,8 @@ QString CleanCaption(const QString& caption) {
     QString t = caption;
     t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
     t = t.trimmed();
-    while (t.endsWith(QLatin1Char(':'))) t = t.chopped(1).trimmed();
+    while (t.endsWith(QLatin1Char(':')))
+        t = t.chopped(1).trimmed();
     return t;
 }
 
@@ -89,6 +90,8 @@ Navigator::Navigator(const QStringList& hints, QWidget* parent) : QWidget(parent
     }
 }
 
-QToolButton* Navigator::button(Button b) const { return buttons_[b]; }
+QToolButton* Navigator::button(Button b) const {
+    return buttons_[b];
+}
 
 } // namespace tavernix::masterdata::ui

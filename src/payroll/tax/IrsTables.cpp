@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <map>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -28,7 +28,8 @@ template <class Row> const Row* findBracket(const std::vector<Row>& rows, int co
     auto it = std::lower_bound(rows.begin(), rows.end(), 0,
                                [&](const Row& row, int) { return rowBefore(row, code, income); });
     // The top bracket of a situation is open: an income above its limit still uses it.
-    if ((it == rows.end() || it->CODI != code) && it != rows.begin() && std::prev(it)->CODI == code) return &*std::prev(it);
+    if ((it == rows.end() || it->CODI != code) && it != rows.begin() && std::prev(it)->CODI == code)
+        return &*std::prev(it);
     if (it == rows.end() || it->CODI != code || income > it->ATE) return nullptr;
     return &*it;
 }
@@ -160,8 +161,9 @@ std::string DatedPeriod::describe() const {
 }
 
 DatedIrsTables::DatedIrsTables(std::vector<DatedPeriod> periods) : periods_(std::move(periods)) {
-    std::stable_sort(periods_.begin(), periods_.end(),
-                     [](const DatedPeriod& a, const DatedPeriod& b) { return std::tie(a.zone, a.from) < std::tie(b.zone, b.from); });
+    std::stable_sort(periods_.begin(), periods_.end(), [](const DatedPeriod& a, const DatedPeriod& b) {
+        return std::tie(a.zone, a.from) < std::tie(b.zone, b.from);
+    });
     for (std::size_t i = 0; i + 1 < periods_.size(); ++i) {
         DatedPeriod& p = periods_[i];
         const DatedPeriod& next = periods_[i + 1];

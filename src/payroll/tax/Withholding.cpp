@@ -9,9 +9,9 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "base/Currency.h"
-#include "base/UserError.h"
 #include "base/Helpers.h"
 #include "base/MainSettings.h"
+#include "base/UserError.h"
 #include "store/Database.h"
 
 namespace tavernix::payroll {
@@ -132,8 +132,7 @@ Withholding Withholding::Load(store::Database& common, const MainSettings& setti
     else if (common.tableExists(kPercentageTable))
         table = IrsTable::LoadPercentage(common);
     Withholding w(std::move(table), settings.IrsRounding, std::move(trace));
-    w.setDated(DatedIrsTables::Load(common), LawParameters::Load(common), settings.IrsZone,
-               settings.IrsTableYear);
+    w.setDated(DatedIrsTables::Load(common), LawParameters::Load(common), settings.IrsZone, settings.IrsTableYear);
     return w;
 }
 
@@ -176,8 +175,7 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
     const FormulaBracket* row = period->table.findFormula(code, income > 0 ? income : 0.0);
     if (trace_) trace("Tabela: " + t.table + "\n");
     if (!row) return t;
-    if (trace_)
-        trace("Escalão até " + euros(row->ATE) + ": taxa marginal " + plain(row->Taxa_marginal) + " %\n");
+    if (trace_) trace("Escalão até " + euros(row->ATE) + ": taxa marginal " + plain(row->Taxa_marginal) + " %\n");
     if (row->Taxa_marginal == 0.0 || income <= 0.0) {
         if (trace_) trace("Valor a reter da tabela: 0,00 €\n");
         return t;
@@ -218,8 +216,8 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
             const int n = e.DEPD > deps ? deps : e.DEPD;
             amount -= n * *each;
             if (trace_)
-                trace("Dependentes deficientes: " + std::to_string(n) + " x " + euros(*each) + " = " + euros(n * *each) +
-                      "\n");
+                trace("Dependentes deficientes: " + std::to_string(n) + " x " + euros(*each) + " = " +
+                      euros(n * *each) + "\n");
         }
     }
     if (e.DEFC == "S" && e.CASA == "S") {
@@ -418,7 +416,9 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
     double tax = base * rate;
     if (overtime != 0.0) {
         const double t = overtime * rate * *overtimePercent / 100.0;
-        if (trace_) trace("Trabalho suplementar: " + euros(overtime) + " a " + plain(*overtimePercent) + " % da taxa do mês = " + euros(t) + "\n");
+        if (trace_)
+            trace("Trabalho suplementar: " + euros(overtime) + " a " + plain(*overtimePercent) +
+                  " % da taxa do mês = " + euros(t) + "\n");
         tax += t;
     }
     if (b.twelfths != 0.0) {
@@ -426,8 +426,9 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
         tax += b.twelfths * rate;
     }
     const double otherSubsidies = b.subsidies - b.holiday - b.christmas;
-    for (const auto& [paid, label] : {std::pair{b.holiday, "Subsídio de férias"}, std::pair{b.christmas, "Subsídio de Natal"},
-                                       std::pair{otherSubsidies, "Subsídios"}}) {
+    for (const auto& [paid, label] :
+         {std::pair{b.holiday, "Subsídio de férias"}, std::pair{b.christmas, "Subsídio de Natal"},
+          std::pair{otherSubsidies, "Subsídios"}}) {
         if (paid == 0.0) continue;
         // The table is applied to the whole subsidy; a part paid now takes its share.
         const double whole = paid > e.VENC ? paid : e.VENC;
@@ -473,7 +474,8 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
     if (summary.base != 0.0 && RoundWithholding(summary.base - base) != 0.0) {
         r.notices.push_back(fmt::format("Funcionário com Acumulados Mensais: {} - {}. Sujeito no mês {}, retido antes "
                                         "{}, taxa mensal aplicada {} %.",
-                                        e.CODI, e.NOME, euros(base), euros(summary.withheld), twoDecimals(r.salaryRate)));
+                                        e.CODI, e.NOME, euros(base), euros(summary.withheld),
+                                        twoDecimals(r.salaryRate)));
         r.dialogShown = true;
     }
     r.runBase = base - summary.base;

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Date.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/LawParameters.h"
-#include "base/Date.h"
 
 namespace tavernix {
 struct MainSettings;

@@ -125,17 +125,11 @@ void LayoffWindow::recalculate() {
     pay->setText(Amount(in.pay) + QStringLiteral(" €"));
     percent->setText(QString::fromStdString(FormatAmount(in.percent, 0)));
     days->setText(QString::fromStdString(FormatAmount(in.days, 1)));
-    const double values[] = {result_.worked.toDouble(),
-                             result_.minimumDue.toDouble(),
-                             result_.compensation.toDouble(),
-                             result_.socialSecurity,
-                             result_.employer.toDouble(),
-                             result_.salaryDays,
-                             result_.salaryDaily,
-                             result_.salaryTotal.toDouble(),
-                             result_.compensationDays,
-                             result_.compensationDaily,
-                             result_.compensationTotal.toDouble()};
+    const double values[] = {
+        result_.worked.toDouble(), result_.minimumDue.toDouble(),       result_.compensation.toDouble(),
+        result_.socialSecurity,    result_.employer.toDouble(),         result_.salaryDays,
+        result_.salaryDaily,       result_.salaryTotal.toDouble(),      result_.compensationDays,
+        result_.compensationDaily, result_.compensationTotal.toDouble()};
     for (std::size_t i = 0; i < results.size(); ++i) {
         const bool daysCell = i == 5 || i == 8;
         results[i]->setText(QString::fromStdString(FormatAmount(values[i], daysCell ? 1 : 2)));

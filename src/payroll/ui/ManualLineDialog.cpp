@@ -23,9 +23,9 @@ ManualLineDialog::ManualLineDialog(ManualProcessing& manual, double minimumWage,
     setWindowTitle(QStringLiteral("   Processamento Manual - Abonos e Descontos"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    employeeLabel = new QLabel(
-        QString::number(manual_.employeeNumber()) + QStringLiteral("  -  ") + QString::fromStdString(manual_.employee().NOME),
-        this);
+    employeeLabel = new QLabel(QString::number(manual_.employeeNumber()) + QStringLiteral("  -  ") +
+                                   QString::fromStdString(manual_.employee().NOME),
+                               this);
     QFont bold = employeeLabel->font();
     bold.setBold(true);
     employeeLabel->setFont(bold);
@@ -81,7 +81,8 @@ ManualLineDialog::ManualLineDialog(ManualProcessing& manual, double minimumWage,
         connect(e, &QLineEdit::textEdited, this, &ManualLineDialog::updateTotal);
     for (auto* e : {quantity, unitValue})
         connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            if (auto v = TypedAmount(e)) e->setText(e == quantity ? QString::fromStdString(FormatQuantity(*v)) : Amount(*v));
+            if (auto v = TypedAmount(e))
+                e->setText(e == quantity ? QString::fromStdString(FormatQuantity(*v)) : Amount(*v));
             updateTotal();
         });
 
@@ -155,8 +156,10 @@ void ManualLineDialog::saveClicked() {
         return;
     }
     try {
-        if (index_) manual_.changeLine(*index_, code->value(), *q, *v);
-        else manual_.insertLine(code->value(), *q, *v);
+        if (index_)
+            manual_.changeLine(*index_, code->value(), *q, *v);
+        else
+            manual_.insertLine(code->value(), *q, *v);
     } catch (const LineError& e) {
         ShowDialog(e.what(), DialogKind::Warning, Ok, e.title());
         if (e.field() == LineError::Field::Quantity) {

@@ -21,8 +21,6 @@ class ManualProcessing;
 
 namespace tavernix::payroll::ui {
 
-
-
 class ManualLineDialog : public QDialog {
     Q_OBJECT
 public:
@@ -32,11 +30,11 @@ public:
     ~ManualLineDialog() override;
 
     QLabel* employeeLabel = nullptr;
-    QSpinBox* code = nullptr;        // "Cód."
-    QComboBox* itemList = nullptr;   // "Descrição"
-    QLineEdit* quantity = nullptr;   // "Quantidade"
-    QLineEdit* unitValue = nullptr;  // "Valor Unitário"
-    QLineEdit* total = nullptr;      // "Valor Total"
+    QSpinBox* code = nullptr;       // "Cód."
+    QComboBox* itemList = nullptr;  // "Descrição"
+    QLineEdit* quantity = nullptr;  // "Quantidade"
+    QLineEdit* unitValue = nullptr; // "Valor Unitário"
+    QLineEdit* total = nullptr;     // "Valor Total"
     QPushButton* saveButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QPushButton* layoffButton = nullptr;

@@ -80,7 +80,8 @@ ManualProcessingWindow::ManualProcessingWindow(ProgramIdentity& id, store::DataM
     grid = new QTableWidget(0, 6, this);
     grid->setObjectName(QStringLiteral("Grelha"));
     grid->setHorizontalHeaderLabels({QStringLiteral("Cód."), QStringLiteral("Descrição"), QStringLiteral("Quant."),
-                                     QStringLiteral("Valor Unit."), QStringLiteral("Total"), QStringLiteral("Mês Ref.")});
+                                     QStringLiteral("Valor Unit."), QStringLiteral("Total"),
+                                     QStringLiteral("Mês Ref.")});
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -126,8 +127,10 @@ ManualProcessingWindow::ManualProcessingWindow(ProgramIdentity& id, store::DataM
     editButton = Button(this, QStringLiteral("&Emendar"), QStringLiteral("Emendar o Abono/Desconto seleccionado"));
     insertButton = Button(this, QStringLiteral("&Inserir"), QStringLiteral("Inserir um novo Abono ou Desconto"));
     deleteButton = Button(this, QStringLiteral("Apagar"), QStringLiteral("Apagar o Abono/Desconto seleccionado"));
-    irsButton = Button(this, QStringLiteral("Alterar &Valor de  IRS"), QStringLiteral("Introduzir o valor de IRS manualmente"));
-    payslipButton = Button(this, QStringLiteral("Imprimir &Recibo"), QStringLiteral("Imprimir o recibo do funcionário"));
+    irsButton =
+        Button(this, QStringLiteral("Alterar &Valor de  IRS"), QStringLiteral("Introduzir o valor de IRS manualmente"));
+    payslipButton =
+        Button(this, QStringLiteral("Imprimir &Recibo"), QStringLiteral("Imprimir o recibo do funcionário"));
     observationButton = Button(this, QStringLiteral("Editar &Observações"),
                                QStringLiteral("Editar as observações do funcionário, que aparecem no recibo"));
     closeButton = Button(this, QStringLiteral("&Sair"), QStringLiteral("Gravar as alterações e sair"));
@@ -289,10 +292,18 @@ void ManualProcessingWindow::navigate(int where) {
     if (employees_.empty()) return;
     std::size_t target = position_;
     switch (where) {
-    case 0: target = 0; break;
-    case 1: target = position_ > 0 ? position_ - 1 : 0; break;
-    case 2: target = std::min(position_ + 1, employees_.size() - 1); break;
-    default: target = employees_.size() - 1; break;
+    case 0:
+        target = 0;
+        break;
+    case 1:
+        target = position_ > 0 ? position_ - 1 : 0;
+        break;
+    case 2:
+        target = std::min(position_ + 1, employees_.size() - 1);
+        break;
+    default:
+        target = employees_.size() - 1;
+        break;
     }
     if (target == position_) {
         BeepWarning();
@@ -326,10 +337,17 @@ bool ManualProcessingWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: editClicked(); return true;
-        case Qt::Key_Insert: insertClicked(); return true;
-        case Qt::Key_Delete: deleteClicked(); return true;
-        default: break;
+        case Qt::Key_Enter:
+            editClicked();
+            return true;
+        case Qt::Key_Insert:
+            insertClicked();
+            return true;
+        case Qt::Key_Delete:
+            deleteClicked();
+            return true;
+        default:
+            break;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -14,8 +14,7 @@ namespace tavernix::payroll::ui {
 
 namespace {
 // A window that cannot start (a missing tax table, say) tells the user why.
-template <class Open>
-void Guarded(Open open) {
+template <class Open> void Guarded(Open open) {
     try {
         open();
     } catch (const UserError& e) {

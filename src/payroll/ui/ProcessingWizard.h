@@ -34,10 +34,10 @@ public:
                      QWidget* parent);
 
     QStackedWidget* pages = nullptr;
-    QPushButton* continueButton = nullptr;  // "&Continuar"
-    QPushButton* cancelButton = nullptr;    // "Cancelar" / "&Cancelar"
-    QPushButton* processButton = nullptr;   // "&Processar"
-    QPushButton* finishButton = nullptr;    // "&Terminar"
+    QPushButton* continueButton = nullptr; // "&Continuar"
+    QPushButton* cancelButton = nullptr;   // "Cancelar" / "&Cancelar"
+    QPushButton* processButton = nullptr;  // "&Processar"
+    QPushButton* finishButton = nullptr;   // "&Terminar"
     QListWidget* progressList = nullptr;
 
     void continueClicked();

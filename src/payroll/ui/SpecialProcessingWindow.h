@@ -21,8 +21,8 @@ public:
     QLineEdit* quantity = nullptr; // "Dias de Vencimento :"
     QSpinBox* fromEmployee = nullptr;
     QSpinBox* toEmployee = nullptr;
-    QSpinBox* itemCode = nullptr;     // "Cód."
-    QComboBox* itemList = nullptr;    // "Descrição": the items of type "A"
+    QSpinBox* itemCode = nullptr;  // "Cód."
+    QComboBox* itemList = nullptr; // "Descrição": the items of type "A"
 
 protected:
     void buildDataPage(QFormLayout* form) override;

@@ -12,15 +12,15 @@
 #endif
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QBuffer>
 #include <QPdfWriter>
-#include <QTextDocumentWriter>
 #include <QTextDocument>
+#include <QTextDocumentWriter>
 #include <QThread>
 #include <QThreadPool>
 
@@ -47,7 +47,9 @@ QPaintDevice* LayoutDevice() {
     return &device;
 }
 
-double MmToLayout(double mm) { return mm / 25.4 * kLayoutDpi; }
+double MmToLayout(double mm) {
+    return mm / 25.4 * kLayoutDpi;
+}
 
 // The threads that lay documents out. Text laid out on a thread keeps pointers into that
 // thread's font cache, which dies with the thread, so these threads never end: they are
@@ -94,7 +96,8 @@ QPageLayout PageSetup::layout() const {
                        QPageLayout::Millimeter);
 }
 
-std::optional<std::string> LoadTemplateText(const std::filesystem::path& systemFolder, const std::string& templateName) {
+std::optional<std::string> LoadTemplateText(const std::filesystem::path& systemFolder,
+                                            const std::string& templateName) {
     bool ok = false;
     std::string text = ReadText(ReportFile(systemFolder, templateName), ok);
     if (!ok) return std::nullopt;
@@ -115,7 +118,8 @@ std::string RenderTemplate(const std::string& templateText, const kainjow::musta
     return tmpl.render(data);
 }
 
-RenderedReport::RenderedReport(PageSetup setup, QString styleSheet) : setup_(setup), styleSheet_(std::move(styleSheet)) {}
+RenderedReport::RenderedReport(PageSetup setup, QString styleSheet)
+    : setup_(setup), styleSheet_(std::move(styleSheet)) {}
 RenderedReport::~RenderedReport() = default;
 
 std::shared_ptr<QTextDocument> RenderedReport::layOut(const std::string& html) {
@@ -138,7 +142,7 @@ std::shared_ptr<QTextDocument> RenderedReport::makeDocument(const std::string& h
 }
 
 std::vector<std::shared_ptr<QTextDocument>> RenderedReport::layOutAll(const std::vector<std::string>& htmls,
-                                                                       Progress& progress) {
+                                                                      Progress& progress) {
     KeepFreedHeapMemory();
     std::vector<std::shared_ptr<QTextDocument>> docs(htmls.size());
     // Documents are independent of each other, so they are parsed and laid out on every core;
@@ -166,7 +170,8 @@ std::vector<std::shared_ptr<QTextDocument>> RenderedReport::layOutAll(const std:
         }
     };
     QThreadPool& pool = LayoutThreads();
-    const std::size_t helpers = std::min<std::size_t>(std::size_t(std::max(0, pool.maxThreadCount() - 1)), htmls.size() / 16);
+    const std::size_t helpers =
+        std::min<std::size_t>(std::size_t(std::max(0, pool.maxThreadCount() - 1)), htmls.size() / 16);
     std::latch done(std::ptrdiff_t(helpers) + 1);
     for (std::size_t t = 0; t < helpers; ++t)
         pool.start([&] {
@@ -181,7 +186,8 @@ std::vector<std::shared_ptr<QTextDocument>> RenderedReport::layOutAll(const std:
 }
 
 void RenderedReport::addPages(const std::shared_ptr<QTextDocument>& document, const QString& caption) {
-    for (int p = 0, n = document->pageCount(); p < n; ++p) pages_.push_back({document, p, caption});
+    for (int p = 0, n = document->pageCount(); p < n; ++p)
+        pages_.push_back({document, p, caption});
 }
 
 void RenderedReport::drawPage(QPainter& painter, const Page& page, double deviceDpi) const {
@@ -275,7 +281,8 @@ QImage RenderedReport::pageImage(int page, int dpi) const {
 }
 
 std::string RenderedReport::html() const {
-    std::string out = "<html><head><meta charset=\"utf-8\"><style>\n" + styleSheet_.toStdString() + "\n</style></head><body>\n";
+    std::string out =
+        "<html><head><meta charset=\"utf-8\"><style>\n" + styleSheet_.toStdString() + "\n</style></head><body>\n";
     for (std::size_t i = 0; i < htmls_.size(); ++i) {
         out += "<div style=\"page-break-after: always\">\n" + htmls_[i] + "\n</div>\n";
     }
@@ -294,7 +301,8 @@ std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const 
     const auto templateText = LoadTemplateText(systemFolder, batch.templateName);
     if (!templateText) return nullptr;
     kainjow::mustache::mustache tmpl(*templateText);
-    if (!tmpl.is_valid()) throw std::runtime_error("Modelo inválido " + batch.templateName + ": " + tmpl.error_message());
+    if (!tmpl.is_valid())
+        throw std::runtime_error("Modelo inválido " + batch.templateName + ": " + tmpl.error_message());
 
     PageSetup setup;
     setup.paper = batch.request.paper;
@@ -328,27 +336,31 @@ std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const 
                batch.sheets[j].number == batch.sheets[i].number)
             ++j;
         for (int copy = 1; copy <= copies; ++copy)
-            for (std::size_t k = i; k < j; ++k) report->addPages(docs[k], QString::fromStdString(CopyCaption(copy)));
+            for (std::size_t k = i; k < j; ++k)
+                report->addPages(docs[k], QString::fromStdString(CopyCaption(copy)));
         i = j;
     }
     return report;
 }
 
-std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow::mustache::data& data, const PageSetup& setup) {
+std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow::mustache::data& data,
+                                          const PageSetup& setup) {
     auto report = std::make_unique<RenderedReport>(setup, QString::fromStdString(map.styleSheet));
     report->addPages(report->layOut(RenderTemplate(map.templateText, data)));
     return report;
 }
 
-std::unique_ptr<RenderedReport> RenderMapPages(const PreparedMap& map, const std::vector<kainjow::mustache::data>& pages,
-                                               const PageSetup& setup) {
+std::unique_ptr<RenderedReport>
+RenderMapPages(const PreparedMap& map, const std::vector<kainjow::mustache::data>& pages, const PageSetup& setup) {
     auto report = std::make_unique<RenderedReport>(setup, QString::fromStdString(map.styleSheet));
     kainjow::mustache::mustache tmpl(map.templateText);
     if (!tmpl.is_valid()) throw std::runtime_error("Modelo inválido: " + tmpl.error_message());
     std::vector<std::string> htmls;
     htmls.reserve(pages.size());
-    for (const auto& page : pages) htmls.push_back(tmpl.render(page));
-    for (const auto& doc : report->layOutAll(htmls)) report->addPages(doc);
+    for (const auto& page : pages)
+        htmls.push_back(tmpl.render(page));
+    for (const auto& doc : report->layOutAll(htmls))
+        report->addPages(doc);
     return report;
 }
 

@@ -25,7 +25,7 @@ class QTextDocument;
 namespace tavernix::reports::render {
 
 struct PageSetup {
-    int paper = 0;                            // 0 A4, 1 A5
+    int paper = 0;                              // 0 A4, 1 A5
     std::array<int, 4> margins{10, 10, 10, 10}; // mm: top, left, right, bottom (the "Mapas" settings)
     QPageLayout layout() const;
 };
@@ -68,7 +68,8 @@ public:
     bool print(QPagedPaintDevice& device, int fromPage = 0, int toPage = -1, Progress& progress = NoProgress()) const;
     // Written through a new owner-only temporary file renamed over the target; a link or a
     // device at the target is refused with a UserError.
-    bool writePdf(const std::filesystem::path& file, const QString& title = {}, Progress& progress = NoProgress()) const;
+    bool writePdf(const std::filesystem::path& file, const QString& title = {},
+                  Progress& progress = NoProgress()) const;
     QImage pageImage(int page, int dpi = 150) const;
     // The HTML of the report, one page-broken block per document (HTML export).
     std::string html() const;
@@ -94,12 +95,13 @@ std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const 
 
 // Any other map: the prepared template rendered once with its data (MapData) and laid out
 // over as many pages as it needs.
-std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow::mustache::data& data, const PageSetup& setup);
+std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow::mustache::data& data,
+                                          const PageSetup& setup);
 
 // A paged map: the template describes one printed page and is rendered once per page
 // context (Maps.h); the pages are laid out in parallel.
-std::unique_ptr<RenderedReport> RenderMapPages(const PreparedMap& map, const std::vector<kainjow::mustache::data>& pages,
-                                               const PageSetup& setup);
+std::unique_ptr<RenderedReport>
+RenderMapPages(const PreparedMap& map, const std::vector<kainjow::mustache::data>& pages, const PageSetup& setup);
 
 // Renders any Mustache template with its data as HTML.
 std::string RenderTemplate(const std::string& templateText, const kainjow::mustache::data& data);

@@ -23,11 +23,13 @@ void PrintMap(ProgramIdentity& id, store::DataModule& dm, const MapDefinition& d
         RunMap(dm.dbFirma(), dm.dbComum(), id.SystemFolder, def, sel, ProgramVariables(id, company, dm.ProcessingDate));
     PreparedMap map;
     switch (PrepareMap(id.SystemFolder, def.templateName, false, id.ReportStyle, result.variables, map)) {
-    case PrepareOutcome::Nothing: return;
+    case PrepareOutcome::Nothing:
+        return;
     case PrepareOutcome::ShowResults:
         ShowMapResults("cs99 - " + def.templateName, MapExportRows(def, result), result.sqlText, false, parent);
         return;
-    case PrepareOutcome::Ready: break;
+    case PrepareOutcome::Ready:
+        break;
     }
     std::unique_ptr<render::RenderedReport> report;
     if (!map.templateText.empty()) {

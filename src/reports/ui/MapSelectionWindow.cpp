@@ -32,9 +32,15 @@ namespace tavernix::reports::ui {
 
 namespace {
 
-QDate ToQDate(const Date& d) { return d.isNull() ? QDate::currentDate() : QDate(d.year(), d.month(), d.day()); }
-Date FromQDate(const QDate& d) { return Date(d.year(), d.month(), d.day()); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QDate ToQDate(const Date& d) {
+    return d.isNull() ? QDate::currentDate() : QDate(d.year(), d.month(), d.day());
+}
+Date FromQDate(const QDate& d) {
+    return Date(d.year(), d.month(), d.day());
+}
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::vector<MapWindowSpec> MakeSpecs() {
     using D = MapWindowSpec::Dates;
@@ -156,7 +162,8 @@ const MapWindowSpec* FindMapWindowSpec(const std::string& objectName) {
     return nullptr;
 }
 
-MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& dm, const MapWindowSpec& spec, QWidget* parent)
+MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& dm, const MapWindowSpec& spec,
+                                       QWidget* parent)
     : QDialog(parent), id_(id), dm_(dm), spec_(spec) {
     setObjectName(q(spec.objectName));
     setWindowTitle(q(spec.title));
@@ -193,9 +200,14 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
         DiaPraca->setRange(1, 31);
         DiaOutraPraca = new QSpinBox(this);
         DiaOutraPraca->setRange(1, 31);
-        auto* l1 = new QLabel(QStringLiteral("Dia a partir do qual o dinheiro deverá estar à ordem dos titulares de contas no banco da empresa :"), this);
+        auto* l1 = new QLabel(
+            QStringLiteral(
+                "Dia a partir do qual o dinheiro deverá estar à ordem dos titulares de contas no banco da empresa :"),
+            this);
         l1->setWordWrap(true);
-        auto* l2 = new QLabel(QStringLiteral("Dia a partir do qual o dinheiro deverá estar à ordem dos titulares de contas noutros bancos que não sejam o da empresa :"), this);
+        auto* l2 = new QLabel(QStringLiteral("Dia a partir do qual o dinheiro deverá estar à ordem dos titulares de "
+                                             "contas noutros bancos que não sejam o da empresa :"),
+                              this);
         l2->setWordWrap(true);
         form->addRow(l1, DiaPraca);
         form->addRow(l2, DiaOutraPraca);
@@ -309,7 +321,8 @@ void MapSelectionWindow::FormShow() {
     }
     auto fill = [this](QComboBox* box, const char* table, const char* textField, int minCode, bool common = false) {
         if (!box) return;
-        while (box->count() > 1) box->removeItem(1);
+        while (box->count() > 1)
+            box->removeItem(1);
         box->setCurrentIndex(0);
         if (!dm_.companyOpen()) return;
         for (const auto& r : masterdata::SelectRows(common ? dm_.dbComum() : dm_.dbFirma(), table, {}, "CODI")) {
@@ -320,7 +333,8 @@ void MapSelectionWindow::FormShow() {
     fill(ComboEstab, "esta", "NOME", 0);
     fill(ComboCusto, "cust", "DESC", 0);
     if (spec_.codes == MapWindowSpec::Codes::Bank) fill(ComboCodigo, "paga", "DESC", 2);
-    if (spec_.codes == MapWindowSpec::Codes::Union) fill(ComboCodigo, "sind", "DESC", 0, true); // the unions are shared by every company
+    if (spec_.codes == MapWindowSpec::Codes::Union)
+        fill(ComboCodigo, "sind", "DESC", 0, true); // the unions are shared by every company
     if (DiaPraca) {
         DiaPraca->setValue(28);
         DiaOutraPraca->setValue(24);
@@ -330,10 +344,14 @@ void MapSelectionWindow::FormShow() {
     if (NomeFicheiroSepa) NomeFicheiroSepa->clear();
     if (CheckResumo) CheckResumo->setChecked(false);
     if (!Tipos.empty()) Tipos.front()->setChecked(true);
-    if (ComboCodigo) ComboCodigo->setFocus();
-    else if (DataInicio) DataInicio->setFocus();
-    else if (DataProc) DataProc->setFocus();
-    else if (FuncInicio) FuncInicio->setFocus();
+    if (ComboCodigo)
+        ComboCodigo->setFocus();
+    else if (DataInicio)
+        DataInicio->setFocus();
+    else if (DataProc)
+        DataProc->setFocus();
+    else if (FuncInicio)
+        FuncInicio->setFocus();
 }
 
 MapSelection MapSelectionWindow::selection() const {
@@ -396,10 +414,12 @@ void MapSelectionWindow::ImprimirClick() {
         PrintMap(id_, dm_, *def, last_, this);
     } catch (const UserError& e) {
         if (busy) busy->hide();
-        ShowDialog(e.what(), DialogKind::Error, Ok, e.title().empty() ? std::optional<std::string>(spec_.title) : std::optional(e.title()));
+        ShowDialog(e.what(), DialogKind::Error, Ok,
+                   e.title().empty() ? std::optional<std::string>(spec_.title) : std::optional(e.title()));
     } catch (const std::exception& e) {
         if (busy) busy->hide();
-        ShowDialog(std::string("Não foi possível imprimir o mapa.\r\n\r\n") + e.what(), DialogKind::Error, Ok, spec_.title);
+        ShowDialog(std::string("Não foi possível imprimir o mapa.\r\n\r\n") + e.what(), DialogKind::Error, Ok,
+                   spec_.title);
     }
     if (busy && busy->isVisible()) busy->hide();
     BtnImprimir->setEnabled(true);
@@ -410,23 +430,24 @@ void MapSelectionWindow::SepaClick() {
     const MapSelection s = selection();
     const std::string title = "Transferências bancárias";
     try {
-        const SalaryTransferOrder order = LoadSalaryTransferOrder(dm_.dbFirma(), dm_.dbComum(), id_.SystemFolder,
-                                                                  dm_.CurrentCompanyCode, s.date, s.code,
-                                                                  FromQDate(DataExecucao->date()));
+        const SalaryTransferOrder order =
+            LoadSalaryTransferOrder(dm_.dbFirma(), dm_.dbComum(), id_.SystemFolder, dm_.CurrentCompanyCode, s.date,
+                                    s.code, FromQDate(DataExecucao->date()));
         ReleaseMapData(dm_.dbFirma());
         const std::filesystem::path file = std::filesystem::path(PastaSepa->text().toStdString()) /
                                            SalaryTransferFileName(dm_.CurrentCompanyCode, s.date, s.code);
         const SalaryTransferOutcome out = WriteSalaryTransferFile(order, file);
         if (!out.ok) {
             std::string text = "O ficheiro de transferências não foi criado:";
-            for (const auto& p : out.problems) text += "\r\n" + p;
+            for (const auto& p : out.problems)
+                text += "\r\n" + p;
             text += "\r\n\r\nCorrija os dados e volte a criar o ficheiro.";
             ShowDialog(text, DialogKind::Error, Ok, title);
             return;
         }
         NomeFicheiroSepa->setText(q(file.filename().string()));
-        ShowDialog(fmt::format("Ficheiro de transferências criado:\r\n{}\r\n\r\n{} transferência(s), total {} €.", file.string(),
-                               out.payments, FormatAmount(out.total.toDouble(), 2)),
+        ShowDialog(fmt::format("Ficheiro de transferências criado:\r\n{}\r\n\r\n{} transferência(s), total {} €.",
+                               file.string(), out.payments, FormatAmount(out.total.toDouble(), 2)),
                    DialogKind::Information, Ok, title);
     } catch (const std::exception& e) {
         if (dm_.companyOpen()) ReleaseMapData(dm_.dbFirma());

@@ -49,7 +49,8 @@ const std::vector<MapWindowSpec>& MapWindowSpecs();
 class MapSelectionWindow : public QDialog {
     Q_OBJECT
 public:
-    MapSelectionWindow(ProgramIdentity& id, store::DataModule& dm, const MapWindowSpec& spec, QWidget* parent = nullptr);
+    MapSelectionWindow(ProgramIdentity& id, store::DataModule& dm, const MapWindowSpec& spec,
+                       QWidget* parent = nullptr);
 
     QDateEdit* DataInicio = nullptr;
     QDateEdit* DataFim = nullptr;

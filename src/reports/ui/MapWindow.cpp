@@ -21,12 +21,12 @@
 
 #include <fstream>
 
-#include "base/ui/ProgressWindow.h"
-#include "reports/render/ReportRenderer.h"
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/SafeOutput.h"
 #include "base/UserError.h"
+#include "base/ui/ProgressWindow.h"
+#include "reports/render/ReportRenderer.h"
 
 namespace tavernix::reports::ui {
 
@@ -35,10 +35,15 @@ namespace {
 bool developerMode = qEnvironmentVariableIntValue("TAVERNIX_DEVELOPER") == 1;
 MapPresenter presenter;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
-void ExportWith(QWidget* parent, const QString& filter, const QString& suffix, const std::function<void(const std::string&)>& write) {
+void ExportWith(QWidget* parent, const QString& filter, const QString& suffix,
+                const std::function<void(const std::string&)>& write) {
     QString file = QFileDialog::getSaveFileName(parent, QStringLiteral("Exportar"), QString(), filter);
     if (file.isEmpty()) return;
     if (!file.endsWith(suffix, Qt::CaseInsensitive)) file += suffix;
@@ -48,7 +53,8 @@ void ExportWith(QWidget* parent, const QString& filter, const QString& suffix, c
     } catch (const WorkCancelled&) {
         QFile::remove(file); // stopped by the user: no half-written file is left behind
     } catch (const std::exception& e) {
-        ShowDialog(std::string("ERRO NA EXPORTAÇÃO\r\n\r\nNão use este ficheiro !!!\r\n\r\n") + e.what(), DialogKind::Error, Ok);
+        ShowDialog(std::string("ERRO NA EXPORTAÇÃO\r\n\r\nNão use este ficheiro !!!\r\n\r\n") + e.what(),
+                   DialogKind::Error, Ok);
     }
 }
 
@@ -60,19 +66,21 @@ void AddExports(QPrintPreviewDialog& dialog, const render::RenderedReport& repor
     bar->addAction(QStringLiteral("PDF"), parent, [&report, parent] {
         ExportWith(parent, QStringLiteral("PDF (*.pdf)"), QStringLiteral(".pdf"), [&](const std::string& f) {
             tavernix::ui::ProgressWindow progress(parent);
-            if (!report.writePdf(f, {}, progress)) throw UserError("Não foi possível escrever o ficheiro \"" + f + "\".");
+            if (!report.writePdf(f, {}, progress))
+                throw UserError("Não foi possível escrever o ficheiro \"" + f + "\".");
         });
     });
     bar->addAction(QStringLiteral("HTML"), parent, [&report, parent] {
-        ExportWith(parent, QStringLiteral("HTML (*.html)"), QStringLiteral(".html"), [&](const std::string& f) {
-            WriteFileSafely(f, report.html());
-        });
+        ExportWith(parent, QStringLiteral("HTML (*.html)"), QStringLiteral(".html"),
+                   [&](const std::string& f) { WriteFileSafely(f, report.html()); });
     });
     bar->addAction(QStringLiteral("CSV"), parent, [&rows, parent] {
-        ExportWith(parent, QStringLiteral("CSV (*.csv)"), QStringLiteral(".csv"), [&](const std::string& f) { ExportCsv(rows, f); });
+        ExportWith(parent, QStringLiteral("CSV (*.csv)"), QStringLiteral(".csv"),
+                   [&](const std::string& f) { ExportCsv(rows, f); });
     });
     bar->addAction(QStringLiteral("XLSX"), parent, [&rows, parent] {
-        ExportWith(parent, QStringLiteral("Excel (*.xlsx)"), QStringLiteral(".xlsx"), [&](const std::string& f) { ExportXlsx(rows, f); });
+        ExportWith(parent, QStringLiteral("Excel (*.xlsx)"), QStringLiteral(".xlsx"),
+                   [&](const std::string& f) { ExportXlsx(rows, f); });
     });
     bar->addAction(QStringLiteral("PNG"), parent, [&report, parent] {
         ExportWith(parent, QStringLiteral("Imagem PNG (*.png)"), QStringLiteral(".png"), [&](const std::string& f) {
@@ -94,11 +102,18 @@ void AddExports(QPrintPreviewDialog& dialog, const render::RenderedReport& repor
 
 } // namespace
 
-bool DeveloperMode() { return developerMode; }
-void SetDeveloperMode(bool on) { developerMode = on; }
-void SetMapPresenter(MapPresenter p) { presenter = std::move(p); }
+bool DeveloperMode() {
+    return developerMode;
+}
+void SetDeveloperMode(bool on) {
+    developerMode = on;
+}
+void SetMapPresenter(MapPresenter p) {
+    presenter = std::move(p);
+}
 
-void ShowMap(ProgramIdentity& id, const PreparedMap& map, const render::RenderedReport* report, const Dataset& rows, QWidget* parent) {
+void ShowMap(ProgramIdentity& id, const PreparedMap& map, const render::RenderedReport* report, const Dataset& rows,
+             QWidget* parent) {
     if (presenter) {
         presenter(map, report, rows);
     } else if (DeveloperOptions().editMap) {
@@ -124,18 +139,21 @@ void ShowMap(ProgramIdentity& id, const PreparedMap& map, const render::Rendered
     if (auto* main = QApplication::activeWindow()) main->activateWindow();
 }
 
-void ShowMapResults(const std::string& caption, const Dataset& rows, const std::string& sqlText, bool modal, QWidget* parent) {
+void ShowMapResults(const std::string& caption, const Dataset& rows, const std::string& sqlText, bool modal,
+                    QWidget* parent) {
     if (!DeveloperMode()) return;
     auto* window = new QDialog(parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(Q(caption));
     auto* layout = new QVBoxLayout(window);
     auto* grid = new QTableWidget(int(rows.rows.size()), int(rows.columns.size()), window);
-    for (int c = 0; c < int(rows.columns.size()); ++c) grid->setHorizontalHeaderItem(c, new QTableWidgetItem(Q(rows.columns[std::size_t(c)])));
+    for (int c = 0; c < int(rows.columns.size()); ++c)
+        grid->setHorizontalHeaderItem(c, new QTableWidgetItem(Q(rows.columns[std::size_t(c)])));
     for (int r = 0; r < int(rows.rows.size()); ++r)
         for (int c = 0; c < int(rows.rows[std::size_t(r)].size()); ++c) {
             const auto& cell = rows.rows[std::size_t(r)][std::size_t(c)];
-            const QString text = std::holds_alternative<double>(cell) ? QString::number(std::get<double>(cell)) : Q(std::get<std::string>(cell));
+            const QString text = std::holds_alternative<double>(cell) ? QString::number(std::get<double>(cell))
+                                                                      : Q(std::get<std::string>(cell));
             grid->setItem(r, c, new QTableWidgetItem(text));
         }
     auto* memo = new QPlainTextEdit(Q(sqlText), window);
@@ -143,7 +161,8 @@ void ShowMapResults(const std::string& caption, const Dataset& rows, const std::
     memo->setMaximumHeight(160);
     layout->addWidget(grid);
     layout->addWidget(memo);
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1280, 800);
     window->setGeometry(screen.left(), screen.top(), 1278, std::min(700, screen.height()));
     if (modal)
         window->exec();

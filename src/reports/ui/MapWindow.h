@@ -28,7 +28,8 @@ void SetDeveloperMode(bool on);
 
 // Shows the prepared map: the template in the system editor with "Editar Mapa", otherwise
 // the modal preview. Afterwards the program folder is current again.
-void ShowMap(ProgramIdentity& id, const PreparedMap& map, const render::RenderedReport* report, const Dataset& rows, QWidget* parent);
+void ShowMap(ProgramIdentity& id, const PreparedMap& map, const render::RenderedReport* report, const Dataset& rows,
+             QWidget* parent);
 
 // The developer's grid of the map's rows with the SQL text that selected them. Nothing
 // outside developer mode.

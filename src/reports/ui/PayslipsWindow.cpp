@@ -12,15 +12,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/Dialogs.h"
+#include "base/Helpers.h"
+#include "base/Identity.h"
+#include "base/SettingsKeys.h"
+#include "base/ui/BusyWindow.h"
 #include "base/ui/ProgressWindow.h"
 #include "reports/render/ReportRenderer.h"
 #include "reports/ui/MapWindow.h"
 #include "reports/ui/ReportStyleMenu.h"
-#include "base/Dialogs.h"
-#include "base/ui/BusyWindow.h"
-#include "base/Helpers.h"
-#include "base/Identity.h"
-#include "base/SettingsKeys.h"
 #include "store/DataModule.h"
 #include "store/ScriptRunner.h"
 
@@ -29,11 +29,16 @@ namespace tavernix::reports::ui {
 using namespace keys;
 
 namespace {
-QDate ToQDate(const Date& d) { return d.isNull() ? QDate::currentDate() : QDate(d.year(), d.month(), d.day()); }
-Date FromQDate(const QDate& d) { return Date(d.year(), d.month(), d.day()); }
+QDate ToQDate(const Date& d) {
+    return d.isNull() ? QDate::currentDate() : QDate(d.year(), d.month(), d.day());
+}
+Date FromQDate(const QDate& d) {
+    return Date(d.year(), d.month(), d.day());
+}
 } // namespace
 
-PayslipsWindow::PayslipsWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent) : QDialog(parent), id_(id), dm_(dm) {
+PayslipsWindow::PayslipsWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
+    : QDialog(parent), id_(id), dm_(dm) {
     setWindowTitle(QStringLiteral("Emissão de Recibos"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -162,10 +167,11 @@ void PayslipsWindow::RzBitBtnImprimirClick() {
         switch (PrepareMap(id_.SystemFolder, batch.templateName, false, id_.ReportStyle, batch.variables, map)) {
         case PrepareOutcome::ShowResults:
             endBusy();
-            ShowMapResults("cs99 - " + batch.templateName, rows, store::ReadScriptFile(id_.SystemFolder / "SQL" / "Recibos.SQL"),
-                           false, this);
+            ShowMapResults("cs99 - " + batch.templateName, rows,
+                           store::ReadScriptFile(id_.SystemFolder / "SQL" / "Recibos.SQL"), false, this);
             break;
-        case PrepareOutcome::Nothing: break;
+        case PrepareOutcome::Nothing:
+            break;
         case PrepareOutcome::Ready: {
             std::unique_ptr<render::RenderedReport> report;
             endBusy();

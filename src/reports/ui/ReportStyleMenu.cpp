@@ -2,14 +2,15 @@
 
 #include <QActionGroup>
 
-#include "reports/ReportFramework.h"
-#include "reports/ui/MapWindow.h"
-#include "reports/ui/MapMarginsWindow.h"
 #include "base/Identity.h"
+#include "reports/ReportFramework.h"
+#include "reports/ui/MapMarginsWindow.h"
+#include "reports/ui/MapWindow.h"
 
 namespace tavernix::reports::ui {
 
-ReportStyleMenu::ReportStyleMenu(ProgramIdentity& id, QWidget* parent) : QMenu(parent), id_(id), styles_(new QActionGroup(this)) {
+ReportStyleMenu::ReportStyleMenu(ProgramIdentity& id, QWidget* parent)
+    : QMenu(parent), id_(id), styles_(new QActionGroup(this)) {
     setToolTip(QStringLiteral("Estilo do Mapa (cores)"));
     for (int tag = 1; tag <= 4; ++tag) {
         QAction* a = addAction(QString::fromStdString(StyleCaption(tag)));
@@ -27,7 +28,8 @@ ReportStyleMenu::ReportStyleMenu(ProgramIdentity& id, QWidget* parent) : QMenu(p
     results->setData(12);
     results->setCheckable(true);
     devSeparator2_ = addSeparator();
-    for (QAction* a : {devSeparator1_, edit, results, devSeparator2_}) a->setVisible(false);
+    for (QAction* a : {devSeparator1_, edit, results, devSeparator2_})
+        a->setVisible(false);
     connect(this, &QMenu::triggered, this, [this](QAction* a) { ChooseTag(a->data().toInt()); });
     connect(this, &QMenu::aboutToShow, this, &ReportStyleMenu::PrepareToShow);
     PrepareToShow();
@@ -44,7 +46,8 @@ void ReportStyleMenu::PrepareToShow() {
     actionForTag(11)->setChecked(DeveloperOptions().editMap);
     actionForTag(12)->setChecked(DeveloperOptions().showResults);
     if (DeveloperMode() && !actionForTag(11)->isVisible())
-        for (QAction* a : {devSeparator1_, actionForTag(11), actionForTag(12), devSeparator2_}) a->setVisible(true);
+        for (QAction* a : {devSeparator1_, actionForTag(11), actionForTag(12), devSeparator2_})
+            a->setVisible(true);
 }
 
 void ReportStyleMenu::ChooseTag(int tag) {

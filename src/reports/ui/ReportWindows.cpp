@@ -1,10 +1,10 @@
 #include "reports/ui/ReportWindows.h"
 
+#include "base/Dialogs.h"
+#include "base/ui/WindowRegistry.h"
 #include "reports/ui/MapSelectionWindow.h"
 #include "reports/ui/PayslipsWindow.h"
-#include "base/Dialogs.h"
 #include "store/DataModule.h"
-#include "base/ui/WindowRegistry.h"
 
 #include <cstdlib>
 
@@ -22,7 +22,7 @@ void RegisterReportWindows(tavernix::ui::WindowRegistry& form, ProgramIdentity& 
         window.exec();
     });
     const std::pair<const char*, const char*> maps[] = {
-        {"FolhaVencimentos", "TFormMapaFolhaVenc"},     {"MapaContabilidade", "TFormMapaContab"},
+        {"FolhaVencimentos", "TFormMapaFolhaVenc"},      {"MapaContabilidade", "TFormMapaContab"},
         {"TransferenciasBancarias", "TFormTransfBanco"}, {"MapaLiquidacaoIRS", "TFormMapaLiqIRS"},
         {"MapaSindicato", "TFormMapaSindicato"},         {"MapaAlteracoes", "TFormMapaAlteraMensais"},
         {"AcumuladosMensais", "TFormMapaAcumMensais"},   {"MapaFerias", "TFormMapaFerias"},

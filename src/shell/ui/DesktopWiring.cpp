@@ -2,18 +2,18 @@
 
 #include <cstdlib>
 
-#include "masterdata/ui/MasterdataWindows.h"
-#include "payroll/ui/PayrollWindows.h"
-#include "payroll/tax/IrsTables.h"
-#include "reports/ui/ReportWindows.h"
-#include "statutory/ui/ExportMessages.h"
-#include "statutory/ui/StatutoryWindows.h"
-#include "reports/ui/MapPrinting.h"
-#include "reports/ui/MapMarginsWindow.h"
-#include "shell/Commands.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
+#include "masterdata/ui/MasterdataWindows.h"
+#include "payroll/tax/IrsTables.h"
+#include "payroll/ui/PayrollWindows.h"
+#include "reports/ui/MapMarginsWindow.h"
+#include "reports/ui/MapPrinting.h"
+#include "reports/ui/ReportWindows.h"
+#include "shell/Commands.h"
 #include "shell/ui/MainWindow.h"
+#include "statutory/ui/ExportMessages.h"
+#include "statutory/ui/StatutoryWindows.h"
 #include "store/DataModule.h"
 #include "utilities/ui/UpdateCheck.h"
 #include "utilities/ui/UtilityWindows.h"
@@ -21,17 +21,18 @@
 namespace tavernix::ui {
 namespace {
 
-long long codeOf(const WindowRequest& r) { return std::atoll(r.key.c_str()); }
+long long codeOf(const WindowRequest& r) {
+    return std::atoll(r.key.c_str());
+}
 
 } // namespace
 
 void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, store::DataModule& dm) {
     namespace md = masterdata::ui;
     form.setTaxTableChoice([&id, &main, &dm](int year, int zone, int semester) {
-        const auto result = payroll::SelectTaxTable({year, zone, semester}, id.settings(), main, id.SystemFolder,
-                                                    [&dm](const std::filesystem::path& script) {
-                                                        payroll::RunTaxScript(dm.dbComum(), script);
-                                                    });
+        const auto result = payroll::SelectTaxTable(
+            {year, zone, semester}, id.settings(), main, id.SystemFolder,
+            [&dm](const std::filesystem::path& script) { payroll::RunTaxScript(dm.dbComum(), script); });
         return result.closeWindow();
     });
     form.commonDatabase = [&dm]() -> store::Database* { return dm.commonOpen() ? &dm.dbComum() : nullptr; };
@@ -41,7 +42,8 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
     form.registerWindow("Firma", [&](QWidget& f, const WindowRequest& r) { md::ShowCompanyWindow(&f, id, dm, r.key); });
     form.registerWindow("ApagarFirma",
                         [&](QWidget& f, const WindowRequest& r) { md::ShowDeleteCompanyWindow(&f, id, dm, r.key); });
-    form.registerWindow("NovoFuncionario", [&](QWidget& f, const WindowRequest&) { md::ShowNewEmployeeWindow(&f, id, dm); });
+    form.registerWindow("NovoFuncionario",
+                        [&](QWidget& f, const WindowRequest&) { md::ShowNewEmployeeWindow(&f, id, dm); });
     form.registerWindow("Funcionario", [&](QWidget& f, const WindowRequest& r) {
         md::ShowEmployeeWindow(&f, id, dm, static_cast<int>(codeOf(r)));
     });
@@ -59,7 +61,8 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
                 if (!r.insertMode) {
                     const auto bar = r.key.find('|');
                     if (bar == std::string::npos) return;
-                    key = std::make_pair(std::atoi(r.key.substr(0, bar).c_str()), std::atof(r.key.substr(bar + 1).c_str()));
+                    key = std::make_pair(std::atoi(r.key.substr(0, bar).c_str()),
+                                         std::atof(r.key.substr(bar + 1).c_str()));
                 }
                 md::ShowIrsRowWindow(&f, id, dm, key);
             });
@@ -67,14 +70,17 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         }
         form.registerWindow("Editor" + std::to_string(page), [&, page, table](QWidget& f, const WindowRequest& r) {
             const std::optional<long long> code = r.insertMode ? std::nullopt : std::optional(codeOf(r));
-            if (page == 3) md::ShowItemWindow(&f, id, dm, code);
-            else md::ShowReferenceTableWindow(&f, id, dm, table, code);
+            if (page == 3)
+                md::ShowItemWindow(&f, id, dm, code);
+            else
+                md::ShowReferenceTableWindow(&f, id, dm, table, code);
         });
         form.registerWindow("Apagar" + std::to_string(page), [&, table](QWidget& f, const WindowRequest& r) {
             md::DeleteReferenceTableRow(&f, id, dm, table, codeOf(r));
         });
     }
-    form.registerWindow("EditorGrupos", [&](QWidget& f, const WindowRequest& r) { md::ShowGroupWindow(&f, id, dm, codeOf(r)); });
+    form.registerWindow("EditorGrupos",
+                        [&](QWidget& f, const WindowRequest& r) { md::ShowGroupWindow(&f, id, dm, codeOf(r)); });
 
     form.registerWindow("MargensMapas", [&](QWidget& f, const WindowRequest&) {
         reports::ui::MapMarginsWindow window(id, &f);

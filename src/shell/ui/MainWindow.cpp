@@ -6,10 +6,10 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -41,17 +41,17 @@
 #include <QVBoxLayout>
 
 #include "base/Dialogs.h"
-#include "shell/GridExport.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
-#include "shell/SignIn.h"
 #include "base/UserError.h"
-#include "shell/ui/RowTableModel.h"
-#include "shell/ui/SplashWindow.h"
-#include "shell/ui/SettingsWindow.h"
-#include "shell/ui/UsersWindow.h"
-#include "shell/ui/Themes.h"
+#include "shell/GridExport.h"
+#include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/Themes.h"
+#include "shell/ui/UsersWindow.h"
 
 namespace tavernix::ui {
 
@@ -62,7 +62,8 @@ QUrl HelpPageUrl(const ProgramIdentity& id, const std::string& topic) {
     return QUrl::fromLocalFile(QString::fromStdString(page.string()));
 }
 
-MainWindow::MainWindow(ProgramIdentity& id, MainSettings& main, QWidget* parent) : QMainWindow(parent), id_(id), main_(main) {
+MainWindow::MainWindow(ProgramIdentity& id, MainSettings& main, QWidget* parent)
+    : QMainWindow(parent), id_(id), main_(main) {
     setObjectName("Form1");
     setWindowTitle(q(id_.DisplayName));
     openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/MainSettings.h"
 #include "base/ui/WindowRegistry.h"
 #include "shell/Commands.h"
-#include "base/MainSettings.h"
 #include "shell/ProgramConfig.h"
 #include "shell/ShellData.h"
 
@@ -40,7 +40,7 @@ namespace store {
 class Database;
 }
 class ProgramIdentity;
-}
+} // namespace tavernix
 
 namespace tavernix::ui {
 

@@ -6,10 +6,10 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -41,17 +41,17 @@
 #include <QVBoxLayout>
 
 #include "base/Dialogs.h"
-#include "shell/GridExport.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
-#include "shell/SignIn.h"
 #include "base/UserError.h"
-#include "shell/ui/RowTableModel.h"
-#include "shell/ui/SplashWindow.h"
-#include "shell/ui/SettingsWindow.h"
-#include "shell/ui/UsersWindow.h"
-#include "shell/ui/Themes.h"
+#include "shell/GridExport.h"
+#include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/Themes.h"
+#include "shell/ui/UsersWindow.h"
 
 namespace tavernix::ui {
 
@@ -75,9 +75,11 @@ void MainWindow::buildMenus() {
     command(files, "Sair do programa", 9999, QKeySequence("Ctrl+X"));
 
     QMenu* tables = bar->addMenu("&Tabelas");
-    for (int n : {103, 104, 105, 106, 107, 108, 109}) command(tables, q(shell::FindCommand(n)->caption), n);
+    for (int n : {103, 104, 105, 106, 107, 108, 109})
+        command(tables, q(shell::FindCommand(n)->caption), n);
     tables->addSeparator();
-    for (int n = 110; n <= 117; ++n) command(tables, q(shell::FindCommand(n)->caption), n);
+    for (int n = 110; n <= 117; ++n)
+        command(tables, q(shell::FindCommand(n)->caption), n);
     tables->addSeparator();
     command(tables, "Grupos de Abonos e Faltas", 118);
 
@@ -91,9 +93,11 @@ void MainWindow::buildMenus() {
     command(processingMenu_, "Declaração anual de rendimentos", 121);
 
     QMenu* maps = bar->addMenu("&Mapas");
-    for (int n : {390, 303, 304, 301, 302, 305}) command(maps, q(shell::FindCommand(n)->caption), n);
+    for (int n : {390, 303, 304, 301, 302, 305})
+        command(maps, q(shell::FindCommand(n)->caption), n);
     maps->addSeparator();
-    for (int n : {306, 308, 310, 311, 312, 313, 309, 360}) command(maps, q(shell::FindCommand(n)->caption), n);
+    for (int n : {306, 308, 310, 311, 312, 313, 309, 360})
+        command(maps, q(shell::FindCommand(n)->caption), n);
     command(maps, "Sobretaxa 3,5% 2013", 370)->setVisible(false);
 
     QMenu* utils = bar->addMenu("&Utilitários");
@@ -108,7 +112,8 @@ void MainWindow::buildMenus() {
     viewActions_[541] = command(view, "Menu Lateral", 541);
     viewActions_[542] = command(view, "Barra de titulos", 542);
     viewActions_[543] = command(view, "Barras de ferramentas", 543);
-    for (int n : {541, 542, 543}) viewActions_[n]->setCheckable(true);
+    for (int n : {541, 542, 543})
+        viewActions_[n]->setCheckable(true);
     viewActions_[542]->setEnabled(false);
     viewActions_[543]->setEnabled(false);
     view->addSeparator();
@@ -125,8 +130,8 @@ void MainWindow::buildMenus() {
         connect(a, &QAction::triggered, this, [this, n] { ApplyTheme(n); });
     }
     QMenu* reports = utils->addMenu("Configurar mapas");
-    const std::pair<const char*, int> styles[] = {{"Estilo Azul (normal)", 1}, {"Estilo Cinzento", 2},
-                                                  {"Estilo Monocromático", 3}, {"Estilo Cores Vivas", 4}};
+    const std::pair<const char*, int> styles[] = {
+        {"Estilo Azul (normal)", 1}, {"Estilo Cinzento", 2}, {"Estilo Monocromático", 3}, {"Estilo Cores Vivas", 4}};
     auto* styleGroup = new QActionGroup(this);
     for (auto [caption, n] : styles) {
         QAction* a = reports->addAction(q(caption));
@@ -139,11 +144,13 @@ void MainWindow::buildMenus() {
     }
     connect(reports, &QMenu::aboutToShow, this, [this, styleGroup] {
         const auto actions = styleGroup->actions();
-        for (int i = 0; i < actions.size(); ++i) actions[i]->setChecked(id_.ReportStyle == i + 1);
+        for (int i = 0; i < actions.size(); ++i)
+            actions[i]->setChecked(id_.ReportStyle == i + 1);
     });
     reports->addSeparator();
     QAction* margins = reports->addAction("Configurar margens");
-    connect(margins, &QAction::triggered, this, [this] { openWindow("MargensMapas", currentPage(), false, {}, false); });
+    connect(margins, &QAction::triggered, this,
+            [this] { openWindow("MargensMapas", currentPage(), false, {}, false); });
 
     QMenu* help = bar->addMenu("&Ajuda");
     command(help, "Instruções do programa", 610, QKeySequence(Qt::Key_F1));
@@ -211,7 +218,8 @@ void MainWindow::buildSideMenu() {
             inner->setContentsMargins(2, 2, 2, 2);
             auto* list = new QListWidget(box);
             list->setObjectName(QString("Grupo%1").arg(group.number));
-            for (const auto& item : group.items) list->addItem(QString(q(item.caption)).remove('&'));
+            for (const auto& item : group.items)
+                list->addItem(QString(q(item.caption)).remove('&'));
             list->setFixedHeight(list->sizeHintForRow(0) * static_cast<int>(group.items.size()) + 6);
             list->setFrameShape(QFrame::NoFrame);
             inner->addWidget(list);
@@ -279,7 +287,8 @@ QWidget* MainWindow::buildSmallToolbar(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bar);
     layout->addStretch();
-    auto* helpButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), "Instruções           F1", row);
+    auto* helpButton =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), "Instruções           F1", row);
     helpButton->setFocusPolicy(Qt::NoFocus);
     connect(helpButton, &QPushButton::clicked, this, [this] { openHelp(currentPage() == 22 ? 422 : 610); });
     auto* exitButton =
@@ -319,7 +328,8 @@ MainWindow::ListPage& MainWindow::makeListPage(int page, const std::vector<QStri
     lp->grid->setSortingEnabled(true);
     lp->grid->setContextMenuPolicy(Qt::CustomContextMenu);
     lp->grid->installEventFilter(this);
-    connect(lp->grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this, page] { updateTotals(page); });
+    connect(lp->grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this, page] { updateTotals(page); });
     connect(lp->grid, &QTableView::doubleClicked, this, [this, page] { gridActivated(page); });
     connect(lp->grid, &QWidget::customContextMenuRequested, this,
             [this, page](const QPoint& pos) { showGridMenu(page, pos); });
@@ -394,8 +404,8 @@ void MainWindow::buildPages() {
         } else if (p == 2) {
             w = makeListPage(2, {"&Editar / Ver", "&Novo Funcionário", "Apagar  Funcionário", "Imprimir"}).widget;
         } else if (p == 20) {
-            auto& lp = makeListPage(20, {"Processamento Automatico", "Processamento Manual", "Processamentos efectuados",
-                                         "Ficha do Funcionário", "Ajuda"});
+            auto& lp = makeListPage(20, {"Processamento Automatico", "Processamento Manual",
+                                         "Processamentos efectuados", "Ficha do Funcionário", "Ajuda"});
             w = lp.widget;
         } else if (p == 21) {
             auto& lp = makeListPage(21, {"&Ver / Editar", "Limpar", "&Recalcular", "Individual", "Colectiva", "Ajuda"});

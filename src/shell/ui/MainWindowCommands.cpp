@@ -7,10 +7,10 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -42,17 +42,17 @@
 #include <QVBoxLayout>
 
 #include "base/Dialogs.h"
-#include "shell/GridExport.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
-#include "shell/SignIn.h"
 #include "base/UserError.h"
-#include "shell/ui/RowTableModel.h"
-#include "shell/ui/SplashWindow.h"
-#include "shell/ui/SettingsWindow.h"
-#include "shell/ui/UsersWindow.h"
-#include "shell/ui/Themes.h"
+#include "shell/GridExport.h"
+#include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/Themes.h"
+#include "shell/ui/UsersWindow.h"
 
 namespace tavernix::ui {
 
@@ -81,9 +81,15 @@ void MainWindow::ExecuteOption(int number, int item) {
         openWindow(c->window, currentPage(), false, q(c->title), true);
         if (c->thenPage >= 0) ShowPage(c->thenPage);
         break;
-    case A::Redirect: ExecuteOption(c->target); break;
-    case A::Help: openHelp(c->target); break;
-    case A::Web: openUrl(QUrl(q(shell::WebAddressFor(id_.settings(), c->webKey)))); break;
+    case A::Redirect:
+        ExecuteOption(c->target);
+        break;
+    case A::Help:
+        openHelp(c->target);
+        break;
+    case A::Web:
+        openUrl(QUrl(q(shell::WebAddressFor(id_.settings(), c->webKey))));
+        break;
     case A::ToggleSideMenu:
         id_.ShowSideMenu = !id_.ShowSideMenu;
         ApplyViewOptions();
@@ -129,29 +135,39 @@ void MainWindow::ExecuteOption(int number, int item) {
         statusItems_[2194]->setChecked(sideDock_->isHidden());
         break;
     case A::FullScreen:
-        if (isMaximized()) showNormal();
-        else showMaximized();
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
         break;
-    case A::ChangeUser: signInAgain(false); break;
-    case A::ChangeWorkDate: signInAgain(true); break;
+    case A::ChangeUser:
+        signInAgain(false);
+        break;
+    case A::ChangeWorkDate:
+        signInAgain(true);
+        break;
     case A::Calculator:
 #ifdef Q_OS_WIN
         startProgram("calc.exe");
 #else
-        {
-            bool started = false;
-            for (const char* program : {"gnome-calculator", "kcalc", "galculator", "xcalc"})
-                if (!QStandardPaths::findExecutable(program).isEmpty()) {
-                    startProgram(program);
-                    started = true;
-                    break;
-                }
-            if (!started) ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, shell::UnavailableTitle(number));
-        }
+    {
+        bool started = false;
+        for (const char* program : {"gnome-calculator", "kcalc", "galculator", "xcalc"})
+            if (!QStandardPaths::findExecutable(program).isEmpty()) {
+                startProgram(program);
+                started = true;
+                break;
+            }
+        if (!started) ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, shell::UnavailableTitle(number));
+    }
 #endif
         break;
-    case A::Exit: close(); break;
-    case A::SideGroup: sideItemChosen(number, item); break;
+    case A::Exit:
+        close();
+        break;
+    case A::SideGroup:
+        sideItemChosen(number, item);
+        break;
     }
 }
 

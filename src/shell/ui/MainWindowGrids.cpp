@@ -6,10 +6,10 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -41,18 +41,18 @@
 #include <QVBoxLayout>
 
 #include "base/Dialogs.h"
-#include "base/ui/ProgressWindow.h"
-#include "shell/GridExport.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
-#include "shell/SignIn.h"
 #include "base/UserError.h"
-#include "shell/ui/RowTableModel.h"
-#include "shell/ui/SplashWindow.h"
-#include "shell/ui/SettingsWindow.h"
-#include "shell/ui/UsersWindow.h"
-#include "shell/ui/Themes.h"
+#include "base/ui/ProgressWindow.h"
+#include "shell/GridExport.h"
+#include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/Themes.h"
+#include "shell/ui/UsersWindow.h"
 
 namespace tavernix::ui {
 
@@ -64,8 +64,8 @@ shell::GridContent gridContent(const RowTableModel& model, const QTableView& gri
     shell::GridContent g;
     for (const auto& c : model.data().columns) {
         g.headers.push_back(c.label);
-        g.kinds.push_back(c.amount ? shell::GridCellKind::Amount
-                          : c.date ? shell::GridCellKind::Date
+        g.kinds.push_back(c.amount    ? shell::GridCellKind::Amount
+                          : c.date    ? shell::GridCellKind::Date
                           : c.numeric ? shell::GridCellKind::Number
                                       : shell::GridCellKind::Text);
     }
@@ -73,7 +73,8 @@ shell::GridContent gridContent(const RowTableModel& model, const QTableView& gri
     for (int r = 0; r < model.rowCount(); ++r) {
         if (selectionOnly) {
             bool in = false;
-            for (const auto& i : selected) in = in || i.row() == r;
+            for (const auto& i : selected)
+                in = in || i.row() == r;
             if (!in) continue;
         }
         g.rows.push_back(model.row(r)->cells);
@@ -121,7 +122,8 @@ void MainWindow::showGridMenu(int page, const QPoint& pos) {
         QString text;
         for (const auto& r : g.rows) {
             QStringList cells;
-            for (const auto& c : r) cells << q(c);
+            for (const auto& c : r)
+                cells << q(c);
             text += cells.join('\t') + '\n';
         }
         QGuiApplication::clipboard()->setText(text);
@@ -130,7 +132,8 @@ void MainWindow::showGridMenu(int page, const QPoint& pos) {
     } else if (chosen == saveSel || chosen == saveAll) {
         QStringList filters = q(shell::GridExportFilter()).split('|');
         QStringList qtFilters;
-        for (int i = 0; i + 1 < filters.size(); i += 2) qtFilters << filters[i];
+        for (int i = 0; i + 1 < filters.size(); i += 2)
+            qtFilters << filters[i];
         QString selected = qtFilters.first();
         const QString start = QDir(q(id_.DocumentsFolder.string())).filePath("Ficheiro1");
         const QString file = QFileDialog::getSaveFileName(this, chosen->text(), start, qtFilters.join(";;"), &selected);
@@ -155,11 +158,13 @@ void MainWindow::PrintCurrentGrid(QPrinter* target) {
     }
     QString html = "<html><body><h3 align=\"center\">" + PrintTitle.toHtmlEscaped() +
                    "</h3><p>&nbsp;</p><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr>";
-    for (const auto& c : lp.model->data().columns) html += "<th>" + q(c.label).toHtmlEscaped() + "</th>";
+    for (const auto& c : lp.model->data().columns)
+        html += "<th>" + q(c.label).toHtmlEscaped() + "</th>";
     html += "</tr>";
     for (const auto& r : lp.model->data().rows) {
         html += r.inactive ? "<tr style=\"color:#a0a0a0; font-style:italic\">" : "<tr>";
-        for (const auto& c : r.cells) html += "<td>" + q(c).toHtmlEscaped() + "</td>";
+        for (const auto& c : r.cells)
+            html += "<td>" + q(c).toHtmlEscaped() + "</td>";
         html += "</tr>";
     }
     html += "</table><p>" + lp.footer->text().toHtmlEscaped() + "</p></body></html>";

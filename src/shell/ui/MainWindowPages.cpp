@@ -6,10 +6,10 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -41,39 +41,61 @@
 #include <QVBoxLayout>
 
 #include "base/Dialogs.h"
-#include "shell/GridExport.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
-#include "shell/SignIn.h"
 #include "base/UserError.h"
-#include "shell/ui/RowTableModel.h"
-#include "shell/ui/SplashWindow.h"
-#include "shell/ui/SettingsWindow.h"
-#include "shell/ui/UsersWindow.h"
-#include "shell/ui/Themes.h"
+#include "shell/GridExport.h"
+#include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/Themes.h"
+#include "shell/ui/UsersWindow.h"
 
 namespace tavernix::ui {
 
 // ---------------------------------------------------------------------------- pages
 
-int MainWindow::currentPage() const { return stack_->currentIndex(); }
-QString MainWindow::pageTitle() const { return titleLabel_->text(); }
-QTableView* MainWindow::grid(int page) const { return lists_.count(page) ? lists_.at(page)->grid : nullptr; }
-RowTableModel* MainWindow::model(int page) const { return lists_.count(page) ? lists_.at(page)->model : nullptr; }
-QLabel* MainWindow::footer(int page) const { return lists_.count(page) ? lists_.at(page)->footer : nullptr; }
-QLabel* MainWindow::totals(int page) const { return lists_.count(page) ? lists_.at(page)->totals : nullptr; }
+int MainWindow::currentPage() const {
+    return stack_->currentIndex();
+}
+QString MainWindow::pageTitle() const {
+    return titleLabel_->text();
+}
+QTableView* MainWindow::grid(int page) const {
+    return lists_.count(page) ? lists_.at(page)->grid : nullptr;
+}
+RowTableModel* MainWindow::model(int page) const {
+    return lists_.count(page) ? lists_.at(page)->model : nullptr;
+}
+QLabel* MainWindow::footer(int page) const {
+    return lists_.count(page) ? lists_.at(page)->footer : nullptr;
+}
+QLabel* MainWindow::totals(int page) const {
+    return lists_.count(page) ? lists_.at(page)->totals : nullptr;
+}
 QPushButton* MainWindow::pageButton(int page, const QString& caption) const {
     if (!lists_.count(page)) return nullptr;
     auto& b = lists_.at(page)->buttons;
     auto it = b.find(caption);
     return it == b.end() ? nullptr : it->second;
 }
-QToolButton* MainWindow::statusItem(int n) const { return statusItems_.count(n) ? statusItems_.at(n) : nullptr; }
-QAction* MainWindow::themeAction(int n) const { return themeActions_.count(n) ? themeActions_.at(n) : nullptr; }
-QAction* MainWindow::viewAction(int n) const { return viewActions_.count(n) ? viewActions_.at(n) : nullptr; }
-QListWidget* MainWindow::sideGroupList(int g) const { return sideLists_.count(g) ? sideLists_.at(g) : nullptr; }
-bool MainWindow::topDockVisible() const { return !toolbar_->isHidden() && !menuBar()->isHidden(); }
+QToolButton* MainWindow::statusItem(int n) const {
+    return statusItems_.count(n) ? statusItems_.at(n) : nullptr;
+}
+QAction* MainWindow::themeAction(int n) const {
+    return themeActions_.count(n) ? themeActions_.at(n) : nullptr;
+}
+QAction* MainWindow::viewAction(int n) const {
+    return viewActions_.count(n) ? viewActions_.at(n) : nullptr;
+}
+QListWidget* MainWindow::sideGroupList(int g) const {
+    return sideLists_.count(g) ? sideLists_.at(g) : nullptr;
+}
+bool MainWindow::topDockVisible() const {
+    return !toolbar_->isHidden() && !menuBar()->isHidden();
+}
 
 const shell::ListRow* MainWindow::currentRow(int page) const {
     if (!lists_.count(page)) return nullptr;
@@ -111,9 +133,11 @@ void MainWindow::ShowPage(int page) {
     PrintMarginRight = info.marginRight;
     if (page == 9 && main_.Irs2023T2) {
         // The 2023 tables change only through their scripts.
-        for (const char* b : {"&Inserir", "&Editar", "Apagar"}) lists_[9]->buttons[b]->hide();
+        for (const char* b : {"&Inserir", "&Editar", "Apagar"})
+            lists_[9]->buttons[b]->hide();
     } else if (page == 9) {
-        for (const char* b : {"&Inserir", "&Editar", "Apagar"}) lists_[9]->buttons[b]->show();
+        for (const char* b : {"&Inserir", "&Editar", "Apagar"})
+            lists_[9]->buttons[b]->show();
     }
     if (page == 19)
         for (const char* b : {"&Inserir", "&Editar", "Apagar"})
@@ -140,8 +164,10 @@ void MainWindow::RefreshPage() {
     }
     lp.footer->setText(q(shell::FooterText(page, lp.model->rowCount())));
     updateTotals(page);
-    if (lp.model->rowCount() > 0) lp.grid->resizeColumnsToContents();
-    else lp.grid->horizontalHeader()->resizeSections(QHeaderView::Interactive);
+    if (lp.model->rowCount() > 0)
+        lp.grid->resizeColumnsToContents();
+    else
+        lp.grid->horizontalHeader()->resizeSections(QHeaderView::Interactive);
     lp.grid->horizontalHeader()->setStretchLastSection(true);
     int select = 0;
     const std::string want = page == 1 && keep.empty() ? (data_ ? data_->currentCompanyCode() : "") : keep;

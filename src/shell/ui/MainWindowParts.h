@@ -28,9 +28,12 @@ struct MainWindow::ListPage {
     std::map<QString, QPushButton*> buttons;
 };
 
-
-inline QString q(const std::string& s) { return QString::fromStdString(s); }
-inline QString q(const char* s) { return QString::fromUtf8(s); }
+inline QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+inline QString q(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 // Stops repainting of a window for the life of the object.
 struct FreezeRedraw {
@@ -39,7 +42,8 @@ struct FreezeRedraw {
     QWidget* w_;
 };
 
-inline bool isTablePage(int page) { return page >= 3 && page <= 19; }
-
+inline bool isTablePage(int page) {
+    return page >= 3 && page <= 19;
+}
 
 } // namespace tavernix::ui

@@ -6,10 +6,10 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -41,17 +41,17 @@
 #include <QVBoxLayout>
 
 #include "base/Dialogs.h"
-#include "shell/GridExport.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
-#include "shell/SignIn.h"
 #include "base/UserError.h"
-#include "shell/ui/RowTableModel.h"
-#include "shell/ui/SplashWindow.h"
-#include "shell/ui/SettingsWindow.h"
-#include "shell/ui/UsersWindow.h"
-#include "shell/ui/Themes.h"
+#include "shell/GridExport.h"
+#include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/Themes.h"
+#include "shell/ui/UsersWindow.h"
 
 namespace tavernix::ui {
 
@@ -61,8 +61,8 @@ void MainWindow::BtnLoginClick() {
     if (!data_) return;
     const QDate d = workDate_->date();
     const Date chosen = d == workDate_->minimumDate() ? Date() : Date(d.year(), d.month(), d.day());
-    const auto r = shell::AttemptSignIn(*data_, id_, userName_->text().toStdString(), userKey_->text().toStdString(),
-                                        chosen);
+    const auto r =
+        shell::AttemptSignIn(*data_, id_, userName_->text().toStdString(), userKey_->text().toStdString(), chosen);
     if (!r.ok) {
         QLineEdit* focus = r.focus == shell::SignInFocus::Key ? userKey_ : userName_;
         focus->setFocus();
@@ -95,8 +95,8 @@ void MainWindow::finishSignIn() {
         ShowPage(ReturnPage);
     }
     Settings& s = id_.settings();
-    if (s.readInt(keys::SecConfig, keys::TabelaIrsAno, 2023) == 2023 && s.keyExists(keys::SecConfig, keys::TabelaIrsAno) &&
-        !s.keyExists(keys::SecConfig, keys::TabelaIrs2023v3)) {
+    if (s.readInt(keys::SecConfig, keys::TabelaIrsAno, 2023) == 2023 &&
+        s.keyExists(keys::SecConfig, keys::TabelaIrsAno) && !s.keyExists(keys::SecConfig, keys::TabelaIrs2023v3)) {
         EnterModalOption("Configuração");
         openSettingsWindow(true);
         LeaveModalOption();

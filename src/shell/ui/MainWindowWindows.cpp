@@ -6,10 +6,10 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -41,17 +41,17 @@
 #include <QVBoxLayout>
 
 #include "base/Dialogs.h"
-#include "shell/GridExport.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
-#include "shell/SignIn.h"
 #include "base/UserError.h"
-#include "shell/ui/RowTableModel.h"
-#include "shell/ui/SplashWindow.h"
-#include "shell/ui/SettingsWindow.h"
-#include "shell/ui/UsersWindow.h"
-#include "shell/ui/Themes.h"
+#include "shell/GridExport.h"
+#include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/Themes.h"
+#include "shell/ui/UsersWindow.h"
 
 namespace tavernix::ui {
 
@@ -85,8 +85,10 @@ void MainWindow::openWindow(const std::string& id, int page, bool insertMode, co
     WindowRequest request{id, page, currentRow(page) ? currentRow(page)->key : std::string(), insertMode};
     if (modal) EnterModalOption(title);
     it->second(*this, request);
-    if (modal) LeaveModalOption();
-    else RefreshPage();
+    if (modal)
+        LeaveModalOption();
+    else
+        RefreshPage();
 }
 
 void MainWindow::openRequest(QWidget& parent, const WindowRequest& request) {
@@ -110,10 +112,18 @@ void MainWindow::openHelp(int number) {
 
 void MainWindow::gridActivated(int page) {
     switch (page) {
-    case 1: SelectCompany(); break;
-    case 2: pageButtonClicked(2, "&Editar / Ver"); break;
-    case 20: pageButtonClicked(20, "Processamento Manual"); break;
-    case 21: pageButtonClicked(21, "&Ver / Editar"); break;
+    case 1:
+        SelectCompany();
+        break;
+    case 2:
+        pageButtonClicked(2, "&Editar / Ver");
+        break;
+    case 20:
+        pageButtonClicked(20, "Processamento Manual");
+        break;
+    case 21:
+        pageButtonClicked(21, "&Ver / Editar");
+        break;
     default:
         if (isTablePage(page)) tableInsertEdit(page, false);
     }
@@ -162,46 +172,73 @@ bool MainWindow::OpenCompany(std::string code) {
 void MainWindow::pageButtonClicked(int page, const QString& caption) {
     const bool empty = !lists_[page]->model->rowCount();
     auto needRow = [&](const char* window) {
-        if (empty) BeepWarning();
-        else openWindow(window, page, false, {}, false);
+        if (empty)
+            BeepWarning();
+        else
+            openWindow(window, page, false, {}, false);
     };
     if (page == 1) {
-        if (caption == "&Seleccionar") SelectCompany();
-        else if (caption == "&Editar / Ver") needRow("Firma");
-        else if (caption == "&Nova Firma") openWindow("NovaFirma", 1, true, {}, false);
-        else if (caption == "Apagar Firma") needRow("ApagarFirma");
-        else if (caption == "&Imprimir") PrintCurrentGrid();
+        if (caption == "&Seleccionar")
+            SelectCompany();
+        else if (caption == "&Editar / Ver")
+            needRow("Firma");
+        else if (caption == "&Nova Firma")
+            openWindow("NovaFirma", 1, true, {}, false);
+        else if (caption == "Apagar Firma")
+            needRow("ApagarFirma");
+        else if (caption == "&Imprimir")
+            PrintCurrentGrid();
         return;
     }
     if (page == 2) {
-        if (caption == "&Editar / Ver") needRow("Funcionario");
-        else if (caption == "&Novo Funcionário") openWindow("NovoFuncionario", 2, true, {}, false);
-        else if (caption == "Apagar  Funcionário") needRow("ApagarFuncionario");
-        else if (caption == "Imprimir") ExecuteOption(360);
+        if (caption == "&Editar / Ver")
+            needRow("Funcionario");
+        else if (caption == "&Novo Funcionário")
+            openWindow("NovoFuncionario", 2, true, {}, false);
+        else if (caption == "Apagar  Funcionário")
+            needRow("ApagarFuncionario");
+        else if (caption == "Imprimir")
+            ExecuteOption(360);
         return;
     }
     if (page == 20) {
-        if (caption == "Processamento Automatico") openWindow("ProcessamentoAutomatico", 20, false, {}, false);
-        else if (caption == "Processamento Manual") needRow("ProcessamentoManual");
-        else if (caption == "Processamentos efectuados") openWindow("ProcessamentosEfectuados", 20, false, {}, false);
-        else if (caption == "Ficha do Funcionário") needRow("Funcionario");
-        else if (caption == "Ajuda") openHelp(420);
+        if (caption == "Processamento Automatico")
+            openWindow("ProcessamentoAutomatico", 20, false, {}, false);
+        else if (caption == "Processamento Manual")
+            needRow("ProcessamentoManual");
+        else if (caption == "Processamentos efectuados")
+            openWindow("ProcessamentosEfectuados", 20, false, {}, false);
+        else if (caption == "Ficha do Funcionário")
+            needRow("Funcionario");
+        else if (caption == "Ajuda")
+            openHelp(420);
         return;
     }
     if (page == 21) {
-        if (caption == "&Ver / Editar") needRow("AcumuladosVer");
-        else if (caption == "Limpar") openWindow("AcumuladosLimpar", 21, false, {}, false);
-        else if (caption == "&Recalcular") openWindow("AcumuladosRecalcular", 21, false, {}, false);
-        else if (caption == "Individual") needRow("DeclaracaoIndividual");
-        else if (caption == "Colectiva") openWindow("DeclaracaoColectiva", 21, false, {}, false);
-        else if (caption == "Ajuda") openHelp(421);
-        else ShowDialog("Opção ainda não implementada.", DialogKind::Warning, Ok, "Informação");
+        if (caption == "&Ver / Editar")
+            needRow("AcumuladosVer");
+        else if (caption == "Limpar")
+            openWindow("AcumuladosLimpar", 21, false, {}, false);
+        else if (caption == "&Recalcular")
+            openWindow("AcumuladosRecalcular", 21, false, {}, false);
+        else if (caption == "Individual")
+            needRow("DeclaracaoIndividual");
+        else if (caption == "Colectiva")
+            openWindow("DeclaracaoColectiva", 21, false, {}, false);
+        else if (caption == "Ajuda")
+            openHelp(421);
+        else
+            ShowDialog("Opção ainda não implementada.", DialogKind::Warning, Ok, "Informação");
         return;
     }
-    if (caption == "&Inserir") tableInsertEdit(page, true);
-    else if (caption == "&Editar") tableInsertEdit(page, false);
-    else if (caption == "Apagar") tableDelete(page);
-    else if (caption == "Imprimir") PrintCurrentGrid();
+    if (caption == "&Inserir")
+        tableInsertEdit(page, true);
+    else if (caption == "&Editar")
+        tableInsertEdit(page, false);
+    else if (caption == "Apagar")
+        tableDelete(page);
+    else if (caption == "Imprimir")
+        PrintCurrentGrid();
 }
 
 void MainWindow::tableInsertEdit(int page, bool insert) {

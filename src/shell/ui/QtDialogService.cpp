@@ -12,19 +12,24 @@ struct ButtonMap {
     QMessageBox::StandardButton qt;
 };
 constexpr ButtonMap kButtons[] = {
-    {Yes, QMessageBox::Yes},         {No, QMessageBox::No},         {Ok, QMessageBox::Ok},
-    {Cancel, QMessageBox::Cancel},   {Abort, QMessageBox::Abort},   {Retry, QMessageBox::Retry},
-    {Ignore, QMessageBox::Ignore},   {All, QMessageBox::YesToAll},  {NoToAll, QMessageBox::NoToAll},
-    {YesToAll, QMessageBox::YesToAll}, {Help, QMessageBox::Help},   {Close, QMessageBox::Close},
+    {Yes, QMessageBox::Yes},           {No, QMessageBox::No},        {Ok, QMessageBox::Ok},
+    {Cancel, QMessageBox::Cancel},     {Abort, QMessageBox::Abort},  {Retry, QMessageBox::Retry},
+    {Ignore, QMessageBox::Ignore},     {All, QMessageBox::YesToAll}, {NoToAll, QMessageBox::NoToAll},
+    {YesToAll, QMessageBox::YesToAll}, {Help, QMessageBox::Help},    {Close, QMessageBox::Close},
 };
 
 QMessageBox::Icon iconOf(DialogKind kind) {
     switch (kind) {
-    case DialogKind::Error: return QMessageBox::Critical;
-    case DialogKind::Information: return QMessageBox::Information;
-    case DialogKind::Warning: return QMessageBox::Warning;
-    case DialogKind::Confirmation: return QMessageBox::Question;
-    default: return QMessageBox::NoIcon;
+    case DialogKind::Error:
+        return QMessageBox::Critical;
+    case DialogKind::Information:
+        return QMessageBox::Information;
+    case DialogKind::Warning:
+        return QMessageBox::Warning;
+    case DialogKind::Confirmation:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
@@ -32,11 +37,16 @@ QMessageBox::Icon iconOf(DialogKind kind) {
 
 const char* DefaultDialogTitle(DialogKind kind) {
     switch (kind) {
-    case DialogKind::Error: return "Erro";
-    case DialogKind::Information: return "Informação";
-    case DialogKind::Warning: return "Aviso";
-    case DialogKind::Confirmation: return "Confirmação";
-    default: return "Tavernix";
+    case DialogKind::Error:
+        return "Erro";
+    case DialogKind::Information:
+        return "Informação";
+    case DialogKind::Warning:
+        return "Aviso";
+    case DialogKind::Confirmation:
+        return "Confirmação";
+    default:
+        return "Tavernix";
     }
 }
 
@@ -62,6 +72,8 @@ DialogButton QtDialogService::show(const DialogRequest& request) {
     return def;
 }
 
-void QtDialogService::beep(BeepKind) { QApplication::beep(); }
+void QtDialogService::beep(BeepKind) {
+    QApplication::beep();
+}
 
 } // namespace tavernix::ui

@@ -54,7 +54,8 @@ QVariant RowTableModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::TextAlignmentRole:
         return col.numeric ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -99,12 +100,15 @@ void RowTableModel::sortRows() {
     const auto& col = data_.columns[c];
     std::vector<std::pair<Key, shell::ListRow>> keyed;
     keyed.reserve(data_.rows.size());
-    for (auto& r : data_.rows) keyed.emplace_back(keyOf(col, c < r.cells.size() ? r.cells[c] : std::string()), std::move(r));
+    for (auto& r : data_.rows)
+        keyed.emplace_back(keyOf(col, c < r.cells.size() ? r.cells[c] : std::string()), std::move(r));
     const bool down = sortOrder_ == Qt::DescendingOrder;
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [down](const auto& a, const auto& b) { return down ? less(b.first, a.first) : less(a.first, b.first); });
+    std::stable_sort(keyed.begin(), keyed.end(), [down](const auto& a, const auto& b) {
+        return down ? less(b.first, a.first) : less(a.first, b.first);
+    });
     data_.rows.clear();
-    for (auto& [k, r] : keyed) data_.rows.push_back(std::move(r));
+    for (auto& [k, r] : keyed)
+        data_.rows.push_back(std::move(r));
 }
 
 void RowTableModel::sort(int column, Qt::SortOrder order) {
@@ -112,7 +116,8 @@ void RowTableModel::sort(int column, Qt::SortOrder order) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::string> keys;
-    for (const auto& i : before) keys.push_back(row(i.row()) ? row(i.row())->key : std::string());
+    for (const auto& i : before)
+        keys.push_back(row(i.row()) ? row(i.row())->key : std::string());
     sortColumn_ = column;
     sortOrder_ = order;
     sortRows();
@@ -127,6 +132,8 @@ void RowTableModel::sort(int column, Qt::SortOrder order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void RowTableModel::clearSort() { sortColumn_ = -1; }
+void RowTableModel::clearSort() {
+    sortColumn_ = -1;
+}
 
 } // namespace tavernix::ui

@@ -2,18 +2,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <functional>
-#include <tuple>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QComboBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "payroll/ui/LayoffWindow.h"
@@ -25,9 +24,14 @@
 #include "base/Identity.h"
 #include "base/UserError.h"
 #include "base/ui/ScreenFit.h"
+#include "masterdata/TableAccess.h"
 #include "reports/Maps.h"
 #include "reports/render/ReportRenderer.h"
 #include "reports/ui/MapSelectionWindow.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/RowTableModel.h"
+#include "shell/ui/SettingsWindow.h"
+#include "shell/ui/SplashWindow.h"
 #include "statutory/ui/AccumulationRangeWindow.h"
 #include "statutory/ui/AnnualDeclarationWindow.h"
 #include "statutory/ui/AnnualIncomeRowWindow.h"
@@ -36,19 +40,15 @@
 #include "statutory/ui/InsuranceWindow.h"
 #include "statutory/ui/SocialSecurityWindow.h"
 #include "statutory/ui/StaffTablesWindow.h"
-#include "masterdata/TableAccess.h"
 #include "store/DataModule.h"
-#include "shell/ui/RowTableModel.h"
-#include "shell/ui/SplashWindow.h"
-#include "shell/ui/MainWindow.h"
-#include "shell/ui/SettingsWindow.h"
 #include "utilities/ui/DownloadWindow.h"
 
 namespace tavernix::ui {
 
 QString ScreenshotFileName(int page, const QString& title) {
     QString clean = title.isEmpty() ? QStringLiteral("Pagina") : title;
-    for (QChar c : QStringLiteral("/\\:*?\"<>|")) clean.replace(c, '_');
+    for (QChar c : QStringLiteral("/\\:*?\"<>|"))
+        clean.replace(c, '_');
     return QString("%1 - %2.png").arg(page, 2, 10, QChar('0')).arg(clean.simplified());
 }
 
@@ -78,8 +78,10 @@ bool saveModal(QPushButton* opener, const QDir& dir, const QString& name) {
         if (!w) return;
         PaintAndWait(100);
         shot = save(*w, dir, name);
-        if (auto* d = qobject_cast<QDialog*>(w)) d->done(QDialog::Rejected);
-        else w->close();
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->done(QDialog::Rejected);
+        else
+            w->close();
     });
     opener->click();
     return shot;
@@ -204,13 +206,16 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
     if (form.currentPage() != 1) return written;
     written += save(form, dir, ScreenshotFileName(1, form.pageTitle()));
     if (form.model(1)->rowCount() > 0)
-        written += saveModal(form.pageButton(1, QStringLiteral("&Editar / Ver")), dir, ScreenshotFileName(101, QStringLiteral("Ficha da Firma")));
+        written += saveModal(form.pageButton(1, QStringLiteral("&Editar / Ver")), dir,
+                             ScreenshotFileName(101, QStringLiteral("Ficha da Firma")));
 
     const int before = MainWindow::CompanyOpenWaitMs;
     MainWindow::CompanyOpenWaitMs = 0;
     // The company selected last, or the default company database when the list is empty.
-    if (form.model(1)->rowCount() > 0) form.SelectCompany();
-    else form.OpenCompany(form.data()->currentCompanyCode());
+    if (form.model(1)->rowCount() > 0)
+        form.SelectCompany();
+    else
+        form.OpenCompany(form.data()->currentCompanyCode());
     MainWindow::CompanyOpenWaitMs = before;
     for (int page = 2; page <= 21; ++page) {
         form.ShowPage(page);
@@ -235,7 +240,8 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
     };
     for (const auto& r : records) {
         form.ShowPage(r.page);
-        written += saveModal(form.pageButton(r.page, QString::fromUtf8(r.button)), dir, ScreenshotFileName(r.number, QString::fromUtf8(r.name)));
+        written += saveModal(form.pageButton(r.page, QString::fromUtf8(r.button)), dir,
+                             ScreenshotFileName(r.number, QString::fromUtf8(r.name)));
     }
     form.ShowPage(20);
 
@@ -328,7 +334,8 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
         sui::AnnualIncomeViewer w(dm, employee);
         shoot(w);
         const auto rows = masterdata::SelectRows(dm.dbFirma(), "rend", {{"C_FUNC", static_cast<long long>(employee)}});
-        sui::AnnualIncomeRowWindow row(dm, sui::AnnualIncomeRowWindow::Mode::View, employee, first.empty() ? "" : first.front().text("NOME"),
+        sui::AnnualIncomeRowWindow row(dm, sui::AnnualIncomeRowWindow::Mode::View, employee,
+                                       first.empty() ? "" : first.front().text("NOME"),
                                        rows.empty() ? std::nullopt : std::optional(rows.front()));
         shoot(row);
     }
@@ -371,14 +378,16 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
             reports::ReleaseMapData(dm.dbFirma());
             reports::PreparedMap map;
             reports::MapDeveloperOptions plain;
-            if (reports::PrepareMap(id.SystemFolder, def.templateName, false, id.ReportStyle, result.variables, map, plain) !=
-                reports::PrepareOutcome::Ready)
+            if (reports::PrepareMap(id.SystemFolder, def.templateName, false, id.ReportStyle, result.variables, map,
+                                    plain) != reports::PrepareOutcome::Ready)
                 continue;
             reports::render::PageSetup setup;
             setup.margins = id.ReportMargins;
-            const auto report = reports::render::RenderMapPages(map, reports::MapPages(def, result, map.templateText), setup);
+            const auto report =
+                reports::render::RenderMapPages(map, reports::MapPages(def, result, map.templateText), setup);
             if (report->pageCount() > 0 &&
-                report->pageImage(0, 60).save(dir.filePath(ScreenshotFileName(number++, "Mapa " + QString::fromStdString(def.name))), "PNG"))
+                report->pageImage(0, 60).save(
+                    dir.filePath(ScreenshotFileName(number++, "Mapa " + QString::fromStdString(def.name))), "PNG"))
                 ++written;
         } catch (const std::exception&) {
             reports::ReleaseMapData(dm.dbFirma());

@@ -17,12 +17,12 @@
 #include <QTableWidget>
 
 #include "base/Dialogs.h"
+#include "base/Identity.h"
 #include "base/MoneyText.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/LawParameters.h"
-#include "store/TaxScripts.h"
-#include "base/Identity.h"
 #include "shell/ui/UsersWindow.h"
+#include "store/TaxScripts.h"
 
 namespace tavernix::ui {
 namespace {
@@ -39,7 +39,9 @@ QGroupBox* radioGroup(QWidget* parent, const QString& title, const QStringList& 
     return box;
 }
 
-QString noteText(const char* text) { return QString::fromUtf8(text).replace('\r', '\n'); }
+QString noteText(const char* text) {
+    return QString::fromUtf8(text).replace('\r', '\n');
+}
 
 } // namespace
 
@@ -55,10 +57,9 @@ SettingsWindow::SettingsWindow(QWidget* owner, ProgramIdentity& id, MainSettings
 
     tabs_ = new QTabWidget(this);
     auto* irsPage = new QWidget;
-    auto* zoneBox = radioGroup(irsPage, " Zona de tabela de I.R.S.",
-                               {"Tabela de I.R.S. do Continente", "Tabela de I.R.S. dos Açores",
-                                "Tabela de I.R.S. da Madeira"},
-                               zone_);
+    auto* zoneBox = radioGroup(
+        irsPage, " Zona de tabela de I.R.S.",
+        {"Tabela de I.R.S. do Continente", "Tabela de I.R.S. dos Açores", "Tabela de I.R.S. da Madeira"}, zone_);
     year_ = new QSpinBox(irsPage);
     year_->setObjectName("AnoTabela");
     // The lowest value stands for "by the processing date", the choice of a new installation.
@@ -72,11 +73,12 @@ SettingsWindow::SettingsWindow(QWidget* owner, ProgramIdentity& id, MainSettings
     wage_->setDecimals(2);
     wage_->setLocale(QLocale(QLocale::Portuguese, QLocale::Portugal));
     wage_->setSuffix(" €");
-    auto* irsNote = new QLabel(noteText("Normalmente irá usar a tabela do ano corrente.\r\rSe necessitar de processar anos "
-                                        "anteriores, pode seleccionar\rtemporáriamente a tabela de outro ano. Nesse caso, "
-                                        "não se\resqueça de voltar a seleccionar a tabela correcta quando já \rnão "
-                                        "necessitar de usar a antiga."),
-                               irsPage);
+    auto* irsNote =
+        new QLabel(noteText("Normalmente irá usar a tabela do ano corrente.\r\rSe necessitar de processar anos "
+                            "anteriores, pode seleccionar\rtemporáriamente a tabela de outro ano. Nesse caso, "
+                            "não se\resqueça de voltar a seleccionar a tabela correcta quando já \rnão "
+                            "necessitar de usar a antiga."),
+                   irsPage);
     auto* yearRow = new QHBoxLayout;
     yearRow->addWidget(new QLabel("Ano da tabela de I.R.S.", irsPage));
     yearRow->addWidget(year_);
@@ -96,17 +98,17 @@ SettingsWindow::SettingsWindow(QWidget* owner, ProgramIdentity& id, MainSettings
     tabs_->addTab(irsPage, "Tabela de I.R.S.");
 
     auto* calcPage = new QWidget;
-    auto* irsBox = radioGroup(calcPage, " Arredondamento do cálculo de I.R.S.",
-                              {"Arredondamento ao Euro (para baixo) *", "Arredondamento ao Euro (mais próximo)",
-                               "Arredondamento ao Cêntimo"},
-                              irsRounding_);
-    surtaxGroup_ = radioGroup(calcPage, " Arredondamento do cálculo da sobretaxa",
-                              {"Arredondamento ao Cêntimo", "Arredondamento ao Euro (para baixo) *",
-                               "Arredondamento ao Euro (mais próximo)"},
-                              surtaxRounding_);
-    auto* subsidyBox = radioGroup(calcPage, "Cálculo dos Subsídios de Férias e Natal",
-                                  {"Sobre vencimento médio (aconselhado)", "Igual ao cálculo do vencimento base"},
-                                  subsidy_);
+    auto* irsBox = radioGroup(
+        calcPage, " Arredondamento do cálculo de I.R.S.",
+        {"Arredondamento ao Euro (para baixo) *", "Arredondamento ao Euro (mais próximo)", "Arredondamento ao Cêntimo"},
+        irsRounding_);
+    surtaxGroup_ = radioGroup(
+        calcPage, " Arredondamento do cálculo da sobretaxa",
+        {"Arredondamento ao Cêntimo", "Arredondamento ao Euro (para baixo) *", "Arredondamento ao Euro (mais próximo)"},
+        surtaxRounding_);
+    auto* subsidyBox =
+        radioGroup(calcPage, "Cálculo dos Subsídios de Férias e Natal",
+                   {"Sobre vencimento médio (aconselhado)", "Igual ao cálculo do vencimento base"}, subsidy_);
     subsidyBox->hide();
     auto* calcNote = new QLabel(noteText("* Recomendado\r\rSe alterar a forma de arredondamento, a alteração só terá "
                                          "efeito em futuros processamentos. Os processamentos já efectuados mantêm o "
@@ -147,8 +149,9 @@ SettingsWindow::SettingsWindow(QWidget* owner, ProgramIdentity& id, MainSettings
         const int r = params_->rowCount();
         params_->insertRow(r);
         for (int c = 0; c < 5; ++c)
-            params_->setItem(r, c, new QTableWidgetItem(from >= 0 && params_->item(from, c) ? params_->item(from, c)->text()
-                                                                                         : QString()));
+            params_->setItem(
+                r, c,
+                new QTableWidgetItem(from >= 0 && params_->item(from, c) ? params_->item(from, c)->text() : QString()));
         params_->item(r, 2)->setText(QString::number(QDate::currentDate().year() + 1) + "-01-01");
         params_->setCurrentCell(r, 3);
     });
@@ -235,7 +238,9 @@ bool SettingsWindow::saveParameters() {
     if (!common_) return true;
     std::vector<store::ParameterRow> rows;
     for (int r = 0; r < params_->rowCount(); ++r) {
-        auto text = [&](int c) { return params_->item(r, c) ? params_->item(r, c)->text().trimmed().toStdString() : std::string(); };
+        auto text = [&](int c) {
+            return params_->item(r, c) ? params_->item(r, c)->text().trimmed().toStdString() : std::string();
+        };
         store::ParameterRow p;
         p.CODI = text(0);
         const std::string zone = text(1);
@@ -269,15 +274,27 @@ void SettingsWindow::setZone(int zone) {
     if (auto* b = zone_->button(zone >= 0 && zone <= 2 ? zone : 0)) b->setChecked(true);
     proposeWage();
 }
-void SettingsWindow::setYear(int year) { year_->setValue(year == 0 ? year_->minimum() : year); }
+void SettingsWindow::setYear(int year) {
+    year_->setValue(year == 0 ? year_->minimum() : year);
+}
 void SettingsWindow::setSemester(int semester) {
     if (auto* b = semester_->button(semester == 1 ? 0 : 1)) b->setChecked(true);
 }
-int SettingsWindow::zone() const { return zone_->checkedId() >= 1 ? zone_->checkedId() : 0; }
-int SettingsWindow::year() const { return year_->value() == year_->minimum() ? 0 : year_->value(); }
-double SettingsWindow::minimumWage() const { return wage_->value(); }
-void SettingsWindow::setMinimumWage(double wage) { wage_->setValue(wage); }
-bool SettingsWindow::semesterVisible() const { return !semesterGroup_->isHidden(); }
+int SettingsWindow::zone() const {
+    return zone_->checkedId() >= 1 ? zone_->checkedId() : 0;
+}
+int SettingsWindow::year() const {
+    return year_->value() == year_->minimum() ? 0 : year_->value();
+}
+double SettingsWindow::minimumWage() const {
+    return wage_->value();
+}
+void SettingsWindow::setMinimumWage(double wage) {
+    wage_->setValue(wage);
+}
+bool SettingsWindow::semesterVisible() const {
+    return !semesterGroup_->isHidden();
+}
 
 void SettingsWindow::save() {
     shell::ConfigValues v;

@@ -23,7 +23,7 @@ class ProgramIdentity;
 namespace store {
 class Database;
 }
-}
+} // namespace tavernix
 
 namespace tavernix::ui {
 

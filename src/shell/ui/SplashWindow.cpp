@@ -57,9 +57,13 @@ void SplashWindow::setStatus(const QString& text) {
     status_->repaint();
 }
 
-QString SplashWindow::status() const { return status_->text(); }
+QString SplashWindow::status() const {
+    return status_->text();
+}
 
-void SplashWindow::setCloseTimer(int ms) { timer_.start(ms); }
+void SplashWindow::setCloseTimer(int ms) {
+    timer_.start(ms);
+}
 
 void SplashWindow::dropStayOnTop() {
     if (!(windowFlags() & Qt::WindowStaysOnTopHint)) return;

@@ -15,7 +15,8 @@ public:
     explicit SplashWindow(QWidget* parent = nullptr);
 
     // Shows the window with the width and texts, paints it at once.
-    void showWith(int width, const QString& programName, const QString& status = QStringLiteral("Programa a carregar ..."));
+    void showWith(int width, const QString& programName,
+                  const QString& status = QStringLiteral("Programa a carregar ..."));
     void setStatus(const QString& text);
     void setCloseTimer(int ms);
     // Drops the keep-on-top state so message boxes stay visible above it.

@@ -33,7 +33,7 @@ void CenterOverOwner(QWidget* window, QWidget* owner) {
 }
 
 UsersWindow::UsersWindow(QWidget* owner, shell::ShellData& data, bool insertMode, const shell::UserRecord& user,
-                             const QString& heading)
+                         const QString& heading)
     : QDialog(owner), data_(data), insertMode_(insertMode), user_(user) {
     setObjectName("FormTabUsers");
     setWindowTitle(heading);
@@ -88,8 +88,10 @@ UsersWindow::UsersWindow(QWidget* owner, shell::ShellData& data, bool insertMode
         supervisor_->setChecked(user_.supervisor);
         name_->setEnabled(!user_.locked);
         supervisor_->setEnabled(!user_.locked);
-        if (user_.locked) key_->setFocus();
-        else name_->setFocus();
+        if (user_.locked)
+            key_->setFocus();
+        else
+            name_->setFocus();
     }
     CenterOverOwner(this, owner);
 }

@@ -18,7 +18,7 @@ class UsersWindow : public QDialog {
 public:
     // user is ignored in insert mode.
     UsersWindow(QWidget* owner, shell::ShellData& data, bool insertMode, const shell::UserRecord& user,
-                  const QString& heading);
+                const QString& heading);
 
     QLineEdit* nameEdit() const { return name_; }
     QLineEdit* keyEdit() const { return key_; }

@@ -55,7 +55,8 @@ void AccumulationRangeWindow::ExecutarClick() {
     const int year = Ano->value();
     try {
         if (mode_ == Mode::Recalculate) {
-            RecalculateAccumulations(ContextOf(id_), dm_.CurrentCompanyCode, year, FuncInicio->value(), FuncFim->value());
+            RecalculateAccumulations(ContextOf(id_), dm_.CurrentCompanyCode, year, FuncInicio->value(),
+                                     FuncFim->value());
             ShowDialog("Os acumulados do ano " + std::to_string(year) + " foram recalculados.", DialogKind::Warning, Ok,
                        std::string("Informação"));
         } else {

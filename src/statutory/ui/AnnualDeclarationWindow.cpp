@@ -25,16 +25,20 @@
 namespace tavernix::statutory::ui {
 
 namespace {
-Date FromQDate(const QDate& d) { return Date(d.year(), d.month(), d.day()); }
+Date FromQDate(const QDate& d) {
+    return Date(d.year(), d.month(), d.day());
+}
 
 // The locality of the postal code field: what follows the code. The field was once read
 // from its sixth character, which suited the four-digit codes; today's "4000-447 Porto"
 // would give "447 Porto", so the code is skipped whatever its length.
 std::string PlaceOf(const std::string& postal) {
     std::size_t i = 0;
-    while (i < postal.size() && (std::isdigit((unsigned char)postal[i]) || postal[i] == '-' || postal[i] == ' ')) ++i;
+    while (i < postal.size() && (std::isdigit((unsigned char)postal[i]) || postal[i] == '-' || postal[i] == ' '))
+        ++i;
     std::string place = postal.substr(i);
-    while (!place.empty() && place.back() == ' ') place.pop_back();
+    while (!place.empty() && place.back() == ' ')
+        place.pop_back();
     return place;
 }
 } // namespace
@@ -42,7 +46,8 @@ std::string PlaceOf(const std::string& postal) {
 AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::DataModule& dm, Kind kind, QWidget* parent)
     : QDialog(parent), id_(id), dm_(dm), kind_(kind) {
     const bool collective = kind == Kind::Collective;
-    setObjectName(collective ? QStringLiteral("TFormMapaDecAnualColectiva") : QStringLiteral("TFormMapaDecAnualIndividual"));
+    setObjectName(collective ? QStringLiteral("TFormMapaDecAnualColectiva")
+                             : QStringLiteral("TFormMapaDecAnualIndividual"));
     setWindowTitle(collective ? QStringLiteral("Declaração de Rendimentos - Colectiva")
                               : QStringLiteral("Declaração de Rendimentos - Individual"));
     auto* layout = new QVBoxLayout(this);
@@ -77,10 +82,11 @@ AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::Dat
         Paginas = new QTabWidget(this);
         auto* print = new QWidget(Paginas);
         auto* p = new QVBoxLayout(print);
-        auto* note = new QLabel(QStringLiteral("A Declaração de Rendimentos Colectiva deverá ser obrigatóriamente entregue pela "
-                                               "Internet. Este mapa é apenas indicativo e pode servir para conferência ou como "
-                                               "complemento."),
-                                print);
+        auto* note =
+            new QLabel(QStringLiteral("A Declaração de Rendimentos Colectiva deverá ser obrigatóriamente entregue pela "
+                                      "Internet. Este mapa é apenas indicativo e pode servir para conferência ou como "
+                                      "complemento."),
+                       print);
         note->setWordWrap(true);
         p->addWidget(note);
         auto* parts = new QGroupBox(QStringLiteral(" Partes a imprimir "), print);
@@ -98,7 +104,8 @@ AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::Dat
         p->addLayout(pb);
         auto* file = new QWidget(Paginas);
         auto* f = new QVBoxLayout(file);
-        Destino = new ExportFolderBox(id_, keys::SecDecAnual, false, QStringLiteral(" Nome do ficheiro exportado "), file);
+        Destino =
+            new ExportFolderBox(id_, keys::SecDecAnual, false, QStringLiteral(" Nome do ficheiro exportado "), file);
         f->addWidget(Destino);
         BtnGravar = new QPushButton(QStringLiteral("&Gravar"), file);
         auto* fb = new QHBoxLayout;

@@ -32,8 +32,8 @@ public:
     QDateEdit* DataDeclaracao;
     QSpinBox* FuncInicio;
     QSpinBox* FuncFim;
-    QLineEdit* Localidade = nullptr;   // individual
-    QTabWidget* Paginas = nullptr;     // collective: "Imprimir mapa", "Exportar para ficheiro"
+    QLineEdit* Localidade = nullptr; // individual
+    QTabWidget* Paginas = nullptr;   // collective: "Imprimir mapa", "Exportar para ficheiro"
     QCheckBox* CheckRosto = nullptr;
     QCheckBox* CheckIntercalares = nullptr;
     ExportFolderBox* Destino = nullptr;

@@ -28,12 +28,14 @@ QDoubleSpinBox* Amount(QWidget* parent) {
 }
 
 const char* const kAlterations[] = {"Sem alteração", "1 - Inserção de sujeito passivo",
-                                    "2 - Modific. inform. refer. sujeito passivo", "3 - Supressão de um sujeito passivo"};
+                                    "2 - Modific. inform. refer. sujeito passivo",
+                                    "3 - Supressão de um sujeito passivo"};
 
 } // namespace
 
-AnnualIncomeRowWindow::AnnualIncomeRowWindow(store::DataModule& dm, Mode mode, int employee, const std::string& employeeName,
-                                             std::optional<masterdata::Record> row, QWidget* parent)
+AnnualIncomeRowWindow::AnnualIncomeRowWindow(store::DataModule& dm, Mode mode, int employee,
+                                             const std::string& employeeName, std::optional<masterdata::Record> row,
+                                             QWidget* parent)
     : QDialog(parent), dm_(dm), mode_(mode), employee_(employee), original_(std::move(row)) {
     setObjectName(QStringLiteral("TFormDecAnualManutencao"));
     setWindowTitle(QStringLiteral("Manutenção de Rendimentos"));
@@ -48,7 +50,8 @@ AnnualIncomeRowWindow::AnnualIncomeRowWindow(store::DataModule& dm, Mode mode, i
     Reporte->setRange(0, 2999);
     Reporte->hide(); // the reporting year is kept but not shown
     ComboRend = new QComboBox(this);
-    for (int t = 1; t <= 14; ++t) ComboRend->addItem(QString::fromStdString(IncomeTypeText(t)));
+    for (int t = 1; t <= 14; ++t)
+        ComboRend->addItem(QString::fromStdString(IncomeTypeText(t)));
     form->addRow(QStringLiteral("Tipo de Rendimento :"), ComboRend);
     Rendimento = Amount(this);
     form->addRow(QStringLiteral("Rendimento do Ano :"), Rendimento);
@@ -61,7 +64,8 @@ AnnualIncomeRowWindow::AnnualIncomeRowWindow(store::DataModule& dm, Mode mode, i
     Taxa2011 = Amount(this);
     form->addRow(QStringLiteral("Taxa Especial 2011 :"), Taxa2011);
     ComboAlte = new QComboBox(this);
-    for (const char* a : kAlterations) ComboAlte->addItem(QString::fromUtf8(a));
+    for (const char* a : kAlterations)
+        ComboAlte->addItem(QString::fromUtf8(a));
     form->addRow(QStringLiteral("Alteração [0..3] :"), ComboAlte);
     TaxasLiber = Amount(this);
     form->addRow(QStringLiteral("Taxas Liberatórias :"), TaxasLiber);
@@ -98,8 +102,8 @@ AnnualIncomeRowWindow::AnnualIncomeRowWindow(store::DataModule& dm, Mode mode, i
         ComboAlte->setCurrentIndex(0);
     }
     if (mode == Mode::View) {
-        for (QWidget* w : std::initializer_list<QWidget*>{Ano, ComboRend, Rendimento, Retido, Descontos, Sindicato, Taxa2011,
-                                                          ComboAlte, TaxasLiber, Compensa})
+        for (QWidget* w : std::initializer_list<QWidget*>{Ano, ComboRend, Rendimento, Retido, Descontos, Sindicato,
+                                                          Taxa2011, ComboAlte, TaxasLiber, Compensa})
             w->setEnabled(false);
         BtnCancelar->hide();
         BtnGravar->setFocus();
@@ -127,7 +131,8 @@ void AnnualIncomeRowWindow::GravarClick() {
     r.set("TaxasLiber", TaxasLiber->value());
     r.set("CompensaIRS", Compensa->value());
     try {
-        if (mode_ == Mode::Insert) masterdata::InsertRow(dm_.dbFirma(), "rend", r);
+        if (mode_ == Mode::Insert)
+            masterdata::InsertRow(dm_.dbFirma(), "rend", r);
         else
             masterdata::UpdateRow(dm_.dbFirma(), "rend",
                                   {{"C_FUNC", static_cast<long long>(employee_)},

@@ -16,7 +16,9 @@
 namespace tavernix::statutory::ui {
 
 namespace {
-QString Euros(double v) { return QString::fromStdString(FormatAmount(v, 2) + " €"); }
+QString Euros(double v) {
+    return QString::fromStdString(FormatAmount(v, 2) + " €");
+}
 } // namespace
 
 AnnualIncomeViewer::AnnualIncomeViewer(store::DataModule& dm, int employee, QWidget* parent)
@@ -25,8 +27,9 @@ AnnualIncomeViewer::AnnualIncomeViewer(store::DataModule& dm, int employee, QWid
     auto* layout = new QVBoxLayout(this);
     Grelha = new QTableWidget(this);
     Grelha->setColumnCount(5);
-    Grelha->setHorizontalHeaderLabels({QStringLiteral("Ano"), QStringLiteral("Tipo de Rendimento"), QStringLiteral("Valor Retido"),
-                                       QStringLiteral("Valor Sujeito"), QStringLiteral("Alt.")});
+    Grelha->setHorizontalHeaderLabels({QStringLiteral("Ano"), QStringLiteral("Tipo de Rendimento"),
+                                       QStringLiteral("Valor Retido"), QStringLiteral("Valor Sujeito"),
+                                       QStringLiteral("Alt.")});
     Grelha->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grelha->setSelectionMode(QAbstractItemView::SingleSelection);
     Grelha->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -42,14 +45,16 @@ AnnualIncomeViewer::AnnualIncomeViewer(store::DataModule& dm, int employee, QWid
     BtnAnterior->setToolTip(QStringLiteral("Funcionário anterior"));
     BtnSeguinte->setToolTip(QStringLiteral("Funcionário seguinte"));
     BtnUltimo->setToolTip(QStringLiteral("Último funcionário"));
-    for (auto* b : {BtnPrimeiro, BtnAnterior, BtnSeguinte, BtnUltimo}) nav->addWidget(b);
+    for (auto* b : {BtnPrimeiro, BtnAnterior, BtnSeguinte, BtnUltimo})
+        nav->addWidget(b);
     nav->addStretch();
     BtnVer = new QPushButton(QStringLiteral("Ver"), this);
     BtnEditar = new QPushButton(QStringLiteral("Editar"), this);
     BtnInserir = new QPushButton(QStringLiteral("Inserir"), this);
     BtnApagar = new QPushButton(QStringLiteral("Apagar"), this);
     BtnSair = new QPushButton(QStringLiteral("Sair"), this);
-    for (auto* b : {BtnVer, BtnEditar, BtnInserir, BtnApagar, BtnSair}) nav->addWidget(b);
+    for (auto* b : {BtnVer, BtnEditar, BtnInserir, BtnApagar, BtnSair})
+        nav->addWidget(b);
     layout->addLayout(nav);
     connect(BtnPrimeiro, &QPushButton::clicked, this, [this] { move(-1, true); });
     connect(BtnAnterior, &QPushButton::clicked, this, [this] { move(-1, false); });
@@ -73,14 +78,16 @@ void AnnualIncomeViewer::load() {
     const auto person = masterdata::FindRow(dm_.dbFirma(), "func", {{"CODI", static_cast<long long>(employee_)}});
     name_ = person ? person->text("NOME") : std::string();
     setWindowTitle(QString::fromStdString("Rendimentos de " + name_));
-    rows_ = masterdata::SelectRows(dm_.dbFirma(), "rend", {{"C_FUNC", static_cast<long long>(employee_)}}, "ANO, C_REND");
+    rows_ =
+        masterdata::SelectRows(dm_.dbFirma(), "rend", {{"C_FUNC", static_cast<long long>(employee_)}}, "ANO, C_REND");
     Grelha->setRowCount(int(rows_.size()) + 1);
     double retained = 0, subject = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& r = rows_[i];
         const int row = int(i);
         Grelha->setItem(row, 0, new QTableWidgetItem(QString::number(r.integer("ANO").value_or(0))));
-        Grelha->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(IncomeTypeText(int(r.integer("C_REND").value_or(0))))));
+        Grelha->setItem(
+            row, 1, new QTableWidgetItem(QString::fromStdString(IncomeTypeText(int(r.integer("C_REND").value_or(0))))));
         auto* ret = new QTableWidgetItem(Euros(r.number("VRET").value_or(0)));
         ret->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* suj = new QTableWidgetItem(Euros(r.number("VSUJ").value_or(0)));
@@ -114,9 +121,12 @@ void AnnualIncomeViewer::move(int step, bool toEnd) {
     if (employees_.empty()) return;
     auto it = std::find(employees_.begin(), employees_.end(), employee_);
     std::size_t i = it == employees_.end() ? 0 : std::size_t(it - employees_.begin());
-    if (toEnd) i = step < 0 ? 0 : employees_.size() - 1;
-    else if (step < 0 && i > 0) --i;
-    else if (step > 0 && i + 1 < employees_.size()) ++i;
+    if (toEnd)
+        i = step < 0 ? 0 : employees_.size() - 1;
+    else if (step < 0 && i > 0)
+        --i;
+    else if (step > 0 && i + 1 < employees_.size())
+        ++i;
     employee_ = employees_[i];
     load();
 }
@@ -140,7 +150,8 @@ void AnnualIncomeViewer::ApagarClick() {
         BeepWarning();
         return;
     }
-    if (ShowDialog("Confirma a anulação deste rendimento ?", DialogKind::Error, Yes | No, std::string(" Atenção"), No) != Yes)
+    if (ShowDialog("Confirma a anulação deste rendimento ?", DialogKind::Error, Yes | No, std::string(" Atenção"),
+                   No) != Yes)
         return;
     const auto& r = rows_[std::size_t(row)];
     masterdata::DeleteRows(dm_.dbFirma(), "rend",

@@ -24,7 +24,9 @@
 namespace tavernix::statutory::ui {
 
 namespace {
-Date FromQDate(const QDate& d) { return Date(d.year(), d.month(), d.day()); }
+Date FromQDate(const QDate& d) {
+    return Date(d.year(), d.month(), d.day());
+}
 } // namespace
 
 DmrWindow::DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent) : QDialog(parent), id_(id), dm_(dm) {
@@ -34,7 +36,8 @@ DmrWindow::DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent
     auto* form = new QFormLayout;
     auto* monthRow = new QHBoxLayout;
     ComboMes = new QComboBox(this);
-    for (int m = 1; m <= 12; ++m) ComboMes->addItem(QString::fromStdString(reports::MonthName(m)), QString::asprintf("%02d", m));
+    for (int m = 1; m <= 12; ++m)
+        ComboMes->addItem(QString::fromStdString(reports::MonthName(m)), QString::asprintf("%02d", m));
     Ano = new QSpinBox(this);
     Ano->setRange(1900, 2100);
     monthRow->addWidget(ComboMes);
@@ -102,7 +105,8 @@ void DmrWindow::FormShow() {
 }
 
 void DmrWindow::showFileName() {
-    Destino->setFileName(DmrFileName(dm_.CurrentCompanyCode, dm_.CurrentCompanyNif, Ano->value(), ComboMes->currentIndex() + 1));
+    Destino->setFileName(
+        DmrFileName(dm_.CurrentCompanyCode, dm_.CurrentCompanyNif, Ano->value(), ComboMes->currentIndex() + 1));
 }
 
 void DmrWindow::GravarClick() {

@@ -16,11 +16,13 @@
 namespace tavernix::statutory::ui {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
 }
+} // namespace
 
-ExportFolderBox::ExportFolderBox(ProgramIdentity& id, std::string section, bool clearGivesStored, const QString& fileGroupCaption,
-                                 QWidget* parent)
+ExportFolderBox::ExportFolderBox(ProgramIdentity& id, std::string section, bool clearGivesStored,
+                                 const QString& fileGroupCaption, QWidget* parent)
     : QWidget(parent), id_(id), section_(std::move(section)), clearGivesStored_(clearGivesStored) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -63,9 +65,13 @@ void ExportFolderBox::storeIfChanged() {
     }
 }
 
-std::string ExportFolderBox::folder() const { return Pasta->text().trimmed().toStdString(); }
+std::string ExportFolderBox::folder() const {
+    return Pasta->text().trimmed().toStdString();
+}
 
-void ExportFolderBox::setFileName(const std::string& name) { NomeFicheiro->setText(q(name)); }
+void ExportFolderBox::setFileName(const std::string& name) {
+    NomeFicheiro->setText(q(name));
+}
 
 void ExportFolderBox::setFileMode(bool file) {
     Pasta->setEnabled(file);
@@ -75,12 +81,15 @@ void ExportFolderBox::setFileMode(bool file) {
 }
 
 void ExportFolderBox::tempToggled(bool on) {
-    if (on) Pasta->setText(q(id_.TempFolder.string()));
-    else Pasta->setText(q(clearGivesStored_ ? storedFolder() : id_.DocumentsFolder.string()));
+    if (on)
+        Pasta->setText(q(id_.TempFolder.string()));
+    else
+        Pasta->setText(q(clearGivesStored_ ? storedFolder() : id_.DocumentsFolder.string()));
 }
 
 void ExportFolderBox::choose() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Pasta de destino do ficheiro"), Pasta->text());
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Pasta de destino do ficheiro"), Pasta->text());
     if (chosen.isEmpty()) return;
     Pasta->setText(chosen);
     CheckTemp->setChecked(std::filesystem::path(chosen.toStdString()) == id_.TempFolder);

@@ -6,7 +6,8 @@
 namespace tavernix::statutory::ui {
 
 void ShowExportOutcome(const ExportOutcome& o) {
-    for (const auto& w : o.warnings) ShowDialog(w, DialogKind::Warning, Ok, std::string("ATENÇÃO"));
+    for (const auto& w : o.warnings)
+        ShowDialog(w, DialogKind::Warning, Ok, std::string("ATENÇÃO"));
     if (o.ok) {
         ShowDialog(o.message, DialogKind::Information, Ok, o.title);
         return;
@@ -21,9 +22,12 @@ PaperPrinter& Printer() {
 }
 } // namespace
 
-void SetPaperPrinter(PaperPrinter printer) { Printer() = std::move(printer); }
+void SetPaperPrinter(PaperPrinter printer) {
+    Printer() = std::move(printer);
+}
 
-void PrintOnPaper(ProgramIdentity& id, store::DataModule& dm, const std::string& map, reports::MapSelection sel, QWidget* parent) {
+void PrintOnPaper(ProgramIdentity& id, store::DataModule& dm, const std::string& map, reports::MapSelection sel,
+                  QWidget* parent) {
     const reports::MapDefinition* def = reports::FindMap(map);
     if (!def || !Printer()) {
         ShowDialog("Opção não disponível", DialogKind::Warning, Ok, std::string("Informação"));

@@ -31,6 +31,7 @@ using PaperPrinter = std::function<void(ProgramIdentity&, store::DataModule&, co
                                         reports::MapSelection, QWidget*)>;
 void SetPaperPrinter(PaperPrinter printer);
 // Prints the named map, or says the option is not available when no printer is installed.
-void PrintOnPaper(ProgramIdentity& id, store::DataModule& dm, const std::string& map, reports::MapSelection sel, QWidget* parent);
+void PrintOnPaper(ProgramIdentity& id, store::DataModule& dm, const std::string& map, reports::MapSelection sel,
+                  QWidget* parent);
 
 } // namespace tavernix::statutory::ui

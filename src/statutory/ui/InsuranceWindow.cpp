@@ -26,7 +26,9 @@
 namespace tavernix::statutory::ui {
 
 namespace {
-Date FromQDate(const QDate& d) { return Date(d.year(), d.month(), d.day()); }
+Date FromQDate(const QDate& d) {
+    return Date(d.year(), d.month(), d.day());
+}
 QDateEdit* DateEdit(QWidget* parent) {
     auto* e = new QDateEdit(parent);
     e->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
@@ -39,7 +41,8 @@ constexpr const char* kValidationKey = "Endereço de validação........";
 constexpr const char* kValidationDefault = "https://www.apseguradores.pt/";
 } // namespace
 
-InsuranceWindow::InsuranceWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent) : QDialog(parent), id_(id), dm_(dm) {
+InsuranceWindow::InsuranceWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
+    : QDialog(parent), id_(id), dm_(dm) {
     setObjectName(QStringLiteral("TFormMapaSeguro"));
     setWindowTitle(QStringLiteral("Mapa para o Seguro"));
     auto* layout = new QVBoxLayout(this);
@@ -62,7 +65,8 @@ InsuranceWindow::InsuranceWindow(ProgramIdentity& id, store::DataModule& dm, QWi
     t->addWidget(RadioFicheiro);
     t->addWidget(RadioPapel);
     layout->addWidget(target);
-    Destino = new ExportFolderBox(id_, keys::SecMapaSeguro, false, QStringLiteral(" Nome do ficheiro exportado "), this);
+    Destino =
+        new ExportFolderBox(id_, keys::SecMapaSeguro, false, QStringLiteral(" Nome do ficheiro exportado "), this);
     layout->addWidget(Destino);
     auto* buttons = new QHBoxLayout;
     BtnValidar = new QPushButton(QStringLiteral("&Validar na Internet"), this);

@@ -22,7 +22,9 @@
 namespace tavernix::statutory::ui {
 
 namespace {
-Date FromQDate(const QDate& d) { return Date(d.year(), d.month(), d.day()); }
+Date FromQDate(const QDate& d) {
+    return Date(d.year(), d.month(), d.day());
+}
 QDateEdit* DateEdit(QWidget* parent) {
     auto* e = new QDateEdit(parent);
     e->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
@@ -64,13 +66,15 @@ SocialSecurityWindow::SocialSecurityWindow(ProgramIdentity& id, store::DataModul
     o->addWidget(CheckPat00);
     layout->addWidget(options);
 
-    Destino = new ExportFolderBox(id_, keys::SecMapaSegSocial, true, QStringLiteral(" Nome do ficheiro exportado "), this);
+    Destino =
+        new ExportFolderBox(id_, keys::SecMapaSegSocial, true, QStringLiteral(" Nome do ficheiro exportado "), this);
     layout->addWidget(Destino);
     // The text declaration ends with 2026: from January 2027 the Social Security computes the
     // month itself and the employer confirms it on its portal.
-    NotaPrazo = new QLabel(QStringLiteral("O ficheiro de texto é aceite pela Segurança Social só até às remunerações de "
-                                          "Dezembro de 2026 (e não por quem já aderiu ao novo modelo)."),
-                           this);
+    NotaPrazo =
+        new QLabel(QStringLiteral("O ficheiro de texto é aceite pela Segurança Social só até às remunerações de "
+                                  "Dezembro de 2026 (e não por quem já aderiu ao novo modelo)."),
+                   this);
     NotaPrazo->setWordWrap(true);
     NotaPrazo->setStyleSheet(QStringLiteral("color: #8a4b00;"));
     layout->addWidget(NotaPrazo);

@@ -21,7 +21,8 @@
 
 namespace tavernix::statutory::ui {
 
-StaffTablesWindow::StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent) : QDialog(parent), id_(id), dm_(dm) {
+StaffTablesWindow::StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
+    : QDialog(parent), id_(id), dm_(dm) {
     setObjectName(QStringLiteral("TFormMapaQuadrosPessoal"));
     setWindowTitle(QStringLiteral("Quadros de Pessoal"));
     auto* layout = new QVBoxLayout(this);
@@ -39,9 +40,10 @@ StaffTablesWindow::StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm,
     layout->addLayout(form);
     Destino = new ExportFolderBox(id_, keys::SecQuadros, false, QStringLiteral(" Nome do ficheiro a exportar "), this);
     layout->addWidget(Destino);
-    NotaTexto = new QLabel(QStringLiteral("O ficheiro de texto antigo (\"_txt\"), escrito ao lado do XML, não tem destinatário "
-                                          "desde 2010: o Relatório Único entrega-se em XML."),
-                           this);
+    NotaTexto =
+        new QLabel(QStringLiteral("O ficheiro de texto antigo (\"_txt\"), escrito ao lado do XML, não tem destinatário "
+                                  "desde 2010: o Relatório Único entrega-se em XML."),
+                   this);
     NotaTexto->setWordWrap(true);
     NotaTexto->setStyleSheet(QStringLiteral("color: #555555;"));
     layout->addWidget(NotaTexto);
@@ -59,8 +61,11 @@ StaffTablesWindow::StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm,
     connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnInformacao, &QPushButton::clicked, this, [this] {
         const auto page = id_.DocsFolder / "Quadros_de_Pessoal.html";
-        if (std::filesystem::exists(page)) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
-        else ShowDialog("A ajuda \"Quadros_de_Pessoal\" não está instalada.", DialogKind::Information, Ok, std::string("Quadros de Pessoal"));
+        if (std::filesystem::exists(page))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+        else
+            ShowDialog("A ajuda \"Quadros_de_Pessoal\" não está instalada.", DialogKind::Information, Ok,
+                       std::string("Quadros de Pessoal"));
     });
     FormShow();
 }

@@ -78,7 +78,6 @@ std::pair<double, double> TypeLimits(ColumnType t) {
     return {-HUGE_VAL, HUGE_VAL};
 }
 
-
 void CreateTables(Database& db, const std::vector<Table>& tables, const std::string& schema) {
     SQLite::Transaction tx(db.sql());
     for (const Table& t : tables) {
@@ -261,7 +260,8 @@ std::vector<std::string> ValidateRow(const Table& table, const RowValues& row) {
             // A line break, an escape or a NUL in a name would break the fixed records of the
             // statutory files; only a note of several lines may hold line breaks and tabs.
             if (HasControlCharacter(s, c.type == ColumnType::Memo))
-                messages.push_back(fmt::format("O campo \"{}\" contém caracteres de controlo, que não são permitidos.", label));
+                messages.push_back(
+                    fmt::format("O campo \"{}\" contém caracteres de controlo, que não são permitidos.", label));
             continue;
         }
         if (c.type == ColumnType::Date) {

@@ -8,8 +8,8 @@
 
 #include "base/UserError.h"
 #include "store/Database.h"
-#include "store/TaxScripts.h"
 #include "store/ScriptRunner.h"
+#include "store/TaxScripts.h"
 #include "store/schema/Schema.h"
 
 namespace fs = std::filesystem;

@@ -27,13 +27,16 @@
 namespace tavernix::utilities::ui {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 const char* kWhat[3] = {"Só a firma corrente", "Ficheiros comuns", "Cópia global"};
 
 } // namespace
 
-BackupsWindow::BackupsWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent) : QDialog(parent), id_(id), dm_(dm) {
+BackupsWindow::BackupsWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
+    : QDialog(parent), id_(id), dm_(dm) {
     setObjectName(QStringLiteral("TfmBackupsTBX"));
     setWindowTitle(q(id_.ProgramName) + QStringLiteral(" - Seguranças"));
     auto* layout = new QVBoxLayout(this);
@@ -59,10 +62,13 @@ QWidget* BackupsWindow::buildTab(int index) {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
 
-    auto* where = new QGroupBox(copy ? QStringLiteral(" Destino da cópia ") : QStringLiteral(" Origem da cópia "), page);
+    auto* where =
+        new QGroupBox(copy ? QStringLiteral(" Destino da cópia ") : QStringLiteral(" Origem da cópia "), page);
     auto* wl = new QGridLayout(where);
-    t.local = new QRadioButton(copy ? QStringLiteral("Cópia para o disco local") : QStringLiteral("Repor do disco local"), where);
-    t.drive = new QRadioButton(copy ? QStringLiteral("Copiar para a unidade") : QStringLiteral("Repor da unidade"), where);
+    t.local = new QRadioButton(
+        copy ? QStringLiteral("Cópia para o disco local") : QStringLiteral("Repor do disco local"), where);
+    t.drive =
+        new QRadioButton(copy ? QStringLiteral("Copiar para a unidade") : QStringLiteral("Repor da unidade"), where);
     t.drives = new QComboBox(where);
     t.drives->setObjectName(copy ? QStringLiteral("DriveListCopy") : QStringLiteral("DriveListRestore"));
     t.drives->setMinimumWidth(220);
@@ -83,14 +89,16 @@ QWidget* BackupsWindow::buildTab(int index) {
     connect(t.local, &QRadioButton::toggled, this, enableDrives);
     connect(t.drive, &QRadioButton::toggled, this, enableDrives);
     connect(t.browse, &QToolButton::clicked, this, [this, &t] {
-        const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Escolher a pasta da cópia"), t.drives->currentText());
+        const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Escolher a pasta da cópia"),
+                                                              t.drives->currentText());
         id_.RestoreCurrentFolder();
         if (dir.isEmpty()) return;
         if (t.drives->findText(dir) < 0) t.drives->addItem(dir);
         t.drives->setCurrentIndex(t.drives->findText(dir));
     });
 
-    auto* what = new QGroupBox(copy ? QStringLiteral(" Ficheiros a copiar ") : QStringLiteral(" Ficheiros a repor "), page);
+    auto* what =
+        new QGroupBox(copy ? QStringLiteral(" Ficheiros a copiar ") : QStringLiteral(" Ficheiros a repor "), page);
     auto* whatLayout = new QVBoxLayout(what);
     for (int i = 0; i < 3; ++i) {
         t.what[i] = new QRadioButton(QString::fromUtf8(kWhat[i]), what);
@@ -128,7 +136,8 @@ void BackupsWindow::showEvent(QShowEvent* event) {
     for (int i = 0; i < 2; ++i) {
         Tab& t = tabs_[i];
         t.drives->clear();
-        for (const auto& d : platform::Drives()) t.drives->addItem(q(d.string()));
+        for (const auto& d : platform::Drives())
+            t.drives->addItem(q(d.string()));
         const std::string folder = id_.settings().readString(keys::SecBackups, keys::PastaPorDefeito);
         if (!folder.empty() && t.drives->findText(q(folder)) < 0) t.drives->addItem(q(folder));
         const int stored = id_.DefaultBackupDrive;
@@ -156,8 +165,10 @@ void BackupsWindow::resetTab(int index) {
         r->setChecked(false);
         r->setAutoExclusive(true);
     }
-    if (id_.DefaultBackupTarget == 1) t.local->setChecked(true);
-    else if (id_.DefaultBackupTarget == 2) t.drive->setChecked(true);
+    if (id_.DefaultBackupTarget == 1)
+        t.local->setChecked(true);
+    else if (id_.DefaultBackupTarget == 2)
+        t.drive->setChecked(true);
     t.drives->setEnabled(t.drive->isChecked());
     t.browse->setEnabled(t.drive->isChecked());
     t.what[0]->setChecked(true);
@@ -220,15 +231,18 @@ bool BackupsWindow::run(int index) {
     if (t.drive->isChecked()) request.drive = std::filesystem::path(t.drives->currentText().toStdString());
 
     if (!copy) {
-        const auto archive = BackupFolder(id_.ProgramFolder, request.drive) / BackupArchiveName(request.scope, dm_.CurrentCompanyCode);
+        const auto archive =
+            BackupFolder(id_.ProgramFolder, request.drive) / BackupArchiveName(request.scope, dm_.CurrentCompanyCode);
         std::error_code ec;
         if (!std::filesystem::exists(archive, ec)) {
-            ShowDialog("O ficheiro " + ToUpperPt(archive.string()) + " não foi encontrado", DialogKind::Error, Ok, title);
+            ShowDialog("O ficheiro " + ToUpperPt(archive.string()) + " não foi encontrado", DialogKind::Error, Ok,
+                       title);
             return false;
         }
-        if (ShowDialog("          ---------- ATENÇÃO ----------\r\n\r\nA reposição de copias irá substituir os ficheiros \r\n"
-                       "existentes pelos que se encontram na cópia de \r\nsegurança.\r\n\r\nConfirma a operação ?",
-                       DialogKind::Warning, Yes | No, std::string("Reposição de Copias"), No) != Yes)
+        if (ShowDialog(
+                "          ---------- ATENÇÃO ----------\r\n\r\nA reposição de copias irá substituir os ficheiros \r\n"
+                "existentes pelos que se encontram na cópia de \r\nsegurança.\r\n\r\nConfirma a operação ?",
+                DialogKind::Warning, Yes | No, std::string("Reposição de Copias"), No) != Yes)
             return false;
     }
 
@@ -239,8 +253,9 @@ bool BackupsWindow::run(int index) {
     };
     progress.file = [&t](BackupPhase phase, const std::string& file, int pct) {
         const QString name = q(file);
-        t.fileName->setText(phase == BackupPhase::Verifying || phase == BackupPhase::Checking ? QStringLiteral("A verificar ") + name
-                                                                                               : name);
+        t.fileName->setText(phase == BackupPhase::Verifying || phase == BackupPhase::Checking
+                                ? QStringLiteral("A verificar ") + name
+                                : name);
         t.file->setValue(pct);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
@@ -250,8 +265,10 @@ bool BackupsWindow::run(int index) {
     }
     bool done = false;
     try {
-        if (copy) MakeBackup(id_, dm_, request, progress);
-        else RestoreBackup(id_, dm_, request, progress);
+        if (copy)
+            MakeBackup(id_, dm_, request, progress);
+        else
+            RestoreBackup(id_, dm_, request, progress);
         done = true;
     } catch (const UserError& e) {
         setBusy(index, false);
@@ -264,7 +281,8 @@ bool BackupsWindow::run(int index) {
     t.file->setValue(0);
     t.fileName->clear();
     if (!copy && onDataChanged) onDataChanged();
-    ShowDialog(copy ? "Copia de segurança completa." : "Reposição de copias completa.", DialogKind::Information, Ok, title);
+    ShowDialog(copy ? "Copia de segurança completa." : "Reposição de copias completa.", DialogKind::Information, Ok,
+               title);
     setBusy(index, false);
     return done;
 }

@@ -15,7 +15,10 @@ namespace {
 
 QString clockText(qint64 ms) {
     const qint64 s = ms / 1000;
-    return QString("%1:%2:%3").arg(s / 3600, 2, 10, QChar('0')).arg(s / 60 % 60, 2, 10, QChar('0')).arg(s % 60, 2, 10, QChar('0'));
+    return QString("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QChar('0'))
+        .arg(s / 60 % 60, 2, 10, QChar('0'))
+        .arg(s % 60, 2, 10, QChar('0'));
 }
 
 } // namespace
@@ -80,7 +83,8 @@ bool DownloadWindow::step(const std::string& file, std::uint64_t done, std::uint
     bar_->setValue(total ? int(done * 100 / total) : 0);
     rate_->setText(QString::fromStdString(FormatAmount(perSecond / 1024.0, 1)) + QStringLiteral(" KB/s"));
     elapsed_->setText(clockText(ms));
-    if (total && perSecond > 0) remaining_->setText(clockText(qint64(double(total - std::min(done, total)) * 1000.0 / perSecond)));
+    if (total && perSecond > 0)
+        remaining_->setText(clockText(qint64(double(total - std::min(done, total)) * 1000.0 / perSecond)));
     QCoreApplication::processEvents();
     return !cancelled_;
 }

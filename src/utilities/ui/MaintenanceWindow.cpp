@@ -64,7 +64,9 @@ MaintenanceWindow::MaintenanceWindow(ProgramIdentity& id, store::DataModule& dm,
     for (int option = 0; option < 2; ++option) {
         grid->addWidget(option == 0 ? repair_ : compact_, row++, 0, 1, 2);
         for (int db = 0; db < 2; ++db) {
-            grid->addWidget(new QLabel(db == 0 ? QStringLiteral("Ficheiros Comuns") : QStringLiteral("Firma Corrente"), this), row, 0);
+            grid->addWidget(
+                new QLabel(db == 0 ? QStringLiteral("Ficheiros Comuns") : QStringLiteral("Firma Corrente"), this), row,
+                0);
             bars_[option][db] = new QProgressBar(this);
             bars_[option][db]->setRange(0, 100);
             grid->addWidget(bars_[option][db], row++, 1);
@@ -101,24 +103,27 @@ void MaintenanceWindow::showEvent(QShowEvent* event) {
     shapeBars(0, true);
     shapeBars(1, false);
     for (auto& option : bars_)
-        for (QProgressBar* b : option) b->setValue(0);
+        for (QProgressBar* b : option)
+            b->setValue(0);
     execute_->setFocus();
 }
 
 void MaintenanceWindow::ExecuteClick() {
     for (auto& option : bars_)
-        for (QProgressBar* b : option) b->setValue(0);
+        for (QProgressBar* b : option)
+            b->setValue(0);
     execute_->setEnabled(false);
     exit_->setEnabled(false);
     std::string error;
     try {
         // The data module closes both files, runs what is ticked and opens them again in every case.
-        dm_.RunMaintenance(repair_->isChecked(), compact_->isChecked(), [this](store::MaintenanceOp op, int database, int percent) {
-            QProgressBar* b = bars_[op == store::MaintenanceOp::Repair ? 0 : 1][database == 0 ? 0 : 1];
-            b->setValue(percent);
-            b->repaint();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        dm_.RunMaintenance(
+            repair_->isChecked(), compact_->isChecked(), [this](store::MaintenanceOp op, int database, int percent) {
+                QProgressBar* b = bars_[op == store::MaintenanceOp::Repair ? 0 : 1][database == 0 ? 0 : 1];
+                b->setValue(percent);
+                b->repaint();
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
     } catch (const UserError& e) {
         error = e.what();
     }

@@ -20,7 +20,9 @@
 namespace tavernix::utilities::ui {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 void wait(int ms) {
     QElapsedTimer t;
@@ -64,18 +66,22 @@ RemoteSupportWindow::RemoteSupportWindow(ProgramIdentity& id, QWidget* parent) :
     const QString name = q(client.name).toHtmlEscaped();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading(QStringLiteral("Suporte Remoto On-line"), this));
-    layout->addWidget(paragraph(QStringLiteral("Usamos o programa de assistência remota <i>") + name +
-                                    QStringLiteral("</i> para aceder ao seu computador e ajuda-lo a resolver um problema."),
-                                this));
+    layout->addWidget(
+        paragraph(QStringLiteral("Usamos o programa de assistência remota <i>") + name +
+                      QStringLiteral("</i> para aceder ao seu computador e ajuda-lo a resolver um problema."),
+                  this));
     layout->addSpacing(8);
     layout->addWidget(heading(QStringLiteral("Política de segurança"), this));
-    layout->addWidget(paragraph(QStringLiteral("O programa de acesso remoto está assinado digitalmente e a sua assinatura é verificável."),
-                                this));
-    layout->addWidget(paragraph(QStringLiteral("Assim que sair do programa, o acesso é imediatamente terminado, não sendo possível um novo "
-                                               "acesso sem que o programa seja executado novamente e volte a ser autorizado o acesso."),
-                                this));
+    layout->addWidget(paragraph(
+        QStringLiteral("O programa de acesso remoto está assinado digitalmente e a sua assinatura é verificável."),
+        this));
+    layout->addWidget(paragraph(
+        QStringLiteral("Assim que sair do programa, o acesso é imediatamente terminado, não sendo possível um novo "
+                       "acesso sem que o programa seja executado novamente e volte a ser autorizado o acesso."),
+        this));
     const QString page = q(supportPage(id_)).toHtmlEscaped();
-    auto* link = new QLabel(QStringLiteral("<a href=\"") + page + QStringLiteral("\">") + page + QStringLiteral("</a>"), this);
+    auto* link =
+        new QLabel(QStringLiteral("<a href=\"") + page + QStringLiteral("\">") + page + QStringLiteral("</a>"), this);
     link->setOpenExternalLinks(true);
     layout->addWidget(link);
     force_ = new QCheckBox(QStringLiteral("Forçar o download da versão mais recente do programa"), this);

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "../Installation.h"
+#include "base/Dialogs.h"
 #include "masterdata/Employees.h"
 #include "masterdata/TableAccess.h"
-#include "masterdata/ui/FormBinder.h"
 #include "masterdata/ui/EmployeeWindow.h"
+#include "masterdata/ui/FormBinder.h"
 #include "masterdata/ui/NewCompanyWindow.h"
-#include "base/Dialogs.h"
 
 using namespace tavernix;
 using namespace tavernix::masterdata;

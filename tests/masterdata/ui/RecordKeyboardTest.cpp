@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "../Installation.h"
+#include "base/Dialogs.h"
 #include "masterdata/Employees.h"
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/EmployeeWindow.h"
 #include "masterdata/ui/FormBinder.h"
 #include "masterdata/ui/IdentifierWatch.h"
-#include "base/Dialogs.h"
 
 using namespace tavernix;
 using namespace tavernix::masterdata;
@@ -120,8 +120,8 @@ TEST_F(RecordKeyboard, LeavingAnEditedRecordAsksFirst) {
         bool staysOpen;
         const char* stored;
     } cases[] = {
-        {Cancel, true, "Ana Sousa"},   // stays on the record, edit kept
-        {No, false, "Ana Sousa"},      // leaves, the change dropped
+        {Cancel, true, "Ana Sousa"},    // stays on the record, edit kept
+        {No, false, "Ana Sousa"},       // leaves, the change dropped
         {Yes, false, "Ana Sousa Lima"}, // saves, then leaves
     };
     for (const auto& c : cases) {

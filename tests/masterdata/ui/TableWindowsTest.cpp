@@ -7,15 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "../Installation.h"
+#include "base/Dialogs.h"
 #include "masterdata/Companies.h"
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/TableAccess.h"
-#include "masterdata/ui/FormBinder.h"
 #include "masterdata/ui/CompanyWindow.h"
-#include "masterdata/ui/TwoFieldTableWindow.h"
+#include "masterdata/ui/FormBinder.h"
 #include "masterdata/ui/ItemWindow.h"
 #include "masterdata/ui/ReferenceTableWindow.h"
-#include "base/Dialogs.h"
+#include "masterdata/ui/TwoFieldTableWindow.h"
 #include "store/DataModule.h"
 
 using namespace tavernix;

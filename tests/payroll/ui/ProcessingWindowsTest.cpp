@@ -200,9 +200,9 @@ TEST(ManualProcessingWindow, AnAbsenceAndAnAllowanceTypedAtTheKeyboardRecomputeA
             EXPECT_EQ(line.objectName(), "TFormProcManualEdit");
             EXPECT_TRUE(line.itemList->hasFocus());
             QTest::keyClick(line.itemList, Qt::Key_Tab, Qt::ShiftModifier); // to "Cód."
-            QTest::keyClicks(QApplication::focusWidget(), "32");          // "Falta (dias vencimento)"
+            QTest::keyClicks(QApplication::focusWidget(), "32");            // "Falta (dias vencimento)"
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);    // to "Quantidade"
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // to "Quantidade"
             EXPECT_EQ(QApplication::focusWidget(), line.quantity);
             EXPECT_FALSE(line.unitValue->isEnabled()) << "the daily salary is computed";
             line.quantity->selectAll();

@@ -11,8 +11,8 @@
 #include "reports/MapData.h"
 #include "reports/MapExport.h"
 #include "reports/PayslipData.h"
-#include "reports/ReportFramework.h"
 #include "reports/PayslipFixture.h"
+#include "reports/ReportFramework.h"
 #include "reports/render/ReportRenderer.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
@@ -25,7 +25,8 @@ namespace {
 
 std::string Tool(const std::string& command, const fs::path& pdf, const TempDir& dir) {
     const fs::path out = dir.path() / "tool.txt";
-    const std::string line = command + " '" + pdf.string() + "' " + (command.starts_with("pdftotext") ? "'" + out.string() + "'" : "> '" + out.string() + "'");
+    const std::string line = command + " '" + pdf.string() + "' " +
+                             (command.starts_with("pdftotext") ? "'" + out.string() + "'" : "> '" + out.string() + "'");
     EXPECT_EQ(std::system(line.c_str()), 0) << line;
     return ReadFile(out);
 }
@@ -43,11 +44,14 @@ std::string PageSize(const fs::path& pdf, const TempDir& dir) {
     return std::regex_search(info, m, std::regex(R"(Page size:\s+([0-9.]+ x [0-9.]+))")) ? m[1].str() : "";
 }
 
-fs::path SystemDir() { return fs::path(TAVERNIX_BINARY_DIR) / "System"; }
+fs::path SystemDir() {
+    return fs::path(TAVERNIX_BINARY_DIR) / "System";
+}
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
-    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
     return n;
 }
 
@@ -70,13 +74,13 @@ TEST(PayslipPdf, ProcessedMonthPrintsOneNumberedPayslipPerCopyWithTheRightAmount
     // Printed by name: Beatriz first, though Manuel (employee 1) took the first number.
     EXPECT_LT(text.find("Beatriz Almeida Rocha"), text.find("Manuel Ferreira Costa"));
     EXPECT_LT(text.find("23060002"), text.find("23060001"));
-    for (const char* needed : {"Padaria Estrela do Norte, Lda.", "509876543", "20001234567", "123456789",
-                               "11223344556", "Padeiro de 1.ª", "Junho de 2023", "30-06-2023", "Subsídio de Alimentação",
-                               "1.200,00", "132,22", "138,23", "IRS (taxa 11,5 %)", "12,02", "1.051,53",
-                               "Seguradora Atlântica, S.A.", "AT-2023/00457", "Transferência bancária",
-                               "Inclui 4 horas de trabalho suplementar.", "729,80", "Original", "Duplicado",
-                               // Year to date of Manuel: January and June.
-                               "2.574,00", "1.981,53"})
+    for (const char* needed :
+         {"Padaria Estrela do Norte, Lda.", "509876543", "20001234567", "123456789", "11223344556", "Padeiro de 1.ª",
+          "Junho de 2023", "30-06-2023", "Subsídio de Alimentação", "1.200,00", "132,22", "138,23", "IRS (taxa 11,5 %)",
+          "12,02", "1.051,53", "Seguradora Atlântica, S.A.", "AT-2023/00457", "Transferência bancária",
+          "Inclui 4 horas de trabalho suplementar.", "729,80", "Original", "Duplicado",
+          // Year to date of Manuel: January and June.
+          "2.574,00", "1.981,53"})
         EXPECT_NE(text.find(needed), std::string::npos) << needed;
     // The special run of 15 June is another run: its 410,00 never reaches the month-end payslip.
     EXPECT_EQ(text.find("410,00"), std::string::npos);
@@ -101,8 +105,8 @@ TEST(PayslipPdf, FormatPaperCopiesAndRangeFollowTheOptions) {
     };
     for (const auto& c : cases) {
         const fs::path pdf = home.path() / "r.pdf";
-        std::vector<std::string> args{"--home", home.path().string(), "payslips", "--company", "1", "--date",
-                                      "2023-06-30", "--pdf", pdf.string()};
+        std::vector<std::string> args{"--home", home.path().string(), "payslips", "--company", "1",
+                                      "--date", "2023-06-30",         "--pdf",    pdf.string()};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const auto r = RunCli(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -154,7 +158,8 @@ TEST(PayslipRender, LinesBeyondOneSheetContinueAndMissingTemplatePrintsNothing) 
     {
         store::Database db(home.path() / "UserZurel" / "Firma001.abs");
         for (int i = 0; i < 15; ++i)
-            db.exec("INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid) VALUES (2, '2023-06-30', 0, 2, 'A', 2, 1, 1, 1, 0, '2023-06-01', 1)");
+            db.exec("INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, "
+                    "covid) VALUES (2, '2023-06-30', 0, 2, 'A', 2, 1, 1, 1, 0, '2023-06-01', 1)");
     }
     store::Database common(home.path() / "UserZurel" / "DbFirmas.abs");
     store::Database company(home.path() / "UserZurel" / "Firma001.abs");
@@ -217,7 +222,8 @@ TEST(PayslipRender, ExportsOfTheRenderedPayslips) {
     reports::ExportCsv(reports::MemRecibosDataset(batch.memRecibos), csv);
     const std::string rows = ReadFile(csv);
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 31); // header + 2 payslips x 15 rows
-    EXPECT_NE(rows.find("1;Manuel Ferreira Costa;1;1;1;30-06-2023;11,5;132,22;138,23"), std::string::npos) << rows.substr(0, 400);
+    EXPECT_NE(rows.find("1;Manuel Ferreira Costa;1;1;1;30-06-2023;11,5;132,22;138,23"), std::string::npos)
+        << rows.substr(0, 400);
 
     // Margins are applied to the page: a wider left margin moves the ink to the right.
     auto firstInkColumn = [](const QImage& image) {
@@ -239,7 +245,8 @@ TEST(MapRender, ALongMapRunsOverPagesWithTheStyleSheet) {
     map.styleSheet = "td { font-size: 14pt; }";
     reports::Dataset rows;
     rows.columns = {"NOME"};
-    for (int i = 0; i < 120; ++i) rows.rows.push_back({std::string("Funcionário ") + std::to_string(i)});
+    for (int i = 0; i < 120; ++i)
+        rows.rows.push_back({std::string("Funcionário ") + std::to_string(i)});
     const auto data = reports::MapData(rows, {}, {}, {{"FirmaNome", "Padaria Estrela", true}});
     reports::render::PageSetup setup;
     const auto report = reports::render::RenderMap(map, data, setup);
@@ -259,7 +266,8 @@ TEST(PayslipPdf, DemoMonthPrintsEveryPayslipWithTheNetOfItsRunLines) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(runs.out, m, std::regex(R"((\d\d-\d\d-\d{4})\s+\(actual\))"))) << runs.out;
     const std::string date = m[1];
-    const auto lines = RunCli({"--home", home.path().string(), "lines", "--company", "001", "--employee", "1", "--date", date});
+    const auto lines =
+        RunCli({"--home", home.path().string(), "lines", "--company", "001", "--employee", "1", "--date", date});
     ASSERT_EQ(lines.exitCode, 0) << lines.err;
     std::smatch name, net;
     ASSERT_TRUE(std::regex_search(lines.out, name, std::regex(R"(Funcionário 1 - ([^\n]+))")));

@@ -83,8 +83,9 @@ TEST(MapWindows, EachWindowPrintsEachOfItsKindsWithTheTypedSelection) {
             }
             if (w.DataInicio && spec.proposal == MapWindowSpec::Proposal::Month) {
                 EXPECT_EQ(w.lastSelection().from, Date(s.runDate.year(), s.runDate.month(), 1));
-                EXPECT_EQ(map.variable("Valores Em").empty(), def->variables.empty() ||
-                                                                   std::find(def->variables.begin(), def->variables.end(), "Valores Em") == def->variables.end());
+                EXPECT_EQ(map.variable("Valores Em").empty(),
+                          def->variables.empty() || std::find(def->variables.begin(), def->variables.end(),
+                                                              "Valores Em") == def->variables.end());
             }
         }
     }
@@ -113,11 +114,11 @@ TEST(MapWindows, TheBankPromptOnlyBeepsAndTheTransferFileIsWrittenForTheChosenBa
 
     Type(w.PastaSepa, QString::fromStdString(out.path().string()));
     QTest::mouseClick(w.BtnSepa, Qt::LeftButton);
-    ASSERT_EQ(dialogs.shown.size(), 1u) ;
+    ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Information) << dialogs.shown[0].text;
     const fs::path file = out.path() / w.NomeFicheiroSepa->text().toStdString();
     ASSERT_TRUE(fs::exists(file)) << dialogs.shown[0].text;
-    const std::string cmd = "xmllint --noout --schema '" + (FixturesDir() / "sepa" / "pain.001.001.03.xsd").string() + "' '" +
-                            file.string() + "' 2>/dev/null";
+    const std::string cmd = "xmllint --noout --schema '" + (FixturesDir() / "sepa" / "pain.001.001.03.xsd").string() +
+                            "' '" + file.string() + "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

@@ -6,15 +6,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "reports/PayslipFixture.h"
-#include "reports/render/ReportRenderer.h"
-#include "reports/ui/MapWindow.h"
-#include "reports/ui/ReportStyleMenu.h"
-#include "reports/ui/MapMarginsWindow.h"
-#include "reports/ui/PayslipsWindow.h"
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
+#include "reports/PayslipFixture.h"
+#include "reports/render/ReportRenderer.h"
+#include "reports/ui/MapMarginsWindow.h"
+#include "reports/ui/MapWindow.h"
+#include "reports/ui/PayslipsWindow.h"
+#include "reports/ui/ReportStyleMenu.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path SystemDir() { return fs::path(TAVERNIX_BINARY_DIR) / "System"; }
+fs::path SystemDir() {
+    return fs::path(TAVERNIX_BINARY_DIR) / "System";
+}
 
 struct PresenterCapture {
     int calls = 0;

@@ -17,8 +17,8 @@
 #include "base/MainSettings.h"
 #include "shell/StoreShellData.h"
 #include "shell/ui/DesktopWiring.h"
-#include "shell/ui/RowTableModel.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/RowTableModel.h"
 #include "store/DataModule.h"
 #include "support/TestSupport.h"
 

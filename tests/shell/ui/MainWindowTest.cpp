@@ -1,32 +1,32 @@
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QAction>
-#include <QDockWidget>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
-#include <QTest>
 #include <QTabBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <QSpinBox>
 
-#include "base/ui/ScreenFit.h"
 #include "DesktopFixture.h"
 #include "base/AccessKeys.h"
-#include "shell/Commands.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
 #include "base/ui/BusyWindow.h"
-#include "shell/ui/SplashWindow.h"
+#include "base/ui/ScreenFit.h"
+#include "shell/Commands.h"
 #include "shell/ui/SettingsWindow.h"
-#include "shell/ui/UsersWindow.h"
+#include "shell/ui/SplashWindow.h"
 #include "shell/ui/TavernixApplication.h"
 #include "shell/ui/Themes.h"
+#include "shell/ui/UsersWindow.h"
 
 using namespace tavernix;
 using namespace tavernix::test;
@@ -118,7 +118,8 @@ TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsD
     ASSERT_EQ(d.id->SignedUserName, "MARIA");
     EXPECT_EQ(d.form->currentPage(), 19);
     EXPECT_TRUE(d.form->topDockVisible());
-    for (const char* b : {"&Inserir", "&Editar", "Apagar"}) EXPECT_FALSE(d.form->pageButton(19, b)->isEnabled()) << b;
+    for (const char* b : {"&Inserir", "&Editar", "Apagar"})
+        EXPECT_FALSE(d.form->pageButton(19, b)->isEnabled()) << b;
     EXPECT_TRUE(d.form->pageButton(19, "Imprimir")->isEnabled());
 }
 
@@ -137,8 +138,9 @@ TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
     d.dialogs.answer(Ok);
     d.form->pageButton(19, "Apagar")->click();
     ASSERT_EQ(d.dialogs.shown.size(), 1u);
-    EXPECT_EQ(d.dialogs.shown[0].text, "Os utilizadores SUPERVISOR e NORMAL não\r\npodem ser apagados.\r\n\r\nNo entanto, "
-                                       "pode alterar a chave de acesso\r\npara esses utilizadores. ");
+    EXPECT_EQ(d.dialogs.shown[0].text,
+              "Os utilizadores SUPERVISOR e NORMAL não\r\npodem ser apagados.\r\n\r\nNo entanto, "
+              "pode alterar a chave de acesso\r\npara esses utilizadores. ");
     EXPECT_EQ(d.dialogs.shown[0].title, " Registo protegido");
 
     bool seen = false;
@@ -451,7 +453,8 @@ TEST(DesktopShell, BusyWindowTurnsAndUncaughtErrorsAreShown) {
     busy.setText("A imprimir");
     busy.show();
     const int before = busy.indicator()->angle();
-    for (int i = 0; i < 30 && busy.indicator()->angle() == before; ++i) ui::PaintAndWait(20);
+    for (int i = 0; i < 30 && busy.indicator()->angle() == before; ++i)
+        ui::PaintAndWait(20);
     EXPECT_NE(busy.indicator()->angle(), before);
     busy.hide();
     EXPECT_EQ(busy.text(), "A Calcular");

@@ -25,7 +25,8 @@ TEST(DesktopSplash, ShowsItsTextsAndClosesByTimerOrClick) {
     splash.showWith(400, "Gestão de Pessoal Tavernix", "A abrir a firma ...");
     EXPECT_EQ(splash.status(), "A abrir a firma ...");
     splash.setCloseTimer(50);
-    for (int i = 0; i < 100 && splash.isVisible(); ++i) ui::PaintAndWait(10);
+    for (int i = 0; i < 100 && splash.isVisible(); ++i)
+        ui::PaintAndWait(10);
     EXPECT_FALSE(splash.isVisible());
 }
 
@@ -45,7 +46,8 @@ TEST(DesktopDialogs, MessageBoxesShowKindTitleButtonsAndDefault) {
             box->button(QMessageBox::Yes)->click();
         },
         &seen);
-    const DialogButton answer = ShowDialog("Deseja apagar?\r\nCódigo 5", DialogKind::Confirmation, Yes | No, " Apagar", No);
+    const DialogButton answer =
+        ShowDialog("Deseja apagar?\r\nCódigo 5", DialogKind::Confirmation, Yes | No, " Apagar", No);
     SetDialogService(nullptr);
     EXPECT_TRUE(seen);
     EXPECT_EQ(answer, Yes);
@@ -156,7 +158,8 @@ TEST(DesktopPages, ProtectedRowsOfTablePages) {
         OnNextModal(
             [code, button](QWidget* w) {
                 bool shown = false;
-                for (auto* label : w->findChildren<QLabel*>()) shown = shown || label->text() == code;
+                for (auto* label : w->findChildren<QLabel*>())
+                    shown = shown || label->text() == code;
                 EXPECT_TRUE(shown) << "the confirmation names the code";
                 for (auto* b : w->findChildren<QAbstractButton*>())
                     if (b->text() == button) b->click();

@@ -44,7 +44,8 @@ struct MapCapture {
     std::size_t rows = 0;
     std::vector<reports::ReportVariable> variables;
     MapCapture() {
-        reports::ui::SetMapPresenter([this](const reports::PreparedMap& map, const reports::render::RenderedReport* report,
+        reports::ui::SetMapPresenter([this](const reports::PreparedMap& map,
+                                            const reports::render::RenderedReport* report,
                                             const reports::Dataset& data) {
             ++calls;
             templateName = map.templateName;

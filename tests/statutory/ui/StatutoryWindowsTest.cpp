@@ -22,16 +22,16 @@
 #include "masterdata/TableAccess.h"
 #include "reports/ui/MapPrinting.h"
 #include "statutory/ui/AccumulationRangeWindow.h"
-#include "statutory/ui/ExportMessages.h"
 #include "statutory/ui/AnnualDeclarationWindow.h"
 #include "statutory/ui/AnnualIncomeRowWindow.h"
 #include "statutory/ui/AnnualIncomeViewer.h"
+#include "statutory/ui/DemoSession.h"
 #include "statutory/ui/DmrWindow.h"
 #include "statutory/ui/ExportFolderBox.h"
+#include "statutory/ui/ExportMessages.h"
 #include "statutory/ui/InsuranceWindow.h"
 #include "statutory/ui/SocialSecurityWindow.h"
 #include "statutory/ui/StaffTablesWindow.h"
-#include "statutory/ui/DemoSession.h"
 
 using namespace tavernix;
 using namespace tavernix::statutory::ui;
@@ -56,7 +56,8 @@ void Type(QWidget* w, const QString& text) {
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(folder))
+        files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -110,7 +111,8 @@ TEST(SocialSecurityWindow, AMissingFolderGivesTheExportErrorAndNoFile) {
     QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
-    EXPECT_EQ(dialogs.shown[0].text.rfind("ERRO NA EXPORTAÇÃO\r\n\r\nNão use este ficheiro !!!", 0), 0u) << dialogs.shown[0].text;
+    EXPECT_EQ(dialogs.shown[0].text.rfind("ERRO NA EXPORTAÇÃO\r\n\r\nNão use este ficheiro !!!", 0), 0u)
+        << dialogs.shown[0].text;
     w.Destino->Pasta->setText(w.Destino->Pasta->text()); // leave the stored folder as the first test left it
 }
 
@@ -125,14 +127,17 @@ TEST(DmrWindow, TheTypedYearAndMonthNameTheFileAndTheFileIsWritten) {
     Type(w.Ano, QString::number(s.runDate.year()));
     w.ComboMes->setFocus();
     w.ComboMes->setCurrentIndex(0);
-    for (int m = 1; m < s.runDate.month(); ++m) QTest::keyClick(w.ComboMes, Qt::Key_Down);
-    const std::string name = fmt::format("DMR_001_{}_{}_{:02}.txt", s.dm->CurrentCompanyNif, s.runDate.year(), s.runDate.month());
+    for (int m = 1; m < s.runDate.month(); ++m)
+        QTest::keyClick(w.ComboMes, Qt::Key_Down);
+    const std::string name =
+        fmt::format("DMR_001_{}_{}_{:02}.txt", s.dm->CurrentCompanyNif, s.runDate.year(), s.runDate.month());
     EXPECT_EQ(w.Destino->NomeFicheiro->text().toStdString(), name);
     Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
     w.RadioMadeira->setChecked(true);
     QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
     ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.shown.back().title.value_or(""), " Declaração Mensal de Remunerações") << dialogs.shown.back().text;
+    EXPECT_EQ(dialogs.shown.back().title.value_or(""), " Declaração Mensal de Remunerações")
+        << dialogs.shown.back().text;
     const std::string text = ReadFile(out.path() / name);
     EXPECT_NE(text.find("RM"), std::string::npos);
     w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
@@ -206,7 +211,9 @@ TEST(AnnualAccumulations, RecalculateViewEditDeleteAndClear) {
         EXPECT_EQ(dialogs.shown[0].title.value_or(""), "Informação");
     }
     auto rowsOf = [&](int employee) {
-        return masterdata::SelectRows(s.dm->dbFirma(), "rend", {{"C_FUNC", static_cast<long long>(employee)}, {"ANO", static_cast<long long>(year)}});
+        return masterdata::SelectRows(
+            s.dm->dbFirma(), "rend",
+            {{"C_FUNC", static_cast<long long>(employee)}, {"ANO", static_cast<long long>(year)}});
     };
     ASSERT_FALSE(rowsOf(1).empty());
     EXPECT_TRUE(rowsOf(4).empty()); // outside the typed range
@@ -227,7 +234,9 @@ TEST(AnnualAccumulations, RecalculateViewEditDeleteAndClear) {
         QTest::mouseClick(row.BtnGravar, Qt::LeftButton);
     };
     QTest::mouseClick(viewer.BtnInserir, Qt::LeftButton);
-    viewer.runDialog = [](QDialog& d) { QTest::mouseClick(static_cast<AnnualIncomeRowWindow&>(d).BtnCancelar, Qt::LeftButton); };
+    viewer.runDialog = [](QDialog& d) {
+        QTest::mouseClick(static_cast<AnnualIncomeRowWindow&>(d).BtnCancelar, Qt::LeftButton);
+    };
     QTest::mouseClick(viewer.BtnInserir, Qt::LeftButton);
     auto rows = rowsOf(1);
     ASSERT_EQ(int(rows.size()), before + 1);

@@ -9,9 +9,9 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include "../../shell/ui/DesktopFixture.h"
 #include "../BackupInstallation.h"
 #include "../LoopbackServer.h"
-#include "../../shell/ui/DesktopFixture.h"
 #include "base/Dialogs.h"
 #include "base/Settings.h"
 #include "store/Database.h"
@@ -90,7 +90,8 @@ TEST(BackupsWindow, CopiesAndRestoresWithTheWrittenMessages) {
     third.tabWidget()->setCurrentIndex(1);
     third.tab(1).action->click();
     ASSERT_EQ(dialogs.shown.size(), 6u);
-    EXPECT_NE(dialogs.shown[5].text.find("ZUREL_FIRMA001.ZIP não foi encontrado"), std::string::npos) << dialogs.shown[5].text;
+    EXPECT_NE(dialogs.shown[5].text.find("ZUREL_FIRMA001.ZIP não foi encontrado"), std::string::npos)
+        << dialogs.shown[5].text;
 }
 
 TEST(MaintenanceWindow, RunsTheTickedOptionsWithTheirBars) {
@@ -115,7 +116,8 @@ TEST(MaintenanceWindow, RunsTheTickedOptionsWithTheirBars) {
     ASSERT_EQ(dialogs.beeps.size(), 1u);
     EXPECT_EQ(dialogs.beeps[0], BeepKind::Information);
     for (int option = 0; option < 2; ++option)
-        for (int db = 0; db < 2; ++db) EXPECT_EQ(window.bar(option, db)->value(), 100);
+        for (int db = 0; db < 2; ++db)
+            EXPECT_EQ(window.bar(option, db)->value(), 100);
     EXPECT_LT(fs::file_size(inst.userData() / "Firma001.abs"), before);
     EXPECT_TRUE(inst.dm().commonOpen() && inst.dm().companyOpen());
 
@@ -135,7 +137,8 @@ TEST(RemoteSupportWindow, StartsOnlyAClientThatPassesItsCheck) {
     WriteFile(inst.home() / "probe", client);
     Settings& s = inst.id().settings();
     s.writeString("Suporte Remoto", Settings::PadKey("Endereço do programa"), server.base() + "AnyDesk_Velmo");
-    s.writeString("Suporte Remoto", Settings::PadKey("SHA-256 do programa"), utilities::Sha256Hex(inst.home() / "probe"));
+    s.writeString("Suporte Remoto", Settings::PadKey("SHA-256 do programa"),
+                  utilities::Sha256Hex(inst.home() / "probe"));
     ScriptedDialogService dialogs;
     for (bool tampered : {false, true}) {
         SCOPED_TRACE(tampered);
