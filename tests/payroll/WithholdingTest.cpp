@@ -242,9 +242,9 @@ TEST(IrsStep, MonthSummaryNetsEarlierRunsAndGivesTheNotice) {
     ASSERT_EQ(r.notices.size(), 1u);
     const std::string& text = r.notices[0];
     EXPECT_EQ(text.rfind("Funcionário com Acumulados Mensais", 0), 0u);
-    for (const char* part : {"Funcionário : 7 - Maria Silva", "SUJEITO", "RETIDO", "Acumulado Anterior :", "500.00 €",
-                             "Acululado Mensal :", "1500.00 €", "199.00 €", "Acumulado Actual :", "1000.00 €",
-                             "Taxa Mensal Aplicada : 13.33 %"})
+    for (const char* part : {"Funcionário : 7 - Maria Silva", "SUJEITO", "RETIDO", "Acumulado Anterior :", "500,00 €",
+                             "Acululado Mensal :", "1.500,00 €", "199,00 €", "Acumulado Actual :", "1.000,00 €",
+                             "Taxa Mensal Aplicada : 13,33 %"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
     EXPECT_NE(log.find("Maria Silva: 199\n" + RepeatText("=", 45) + "\n"), std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include "base/Currency.h"
 #include "base/Helpers.h"
 #include "base/MainSettings.h"
+#include "base/MoneyText.h"
 #include "base/UserError.h"
 #include "store/Database.h"
 
@@ -66,12 +67,13 @@ std::string plain(double v) {
     return fmt::format("{}", v);
 }
 
-// Two decimals, halves away from zero, as amounts are shown everywhere else.
+// Two decimals, halves away from zero, as the stored rate notes have always been written.
 std::string twoDecimals(double v) {
     return Currency::fromDouble(v).toString(2);
 }
+// Amounts in messages and traces, as every other amount the user reads.
 std::string euros(double v) {
-    return twoDecimals(v) + " €";
+    return FormatAmount(v) + " €";
 }
 
 } // namespace
@@ -361,7 +363,7 @@ IrsStepResult Withholding::IrsStep(const IrsEmployee& e, const IrsBases& bases, 
                         e.CODI, e.NOME, "", "SUJEITO", "RETIDO", "Acumulado Anterior :", euros(summary.base),
                         euros(summary.withheld), "Acululado Mensal :", euros(base), euros(r.monthIrs),
                         "Acumulado Actual :", euros(base - summary.base),
-                        euros(RoundWithholding(r.monthIrs - summary.withheld)), twoDecimals(r.salaryRate));
+                        euros(RoundWithholding(r.monthIrs - summary.withheld)), FormatAmount(r.salaryRate));
         r.notices.push_back("Funcionário com Acumulados Mensais\r\n" + text);
         r.dialogShown = true;
     }
