@@ -193,6 +193,7 @@ void EmployeeWindow::build() {
     identifiers_->watch(b->lineEdit("NFiscal"), IdentifierKind::Nif, QStringLiteral("Nº Contribuinte :"));
     identifiers_->watch(b->lineEdit("NSEGSOC"), IdentifierKind::Niss, QStringLiteral("Nº Beneficiário :"));
     identifiers_->watch(b->lineEdit("CONT"), IdentifierKind::Iban, QStringLiteral("NIB :"));
+    identifiers_->watch(b->lineEdit("IBAN"), IdentifierKind::Iban, QStringLiteral("IBAN :"));
     outer->addWidget(warning);
 
     auto* bottom = new QHBoxLayout;
@@ -572,6 +573,20 @@ void EmployeeWindow::addTaxResidenceFields(QVBoxLayout* lay, FormBinder* b,
     field(QStringLiteral("IRS Jovem, 1.º ano :"), b->line("IRSJ", Kind::Integer, 4, box));
     row->addStretch();
     lay->addWidget(box);
+
+    // The account the salary transfer file pays into.
+    auto* bank = new QGroupBox(QStringLiteral(" Transferência bancária "), this);
+    bank->setObjectName(QStringLiteral("Transferencia"));
+    auto* bankRow = new QHBoxLayout(bank);
+    auto bankField = [&](const QString& caption, QWidget* w) {
+        auto* l = new QLabel(caption, bank);
+        l->setBuddy(w);
+        bankRow->addWidget(l);
+        bankRow->addWidget(w, 1);
+    };
+    bankField(QStringLiteral("IBAN :"), b->line("IBAN", Kind::Text, 34, bank));
+    bankField(QStringLiteral("BIC :"), b->line("BIC", Kind::Text, 11, bank));
+    lay->addWidget(bank);
 }
 
 } // namespace tavernix::masterdata::ui

@@ -126,7 +126,8 @@ std::optional<TableDialogLayout> DialogLayoutFor(const std::string& table) {
                                  "Meios de Pagamento",
                                  heading,
                                  table,
-                                 {code(), text("DESC", "Descrição :", 20), text("CONT", "Nº da Conta :", 25)},
+                                 {code(), text("DESC", "Descrição :", 20), text("CONT", "Nº da Conta :", 25),
+                                  text("IBAN", "IBAN :", 34), text("BIC", "BIC :", 11)},
                                  top};
     if (table == "regi")
         return TableDialogLayout{"TFormTabRegimes",
