@@ -8,7 +8,7 @@
 #include "payroll/ui/ManualProcessingWindow.h"
 #include "payroll/ui/NormalProcessingWindow.h"
 #include "payroll/ui/RunsWindow.h"
-#include "payroll/ui/SpecialProcessingWindow.h"
+#include "payroll/ui/SingleItemRunWindow.h"
 
 namespace tavernix::payroll::ui {
 
@@ -34,7 +34,7 @@ void RegisterPayrollWindows(tavernix::ui::WindowRegistry& registry, ProgramIdent
     });
     registry.registerWindow("ProcessamentoEspecial", [reg, &id, &dm](QWidget& parent, const WindowRequest&) {
         Guarded([&] {
-            SpecialProcessingWindow window(id, dm, reg, &parent);
+            SingleItemRunWindow window(id, dm, reg, &parent);
             window.exec();
         });
     });

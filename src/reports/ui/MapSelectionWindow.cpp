@@ -42,11 +42,11 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-std::vector<MapWindowSpec> MakeSpecs() {
-    using D = MapWindowSpec::Dates;
-    using P = MapWindowSpec::Proposal;
-    std::vector<MapWindowSpec> v;
-    MapWindowSpec s;
+std::vector<MapWindowSetup> MakeSetups() {
+    using D = MapWindowSetup::Dates;
+    using P = MapWindowSetup::Proposal;
+    std::vector<MapWindowSetup> v;
+    MapWindowSetup s;
 
     s = {};
     s.objectName = "TFormMapaFolhaVenc";
@@ -68,7 +68,7 @@ std::vector<MapWindowSpec> MakeSpecs() {
     s.objectName = "TFormTransfBanco";
     s.title = "Mapa de transferências bancárias";
     s.dates = D::Single;
-    s.codes = MapWindowSpec::Codes::Bank;
+    s.codes = MapWindowSetup::Codes::Bank;
     s.layouts = {{"", "transferencias"}};
     v.push_back(s);
 
@@ -114,7 +114,7 @@ std::vector<MapWindowSpec> MakeSpecs() {
     s.objectName = "TFormMapaSindicato";
     s.title = "Mapa para o Sindicato";
     s.dates = D::Single;
-    s.codes = MapWindowSpec::Codes::Union;
+    s.codes = MapWindowSetup::Codes::Union;
     s.layouts = {{"", "sindicato"}};
     v.push_back(s);
 
@@ -151,22 +151,22 @@ QComboBox* CodeList(QWidget* parent, const QString& prompt) {
 
 } // namespace
 
-const std::vector<MapWindowSpec>& MapWindowSpecs() {
-    static const std::vector<MapWindowSpec> specs = MakeSpecs();
-    return specs;
+const std::vector<MapWindowSetup>& MapWindowSetups() {
+    static const std::vector<MapWindowSetup> setups = MakeSetups();
+    return setups;
 }
 
-const MapWindowSpec* FindMapWindowSpec(const std::string& objectName) {
-    for (const auto& s : MapWindowSpecs())
+const MapWindowSetup* FindMapWindowSetup(const std::string& objectName) {
+    for (const auto& s : MapWindowSetups())
         if (s.objectName == objectName) return &s;
     return nullptr;
 }
 
-MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& dm, const MapWindowSpec& spec,
+MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& dm, const MapWindowSetup& setup,
                                        QWidget* parent)
-    : QDialog(parent), id_(id), dm_(dm), spec_(spec) {
-    setObjectName(q(spec.objectName));
-    setWindowTitle(q(spec.title));
+    : QDialog(parent), id_(id), dm_(dm), setup_(setup) {
+    setObjectName(q(setup.objectName));
+    setWindowTitle(q(setup.title));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto dateEdit = [this] {
@@ -180,20 +180,20 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
         s->setRange(top == 99 ? 0 : 0, top);
         return s;
     };
-    if (spec.dates == MapWindowSpec::Dates::Period) {
+    if (setup.dates == MapWindowSetup::Dates::Period) {
         DataInicio = dateEdit();
         DataFim = dateEdit();
         auto* row = new QHBoxLayout;
         row->addWidget(DataInicio);
-        row->addWidget(new QLabel(q(spec.toCaption), this));
+        row->addWidget(new QLabel(q(setup.toCaption), this));
         row->addWidget(DataFim);
         row->addStretch();
-        form->addRow(q(spec.fromCaption), row);
-    } else if (spec.dates == MapWindowSpec::Dates::Single) {
+        form->addRow(q(setup.fromCaption), row);
+    } else if (setup.dates == MapWindowSetup::Dates::Single) {
         DataProc = dateEdit();
-        form->addRow(q(spec.singleCaption), DataProc);
+        form->addRow(q(setup.singleCaption), DataProc);
     }
-    if (spec.codes == MapWindowSpec::Codes::Bank) {
+    if (setup.codes == MapWindowSetup::Codes::Bank) {
         ComboCodigo = CodeList(this, QStringLiteral("*** seleccione o banco ***"));
         form->addRow(QStringLiteral("Banco :"), ComboCodigo);
         DiaPraca = new QSpinBox(this);
@@ -211,19 +211,19 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
         l2->setWordWrap(true);
         form->addRow(l1, DiaPraca);
         form->addRow(l2, DiaOutraPraca);
-    } else if (spec.codes == MapWindowSpec::Codes::Union) {
+    } else if (setup.codes == MapWindowSetup::Codes::Union) {
         ComboCodigo = CodeList(this, QStringLiteral("*** seleccione o sindicato ***"));
         form->addRow(QStringLiteral("Sindicato :"), ComboCodigo);
     }
-    if (spec.establishment) {
+    if (setup.establishment) {
         ComboEstab = CodeList(this, QStringLiteral("* TODOS *"));
         form->addRow(QStringLiteral("Estabelecimento :"), ComboEstab);
     }
-    if (spec.costCentre) {
+    if (setup.costCentre) {
         ComboCusto = CodeList(this, QStringLiteral("* TODOS *"));
         form->addRow(QStringLiteral("Centro de Custo :"), ComboCusto);
     }
-    if (spec.employees) {
+    if (setup.employees) {
         FuncInicio = range(9999);
         FuncFim = range(9999);
         auto* row = new QHBoxLayout;
@@ -233,7 +233,7 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
         row->addStretch();
         form->addRow(QStringLiteral("Desde o Funcionário"), row);
     }
-    if (spec.regimes) {
+    if (setup.regimes) {
         RegiInicio = range(99);
         RegiFim = range(99);
         auto* row = new QHBoxLayout;
@@ -244,11 +244,11 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
         form->addRow(QStringLiteral("Desde o Regime"), row);
     }
     layout->addLayout(form);
-    if (spec.layouts.size() > 1) {
+    if (setup.layouts.size() > 1) {
         auto* box = new QGroupBox(QStringLiteral(" Tipo de Mapa "), this);
         auto* row = new QHBoxLayout(box);
         auto* group = new QButtonGroup(box);
-        for (const auto& [caption, map] : spec.layouts) {
+        for (const auto& [caption, map] : setup.layouts) {
             auto* radio = new QRadioButton(q(caption), box);
             group->addButton(radio);
             row->addWidget(radio);
@@ -256,14 +256,14 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
         }
         layout->addWidget(box);
     }
-    if (spec.summary) {
+    if (setup.summary) {
         auto* box = new QGroupBox(QStringLiteral(" Opções "), this);
         auto* row = new QHBoxLayout(box);
         CheckResumo = new QCheckBox(QStringLiteral("Incluir Resumo no fim do mapa"), box);
         row->addWidget(CheckResumo);
         layout->addWidget(box);
     }
-    if (spec.codes == MapWindowSpec::Codes::Bank) {
+    if (setup.codes == MapWindowSetup::Codes::Bank) {
         auto* box = new QGroupBox(QStringLiteral(" Ficheiro de transferências SEPA "), this);
         auto* f = new QFormLayout(box);
         DataExecucao = dateEdit();
@@ -295,16 +295,16 @@ void MapSelectionWindow::FormShow() {
     const Date first(proc.year(), proc.month(), 1);
     const Date last(proc.year(), proc.month(), Date::daysInMonth(proc.year(), proc.month()));
     if (DataInicio) {
-        switch (spec_.proposal) {
-        case MapWindowSpec::Proposal::Month:
+        switch (setup_.proposal) {
+        case MapWindowSetup::Proposal::Month:
             DataInicio->setDate(ToQDate(first));
             DataFim->setDate(ToQDate(last));
             break;
-        case MapWindowSpec::Proposal::ProcessingDay:
+        case MapWindowSetup::Proposal::ProcessingDay:
             DataInicio->setDate(ToQDate(proc));
             DataFim->setDate(ToQDate(proc));
             break;
-        case MapWindowSpec::Proposal::Year:
+        case MapWindowSetup::Proposal::Year:
             DataInicio->setDate(QDate(proc.year(), 1, 1));
             DataFim->setDate(QDate(proc.year(), 12, 31));
             break;
@@ -332,8 +332,8 @@ void MapSelectionWindow::FormShow() {
     };
     fill(ComboEstab, "esta", "NOME", 0);
     fill(ComboCusto, "cust", "DESC", 0);
-    if (spec_.codes == MapWindowSpec::Codes::Bank) fill(ComboCodigo, "paga", "DESC", 2);
-    if (spec_.codes == MapWindowSpec::Codes::Union)
+    if (setup_.codes == MapWindowSetup::Codes::Bank) fill(ComboCodigo, "paga", "DESC", 2);
+    if (setup_.codes == MapWindowSetup::Codes::Union)
         fill(ComboCodigo, "sind", "DESC", 0, true); // the unions are shared by every company
     if (DiaPraca) {
         DiaPraca->setValue(28);
@@ -385,8 +385,8 @@ MapSelection MapSelectionWindow::selection() const {
 
 std::string MapSelectionWindow::chosenMap() const {
     for (std::size_t i = 0; i < Tipos.size(); ++i)
-        if (Tipos[i]->isChecked()) return spec_.layouts[i].second;
-    return spec_.layouts.front().second;
+        if (Tipos[i]->isChecked()) return setup_.layouts[i].second;
+    return setup_.layouts.front().second;
 }
 
 bool MapSelectionWindow::codeChosen() {
@@ -404,7 +404,7 @@ void MapSelectionWindow::ImprimirClick() {
     last_ = selection();
     lastMap_ = def->name;
     tavernix::ui::BusyWindow* busy = nullptr;
-    if (spec_.busy) {
+    if (setup_.busy) {
         BtnImprimir->setEnabled(false);
         busy = &tavernix::ui::Busy();
         busy->show();
@@ -415,11 +415,11 @@ void MapSelectionWindow::ImprimirClick() {
     } catch (const UserError& e) {
         if (busy) busy->hide();
         ShowDialog(e.what(), DialogKind::Error, Ok,
-                   e.title().empty() ? std::optional<std::string>(spec_.title) : std::optional(e.title()));
+                   e.title().empty() ? std::optional<std::string>(setup_.title) : std::optional(e.title()));
     } catch (const std::exception& e) {
         if (busy) busy->hide();
         ShowDialog(std::string("Não foi possível imprimir o mapa.\r\n\r\n") + e.what(), DialogKind::Error, Ok,
-                   spec_.title);
+                   setup_.title);
     }
     if (busy && busy->isVisible()) busy->hide();
     BtnImprimir->setEnabled(true);

@@ -1,7 +1,7 @@
 #pragma once
 // The selection window every printed map shares: the period or processing date, the
 // employee range, establishment and cost centre, regimes, the kind of map, the bank or
-// union; which of these a map shows is its spec. "&Imprimir" follows the standard map path.
+// union; which of these a map shows is its setup. "&Imprimir" follows the standard map path.
 // The bank transfer window also writes the salary transfer file for the bank chosen.
 
 #include <functional>
@@ -30,7 +30,7 @@ class DataModule;
 
 namespace tavernix::reports::ui {
 
-struct MapWindowSpec {
+struct MapWindowSetup {
     std::string objectName; // "TFormMapaFolhaVenc"
     std::string title;
     enum class Dates { Period, Single, None } dates = Dates::Period;
@@ -43,13 +43,13 @@ struct MapWindowSpec {
     bool busy = false; // busy window and "&Imprimir" disabled while it prints
 };
 
-const MapWindowSpec* FindMapWindowSpec(const std::string& objectName);
-const std::vector<MapWindowSpec>& MapWindowSpecs();
+const MapWindowSetup* FindMapWindowSetup(const std::string& objectName);
+const std::vector<MapWindowSetup>& MapWindowSetups();
 
 class MapSelectionWindow : public QDialog {
     Q_OBJECT
 public:
-    MapSelectionWindow(ProgramIdentity& id, store::DataModule& dm, const MapWindowSpec& spec,
+    MapSelectionWindow(ProgramIdentity& id, store::DataModule& dm, const MapWindowSetup& setup,
                        QWidget* parent = nullptr);
 
     QDateEdit* DataInicio = nullptr;
@@ -90,7 +90,7 @@ private:
 
     ProgramIdentity& id_;
     store::DataModule& dm_;
-    MapWindowSpec spec_;
+    MapWindowSetup setup_;
     MapSelection last_;
     std::string lastMap_;
 };

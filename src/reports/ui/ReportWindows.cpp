@@ -30,13 +30,13 @@ void RegisterReportWindows(tavernix::ui::WindowRegistry& form, ProgramIdentity& 
         {"Sobretaxa2013", "TFormMapaLiqTX2011"},
     };
     for (const auto& [command, window] : maps) {
-        const MapWindowSpec* spec = FindMapWindowSpec(window);
-        form.registerWindow(command, [&id, &dm, spec](QWidget& main, const tavernix::ui::WindowRequest&) {
+        const MapWindowSetup* setup = FindMapWindowSetup(window);
+        form.registerWindow(command, [&id, &dm, setup](QWidget& main, const tavernix::ui::WindowRequest&) {
             if (!dm.companyOpen()) {
                 ShowDialog("Não está nenhuma firma seleccionada", DialogKind::Error, Ok);
                 return;
             }
-            MapSelectionWindow w(id, dm, *spec, &main);
+            MapSelectionWindow w(id, dm, *setup, &main);
             w.exec();
         });
     }

@@ -347,8 +347,8 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
         sui::AnnualDeclarationWindow w(id, dm, sui::AnnualDeclarationWindow::Kind::Individual);
         shoot(w);
     }
-    for (const auto& spec : reports::ui::MapWindowSpecs()) {
-        reports::ui::MapSelectionWindow w(id, dm, spec);
+    for (const auto& setup : reports::ui::MapWindowSetups()) {
+        reports::ui::MapSelectionWindow w(id, dm, setup);
         if (w.ComboCodigo && w.ComboCodigo->count() > 1) w.ComboCodigo->setCurrentIndex(1);
         shoot(w);
     }

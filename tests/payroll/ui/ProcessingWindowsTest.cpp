@@ -30,7 +30,7 @@
 #include "payroll/ui/NormalProcessingWindow.h"
 #include "payroll/ui/ObservationDialog.h"
 #include "payroll/ui/RunsWindow.h"
-#include "payroll/ui/SpecialProcessingWindow.h"
+#include "payroll/ui/SingleItemRunWindow.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
@@ -155,9 +155,9 @@ TEST(NormalProcessingWindow, BadDayCountsKeepTheDataPageAndWriteNothing) {
     EXPECT_EQ(d.registry.refreshes, 0);
 }
 
-TEST(SpecialProcessingWindow, OneChosenItemIsPaidToTheRangeWithTheTypedQuantity) {
+TEST(SingleItemRunWindow, OneChosenItemIsPaidToTheRangeWithTheTypedQuantity) {
     Demo d;
-    SpecialProcessingWindow w(*d.id, *d.dm, &d.registry);
+    SingleItemRunWindow w(*d.id, *d.dm, &d.registry);
     w.show();
     EXPECT_EQ(w.objectName(), "TFormProcEspecial");
     for (int i = 0; i < w.itemList->count(); ++i)
@@ -173,7 +173,7 @@ TEST(SpecialProcessingWindow, OneChosenItemIsPaidToTheRangeWithTheTypedQuantity)
     EXPECT_DOUBLE_EQ(d.sum("DATA = '2026-12-15' AND C_ABON = 12"), 2 * 1.00);
     EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 15));
 
-    SpecialProcessingWindow none(*d.id, *d.dm, &d.registry);
+    SingleItemRunWindow none(*d.id, *d.dm, &d.registry);
     none.continueClicked();
     none.processClicked(); // code 0
     EXPECT_EQ(none.pages->currentIndex(), 1);

@@ -40,11 +40,11 @@ void Type(QWidget* w, const QString& text) {
 TEST(MapWindows, EachWindowPrintsEachOfItsKindsWithTheTypedSelection) {
     DemoSession& s = Session();
     ScriptedDialogService dialogs;
-    for (const auto& spec : MapWindowSpecs()) {
-        for (std::size_t kind = 0; kind < spec.layouts.size(); ++kind) {
-            SCOPED_TRACE(spec.objectName + " " + spec.layouts[kind].second);
-            MapSelectionWindow w(*s.id, *s.dm, spec);
-            EXPECT_EQ(w.objectName().toStdString(), spec.objectName);
+    for (const auto& setup : MapWindowSetups()) {
+        for (std::size_t kind = 0; kind < setup.layouts.size(); ++kind) {
+            SCOPED_TRACE(setup.objectName + " " + setup.layouts[kind].second);
+            MapSelectionWindow w(*s.id, *s.dm, setup);
+            EXPECT_EQ(w.objectName().toStdString(), setup.objectName);
             if (w.FuncInicio) {
                 Type(w.FuncInicio, "2");
                 Type(w.FuncFim, "15");
@@ -66,7 +66,7 @@ TEST(MapWindows, EachWindowPrintsEachOfItsKindsWithTheTypedSelection) {
             EXPECT_TRUE(dialogs.shown.empty()) << (dialogs.shown.empty() ? "" : dialogs.shown.back().text);
             dialogs.shown.clear();
             ASSERT_EQ(map.calls, 1);
-            const MapDefinition* def = FindMap(spec.layouts[kind].second);
+            const MapDefinition* def = FindMap(setup.layouts[kind].second);
             ASSERT_NE(def, nullptr);
             EXPECT_EQ(w.lastMap(), def->name);
             EXPECT_EQ(map.templateName, def->templateName);
@@ -81,7 +81,7 @@ TEST(MapWindows, EachWindowPrintsEachOfItsKindsWithTheTypedSelection) {
             if (w.ComboCodigo) {
                 EXPECT_GT(w.lastSelection().code, 0);
             }
-            if (w.DataInicio && spec.proposal == MapWindowSpec::Proposal::Month) {
+            if (w.DataInicio && setup.proposal == MapWindowSetup::Proposal::Month) {
                 EXPECT_EQ(w.lastSelection().from, Date(s.runDate.year(), s.runDate.month(), 1));
                 EXPECT_EQ(map.variable("Valores Em").empty(),
                           def->variables.empty() || std::find(def->variables.begin(), def->variables.end(),
@@ -95,7 +95,7 @@ TEST(MapWindows, TheBankPromptOnlyBeepsAndTheTransferFileIsWrittenForTheChosenBa
     DemoSession& s = Session();
     ScriptedDialogService dialogs;
     TempDir out;
-    MapSelectionWindow w(*s.id, *s.dm, *FindMapWindowSpec("TFormTransfBanco"));
+    MapSelectionWindow w(*s.id, *s.dm, *FindMapWindowSetup("TFormTransfBanco"));
     EXPECT_EQ(w.DiaPraca->value(), 28);
     EXPECT_EQ(w.DiaOutraPraca->value(), 24);
     MapCapture map;

@@ -11,11 +11,11 @@ class QSpinBox;
 
 namespace tavernix::payroll::ui {
 
-class SpecialProcessingWindow : public ProcessingWizard {
+class SingleItemRunWindow : public ProcessingWizard {
     Q_OBJECT
 public:
-    SpecialProcessingWindow(ProgramIdentity& id, store::DataModule& dm, tavernix::ui::WindowRegistry* registry,
-                            QWidget* parent = nullptr);
+    SingleItemRunWindow(ProgramIdentity& id, store::DataModule& dm, tavernix::ui::WindowRegistry* registry,
+                        QWidget* parent = nullptr);
 
     QDateEdit* runDate = nullptr;
     QLineEdit* quantity = nullptr; // "Dias de Vencimento :"

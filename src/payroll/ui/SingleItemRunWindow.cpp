@@ -1,4 +1,4 @@
-#include "payroll/ui/SpecialProcessingWindow.h"
+#include "payroll/ui/SingleItemRunWindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,8 +19,8 @@
 
 namespace tavernix::payroll::ui {
 
-SpecialProcessingWindow::SpecialProcessingWindow(ProgramIdentity& id, store::DataModule& dm,
-                                                 tavernix::ui::WindowRegistry* registry, QWidget* parent)
+SingleItemRunWindow::SingleItemRunWindow(ProgramIdentity& id, store::DataModule& dm,
+                                         tavernix::ui::WindowRegistry* registry, QWidget* parent)
     : ProcessingWizard(id, dm, registry, parent) {
     setObjectName(QStringLiteral("TFormProcEspecial"));
     build(QStringLiteral("Processamento Especial"),
@@ -32,7 +32,7 @@ SpecialProcessingWindow::SpecialProcessingWindow(ProgramIdentity& id, store::Dat
                           "o número de dias de processamento para um determinado funcionário.")});
 }
 
-void SpecialProcessingWindow::buildDataPage(QFormLayout* form) {
+void SingleItemRunWindow::buildDataPage(QFormLayout* form) {
     runDate = new QDateEdit(this);
     runDate->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
     runDate->setCalendarPopup(true);
@@ -75,11 +75,11 @@ void SpecialProcessingWindow::buildDataPage(QFormLayout* form) {
     });
 }
 
-void SpecialProcessingWindow::focusDataPage() {
+void SingleItemRunWindow::focusDataPage() {
     runDate->setFocus();
 }
 
-bool SpecialProcessingWindow::checkData() {
+bool SingleItemRunWindow::checkData() {
     const auto q = TypedAmount(quantity);
     if (!q || *q < 0) {
         ShowDialog("A quantidade (Dias de Vencimento) não é um número válido.", DialogKind::Warning, Ok,
@@ -91,7 +91,7 @@ bool SpecialProcessingWindow::checkData() {
     return true;
 }
 
-ProcessingResult SpecialProcessingWindow::run(const ProgressFn& progress) {
+ProcessingResult SingleItemRunWindow::run(const ProgressFn& progress) {
     SpecialRequest req;
     req.date = FromQDate(runDate->date());
     req.from = fromEmployee->value();
