@@ -16,16 +16,18 @@ std::int64_t Num(const std::string& rec, std::size_t pos1, std::size_t width, Pr
         return 0;
     }
     const std::string f = rec.substr(pos1 - 1, width);
-    std::int64_t v = 0;
+    // Fields wider than 18 digits (two dates side by side) are checked for digits; their
+    // value wraps instead of overflowing, and nobody compares it.
+    std::uint64_t v = 0;
     for (char c : f) {
         if (c < '0' || c > '9') {
             p.push_back("non-digit in numeric field at " + std::to_string(pos1) + " of record " + rec.substr(0, 3) +
                         ": \"" + f + "\"");
             return 0;
         }
-        v = v * 10 + (c - '0');
+        v = v * 10 + std::uint64_t(c - '0');
     }
-    return v;
+    return static_cast<std::int64_t>(v);
 }
 
 void Expect(bool ok, const std::string& what, Problems& p) {
