@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     splash.setCloseTimer(100);
 
     form.show();
-    form.ShowPage(22);
+    form.ShowPage(shell::Page::SignIn);
     form.userNameEdit()->setFocus();
     QCoreApplication::processEvents();
     if (options.startupTime) {

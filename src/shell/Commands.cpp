@@ -8,19 +8,22 @@ namespace tavernix::shell {
 namespace {
 
 using A = CommandAction;
+using C = Command;
+using P = Page;
 
-CommandInfo page(int number, const char* caption, int p) {
+CommandInfo page(Command command, const char* caption, Page p) {
     CommandInfo c;
-    c.number = number;
+    c.command = command;
     c.caption = caption;
     c.action = A::Page;
     c.page = p;
     return c;
 }
 
-CommandInfo window(int number, const char* caption, const char* id, const char* title = " ", int thenPage = -1) {
+CommandInfo window(Command command, const char* caption, const char* id, const char* title = " ",
+                   std::optional<Page> thenPage = std::nullopt) {
     CommandInfo c;
-    c.number = number;
+    c.command = command;
     c.caption = caption;
     c.action = A::Window;
     c.window = id;
@@ -29,18 +32,29 @@ CommandInfo window(int number, const char* caption, const char* id, const char* 
     return c;
 }
 
-CommandInfo act(int number, const char* caption, A action, int target = 0) {
+CommandInfo act(Command command, const char* caption, A action) {
     CommandInfo c;
-    c.number = number;
+    c.command = command;
     c.caption = caption;
     c.action = action;
+    return c;
+}
+
+CommandInfo redirect(Command command, const char* caption, Command target) {
+    CommandInfo c = act(command, caption, A::Redirect);
     c.target = target;
     return c;
 }
 
-CommandInfo web(int number, const char* caption, const char* key) {
+CommandInfo help(Command command, const char* caption, HelpEntry entry) {
+    CommandInfo c = act(command, caption, A::Help);
+    c.help = entry;
+    return c;
+}
+
+CommandInfo web(Command command, const char* caption, const char* key) {
     CommandInfo c;
-    c.number = number;
+    c.command = command;
     c.caption = caption;
     c.action = A::Web;
     c.webKey = key;
@@ -49,73 +63,74 @@ CommandInfo web(int number, const char* caption, const char* key) {
 
 std::vector<CommandInfo> buildCommands() {
     std::vector<CommandInfo> t = {
-        page(101, "Gestão de firmas", 1),
-        page(102, "Ficheiro de &Funcionários", 2),
-        page(103, "Abonos e Faltas", 3),
-        page(104, "Profissões", 4),
-        page(105, "Situações na profissão", 5),
-        page(106, "Habilitações literárias", 6),
-        page(107, "Sindicatos", 7),
-        page(108, "Inst. Regul. Trabalho", 8),
-        page(109, "IRS", 9),
-        page(110, "Categorias", 10),
-        page(111, "Centros de custo", 11),
-        page(112, "Centros de Seg. Social", 12),
-        page(113, "Contratos", 13),
-        page(114, "Estabelecimentos", 14),
-        page(115, "Formas de pagamento", 15),
-        page(116, "Regimes", 16),
-        page(117, "Seguros", 17),
-        page(118, "Grupos de Abonos e Faltas", 18),
-        page(120, "Processamento normal", 20),
-        page(121, "Declaração anual de rendimentos", 21),
-        window(301, "Folha de vencimentos", "FolhaVencimentos"),
-        window(302, "Mapa para a contabilidade", "MapaContabilidade"),
-        window(303, "Mapa para a segurança social", "MapaSegSocial"),
-        window(304, "Mapa de liquidação do IRS e sobretaxa", "MapaLiquidacaoIRS"),
-        window(305, "Transferências bancárias", "TransferenciasBancarias"),
-        window(306, "Mapa para o sindicato", "MapaSindicato"),
-        window(308, "Mapa de alterações mensais", "MapaAlteracoes"),
-        window(309, "Quadros de pessoal", "QuadrosPessoal"),
-        window(310, "Acumulados mensais", "AcumuladosMensais"),
-        window(311, "Mapa para o seguro", "MapaSeguro"),
-        window(312, "Mapa de férias", "MapaFerias"),
-        window(313, "Mapa de abonos e faltas", "MapaAbonosFaltas"),
-        window(350, "Emitir recibos", "Recibos"),
-        window(360, "Fichas dos funcionários", "FichasFuncionarios"),
-        window(370, "Sobretaxa 3,5% 2013", "Sobretaxa2013"),
-        window(380, "Processamento especial", "ProcessamentoEspecial", " ", 20),
-        window(390, "Declaração mensal de remunerações", "DMR"),
-        window(510, "Copias de segurança", "Segurancas", "Seguranças"),
-        window(520, "Manutenção de ficheiros", "Manutencao", "Manutenção"),
-        window(530, "Configurar programa", "Configurar", "Configuração"),
-        act(541, "Menu Lateral", A::ToggleSideMenu),
-        act(542, "Barra de titulos", A::ToggleTitleTabs),
-        act(543, "Barras de ferramentas", A::ToggleToolbars),
-        act(549, "VISUALIZAR - Repor opções por defeito", A::ResetView),
-        act(560, "Mudar de Utilizador", A::Redirect, 2198),
-        page(570, "Configurar chaves de acesso", 19),
-        act(610, "Instruções do programa", A::Help, 610),
-        act(620, "Procurar actualização", A::Update),
-        window(630, "Suporte remoto on-line", "SuporteRemoto"),
-        web(635, "Instruções ON-LINE", "Instruções on-line"),
-        web(636, "Instruções em formato PDF", "Instruções em PDF"),
-        web(641, "Página do Tavernix", "Página do programa"),
-        web(642, "Portal das Finanças", "Portal das Finanças"),
-        web(643, "Segurança Social", "Segurança Social"),
-        web(651, "Suporte e erros", "Suporte e erros"),
-        act(660, "Acerca do Tavernix ...", A::Redirect, 2191),
-        act(2191, "Versão", A::About),
-        act(2194, "Menu lateral", A::SideMenuOnce),
-        act(2197, "Ecrã inteiro", A::FullScreen),
-        act(2198, "Utilizador", A::ChangeUser),
-        act(2199, "Data de Trabalho", A::ChangeWorkDate),
-        act(9001, "Calculadora", A::Calculator),
-        act(9999, "Sair do programa", A::Exit),
+        page(C::Companies, "Gestão de firmas", P::Companies),
+        page(C::Employees, "Ficheiro de &Funcionários", P::Employees),
+        page(C::AllowancesAndAbsences, "Abonos e Faltas", P::AllowancesAndAbsences),
+        page(C::Professions, "Profissões", P::Professions),
+        page(C::JobSituations, "Situações na profissão", P::JobSituations),
+        page(C::Qualifications, "Habilitações literárias", P::Qualifications),
+        page(C::Unions, "Sindicatos", P::Unions),
+        page(C::LabourAgreements, "Inst. Regul. Trabalho", P::LabourAgreements),
+        page(C::TaxTable, "IRS", P::TaxTable),
+        page(C::Categories, "Categorias", P::Categories),
+        page(C::CostCentres, "Centros de custo", P::CostCentres),
+        page(C::SocialSecurityCentres, "Centros de Seg. Social", P::SocialSecurityCentres),
+        page(C::Contracts, "Contratos", P::Contracts),
+        page(C::Establishments, "Estabelecimentos", P::Establishments),
+        page(C::PaymentMethods, "Formas de pagamento", P::PaymentMethods),
+        page(C::Regimes, "Regimes", P::Regimes),
+        page(C::Insurers, "Seguros", P::Insurers),
+        page(C::ItemGroups, "Grupos de Abonos e Faltas", P::ItemGroups),
+        page(C::ProcessNormal, "Processamento normal", P::Processing),
+        page(C::AnnualIncome, "Declaração anual de rendimentos", P::AnnualIncome),
+        window(C::PayrollSheet, "Folha de vencimentos", "FolhaVencimentos"),
+        window(C::AccountingMap, "Mapa para a contabilidade", "MapaContabilidade"),
+        window(C::SocialSecurityMap, "Mapa para a segurança social", "MapaSegSocial"),
+        window(C::TaxSettlementMap, "Mapa de liquidação do IRS e sobretaxa", "MapaLiquidacaoIRS"),
+        window(C::BankTransfers, "Transferências bancárias", "TransferenciasBancarias"),
+        window(C::UnionMap, "Mapa para o sindicato", "MapaSindicato"),
+        window(C::MonthlyChangesMap, "Mapa de alterações mensais", "MapaAlteracoes"),
+        window(C::StaffTables, "Quadros de pessoal", "QuadrosPessoal"),
+        window(C::MonthlyTotals, "Acumulados mensais", "AcumuladosMensais"),
+        window(C::InsuranceMap, "Mapa para o seguro", "MapaSeguro"),
+        window(C::HolidayMap, "Mapa de férias", "MapaFerias"),
+        window(C::AllowancesAndAbsencesMap, "Mapa de abonos e faltas", "MapaAbonosFaltas"),
+        window(C::Payslips, "Emitir recibos", "Recibos"),
+        window(C::EmployeeSheets, "Fichas dos funcionários", "FichasFuncionarios"),
+        window(C::Surcharge2013, "Sobretaxa 3,5% 2013", "Sobretaxa2013"),
+        window(C::ProcessSpecial, "Processamento especial", "ProcessamentoEspecial", " ", P::Processing),
+        window(C::Dmr, "Declaração mensal de remunerações", "DMR"),
+        window(C::Backups, "Copias de segurança", "Segurancas", "Seguranças"),
+        window(C::Maintenance, "Manutenção de ficheiros", "Manutencao", "Manutenção"),
+        window(C::Settings, "Configurar programa", "Configurar", "Configuração"),
+        act(C::ToggleSideMenu, "Menu Lateral", A::ToggleSideMenu),
+        act(C::ToggleTitleTabs, "Barra de titulos", A::ToggleTitleTabs),
+        act(C::ToggleToolbars, "Barras de ferramentas", A::ToggleToolbars),
+        act(C::ResetView, "VISUALIZAR - Repor opções por defeito", A::ResetView),
+        redirect(C::ChangeUserFromMenu, "Mudar de Utilizador", C::ChangeUser),
+        page(C::AccessKeys, "Configurar chaves de acesso", P::Users),
+        help(C::Instructions, "Instruções do programa", HelpEntry::Instructions),
+        act(C::CheckForUpdate, "Procurar actualização", A::Update),
+        window(C::RemoteSupport, "Suporte remoto on-line", "SuporteRemoto"),
+        web(C::InstructionsOnline, "Instruções ON-LINE", "Instruções on-line"),
+        web(C::InstructionsPdf, "Instruções em formato PDF", "Instruções em PDF"),
+        web(C::ProgramWebPage, "Página do Tavernix", "Página do programa"),
+        web(C::TaxPortal, "Portal das Finanças", "Portal das Finanças"),
+        web(C::SocialSecurityPortal, "Segurança Social", "Segurança Social"),
+        web(C::SupportAndErrors, "Suporte e erros", "Suporte e erros"),
+        redirect(C::AboutFromMenu, "Acerca do Tavernix ...", C::About),
+        act(C::About, "Versão", A::About),
+        act(C::SideMenuOnce, "Menu lateral", A::SideMenuOnce),
+        act(C::FullScreen, "Ecrã inteiro", A::FullScreen),
+        act(C::ChangeUser, "Utilizador", A::ChangeUser),
+        act(C::ChangeWorkDate, "Data de Trabalho", A::ChangeWorkDate),
+        act(C::Calculator, "Calculadora", A::Calculator),
+        act(C::Exit, "Sair do programa", A::Exit),
     };
-    for (int g : {1111, 1112, 1113, 1121, 1122, 1123, 1131, 1132, 1133, 1134, 1141, 1142})
-        t.push_back(act(g, FindSideGroup(g)->caption, A::SideGroup));
-    std::sort(t.begin(), t.end(), [](const CommandInfo& a, const CommandInfo& b) { return a.number < b.number; });
+    for (const auto& section : SideMenu())
+        for (const auto& group : section.groups)
+            t.push_back(act(group.command, group.caption, A::SideGroup));
+    std::sort(t.begin(), t.end(), [](const CommandInfo& a, const CommandInfo& b) { return a.command < b.command; });
     return t;
 }
 
@@ -126,120 +141,133 @@ const std::vector<CommandInfo>& AllCommands() {
     return table;
 }
 
-const CommandInfo* FindCommand(int number) {
+const CommandInfo* FindCommand(Command command) {
     const auto& t = AllCommands();
-    auto it = std::lower_bound(t.begin(), t.end(), number, [](const CommandInfo& c, int n) { return c.number < n; });
-    return it != t.end() && it->number == number ? &*it : nullptr;
+    auto it = std::lower_bound(t.begin(), t.end(), command,
+                               [](const CommandInfo& c, Command wanted) { return c.command < wanted; });
+    return it != t.end() && it->command == command ? &*it : nullptr;
 }
 
 std::string UnavailableText() {
     return "Opção não disponível";
 }
-std::string UnavailableTitle(int number) {
-    return "Opcao: " + std::to_string(number);
+std::string UnavailableTitle(Command command) {
+    return "Opcao: " + std::to_string(CommandNumber(command));
 }
 
 const std::vector<SideSection>& SideMenu() {
     static const std::vector<SideSection> menu = {
         {"Menu Principal",
-         {{1111,
+         {{C::SideGeneral,
            "Geral",
-           {{"&1. Gestão de firmas", 101},
-            {"&2. Processamentos", 120},
-            {"&3. Ficheiro de funcionários", 102},
-            {"&4. Emissão de recibos", 350, "Recibos"}}},
-          {1112,
+           {{"&1. Gestão de firmas", C::Companies},
+            {"&2. Processamentos", C::ProcessNormal},
+            {"&3. Ficheiro de funcionários", C::Employees},
+            {"&4. Emissão de recibos", C::Payslips, "Recibos"}}},
+          {C::SideMostUsedTables,
            "Tabelas mais usadas",
-           {{"&5. Abonos e Faltas", 103},
-            {"&6. Categorias *", 110},
-            {"&7. Habilitações literárias", 106},
-            {"&8. Profissões", 104}}},
-          {1113, "Cópias e Manutenção", {{"Cópias de Segurança", 510}, {"Manutenção de ficheiros", 520}}}}},
+           {{"&5. Abonos e Faltas", C::AllowancesAndAbsences},
+            {"&6. Categorias *", C::Categories},
+            {"&7. Habilitações literárias", C::Qualifications},
+            {"&8. Profissões", C::Professions}}},
+          {C::SideCopiesAndMaintenance,
+           "Cópias e Manutenção",
+           {{"Cópias de Segurança", C::Backups}, {"Manutenção de ficheiros", C::Maintenance}}}}},
         {"Tabelas",
-         {{1121,
+         {{C::SideCommonTables,
            "Tabelas comuns",
-           {{"Abonos e Faltas", 103},
-            {"Habilitações literárias", 106},
-            {"Instrumentos Regul. Trabalho", 108},
-            {"IRS", 109},
-            {"Profissões", 104},
-            {"Sindicatos", 107},
-            {"Situações na profissão", 105}}},
-          {1122,
+           {{"Abonos e Faltas", C::AllowancesAndAbsences},
+            {"Habilitações literárias", C::Qualifications},
+            {"Instrumentos Regul. Trabalho", C::LabourAgreements},
+            {"IRS", C::TaxTable},
+            {"Profissões", C::Professions},
+            {"Sindicatos", C::Unions},
+            {"Situações na profissão", C::JobSituations}}},
+          {C::SideCompanyTables,
            "Tabelas específicas",
-           {{"Categorias", 110},
-            {"Centros de custo", 111},
-            {"Centros de Segurança Social", 112},
-            {"Contratos", 113},
-            {"Estabelecimentos", 114},
-            {"Formas de pagamento", 115},
-            {"Regimes", 116},
-            {"Seguros", 117}}},
-          {1123, "Tabelas especiais", {{"Grupos de Abonos e Faltas", 118}}}}},
+           {{"Categorias", C::Categories},
+            {"Centros de custo", C::CostCentres},
+            {"Centros de Segurança Social", C::SocialSecurityCentres},
+            {"Contratos", C::Contracts},
+            {"Estabelecimentos", C::Establishments},
+            {"Formas de pagamento", C::PaymentMethods},
+            {"Regimes", C::Regimes},
+            {"Seguros", C::Insurers}}},
+          {C::SideSpecialTables, "Tabelas especiais", {{"Grupos de Abonos e Faltas", C::ItemGroups}}}}},
         {"Mapas",
-         {{1131,
+         {{C::SideMainMaps,
            "Mapas principais",
-           {{"Dec. mensal de remunerações", 390},
-            {"Mapa para a segurança social", 303},
-            {"Liquidação do IRS / Sobretaxa", 304},
-            {"Folha de vencimentos", 301},
-            {"Mapa para a contabilidade", 302},
-            {"Transferências bancárias", 305}}},
-          {1132,
+           {{"Dec. mensal de remunerações", C::Dmr},
+            {"Mapa para a segurança social", C::SocialSecurityMap},
+            {"Liquidação do IRS / Sobretaxa", C::TaxSettlementMap},
+            {"Folha de vencimentos", C::PayrollSheet},
+            {"Mapa para a contabilidade", C::AccountingMap},
+            {"Transferências bancárias", C::BankTransfers}}},
+          {C::SideTotalsAndChanges,
            "Acumulados e alterações",
-           {{"Acumulados mensais", 310}, {"Mapa de abonos e faltas", 313}, {"Mapa de alterações mensais", 308}}},
-          {1133,
+           {{"Acumulados mensais", C::MonthlyTotals},
+            {"Mapa de abonos e faltas", C::AllowancesAndAbsencesMap},
+            {"Mapa de alterações mensais", C::MonthlyChangesMap}}},
+          {C::SideYearly,
            "Anuais",
-           {{"Declaração anual rendimentos", 121}, {"Mapa de férias", 312}, {"Quadros de pessoal", 309}}},
-          {1134,
+           {{"Declaração anual rendimentos", C::AnnualIncome},
+            {"Mapa de férias", C::HolidayMap},
+            {"Quadros de pessoal", C::StaffTables}}},
+          {C::SideOtherMaps,
            "Outros mapas",
-           {{"Mapa para o seguro", 311}, {"Mapa para o sindicato", 306}, {"Fichas dos funcionários", 360}}}}},
+           {{"Mapa para o seguro", C::InsuranceMap},
+            {"Mapa para o sindicato", C::UnionMap},
+            {"Fichas dos funcionários", C::EmployeeSheets}}}}},
         {"Utilidades",
-         {{1141, "Cópias e Manutenção", {{"&1. Cópias de Segurança", 510}, {"&2. Manutenção de ficheiros", 520}}},
-          {1142,
+         {{C::SideUtilitiesCopies,
+           "Cópias e Manutenção",
+           {{"&1. Cópias de Segurança", C::Backups}, {"&2. Manutenção de ficheiros", C::Maintenance}}},
+          {C::SideAccessControl,
            "Controle de Acessos",
-           {{"&3. Mudar Data de Trabalho", 2199}, {"&4. Mudar de Utilizador", 2198}, {"&5. Chaves de Acesso", 570}}}}},
+           {{"&3. Mudar Data de Trabalho", C::ChangeWorkDate},
+            {"&4. Mudar de Utilizador", C::ChangeUser},
+            {"&5. Chaves de Acesso", C::AccessKeys}}}}},
     };
     return menu;
 }
 
-const SideGroup* FindSideGroup(int number) {
+const SideGroup* FindSideGroup(Command group) {
     for (const auto& s : SideMenu())
         for (const auto& g : s.groups)
-            if (g.number == number) return &g;
+            if (g.command == group) return &g;
     return nullptr;
 }
 
-const PageInfo& Page(int page) {
+const PageInfo& PageInfoOf(Page page) {
     static const PageInfo pages[kPageCount] = {
-        {0, "", "", "", "", "", "", 6, 6, ""},
-        {1, "Gestão de Firmas", "firm", "", "", "", "Lista de Firmas", 3, 2, "Firmas"},
-        {2, "Ficheiro de Funcionários", "func", "", "", "", "Lista de Funcionários", 3, 2, "Funcionários "},
-        {3, "Tabela de Abonos e Faltas", "abon", "CODI", "DESC", "", "", 4, 4, "Registos "},
-        {4, "Tabela de Profissões", "prof", "CODI", "DESC", "", "", 6, 6, "Registos "},
-        {5, "Tabela de Situações na Profissão", "situ", "CODI", "DESC", "", "", 6, 6, "Registos "},
-        {6, "Tabela de Habilitações Literárias", "habi", "CODI", "DESC", "", "", 6, 6, "Registos "},
-        {7, "Tabela de Sindicatos", "sind", "CODI", "DESC", "LOCK", "", 6, 6, "Registos "},
-        {8, "Tabela de Instrumentos de Regulamentação do Trabalho", "irt", "CODI", "DESC", "",
+        {P::Blank, "", "", "", "", "", "", 6, 6, ""},
+        {P::Companies, "Gestão de Firmas", "firm", "", "", "", "Lista de Firmas", 3, 2, "Firmas"},
+        {P::Employees, "Ficheiro de Funcionários", "func", "", "", "", "Lista de Funcionários", 3, 2, "Funcionários "},
+        {P::AllowancesAndAbsences, "Tabela de Abonos e Faltas", "abon", "CODI", "DESC", "", "", 4, 4, "Registos "},
+        {P::Professions, "Tabela de Profissões", "prof", "CODI", "DESC", "", "", 6, 6, "Registos "},
+        {P::JobSituations, "Tabela de Situações na Profissão", "situ", "CODI", "DESC", "", "", 6, 6, "Registos "},
+        {P::Qualifications, "Tabela de Habilitações Literárias", "habi", "CODI", "DESC", "", "", 6, 6, "Registos "},
+        {P::Unions, "Tabela de Sindicatos", "sind", "CODI", "DESC", "LOCK", "", 6, 6, "Registos "},
+        {P::LabourAgreements, "Tabela de Instrumentos de Regulamentação do Trabalho", "irt", "CODI", "DESC", "",
          "Tabela de Inst. Regulamentação do Trabalho", 3, 3, "Registos "},
-        {9, "Tabela de IRS", "irs", "CODI", "", "", "", 3, 2, "Registos "},
-        {10, "Tabela de Categorias", "cate", "CODI", "DESC", "", "", 5, 4, "Registos "},
-        {11, "Tabela de Centros de Custo", "cust", "CODI", "DESC", "", "", 5, 4, "Registos "},
-        {12, "Tabela de Centros Regionais de Segurança Social", "crss", "CODI", "DESC", "", "Tabela de C. R. S. S.", 3,
-         2, "Registos "},
-        {13, "Tabela de Contratos", "cont", "CODI", "DESC", "", "", 6, 6, "Registos "},
-        {14, "Tabela de Estabelecimentos", "esta", "CODI", "NOME", "", "", 3, 2, "Registos "},
-        {15, "Tabela de Meios de Pagamento", "paga", "CODI", "DESC", "LOCK", "", 3, 2, "Registos "},
-        {16, "Tabela de Regimes", "regi", "CODI", "DESC", "", "", 3, 2, "Registos "},
-        {17, "Tabela de Seguros", "segu", "CODI", "DESC", "LOCK", "", 3, 2, "Registos "},
-        {18, "Tabela de Grupos de Abonos e Descontos", "grup", "CODI", "DESC", "", "", 5, 4, "Registos "},
-        {19, "Tabela de Utilizadores", "Utilizadores", "", "", "Lock", "", 7, 6, "Registos "},
-        {20, "Processamentos", "func", "", "", "", "", 6, 6, " Funcionários Activos "},
-        {21, "Declaração Anual de Rendimentos (Ficheiro)", "func", "CODI", "NOME", "",
+        {P::TaxTable, "Tabela de IRS", "irs", "CODI", "", "", "", 3, 2, "Registos "},
+        {P::Categories, "Tabela de Categorias", "cate", "CODI", "DESC", "", "", 5, 4, "Registos "},
+        {P::CostCentres, "Tabela de Centros de Custo", "cust", "CODI", "DESC", "", "", 5, 4, "Registos "},
+        {P::SocialSecurityCentres, "Tabela de Centros Regionais de Segurança Social", "crss", "CODI", "DESC", "",
+         "Tabela de C. R. S. S.", 3, 2, "Registos "},
+        {P::Contracts, "Tabela de Contratos", "cont", "CODI", "DESC", "", "", 6, 6, "Registos "},
+        {P::Establishments, "Tabela de Estabelecimentos", "esta", "CODI", "NOME", "", "", 3, 2, "Registos "},
+        {P::PaymentMethods, "Tabela de Meios de Pagamento", "paga", "CODI", "DESC", "LOCK", "", 3, 2, "Registos "},
+        {P::Regimes, "Tabela de Regimes", "regi", "CODI", "DESC", "", "", 3, 2, "Registos "},
+        {P::Insurers, "Tabela de Seguros", "segu", "CODI", "DESC", "LOCK", "", 3, 2, "Registos "},
+        {P::ItemGroups, "Tabela de Grupos de Abonos e Descontos", "grup", "CODI", "DESC", "", "", 5, 4, "Registos "},
+        {P::Users, "Tabela de Utilizadores", "Utilizadores", "", "", "Lock", "", 7, 6, "Registos "},
+        {P::Processing, "Processamentos", "func", "", "", "", "", 6, 6, " Funcionários Activos "},
+        {P::AnnualIncome, "Declaração Anual de Rendimentos (Ficheiro)", "func", "CODI", "NOME", "",
          "Ficheiro de Rendimentos (Funcionários)", 6, 6, " Funcionários"},
-        {22, "Inicio de Sessão", "", "", "", "", "", 6, 6, ""},
+        {P::SignIn, "Inicio de Sessão", "", "", "", "", "", 6, 6, ""},
     };
-    return pages[page >= 0 && page < kPageCount ? page : 0];
+    return pages[PageNumber(PageAt(PageNumber(page)))];
 }
 
 std::string IncomeTaxPageTitle(bool irs2023T2, int irsZone) {
@@ -253,9 +281,9 @@ std::string IncomeTaxPageTable(bool irs2023T2, int irsZone) {
     return irsZone == 1 ? "IRS_A_2023-V2" : "IRS_2023-V2";
 }
 
-std::string FooterText(int page, long long count) {
+std::string FooterText(Page page, long long count) {
     // The masks are "###0 'text'": the number without grouping, a blank, the literal.
-    return std::to_string(count) + " " + Page(page).footer;
+    return std::to_string(count) + " " + PageInfoOf(page).footer;
 }
 
 const std::vector<ThemeInfo>& Themes() {
@@ -287,19 +315,20 @@ std::pair<int, int> MinimumWindowSize(bool showSideMenu, bool showToolbars) {
     return {showSideMenu ? 990 : 796, showToolbars ? 700 : 655};
 }
 
-std::string HelpTopicFor(int number) {
-    switch (number) {
-    case 420:
+std::string HelpTopicFor(HelpEntry entry) {
+    switch (entry) {
+    case HelpEntry::ProcessingPage:
         return "Processamento_Normal";
-    case 421:
+    case HelpEntry::AnnualIncomePage:
         return "Declaracao_Anual_de_Rendimento";
-    case 422:
+    case HelpEntry::SignInPage:
         return "Entrar_no_programa";
-    case 423:
+    case HelpEntry::StaffTablesWindow:
         return "Quadros_de_Pessoal";
-    default:
-        return "Apresentacao";
+    case HelpEntry::Instructions:
+        break;
     }
+    return "Apresentacao";
 }
 
 const std::vector<std::string>& HelpTopics() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/Commands.h"
+
 namespace tavernix::shell {
 
 struct ListColumn {
@@ -65,10 +67,10 @@ class ShellData {
 public:
     virtual ~ShellData() = default;
 
-    // Rows of a list page (1..21) in the order asked.
-    virtual ListData list(int page, const ListQuery& query) = 0;
+    // Rows of a list page in the order asked.
+    virtual ListData list(Page page, const ListQuery& query) = 0;
     // Deletes a row of a table page; messages of the data layer are shown there.
-    virtual bool deleteRow(int page, const std::string& key) = 0;
+    virtual bool deleteRow(Page page, const std::string& key) = 0;
 
     // Opens a company database and makes it current; the data layer shows its own messages
     // and returns false when the company could not be opened.

@@ -16,19 +16,19 @@ namespace {
 namespace sc = store::schema;
 
 // Columns each list shows; table pages not named here show their first columns.
-std::vector<std::string> pageColumns(int page) {
+std::vector<std::string> pageColumns(Page page) {
     switch (page) {
-    case 1:
+    case Page::Companies:
         return {"CODI", "NOME", "NFISCAL", "LOCA", "DAT_PROC"};
-    case 2:
+    case Page::Employees:
         return {"CODI", "NOME", "NFiscal", "VENC", "CONI", "ACTIVO"};
-    case 20:
+    case Page::Processing:
         return {"CODI", "NOME", "VENC", "CONI"};
-    case 21:
+    case Page::AnnualIncome:
         return {"CODI", "NOME", "NFiscal"};
-    case 19:
+    case Page::Users:
         return {"UserName", "IsSupervisor"};
-    case 3:
+    case Page::AllowancesAndAbsences:
         return {"CODI", "DESC", "C_GRUP", "C_TIPO"};
     default:
         return {};
@@ -74,13 +74,13 @@ store::Value keyValue(const sc::Table& table, const std::string& column, const s
     return store::Value{key};
 }
 
-std::string tableOf(int page, const ListQuery& q) {
-    return page == 9 ? IncomeTaxPageTable(q.irs2023T2, q.irsZone) : Page(page).table;
+std::string tableOf(Page page, const ListQuery& q) {
+    return page == Page::TaxTable ? IncomeTaxPageTable(q.irs2023T2, q.irsZone) : PageInfoOf(page).table;
 }
 
 } // namespace
 
-ListData StoreShellData::list(int page, const ListQuery& q) {
+ListData StoreShellData::list(Page page, const ListQuery& q) {
     ListData out;
     const std::string tableName = tableOf(page, q);
     if (tableName.empty()) return out;
@@ -95,7 +95,8 @@ ListData StoreShellData::list(int page, const ListQuery& q) {
             cols.push_back(c.name);
             if (cols.size() == 8) break;
         }
-    const bool sortable = page == 1 || page == 2 || page == 20 || page == 21;
+    const bool sortable =
+        page == Page::Companies || page == Page::Employees || page == Page::Processing || page == Page::AnnualIncome;
     for (const auto& name : cols) {
         const sc::Column* c = table->column(name);
         if (!c) continue;
@@ -111,35 +112,38 @@ ListData StoreShellData::list(int page, const ListQuery& q) {
     if (sortable && (q.orderBy == "NOME" || q.orderBy == "CODI")) order = q.orderBy;
     store::TableCursor cursor(base.database(), tableName, order);
     std::vector<store::Condition> where;
-    if (page == 1 && q.onlyActiveCompanies) where.push_back({"FirmaAtiva", store::Condition::Op::Eq, std::int64_t{1}});
-    if (page == 20) where.push_back({"ACTIVO", store::Condition::Op::Eq, std::string("S")});
-    if (page == 18) {
+    if (page == Page::Companies && q.onlyActiveCompanies)
+        where.push_back({"FirmaAtiva", store::Condition::Op::Eq, std::int64_t{1}});
+    if (page == Page::Processing) where.push_back({"ACTIVO", store::Condition::Op::Eq, std::string("S")});
+    if (page == Page::ItemGroups) {
         where.push_back({"CODI", store::Condition::Op::Ge, std::int64_t{31}});
         where.push_back({"CODI", store::Condition::Op::Le, std::int64_t{99}});
     }
 
-    const std::string descField = Page(page).descField;
-    const std::string lockField = Page(page).lockField;
+    const std::string descField = PageInfoOf(page).descField;
+    const std::string lockField = PageInfoOf(page).lockField;
     int recNo = 0;
     for (const auto& row : cursor.rows(where)) {
         ListRow r;
         ++recNo;
-        r.key = page == 19 ? std::to_string(row.rowId) : row.text("CODI");
+        r.key = page == Page::Users ? std::to_string(row.rowId) : row.text("CODI");
         if (tableName == "irs") r.key += "|" + row.text("ATE");
         for (const auto& col : out.columns)
             r.cells.push_back(shown(*table->column(col.field), row.get(col.field)));
-        r.description = !descField.empty() ? row.text(descField) : page == 19 ? row.text("UserName") : row.text("NOME");
-        if (page == 1) r.inactive = !row.logical("FirmaAtiva", true);
-        if (page == 2 || page == 21) r.inactive = row.text("ACTIVO") == "N";
+        r.description = !descField.empty()    ? row.text(descField)
+                        : page == Page::Users ? row.text("UserName")
+                                              : row.text("NOME");
+        if (page == Page::Companies) r.inactive = !row.logical("FirmaAtiva", true);
+        if (page == Page::Employees || page == Page::AnnualIncome) r.inactive = row.text("ACTIVO") == "N";
         if (!lockField.empty()) r.locked = row.logical(lockField);
-        if (page == 19) r.supervisor = row.logical("IsSupervisor");
+        if (page == Page::Users) r.supervisor = row.logical("IsSupervisor");
         out.rows.push_back(std::move(r));
     }
     return out;
 }
 
-bool StoreShellData::deleteRow(int page, const std::string& key) {
-    const std::string tableName = Page(page).table;
+bool StoreShellData::deleteRow(Page page, const std::string& key) {
+    const std::string tableName = PageInfoOf(page).table;
     const sc::Table* table = sc::FindTable(tableName);
     if (!table) return false;
     store::TableCursor& cursor = dm_.table(tableName);

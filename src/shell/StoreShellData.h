@@ -14,8 +14,8 @@ class StoreShellData : public ShellData {
 public:
     explicit StoreShellData(store::DataModule& dm) : dm_(dm) {}
 
-    ListData list(int page, const ListQuery& query) override;
-    bool deleteRow(int page, const std::string& key) override;
+    ListData list(Page page, const ListQuery& query) override;
+    bool deleteRow(Page page, const std::string& key) override;
     bool openCompany(const std::string& code) override;
     std::string currentCompanyCode() override;
     CompanyCaptions captions() override;

@@ -34,13 +34,14 @@ public:
     std::vector<FakeUser> users_;
     std::string current_ = "999";
     std::vector<std::string> opened;
-    std::vector<int> listed;
+    std::vector<shell::Page> listed;
     bool failOpen = false;
 
-    shell::ListData list(int page, const shell::ListQuery& q) override {
+    shell::ListData list(shell::Page page, const shell::ListQuery& q) override {
+        using shell::Page;
         listed.push_back(page);
         shell::ListData d;
-        if (page == 1) {
+        if (page == Page::Companies) {
             d.columns = {{"CODI", "Código", true, true}, {"NOME", "Nome da Firma", true, false}};
             auto rows = companies_;
             if (q.orderBy == "NOME")
@@ -49,21 +50,22 @@ public:
                 if (q.onlyActiveCompanies && !c.active) continue;
                 d.rows.push_back({c.code, {c.code, c.name}, c.name, !c.active, false, false});
             }
-        } else if (page == 19) {
+        } else if (page == Page::Users) {
             d.columns = {{"UserName", "Utilizador", false, false}, {"IsSupervisor", "Supervisor", false, false}};
             for (auto& u : users())
                 d.rows.push_back({u.id, {u.name, u.supervisor ? "Sim" : "Não"}, u.name, false, u.locked, u.supervisor});
-        } else if (page == 2 || page == 20 || page == 21) {
+        } else if (page == Page::Employees || page == Page::Processing || page == Page::AnnualIncome) {
             d.columns = {{"CODI", "Número", true, true}, {"NOME", "Nome", true, false}};
             d.rows.push_back({"1", {"1", "Ana Silva"}, "Ana Silva", false, false, false});
-            if (page == 2) d.rows.push_back({"2", {"2", "Rui Costa"}, "Rui Costa", true, false, false});
+            if (page == Page::Employees) d.rows.push_back({"2", {"2", "Rui Costa"}, "Rui Costa", true, false, false});
         } else {
             d.columns = {{"CODI", "Código", false, true}, {"DESC", "Descrição", false, false}};
-            if (page == 15) d.rows.push_back({"1", {"1", "Numerário"}, "Numerário", false, true, false});
+            if (page == Page::PaymentMethods)
+                d.rows.push_back({"1", {"1", "Numerário"}, "Numerário", false, true, false});
         }
         return d;
     }
-    bool deleteRow(int, const std::string&) override { return true; }
+    bool deleteRow(shell::Page, const std::string&) override { return true; }
     bool openCompany(const std::string& code) override {
         opened.push_back(code);
         if (failOpen) return false;

@@ -20,34 +20,41 @@ TEST(CommandTable, EveryMenuCommandIsKnownAndSideItemsResolve) {
                   312,  313,  350,  360,  370,  380,  390,  510,  520,  530,  541,  542,  543,  549,  560,
                   570,  610,  620,  630,  635,  636,  641,  642,  643,  651,  660,  1111, 1112, 1113, 1121,
                   1122, 1123, 1131, 1132, 1133, 1134, 1141, 1142, 2191, 2194, 2197, 2198, 2199, 9001, 9999})
-        EXPECT_NE(FindCommand(n), nullptr) << n;
+        EXPECT_NE(FindCommand(static_cast<Command>(n)), nullptr) << n;
     for (int n : {0, 100, 119, 307, 544, 9998})
-        EXPECT_EQ(FindCommand(n), nullptr) << n;
-    EXPECT_EQ(UnavailableTitle(307), "Opcao: 307");
+        EXPECT_EQ(FindCommand(static_cast<Command>(n)), nullptr) << n;
+    EXPECT_EQ(UnavailableTitle(static_cast<Command>(307)), "Opcao: 307");
 
     // Every side-menu item runs a command of the table, and the groups carry their numbers.
     for (const auto& section : SideMenu())
         for (const auto& group : section.groups) {
-            EXPECT_EQ(FindCommand(group.number)->action, CommandAction::SideGroup);
+            EXPECT_EQ(FindCommand(group.command)->action, CommandAction::SideGroup);
             for (const auto& item : group.items)
                 EXPECT_NE(FindCommand(item.command), nullptr) << item.caption;
         }
     const struct {
-        int command, page;
-    } pages[] = {{101, 1}, {109, 9}, {117, 17}, {118, 18}, {120, 20}, {121, 21}, {570, 19}};
+        Command command;
+        Page page;
+    } pages[] = {{Command::Companies, Page::Companies},      {Command::TaxTable, Page::TaxTable},
+                 {Command::Insurers, Page::Insurers},        {Command::ItemGroups, Page::ItemGroups},
+                 {Command::ProcessNormal, Page::Processing}, {Command::AnnualIncome, Page::AnnualIncome},
+                 {Command::AccessKeys, Page::Users}};
     for (auto p : pages)
-        EXPECT_EQ(FindCommand(p.command)->page, p.page);
-    EXPECT_STREQ(FindCommand(530)->title, "Configuração");
-    EXPECT_STREQ(FindCommand(510)->title, "Seguranças");
-    EXPECT_EQ(FindCommand(380)->thenPage, 20);
-    EXPECT_EQ(FindCommand(560)->target, 2198);
+        EXPECT_EQ(FindCommand(p.command)->page, p.page) << CommandNumber(p.command);
+    EXPECT_STREQ(FindCommand(Command::Settings)->title, "Configuração");
+    EXPECT_STREQ(FindCommand(Command::Backups)->title, "Seguranças");
+    EXPECT_EQ(FindCommand(Command::ProcessSpecial)->thenPage, Page::Processing);
+    EXPECT_EQ(FindCommand(Command::ChangeUserFromMenu)->target, Command::ChangeUser);
 }
 
 TEST(CommandTable, PagesThemesSizesAndHelp) {
-    EXPECT_STREQ(Page(8).printHeading, "Tabela de Inst. Regulamentação do Trabalho");
-    EXPECT_EQ(Page(19).marginLeft, 7);
-    EXPECT_EQ(FooterText(1, 3), "3 Firmas");
-    EXPECT_EQ(FooterText(20, 12), "12  Funcionários Activos ");
+    EXPECT_STREQ(PageInfoOf(Page::LabourAgreements).printHeading, "Tabela de Inst. Regulamentação do Trabalho");
+    EXPECT_EQ(PageInfoOf(Page::Users).marginLeft, 7);
+    EXPECT_EQ(FooterText(Page::Companies, 3), "3 Firmas");
+    EXPECT_EQ(FooterText(Page::Processing, 12), "12  Funcionários Activos ");
+    // Each page's entry describes that page.
+    for (int n = 0; n < kPageCount; ++n)
+        EXPECT_EQ(PageInfoOf(PageAt(n)).page, PageAt(n)) << n;
     EXPECT_EQ(IncomeTaxPageTitle(false, 1), "Tabela de IRS");
     EXPECT_EQ(IncomeTaxPageTitle(true, 1), "Tabela de IRS dos Açores (2º trimestre de 2023)");
     EXPECT_EQ(IncomeTaxPageTable(true, 0), "IRS_2023-V2");
@@ -58,9 +65,9 @@ TEST(CommandTable, PagesThemesSizesAndHelp) {
     EXPECT_EQ(MinimumWindowSize(true, true), std::make_pair(990, 700));
     EXPECT_EQ(MinimumWindowSize(false, false), std::make_pair(796, 655));
 
-    EXPECT_EQ(HelpTopicFor(420), "Processamento_Normal");
-    EXPECT_EQ(HelpTopicFor(423), "Quadros_de_Pessoal");
-    EXPECT_EQ(HelpTopicFor(610), "Apresentacao");
+    EXPECT_EQ(HelpTopicFor(HelpEntry::ProcessingPage), "Processamento_Normal");
+    EXPECT_EQ(HelpTopicFor(HelpEntry::StaffTablesWindow), "Quadros_de_Pessoal");
+    EXPECT_EQ(HelpTopicFor(HelpEntry::Instructions), "Apresentacao");
 }
 
 TEST(CommandTable, WebAddressesAreSettingsWithDefaults) {
@@ -72,7 +79,7 @@ TEST(CommandTable, WebAddressesAreSettingsWithDefaults) {
     EXPECT_EQ(WebAddressFor(s, "Segurança Social"), "https://exemplo.pt/");
     for (const auto& c : AllCommands())
         if (c.action == CommandAction::Web) {
-            EXPECT_FALSE(WebAddressFor(s, c.webKey).empty()) << c.number;
+            EXPECT_FALSE(WebAddressFor(s, c.webKey).empty()) << CommandNumber(c.command);
         }
 }
 

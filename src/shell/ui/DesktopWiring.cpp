@@ -52,10 +52,13 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
     });
 
     // Table pages: their editors and deletions.
-    for (int page = 3; page <= 17; ++page) {
-        const std::string table = shell::Page(page).table;
-        if (page == 9) {
-            form.registerWindow("Editor9", [&](QWidget& f, const WindowRequest& r) {
+    using shell::Page;
+    for (int number = shell::PageNumber(Page::AllowancesAndAbsences); number <= shell::PageNumber(Page::Insurers);
+         ++number) {
+        const Page page = shell::PageAt(number);
+        const std::string table = shell::PageInfoOf(page).table;
+        if (page == Page::TaxTable) {
+            form.registerWindow("Editor" + std::to_string(number), [&](QWidget& f, const WindowRequest& r) {
                 std::optional<std::pair<int, double>> key;
                 // The key of a row of the older table is "situation|bracket".
                 if (!r.insertMode) {
@@ -68,14 +71,14 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
             });
             continue;
         }
-        form.registerWindow("Editor" + std::to_string(page), [&, page, table](QWidget& f, const WindowRequest& r) {
+        form.registerWindow("Editor" + std::to_string(number), [&, page, table](QWidget& f, const WindowRequest& r) {
             const std::optional<long long> code = r.insertMode ? std::nullopt : std::optional(codeOf(r));
-            if (page == 3)
+            if (page == Page::AllowancesAndAbsences)
                 md::ShowItemWindow(&f, id, dm, code);
             else
                 md::ShowReferenceTableWindow(&f, id, dm, table, code);
         });
-        form.registerWindow("Apagar" + std::to_string(page), [&, table](QWidget& f, const WindowRequest& r) {
+        form.registerWindow("Apagar" + std::to_string(number), [&, table](QWidget& f, const WindowRequest& r) {
             md::DeleteReferenceTableRow(&f, id, dm, table, codeOf(r));
         });
     }

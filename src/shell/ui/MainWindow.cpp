@@ -82,7 +82,7 @@ MainWindow::MainWindow(ProgramIdentity& id, MainSettings& main, QWidget* parent)
     showTopDock(false);
     sideDock_->hide();
     tabs_->hide();
-    ShowPage(22);
+    ShowPage(shell::Page::SignIn);
     resize(1024, 740);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,20 +66,20 @@ public:
     void openRequest(QWidget& parent, const WindowRequest& request) override;
     void refreshAfterChange() override;
 
-    void ExecuteOption(int number, int item = -1);
+    void ExecuteOption(shell::Command command, int item = -1);
     void EnterModalOption(const QString& title);
     void LeaveModalOption();
     void ApplyViewOptions();
     void ApplyTheme(int theme);
-    void ShowPage(int page);
+    void ShowPage(shell::Page page);
     void ResetListIndex();
     void PositionCompanyList();
     // Re-reads the list of the page shown.
     void RefreshPage();
 
-    int currentPage() const;
+    shell::Page currentPage() const;
     QString pageTitle() const;
-    int ReturnPage = -1;
+    std::optional<shell::Page> ReturnPage;
     bool InsertMode = false;
     QString PrintTitle;
     int PrintMarginLeft = 6;
@@ -95,22 +96,22 @@ public:
     bool OpenCompany(std::string code); // by value: the list it may come from is reloaded
     QCheckBox* onlyActiveBox() const { return onlyActive_; }
 
-    QTableView* grid(int page) const;
-    RowTableModel* model(int page) const;
-    QLabel* footer(int page) const;
-    QLabel* totals(int page) const;
+    QTableView* grid(shell::Page page) const;
+    RowTableModel* model(shell::Page page) const;
+    QLabel* footer(shell::Page page) const;
+    QLabel* totals(shell::Page page) const;
     // Closing asks for confirmation once a company has been opened (off for the screenshot
     // and size-check modes, which close the window themselves).
     bool askBeforeExit = true;
     bool companyOpened() const { return companyOpened_; }
-    QPushButton* pageButton(int page, const QString& caption) const;
+    QPushButton* pageButton(shell::Page page, const QString& caption) const;
     QDockWidget* sideDock() const { return sideDock_; }
     QToolBar* toolBar() const { return toolbar_; }
     QTabBar* tabBar() const { return tabs_; }
-    QToolButton* statusItem(int command) const;
+    QToolButton* statusItem(shell::Command command) const;
     QAction* themeAction(int theme) const;
-    QAction* viewAction(int command) const;
-    QListWidget* sideGroupList(int group) const;
+    QAction* viewAction(shell::Command command) const;
+    QListWidget* sideGroupList(shell::Command group) const;
     QToolBox* sideBox() const { return sideBox_; }
     QLabel* companyLabel() const { return companyLabel_; }
     bool topDockVisible() const;
@@ -119,7 +120,7 @@ public:
     std::function<void(const QUrl&)> openUrl;
     std::function<void(const QString& program)> startProgram;
     std::function<int()> runUpdate;
-    // The settings window shown by command 530 (tests look at it while open).
+    // The settings window shown by Command::Settings (tests look at it while open).
     std::function<void(QDialog&)> onSettingsWindow;
     // The common database whose yearly parameters the settings window edits (none: not shown).
     std::function<store::Database*()> commonDatabase;
@@ -128,7 +129,7 @@ public:
     // Prints the grid of the page shown, on the printer given or one the user chooses.
     void PrintCurrentGrid(QPrinter* printer = nullptr);
     // Writes the grid of a page (selection or all) to a file of the type.
-    void ExportGrid(int page, bool selectionOnly, const QString& fileName, int typeIndex);
+    void ExportGrid(shell::Page page, bool selectionOnly, const QString& fileName, int typeIndex);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -143,25 +144,25 @@ private:
     void buildPages();
     QWidget* buildSignInPage();
     QWidget* buildSmallToolbar(QWidget* parent);
-    ListPage& makeListPage(int page, const std::vector<QString>& buttons);
-    QAction* command(QMenu* menu, const QString& caption, int number, const QKeySequence& key = {});
+    ListPage& makeListPage(shell::Page page, const std::vector<QString>& buttons);
+    QAction* command(QMenu* menu, const QString& caption, shell::Command command, const QKeySequence& key = {});
     void showTopDock(bool show);
     void clearSideSelections();
-    void showPageCommand(int page);
-    void openWindow(const std::string& id, int page, bool insertMode, const QString& title, bool modal);
-    void pageButtonClicked(int page, const QString& caption);
-    void tableInsertEdit(int page, bool insert);
-    void tableDelete(int page);
-    void gridActivated(int page);
-    void openHelp(int number);
+    void showPageCommand(shell::Page page);
+    void openWindow(const std::string& id, shell::Page page, bool insertMode, const QString& title, bool modal);
+    void pageButtonClicked(shell::Page page, const QString& caption);
+    void tableInsertEdit(shell::Page page, bool insert);
+    void tableDelete(shell::Page page);
+    void gridActivated(shell::Page page);
+    void openHelp(shell::HelpEntry entry);
     void applyCompanyCaptions();
-    void sideItemChosen(int group, int index);
-    void showGridMenu(int page, const QPoint& pos);
-    void updateTotals(int page);
+    void sideItemChosen(shell::Command group, int index);
+    void showGridMenu(shell::Page page, const QPoint& pos);
+    void updateTotals(shell::Page page);
     void finishSignIn();
     void signInAgain(bool focusDate);
     void openSettingsWindow(bool pressSave);
-    const shell::ListRow* currentRow(int page) const;
+    const shell::ListRow* currentRow(shell::Page page) const;
 
     ProgramIdentity& id_;
     MainSettings& main_;
@@ -178,13 +179,13 @@ private:
     QMenu* processingMenu_ = nullptr;
     QDockWidget* sideDock_ = nullptr;
     QToolBox* sideBox_ = nullptr;
-    std::map<int, QListWidget*> sideLists_;
-    std::map<int, QToolButton*> statusItems_;
+    std::map<shell::Command, QListWidget*> sideLists_;
+    std::map<shell::Command, QToolButton*> statusItems_;
     std::map<int, QAction*> themeActions_;
-    std::map<int, QAction*> viewActions_;
+    std::map<shell::Command, QAction*> viewActions_;
     QActionGroup* themeGroup_ = nullptr;
-    std::map<int, std::unique_ptr<ListPage>> lists_;
-    std::map<int, std::string> order_;
+    std::map<shell::Page, std::unique_ptr<ListPage>> lists_;
+    std::map<shell::Page, std::string> order_;
     bool companyOpened_ = false;
     QLineEdit* userName_ = nullptr;
     QLineEdit* userKey_ = nullptr;
@@ -192,7 +193,7 @@ private:
     QPushButton* continue_ = nullptr;
     QCheckBox* onlyActive_ = nullptr;
     QString savedTitle_;
-    int shownPage_ = 22;
+    shell::Page shownPage_ = shell::Page::SignIn;
 };
 
 // Opens a help topic page of the Docs folder.

@@ -57,7 +57,7 @@ namespace tavernix::ui {
 
 // ---------------------------------------------------------------------------- building
 
-QAction* MainWindow::command(QMenu* menu, const QString& caption, int number, const QKeySequence& key) {
+QAction* MainWindow::command(QMenu* menu, const QString& caption, shell::Command number, const QKeySequence& key) {
     QAction* a = menu->addAction(caption);
     if (!key.isEmpty()) a->setShortcut(key);
     connect(a, &QAction::triggered, this, [this, number] { ExecuteOption(number); });
@@ -65,59 +65,64 @@ QAction* MainWindow::command(QMenu* menu, const QString& caption, int number, co
 }
 
 void MainWindow::buildMenus() {
+    using C = shell::Command;
     QMenuBar* bar = menuBar();
     QMenu* files = bar->addMenu("&Ficheiros");
-    command(files, "Gestão de firmas", 101, QKeySequence("Ctrl+G"));
-    command(files, "Ficheiro de &Funcionários", 102, QKeySequence("Ctrl+F"));
+    command(files, "Gestão de firmas", C::Companies, QKeySequence("Ctrl+G"));
+    command(files, "Ficheiro de &Funcionários", C::Employees, QKeySequence("Ctrl+F"));
     files->addSeparator();
-    command(files, "Mudar de Firma", 101);
+    command(files, "Mudar de Firma", C::Companies);
     files->addSeparator();
-    command(files, "Sair do programa", 9999, QKeySequence("Ctrl+X"));
+    command(files, "Sair do programa", C::Exit, QKeySequence("Ctrl+X"));
 
     QMenu* tables = bar->addMenu("&Tabelas");
-    for (int n : {103, 104, 105, 106, 107, 108, 109})
+    for (C n : {C::AllowancesAndAbsences, C::Professions, C::JobSituations, C::Qualifications, C::Unions,
+                C::LabourAgreements, C::TaxTable})
         command(tables, q(shell::FindCommand(n)->caption), n);
     tables->addSeparator();
-    for (int n = 110; n <= 117; ++n)
+    for (C n : {C::Categories, C::CostCentres, C::SocialSecurityCentres, C::Contracts, C::Establishments,
+                C::PaymentMethods, C::Regimes, C::Insurers})
         command(tables, q(shell::FindCommand(n)->caption), n);
     tables->addSeparator();
-    command(tables, "Grupos de Abonos e Faltas", 118);
+    command(tables, "Grupos de Abonos e Faltas", C::ItemGroups);
 
     processingMenu_ = bar->addMenu("&Processamento: ");
-    command(processingMenu_, "Processamento normal", 120);
-    command(processingMenu_, "Processamento especial", 380);
+    command(processingMenu_, "Processamento normal", C::ProcessNormal);
+    command(processingMenu_, "Processamento especial", C::ProcessSpecial);
     QAction* pick = processingMenu_->addAction("Seleccionar processamento");
-    connect(pick, &QAction::triggered, this, [this] { openWindow("ProcessamentosEfectuados", 20, false, {}, false); });
+    connect(pick, &QAction::triggered, this,
+            [this] { openWindow("ProcessamentosEfectuados", shell::Page::Processing, false, {}, false); });
     processingMenu_->addSeparator();
-    command(processingMenu_, "Emitir recibos", 350);
-    command(processingMenu_, "Declaração anual de rendimentos", 121);
+    command(processingMenu_, "Emitir recibos", C::Payslips);
+    command(processingMenu_, "Declaração anual de rendimentos", C::AnnualIncome);
 
     QMenu* maps = bar->addMenu("&Mapas");
-    for (int n : {390, 303, 304, 301, 302, 305})
+    for (C n : {C::Dmr, C::SocialSecurityMap, C::TaxSettlementMap, C::PayrollSheet, C::AccountingMap, C::BankTransfers})
         command(maps, q(shell::FindCommand(n)->caption), n);
     maps->addSeparator();
-    for (int n : {306, 308, 310, 311, 312, 313, 309, 360})
+    for (C n : {C::UnionMap, C::MonthlyChangesMap, C::MonthlyTotals, C::InsuranceMap, C::HolidayMap,
+                C::AllowancesAndAbsencesMap, C::StaffTables, C::EmployeeSheets})
         command(maps, q(shell::FindCommand(n)->caption), n);
-    command(maps, "Sobretaxa 3,5% 2013", 370)->setVisible(false);
+    command(maps, "Sobretaxa 3,5% 2013", C::Surcharge2013)->setVisible(false);
 
     QMenu* utils = bar->addMenu("&Utilitários");
-    command(utils, "Copias de segurança", 510);
-    command(utils, "Manutenção de ficheiros", 520);
-    command(utils, "Configurar programa", 530);
+    command(utils, "Copias de segurança", C::Backups);
+    command(utils, "Manutenção de ficheiros", C::Maintenance);
+    command(utils, "Configurar programa", C::Settings);
     utils->addSeparator();
-    command(utils, "Mudar de Utilizador", 560);
-    command(utils, "Configurar chaves de acesso", 570);
+    command(utils, "Mudar de Utilizador", C::ChangeUserFromMenu);
+    command(utils, "Configurar chaves de acesso", C::AccessKeys);
     utils->addSeparator();
     QMenu* view = utils->addMenu("&Visualizar");
-    viewActions_[541] = command(view, "Menu Lateral", 541);
-    viewActions_[542] = command(view, "Barra de titulos", 542);
-    viewActions_[543] = command(view, "Barras de ferramentas", 543);
-    for (int n : {541, 542, 543})
+    viewActions_[C::ToggleSideMenu] = command(view, "Menu Lateral", C::ToggleSideMenu);
+    viewActions_[C::ToggleTitleTabs] = command(view, "Barra de titulos", C::ToggleTitleTabs);
+    viewActions_[C::ToggleToolbars] = command(view, "Barras de ferramentas", C::ToggleToolbars);
+    for (C n : {C::ToggleSideMenu, C::ToggleTitleTabs, C::ToggleToolbars})
         viewActions_[n]->setCheckable(true);
-    viewActions_[542]->setEnabled(false);
-    viewActions_[543]->setEnabled(false);
+    viewActions_[C::ToggleTitleTabs]->setEnabled(false);
+    viewActions_[C::ToggleToolbars]->setEnabled(false);
     view->addSeparator();
-    command(view, "VISUALIZAR - Repor opções por defeito", 549);
+    command(view, "VISUALIZAR - Repor opções por defeito", C::ResetView);
     QMenu* themes = utils->addMenu("&Temas do ecrã");
     themeGroup_ = new QActionGroup(this);
     for (const auto& t : shell::Themes()) {
@@ -153,23 +158,24 @@ void MainWindow::buildMenus() {
             [this] { openWindow("MargensMapas", currentPage(), false, {}, false); });
 
     QMenu* help = bar->addMenu("&Ajuda");
-    command(help, "Instruções do programa", 610, QKeySequence(Qt::Key_F1));
-    command(help, "Instruções ON-LINE", 635);
-    command(help, "Instruções em formato PDF", 636);
+    command(help, "Instruções do programa", C::Instructions, QKeySequence(Qt::Key_F1));
+    command(help, "Instruções ON-LINE", C::InstructionsOnline);
+    command(help, "Instruções em formato PDF", C::InstructionsPdf);
     help->addSeparator();
-    command(help, "Página do Tavernix", 641);
-    command(help, "Portal das Finanças", 642);
-    command(help, "Segurança Social", 643);
+    command(help, "Página do Tavernix", C::ProgramWebPage);
+    command(help, "Portal das Finanças", C::TaxPortal);
+    command(help, "Segurança Social", C::SocialSecurityPortal);
     QMenu* mail = help->addMenu("Enviar E-Mail");
-    command(mail, "Suporte e erros", 651);
+    command(mail, "Suporte e erros", C::SupportAndErrors);
     help->addSeparator();
-    command(help, "Procurar actualização", 620);
-    command(help, "Suporte remoto on-line", 630);
+    command(help, "Procurar actualização", C::CheckForUpdate);
+    command(help, "Suporte remoto on-line", C::RemoteSupport);
     help->addSeparator();
-    command(help, "Acerca do Tavernix ...", 660);
+    command(help, "Acerca do Tavernix ...", C::AboutFromMenu);
 }
 
 void MainWindow::buildToolbar() {
+    using C = shell::Command;
     toolbar_ = addToolBar("Barra de ferramentas");
     toolbar_->setObjectName("ToolbarPrincipal");
     toolbar_->setMovable(false);
@@ -177,19 +183,19 @@ void MainWindow::buildToolbar() {
     struct Item {
         const char* caption;
         QStyle::StandardPixmap icon;
-        int number;
+        shell::Command number;
         const char* hint;
     };
-    const Item items[] = {{"Firmas", QStyle::SP_DirHomeIcon, 101, "Gestão de firmas"},
-                          {"Funcionários", QStyle::SP_FileDialogDetailedView, 102, "Ficheiro de funcionários"},
-                          {"Processamentos", QStyle::SP_BrowserReload, 120, "Processamento normal"},
-                          {"Calculadora", QStyle::SP_ComputerIcon, 9001, "Calculadora do Windows"},
-                          {"Sair", QStyle::SP_DialogCloseButton, 9999, "Sair do programa"}};
+    const Item items[] = {{"Firmas", QStyle::SP_DirHomeIcon, C::Companies, "Gestão de firmas"},
+                          {"Funcionários", QStyle::SP_FileDialogDetailedView, C::Employees, "Ficheiro de funcionários"},
+                          {"Processamentos", QStyle::SP_BrowserReload, C::ProcessNormal, "Processamento normal"},
+                          {"Calculadora", QStyle::SP_ComputerIcon, C::Calculator, "Calculadora do Windows"},
+                          {"Sair", QStyle::SP_DialogCloseButton, C::Exit, "Sair do programa"}};
     for (const auto& it : items) {
-        if (it.number == 9001) toolbar_->addSeparator();
+        if (it.number == shell::Command::Calculator) toolbar_->addSeparator();
         QAction* a = toolbar_->addAction(style()->standardIcon(it.icon), q(it.caption));
         a->setToolTip(q(it.hint));
-        const int n = it.number;
+        const shell::Command n = it.number;
         connect(a, &QAction::triggered, this, [this, n] { ExecuteOption(n); });
     }
     toolbar_->addSeparator();
@@ -217,15 +223,15 @@ void MainWindow::buildSideMenu() {
             auto* inner = new QVBoxLayout(box);
             inner->setContentsMargins(2, 2, 2, 2);
             auto* list = new QListWidget(box);
-            list->setObjectName(QString("Grupo%1").arg(group.number));
+            list->setObjectName(QString("Grupo%1").arg(shell::CommandNumber(group.command)));
             for (const auto& item : group.items)
                 list->addItem(QString(q(item.caption)).remove('&'));
             list->setFixedHeight(list->sizeHintForRow(0) * static_cast<int>(group.items.size()) + 6);
             list->setFrameShape(QFrame::NoFrame);
             inner->addWidget(list);
             layout->addWidget(box);
-            sideLists_[group.number] = list;
-            const int number = group.number;
+            sideLists_[group.command] = list;
+            const shell::Command number = group.command;
             connect(list, &QListWidget::itemClicked, this,
                     [this, number, list](QListWidgetItem* item) { ExecuteOption(number, list->row(item)); });
             connect(list, &QListWidget::itemActivated, this,
@@ -244,13 +250,14 @@ void MainWindow::buildSideMenu() {
 }
 
 void MainWindow::buildStatusBar() {
+    using C = shell::Command;
     QStatusBar* bar = statusBar();
     auto* light = new QLabel(bar);
     light->setObjectName("StatusLight");
     light->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(16, 16));
     light->setToolTip("Verde = Nada pendente para gravar");
     bar->addWidget(light);
-    auto item = [&](int number, const QString& text, const QString& hint, bool checkable) {
+    auto item = [&](shell::Command number, const QString& text, const QString& hint, bool checkable) {
         auto* b = new QToolButton(bar);
         b->setText(text);
         b->setToolTip(hint);
@@ -261,26 +268,27 @@ void MainWindow::buildStatusBar() {
         bar->addWidget(b);
         return b;
     };
-    item(2191, q(id_.ProgramName + " " + id_.VersionText + " - Rede"), "Versão de rede", false);
-    item(2194, "Menu", "Mostrar/Ocultar menu lateral", true)->hide();
-    item(2197, "Ecrã", "Activar/Desactivar écrã inteiro", false);
-    item(2198, "U:", "Utilizador e Posto de Trabalho", false);
-    item(2199, q(id_.WorkDate.toDisplay()), "Data de Trabalho", false);
+    item(C::About, q(id_.ProgramName + " " + id_.VersionText + " - Rede"), "Versão de rede", false);
+    item(C::SideMenuOnce, "Menu", "Mostrar/Ocultar menu lateral", true)->hide();
+    item(C::FullScreen, "Ecrã", "Activar/Desactivar écrã inteiro", false);
+    item(C::ChangeUser, "U:", "Utilizador e Posto de Trabalho", false);
+    item(C::ChangeWorkDate, q(id_.WorkDate.toDisplay()), "Data de Trabalho", false);
 }
 
 QWidget* MainWindow::buildSmallToolbar(QWidget* parent) {
+    using C = shell::Command;
     auto* bar = new QMenuBar(parent);
     QMenu* files = bar->addMenu("&Ficheiros");
-    command(files, "&Sair do programa", 9999);
+    command(files, "&Sair do programa", C::Exit);
     QMenu* support = bar->addMenu("S&uporte");
     QMenu* problems = support->addMenu("&Resolução de Problemas");
-    command(problems, "VISUALIZAR - Repor opções por defeito", 549);
+    command(problems, "VISUALIZAR - Repor opções por defeito", C::ResetView);
     connect(problems->addAction("TEMAS - Drumlin (normal)"), &QAction::triggered, this, [this] { ApplyTheme(13); });
     connect(problems->addAction("TEMAS - Desactivar Temas"), &QAction::triggered, this, [this] { ApplyTheme(99); });
-    command(support, "Procurar actualização", 620);
-    command(support, "Suporte remoto on-line", 630);
+    command(support, "Procurar actualização", C::CheckForUpdate);
+    command(support, "Suporte remoto on-line", C::RemoteSupport);
     QMenu* help = bar->addMenu("&Ajuda");
-    command(help, "&Instruções do programa", 610);
+    command(help, "&Instruções do programa", C::Instructions);
 
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -290,27 +298,27 @@ QWidget* MainWindow::buildSmallToolbar(QWidget* parent) {
     auto* helpButton =
         new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), "Instruções           F1", row);
     helpButton->setFocusPolicy(Qt::NoFocus);
-    connect(helpButton, &QPushButton::clicked, this, [this] { openHelp(currentPage() == 22 ? 422 : 610); });
+    connect(helpButton, &QPushButton::clicked, this, [this] { openHelp(helpForPage(currentPage())); });
     auto* exitButton =
         new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), "Sair do programa Ctrl+X         ", row);
     exitButton->setFocusPolicy(Qt::NoFocus);
-    connect(exitButton, &QPushButton::clicked, this, [this] { ExecuteOption(9999); });
+    connect(exitButton, &QPushButton::clicked, this, [this] { ExecuteOption(C::Exit); });
     layout->addWidget(helpButton);
     layout->addWidget(exitButton);
     // The menu bar is hidden on these pages, so their keys live on the page itself.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), parent, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, this, [this] { openHelp(currentPage() == 22 ? 422 : 610); });
+    connect(f1, &QShortcut::activated, this, [this] { openHelp(helpForPage(currentPage())); });
     auto* ctrlX = new QShortcut(QKeySequence("Ctrl+X"), parent, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(ctrlX, &QShortcut::activated, this, [this] { ExecuteOption(9999); });
+    connect(ctrlX, &QShortcut::activated, this, [this] { ExecuteOption(C::Exit); });
     return row;
 }
 
-MainWindow::ListPage& MainWindow::makeListPage(int page, const std::vector<QString>& buttons) {
+MainWindow::ListPage& MainWindow::makeListPage(shell::Page page, const std::vector<QString>& buttons) {
     auto lp = std::make_unique<ListPage>();
     lp->widget = new QWidget;
     auto* layout = new QVBoxLayout(lp->widget);
     lp->grid = new QTableView(lp->widget);
-    lp->grid->setObjectName(QString("Grid%1").arg(page));
+    lp->grid->setObjectName(QString("Grid%1").arg(shell::PageNumber(page)));
     lp->model = new RowTableModel(lp->grid);
     lp->grid->setModel(lp->model);
     lp->grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -334,10 +342,10 @@ MainWindow::ListPage& MainWindow::makeListPage(int page, const std::vector<QStri
     connect(lp->grid, &QWidget::customContextMenuRequested, this,
             [this, page](const QPoint& pos) { showGridMenu(page, pos); });
     lp->footer = new QLabel(lp->widget);
-    lp->footer->setObjectName(QString("Footer%1").arg(page));
+    lp->footer->setObjectName(QString("Footer%1").arg(shell::PageNumber(page)));
     lp->footer->setTextFormat(Qt::PlainText);
     lp->totals = new QLabel(lp->widget);
-    lp->totals->setObjectName(QString("Totals%1").arg(page));
+    lp->totals->setObjectName(QString("Totals%1").arg(shell::PageNumber(page)));
     lp->totals->setTextFormat(Qt::PlainText);
     lp->totals->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* buttonRow = new QHBoxLayout;
@@ -379,12 +387,15 @@ void MainWindow::buildPages() {
     layout->addWidget(stack_, 1);
     setCentralWidget(central);
 
-    for (int p = 0; p < shell::kPageCount; ++p) {
+    using shell::Page;
+    for (int number = 0; number < shell::kPageCount; ++number) {
+        const Page p = shell::PageAt(number);
         QWidget* w = nullptr;
-        if (p == 0) {
+        if (p == Page::Blank) {
             w = new QWidget;
-        } else if (p == 1) {
-            auto& lp = makeListPage(1, {"&Seleccionar", "&Editar / Ver", "&Nova Firma", "Apagar Firma", "&Imprimir"});
+        } else if (p == Page::Companies) {
+            auto& lp = makeListPage(Page::Companies,
+                                    {"&Seleccionar", "&Editar / Ver", "&Nova Firma", "Apagar Firma", "&Imprimir"});
             auto* box = qobject_cast<QVBoxLayout*>(lp.widget->layout());
             box->insertWidget(0, buildSmallToolbar(lp.widget));
             auto* heading = new QLabel("Selecção e Manutenção de Firmas", lp.widget);
@@ -398,19 +409,21 @@ void MainWindow::buildPages() {
             connect(onlyActive_, &QCheckBox::clicked, this, [this](bool on) {
                 id_.settings().writeBool(keys::SecConfig, keys::MostrarSoFirmasAtivas, on);
                 PositionCompanyList();
-                if (currentPage() == 1) lists_[1]->grid->setFocus();
+                if (currentPage() == Page::Companies) lists_[Page::Companies]->grid->setFocus();
             });
             w = lp.widget;
-        } else if (p == 2) {
-            w = makeListPage(2, {"&Editar / Ver", "&Novo Funcionário", "Apagar  Funcionário", "Imprimir"}).widget;
-        } else if (p == 20) {
-            auto& lp = makeListPage(20, {"Processamento Automatico", "Processamento Manual",
-                                         "Processamentos efectuados", "Ficha do Funcionário", "Ajuda"});
+        } else if (p == Page::Employees) {
+            w = makeListPage(Page::Employees, {"&Editar / Ver", "&Novo Funcionário", "Apagar  Funcionário", "Imprimir"})
+                    .widget;
+        } else if (p == Page::Processing) {
+            auto& lp = makeListPage(Page::Processing, {"Processamento Automatico", "Processamento Manual",
+                                                       "Processamentos efectuados", "Ficha do Funcionário", "Ajuda"});
             w = lp.widget;
-        } else if (p == 21) {
-            auto& lp = makeListPage(21, {"&Ver / Editar", "Limpar", "&Recalcular", "Individual", "Colectiva", "Ajuda"});
+        } else if (p == Page::AnnualIncome) {
+            auto& lp = makeListPage(Page::AnnualIncome,
+                                    {"&Ver / Editar", "Limpar", "&Recalcular", "Individual", "Colectiva", "Ajuda"});
             w = lp.widget;
-        } else if (p == 22) {
+        } else if (p == Page::SignIn) {
             w = buildSignInPage();
         } else {
             w = makeListPage(p, {"&Inserir", "&Editar", "Apagar", "Imprimir"}).widget;
@@ -420,6 +433,7 @@ void MainWindow::buildPages() {
 }
 
 QWidget* MainWindow::buildSignInPage() {
+    using C = shell::Command;
     auto* page = new QWidget;
     auto* outer = new QVBoxLayout(page);
     outer->addWidget(buildSmallToolbar(page));
@@ -487,8 +501,8 @@ QWidget* MainWindow::buildSignInPage() {
     buttons->addWidget(exitButton);
     form->addLayout(buttons);
     connect(continue_, &QPushButton::clicked, this, &MainWindow::BtnLoginClick);
-    connect(exitButton, &QPushButton::clicked, this, [this] { ExecuteOption(9999); });
-    connect(helpButton, &QPushButton::clicked, this, [this] { openHelp(422); });
+    connect(exitButton, &QPushButton::clicked, this, [this] { ExecuteOption(C::Exit); });
+    connect(helpButton, &QPushButton::clicked, this, [this] { openHelp(shell::HelpEntry::SignInPage); });
     // Enter moves from field to field.
     connect(userName_, &QLineEdit::returnPressed, this, [this] { userKey_->setFocus(); });
     connect(userKey_, &QLineEdit::returnPressed, this, [this] { workDate_->setFocus(); });

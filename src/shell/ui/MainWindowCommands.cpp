@@ -58,11 +58,13 @@ namespace tavernix::ui {
 
 // ---------------------------------------------------------------------------- dispatcher
 
-void MainWindow::ExecuteOption(int number, int item) {
+void MainWindow::ExecuteOption(shell::Command command, int item) {
     using A = shell::CommandAction;
-    const shell::CommandInfo* c = shell::FindCommand(number);
+    using shell::Command;
+    using shell::Page;
+    const shell::CommandInfo* c = shell::FindCommand(command);
     if (!c) {
-        ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, shell::UnavailableTitle(number));
+        ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, shell::UnavailableTitle(command));
         return;
     }
     switch (c->action) {
@@ -71,7 +73,7 @@ void MainWindow::ExecuteOption(int number, int item) {
         showPageCommand(c->page);
         break;
     case A::Window:
-        if (number == 530) {
+        if (command == Command::Settings) {
             EnterModalOption(q(c->title));
             openSettingsWindow(false);
             LeaveModalOption();
@@ -79,13 +81,13 @@ void MainWindow::ExecuteOption(int number, int item) {
         }
         // An unregistered window says "Opção não disponível" (openWindow) rather than nothing.
         openWindow(c->window, currentPage(), false, q(c->title), true);
-        if (c->thenPage >= 0) ShowPage(c->thenPage);
+        if (c->thenPage) ShowPage(*c->thenPage);
         break;
     case A::Redirect:
         ExecuteOption(c->target);
         break;
     case A::Help:
-        openHelp(c->target);
+        openHelp(c->help);
         break;
     case A::Web:
         openUrl(QUrl(q(shell::WebAddressFor(id_.settings(), c->webKey))));
@@ -113,13 +115,13 @@ void MainWindow::ExecuteOption(int number, int item) {
         break;
     case A::Update:
         if (!runUpdate) {
-            ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, shell::UnavailableTitle(number));
+            ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, shell::UnavailableTitle(command));
             break;
         }
         if (runUpdate() == -1) close();
         break;
     case A::About:
-        if (currentPage() == 1 || currentPage() == 22) {
+        if (currentPage() == Page::Companies || currentPage() == Page::SignIn) {
             BeepWarning();
             break;
         }
@@ -127,12 +129,12 @@ void MainWindow::ExecuteOption(int number, int item) {
                    DialogKind::Information, Ok, "Acerca do " + id_.ProgramName);
         break;
     case A::SideMenuOnce:
-        if (currentPage() == 1 || currentPage() == 22) {
+        if (currentPage() == Page::Companies || currentPage() == Page::SignIn) {
             BeepWarning();
             break;
         }
         sideDock_->setVisible(sideDock_->isHidden());
-        statusItems_[2194]->setChecked(sideDock_->isHidden());
+        statusItems_[Command::SideMenuOnce]->setChecked(sideDock_->isHidden());
         break;
     case A::FullScreen:
         if (isMaximized())
@@ -158,7 +160,7 @@ void MainWindow::ExecuteOption(int number, int item) {
                 started = true;
                 break;
             }
-        if (!started) ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, shell::UnavailableTitle(number));
+        if (!started) ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, shell::UnavailableTitle(command));
     }
 #endif
         break;
@@ -166,12 +168,12 @@ void MainWindow::ExecuteOption(int number, int item) {
         close();
         break;
     case A::SideGroup:
-        sideItemChosen(number, item);
+        sideItemChosen(command, item);
         break;
     }
 }
 
-void MainWindow::sideItemChosen(int group, int index) {
+void MainWindow::sideItemChosen(shell::Command group, int index) {
     const shell::SideGroup* g = shell::FindSideGroup(group);
     if (!g || index < 0 || index >= static_cast<int>(g->items.size())) return;
     const shell::SideItem& it = g->items[static_cast<size_t>(index)];
@@ -199,22 +201,22 @@ void MainWindow::EnterModalOption(const QString& title) {
     titleLabel_->setText(title);
     tabs_->setTabText(0, title);
     stack_->setCurrentIndex(0);
-    shownPage_ = 0;
+    shownPage_ = shell::Page::Blank;
 }
 
 void MainWindow::LeaveModalOption() {
     titleLabel_->setText(savedTitle_);
     tabs_->setTabText(0, savedTitle_);
-    ShowPage(ReturnPage);
+    ShowPage(ReturnPage.value_or(shell::Page::Companies));
 }
 
 void MainWindow::ApplyViewOptions() {
-    viewActions_[541]->setChecked(id_.ShowSideMenu);
-    viewActions_[542]->setChecked(id_.ShowTitleTabs);
+    viewActions_[shell::Command::ToggleSideMenu]->setChecked(id_.ShowSideMenu);
+    viewActions_[shell::Command::ToggleTitleTabs]->setChecked(id_.ShowTitleTabs);
     tabs_->setVisible(id_.ShowTitleTabs);
     if (sideDock_->isHidden() == id_.ShowSideMenu) {
         sideDock_->setVisible(id_.ShowSideMenu);
-        statusItems_[2194]->setChecked(!id_.ShowSideMenu);
+        statusItems_[shell::Command::SideMenuOnce]->setChecked(!id_.ShowSideMenu);
     }
     const auto [w, h] = shell::MinimumWindowSize(id_.ShowSideMenu, id_.ShowToolbars);
     // The written minimum gives way to a smaller screen (a laptop at 125 % has 1093×614).

@@ -84,7 +84,7 @@ shell::GridContent gridContent(const RowTableModel& model, const QTableView& gri
 
 } // namespace
 
-void MainWindow::ExportGrid(int page, bool selectionOnly, const QString& fileName, int typeIndex) {
+void MainWindow::ExportGrid(shell::Page page, bool selectionOnly, const QString& fileName, int typeIndex) {
     const auto type = shell::GridTypeFromFilterIndex(typeIndex);
     const std::string name = shell::WithGridExtension(fileName.toStdString(), type);
     ProgressWindow progress(this);
@@ -96,13 +96,13 @@ void MainWindow::ExportGrid(int page, bool selectionOnly, const QString& fileNam
     }
 }
 
-void MainWindow::updateTotals(int page) {
+void MainWindow::updateTotals(shell::Page page) {
     if (!lists_.count(page)) return;
     auto& lp = *lists_[page];
     lp.totals->setText(q(shell::GridTotalsText(gridContent(*lp.model, *lp.grid, false))));
 }
 
-void MainWindow::showGridMenu(int page, const QPoint& pos) {
+void MainWindow::showGridMenu(shell::Page page, const QPoint& pos) {
     auto& lp = *lists_[page];
     QMenu menu(this);
     // The grids are read-only: cutting, pasting and deleting are not offered.
@@ -143,7 +143,7 @@ void MainWindow::showGridMenu(int page, const QPoint& pos) {
 }
 
 void MainWindow::PrintCurrentGrid(QPrinter* target) {
-    const int page = currentPage();
+    const shell::Page page = currentPage();
     if (!lists_.count(page)) return;
     auto& lp = *lists_[page];
     QPrinter own(QPrinter::HighResolution);

@@ -57,47 +57,47 @@ namespace tavernix::ui {
 
 // ---------------------------------------------------------------------------- pages
 
-int MainWindow::currentPage() const {
-    return stack_->currentIndex();
+shell::Page MainWindow::currentPage() const {
+    return shell::PageAt(stack_->currentIndex());
 }
 QString MainWindow::pageTitle() const {
     return titleLabel_->text();
 }
-QTableView* MainWindow::grid(int page) const {
+QTableView* MainWindow::grid(shell::Page page) const {
     return lists_.count(page) ? lists_.at(page)->grid : nullptr;
 }
-RowTableModel* MainWindow::model(int page) const {
+RowTableModel* MainWindow::model(shell::Page page) const {
     return lists_.count(page) ? lists_.at(page)->model : nullptr;
 }
-QLabel* MainWindow::footer(int page) const {
+QLabel* MainWindow::footer(shell::Page page) const {
     return lists_.count(page) ? lists_.at(page)->footer : nullptr;
 }
-QLabel* MainWindow::totals(int page) const {
+QLabel* MainWindow::totals(shell::Page page) const {
     return lists_.count(page) ? lists_.at(page)->totals : nullptr;
 }
-QPushButton* MainWindow::pageButton(int page, const QString& caption) const {
+QPushButton* MainWindow::pageButton(shell::Page page, const QString& caption) const {
     if (!lists_.count(page)) return nullptr;
     auto& b = lists_.at(page)->buttons;
     auto it = b.find(caption);
     return it == b.end() ? nullptr : it->second;
 }
-QToolButton* MainWindow::statusItem(int n) const {
+QToolButton* MainWindow::statusItem(shell::Command n) const {
     return statusItems_.count(n) ? statusItems_.at(n) : nullptr;
 }
 QAction* MainWindow::themeAction(int n) const {
     return themeActions_.count(n) ? themeActions_.at(n) : nullptr;
 }
-QAction* MainWindow::viewAction(int n) const {
+QAction* MainWindow::viewAction(shell::Command n) const {
     return viewActions_.count(n) ? viewActions_.at(n) : nullptr;
 }
-QListWidget* MainWindow::sideGroupList(int g) const {
+QListWidget* MainWindow::sideGroupList(shell::Command g) const {
     return sideLists_.count(g) ? sideLists_.at(g) : nullptr;
 }
 bool MainWindow::topDockVisible() const {
     return !toolbar_->isHidden() && !menuBar()->isHidden();
 }
 
-const shell::ListRow* MainWindow::currentRow(int page) const {
+const shell::ListRow* MainWindow::currentRow(shell::Page page) const {
     if (!lists_.count(page)) return nullptr;
     const auto& lp = *lists_.at(page);
     return lp.model->row(lp.grid->currentIndex().row());
@@ -108,20 +108,21 @@ void MainWindow::showTopDock(bool show) {
     toolbar_->setVisible(show);
 }
 
-void MainWindow::ShowPage(int page) {
-    if (page < 0 || page >= shell::kPageCount) page = 1;
-    const int leaving = shownPage_;
+void MainWindow::ShowPage(shell::Page page) {
+    using shell::Page;
+    if (page < Page::Blank || page > Page::SignIn) page = Page::Companies;
+    const Page leaving = shownPage_;
     if (leaving != page) {
         // What a page sets up on its table stops when the user leaves it.
-        if (leaving == 2) ResetListIndex();
-        if (leaving == 1) order_[1].clear();
+        if (leaving == Page::Employees) ResetListIndex();
+        if (leaving == Page::Companies) order_[Page::Companies].clear();
     }
     shownPage_ = page;
-    stack_->setCurrentIndex(page);
-    const auto& info = shell::Page(page);
+    stack_->setCurrentIndex(shell::PageNumber(page));
+    const auto& info = shell::PageInfoOf(page);
     QString title = q(info.title);
-    if (page == 9) title = q(shell::IncomeTaxPageTitle(main_.Irs2023T2 != 0, main_.IrsZone));
-    if (page == 20 && data_) {
+    if (page == Page::TaxTable) title = q(shell::IncomeTaxPageTitle(main_.Irs2023T2 != 0, main_.IrsZone));
+    if (page == Page::Processing && data_) {
         applyCompanyCaptions();
         const auto c = data_->captions();
         if (!c.pageTitle.empty()) title = q(c.pageTitle);
@@ -131,23 +132,24 @@ void MainWindow::ShowPage(int page) {
     PrintTitle = *info.printHeading ? q(info.printHeading) : title;
     PrintMarginLeft = info.marginLeft;
     PrintMarginRight = info.marginRight;
-    if (page == 9 && main_.Irs2023T2) {
+    if (page == Page::TaxTable && main_.Irs2023T2) {
         // The 2023 tables change only through their scripts.
         for (const char* b : {"&Inserir", "&Editar", "Apagar"})
-            lists_[9]->buttons[b]->hide();
-    } else if (page == 9) {
+            lists_[Page::TaxTable]->buttons[b]->hide();
+    } else if (page == Page::TaxTable) {
         for (const char* b : {"&Inserir", "&Editar", "Apagar"})
-            lists_[9]->buttons[b]->show();
+            lists_[Page::TaxTable]->buttons[b]->show();
     }
-    if (page == 19)
+    if (page == Page::Users)
         for (const char* b : {"&Inserir", "&Editar", "Apagar"})
-            lists_[19]->buttons[b]->setEnabled(id_.SignedUserIsSupervisor);
+            lists_[Page::Users]->buttons[b]->setEnabled(id_.SignedUserIsSupervisor);
     RefreshPage();
     if (lists_.count(page)) lists_[page]->grid->setFocus();
 }
 
 void MainWindow::RefreshPage() {
-    const int page = currentPage();
+    using shell::Page;
+    const Page page = currentPage();
     if (!lists_.count(page) || !data_) return;
     shell::ListQuery query;
     query.orderBy = order_[page];
@@ -170,10 +172,11 @@ void MainWindow::RefreshPage() {
         lp.grid->horizontalHeader()->resizeSections(QHeaderView::Interactive);
     lp.grid->horizontalHeader()->setStretchLastSection(true);
     int select = 0;
-    const std::string want = page == 1 && keep.empty() ? (data_ ? data_->currentCompanyCode() : "") : keep;
+    const std::string want =
+        page == Page::Companies && keep.empty() ? (data_ ? data_->currentCompanyCode() : "") : keep;
     for (int r = 0; r < lp.model->rowCount(); ++r)
         if (lp.model->row(r)->key == want) select = r;
-    if (page == 1 && keep.empty()) {
+    if (page == Page::Companies && keep.empty()) {
         // On the first code not below the current company.
         for (int r = lp.model->rowCount() - 1; r >= 0; --r)
             if (lp.model->row(r)->key >= want) select = r;
@@ -192,13 +195,14 @@ void MainWindow::ResetListIndex() {
 }
 
 void MainWindow::PositionCompanyList() {
-    order_[1].clear();
+    using shell::Page;
+    order_[Page::Companies].clear();
     if (!data_) return;
-    const int shown = currentPage();
-    stack_->setCurrentIndex(1);
-    lists_[1]->grid->setCurrentIndex({});
+    const Page shown = currentPage();
+    stack_->setCurrentIndex(shell::PageNumber(Page::Companies));
+    lists_[Page::Companies]->grid->setCurrentIndex({});
     RefreshPage();
-    stack_->setCurrentIndex(shown);
+    stack_->setCurrentIndex(shell::PageNumber(shown));
 }
 
 void MainWindow::applyCompanyCaptions() {
@@ -217,13 +221,13 @@ void MainWindow::clearSideSelections() {
     }
 }
 
-void MainWindow::showPageCommand(int page) {
-    if (page == 1) {
+void MainWindow::showPageCommand(shell::Page page) {
+    if (page == shell::Page::Companies) {
         FreezeRedraw freeze(this);
         showTopDock(false);
         sideDock_->hide();
         tabs_->hide();
-        ShowPage(1);
+        ShowPage(shell::Page::Companies);
         return;
     }
     ShowPage(page);

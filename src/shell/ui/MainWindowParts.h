@@ -42,8 +42,9 @@ struct FreezeRedraw {
     QWidget* w_;
 };
 
-inline bool isTablePage(int page) {
-    return page >= 3 && page <= 19;
+// F1 and the help button of the small toolbar: the sign-in page has a topic of its own.
+inline shell::HelpEntry helpForPage(shell::Page page) {
+    return page == shell::Page::SignIn ? shell::HelpEntry::SignInPage : shell::HelpEntry::Instructions;
 }
 
 } // namespace tavernix::ui

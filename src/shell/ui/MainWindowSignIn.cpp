@@ -75,24 +75,26 @@ void MainWindow::BtnLoginClick() {
 void MainWindow::finishSignIn() {
     onlyActive_->setChecked(id_.settings().readBool(keys::SecConfig, keys::MostrarSoFirmasAtivas, false));
     PositionCompanyList();
-    statusItems_[2198]->setText(q(shell::UserStatusText(id_)));
-    statusItems_[2198]->setToolTip(q(shell::UserStatusHint(id_)).replace('\r', '\n'));
-    statusItems_[2199]->setText(q(id_.WorkDate.toDisplay()));
-    statusItems_[2194]->show();
+    using shell::Command;
+    using shell::Page;
+    statusItems_[Command::ChangeUser]->setText(q(shell::UserStatusText(id_)));
+    statusItems_[Command::ChangeUser]->setToolTip(q(shell::UserStatusHint(id_)).replace('\r', '\n'));
+    statusItems_[Command::ChangeWorkDate]->setText(q(id_.WorkDate.toDisplay()));
+    statusItems_[Command::SideMenuOnce]->show();
     {
         FreezeRedraw freeze(this);
-        if (ReturnPage == -1 || ReturnPage == 1 || ReturnPage == 22) {
+        if (!ReturnPage || ReturnPage == Page::Companies || ReturnPage == Page::SignIn) {
             sideBox_->setCurrentIndex(0);
-            if (auto* list = sideGroupList(1111)) {
+            if (auto* list = sideGroupList(Command::SideGeneral)) {
                 const QSignalBlocker block(list);
                 list->setCurrentRow(0);
             }
-            ReturnPage = 1;
+            ReturnPage = Page::Companies;
         } else {
             showTopDock(true);
             ApplyViewOptions();
         }
-        ShowPage(ReturnPage);
+        ShowPage(*ReturnPage);
     }
     Settings& s = id_.settings();
     if (s.readInt(keys::SecConfig, keys::TabelaIrsAno, 2023) == 2023 &&
@@ -104,10 +106,10 @@ void MainWindow::finishSignIn() {
 }
 
 void MainWindow::signInAgain(bool focusDate) {
-    if (currentPage() != 22) {
+    if (currentPage() != shell::Page::SignIn) {
         FreezeRedraw freeze(this);
         ReturnPage = currentPage();
-        ShowPage(22);
+        ShowPage(shell::Page::SignIn);
         showTopDock(false);
         sideDock_->hide();
         tabs_->hide();

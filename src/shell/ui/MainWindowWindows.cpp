@@ -75,14 +75,16 @@ void MainWindow::openSettingsWindow(bool pressSave) {
     window.exec();
 }
 
-void MainWindow::openWindow(const std::string& id, int page, bool insertMode, const QString& title, bool modal) {
+void MainWindow::openWindow(const std::string& id, shell::Page page, bool insertMode, const QString& title,
+                            bool modal) {
     auto it = windows_.find(id);
     if (it == windows_.end()) {
         // A command whose window is not part of this build says so rather than doing nothing.
         ShowDialog(shell::UnavailableText(), DialogKind::Warning, Ok, std::string("Informação"));
         return;
     }
-    WindowRequest request{id, page, currentRow(page) ? currentRow(page)->key : std::string(), insertMode};
+    WindowRequest request{id, shell::PageNumber(page), currentRow(page) ? currentRow(page)->key : std::string(),
+                          insertMode};
     if (modal) EnterModalOption(title);
     it->second(*this, request);
     if (modal)
@@ -105,32 +107,33 @@ void MainWindow::refreshAfterChange() {
     RefreshPage();
 }
 
-void MainWindow::openHelp(int number) {
-    const std::string topic = shell::HelpTopicFor(number);
+void MainWindow::openHelp(shell::HelpEntry entry) {
+    const std::string topic = shell::HelpTopicFor(entry);
     openUrl(HelpPageUrl(id_, topic));
 }
 
-void MainWindow::gridActivated(int page) {
+void MainWindow::gridActivated(shell::Page page) {
+    using shell::Page;
     switch (page) {
-    case 1:
+    case Page::Companies:
         SelectCompany();
         break;
-    case 2:
-        pageButtonClicked(2, "&Editar / Ver");
+    case Page::Employees:
+        pageButtonClicked(Page::Employees, "&Editar / Ver");
         break;
-    case 20:
-        pageButtonClicked(20, "Processamento Manual");
+    case Page::Processing:
+        pageButtonClicked(Page::Processing, "Processamento Manual");
         break;
-    case 21:
-        pageButtonClicked(21, "&Ver / Editar");
+    case Page::AnnualIncome:
+        pageButtonClicked(Page::AnnualIncome, "&Ver / Editar");
         break;
     default:
-        if (isTablePage(page)) tableInsertEdit(page, false);
+        if (shell::IsTablePage(page)) tableInsertEdit(page, false);
     }
 }
 
 void MainWindow::SelectCompany() {
-    const shell::ListRow* row = currentRow(1);
+    const shell::ListRow* row = currentRow(shell::Page::Companies);
     if (!row || !data_) {
         BeepWarning();
         return;
@@ -155,21 +158,22 @@ bool MainWindow::OpenCompany(std::string code) {
         FreezeRedraw freeze(this);
         main_.CurrentCompanyCode = code;
         sideBox_->setCurrentIndex(0);
-        if (auto* list = sideGroupList(1111)) {
+        if (auto* list = sideGroupList(shell::Command::SideGeneral)) {
             const QSignalBlocker block(list);
             list->setCurrentRow(1);
         }
-        ShowPage(20);
+        ShowPage(shell::Page::Processing);
         showTopDock(true);
         ApplyViewOptions();
     } else {
-        lists_[1]->grid->setFocus();
+        lists_[shell::Page::Companies]->grid->setFocus();
     }
     if (splash_) splash_->close();
     return ok;
 }
 
-void MainWindow::pageButtonClicked(int page, const QString& caption) {
+void MainWindow::pageButtonClicked(shell::Page page, const QString& caption) {
+    using shell::Page;
     const bool empty = !lists_[page]->model->rowCount();
     auto needRow = [&](const char* window) {
         if (empty)
@@ -177,56 +181,56 @@ void MainWindow::pageButtonClicked(int page, const QString& caption) {
         else
             openWindow(window, page, false, {}, false);
     };
-    if (page == 1) {
+    if (page == Page::Companies) {
         if (caption == "&Seleccionar")
             SelectCompany();
         else if (caption == "&Editar / Ver")
             needRow("Firma");
         else if (caption == "&Nova Firma")
-            openWindow("NovaFirma", 1, true, {}, false);
+            openWindow("NovaFirma", Page::Companies, true, {}, false);
         else if (caption == "Apagar Firma")
             needRow("ApagarFirma");
         else if (caption == "&Imprimir")
             PrintCurrentGrid();
         return;
     }
-    if (page == 2) {
+    if (page == Page::Employees) {
         if (caption == "&Editar / Ver")
             needRow("Funcionario");
         else if (caption == "&Novo Funcionário")
-            openWindow("NovoFuncionario", 2, true, {}, false);
+            openWindow("NovoFuncionario", Page::Employees, true, {}, false);
         else if (caption == "Apagar  Funcionário")
             needRow("ApagarFuncionario");
         else if (caption == "Imprimir")
-            ExecuteOption(360);
+            ExecuteOption(shell::Command::EmployeeSheets);
         return;
     }
-    if (page == 20) {
+    if (page == Page::Processing) {
         if (caption == "Processamento Automatico")
-            openWindow("ProcessamentoAutomatico", 20, false, {}, false);
+            openWindow("ProcessamentoAutomatico", Page::Processing, false, {}, false);
         else if (caption == "Processamento Manual")
             needRow("ProcessamentoManual");
         else if (caption == "Processamentos efectuados")
-            openWindow("ProcessamentosEfectuados", 20, false, {}, false);
+            openWindow("ProcessamentosEfectuados", Page::Processing, false, {}, false);
         else if (caption == "Ficha do Funcionário")
             needRow("Funcionario");
         else if (caption == "Ajuda")
-            openHelp(420);
+            openHelp(shell::HelpEntry::ProcessingPage);
         return;
     }
-    if (page == 21) {
+    if (page == Page::AnnualIncome) {
         if (caption == "&Ver / Editar")
             needRow("AcumuladosVer");
         else if (caption == "Limpar")
-            openWindow("AcumuladosLimpar", 21, false, {}, false);
+            openWindow("AcumuladosLimpar", Page::AnnualIncome, false, {}, false);
         else if (caption == "&Recalcular")
-            openWindow("AcumuladosRecalcular", 21, false, {}, false);
+            openWindow("AcumuladosRecalcular", Page::AnnualIncome, false, {}, false);
         else if (caption == "Individual")
             needRow("DeclaracaoIndividual");
         else if (caption == "Colectiva")
-            openWindow("DeclaracaoColectiva", 21, false, {}, false);
+            openWindow("DeclaracaoColectiva", Page::AnnualIncome, false, {}, false);
         else if (caption == "Ajuda")
-            openHelp(421);
+            openHelp(shell::HelpEntry::AnnualIncomePage);
         else
             ShowDialog("Opção ainda não implementada.", DialogKind::Warning, Ok, "Informação");
         return;
@@ -241,19 +245,20 @@ void MainWindow::pageButtonClicked(int page, const QString& caption) {
         PrintCurrentGrid();
 }
 
-void MainWindow::tableInsertEdit(int page, bool insert) {
+void MainWindow::tableInsertEdit(shell::Page page, bool insert) {
+    using shell::Page;
     const shell::ListRow* row = currentRow(page);
     if (!insert && !row) {
         BeepWarning();
         return;
     }
-    if (page == 19 && !id_.SignedUserIsSupervisor) return;
-    if (!insert && (page == 15 || page == 17) && row->locked) {
+    if (page == Page::Users && !id_.SignedUserIsSupervisor) return;
+    if (!insert && (page == Page::PaymentMethods || page == Page::Insurers) && row->locked) {
         ShowDialog("Este código não pode ser editado.", DialogKind::Warning, Ok, " Registo protegido");
         return;
     }
     InsertMode = insert;
-    if (page == 19) {
+    if (page == Page::Users) {
         shell::UserRecord user;
         if (!insert)
             for (const auto& u : data_->users())
@@ -261,21 +266,21 @@ void MainWindow::tableInsertEdit(int page, bool insert) {
         UsersWindow editor(this, *data_, insert, user, windowTitle());
         editor.exec();
         RefreshPage();
-    } else if (page == 18) {
-        if (!insert) openWindow("EditorGrupos", 18, false, {}, false);
+    } else if (page == Page::ItemGroups) {
+        if (!insert) openWindow("EditorGrupos", Page::ItemGroups, false, {}, false);
     } else {
-        openWindow("Editor" + std::to_string(page), page, insert, {}, false);
+        openWindow("Editor" + std::to_string(shell::PageNumber(page)), page, insert, {}, false);
     }
     lists_[page]->grid->setFocus();
 }
 
-void MainWindow::tableDelete(int page) {
+void MainWindow::tableDelete(shell::Page page) {
     const shell::ListRow* row = currentRow(page);
     if (!row || !data_) {
         BeepWarning();
         return;
     }
-    if (page == 19) {
+    if (page == shell::Page::Users) {
         if (!id_.SignedUserIsSupervisor) return;
         for (const auto& u : data_->users())
             if (u.id == row->key && shell::DeleteUserConfirmed(*data_, u)) RefreshPage();
@@ -286,8 +291,9 @@ void MainWindow::tableDelete(int page) {
         return;
     }
     const std::string key = row->key;
-    if (hasWindow("Apagar" + std::to_string(page))) {
-        openWindow("Apagar" + std::to_string(page), page, false, {}, false);
+    const std::string deleteWindow = "Apagar" + std::to_string(shell::PageNumber(page));
+    if (hasWindow(deleteWindow)) {
+        openWindow(deleteWindow, page, false, {}, false);
         return;
     }
     if (!shell::ConfirmDeleteItem("Código " + key, row->description)) return;

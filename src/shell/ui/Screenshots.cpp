@@ -104,7 +104,7 @@ int ShootProcessingWindows(MainWindow& form, const QDir& dir) {
     auto open = [&form](const std::string& id, std::string key = {}) {
         WindowRequest r;
         r.id = id;
-        r.page = 20;
+        r.page = shell::PageNumber(shell::Page::Processing);
         r.key = std::move(key);
         form.openRequest(form, r);
     };
@@ -122,7 +122,8 @@ int ShootProcessingWindows(MainWindow& form, const QDir& dir) {
         open(id);
     }
 
-    const shell::ListRow* first = form.model(20) ? form.model(20)->row(0) : nullptr;
+    const shell::ListRow* first =
+        form.model(shell::Page::Processing) ? form.model(shell::Page::Processing)->row(0) : nullptr;
     if (first) {
         OnNextModal([&](QDialog& w) {
             auto* manual = qobject_cast<payroll::ui::ManualProcessingWindow*>(&w);
@@ -172,7 +173,7 @@ struct ModalShot {
 
 // Runs a command whose window is modal and photographs that window once it is up, in each
 // of the states asked, then closes it.
-int shootModal(MainWindow& form, int command, const QDir& dir, const std::vector<ModalShot>& shots) {
+int shootModal(MainWindow& form, shell::Command command, const QDir& dir, const std::vector<ModalShot>& shots) {
     int written = 0;
     QTimer::singleShot(0, &form, [&] {
         QWidget* w = QApplication::activeModalWidget();
@@ -197,53 +198,54 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
         throw UserError("Não foi possível criar a pasta " + outFolder.toStdString() + ".");
     int written = 0;
     form.show();
-    form.ShowPage(22);
+    using shell::Page;
+    form.ShowPage(Page::SignIn);
     form.userNameEdit()->setText("NORMAL");
     form.userKeyEdit()->clear();
-    written += save(form, dir, ScreenshotFileName(22, form.pageTitle()));
+    written += save(form, dir, ScreenshotFileName(shell::PageNumber(Page::SignIn), form.pageTitle()));
 
     form.BtnLoginClick();
-    if (form.currentPage() != 1) return written;
-    written += save(form, dir, ScreenshotFileName(1, form.pageTitle()));
-    if (form.model(1)->rowCount() > 0)
-        written += saveModal(form.pageButton(1, QStringLiteral("&Editar / Ver")), dir,
+    if (form.currentPage() != Page::Companies) return written;
+    written += save(form, dir, ScreenshotFileName(shell::PageNumber(Page::Companies), form.pageTitle()));
+    if (form.model(Page::Companies)->rowCount() > 0)
+        written += saveModal(form.pageButton(Page::Companies, QStringLiteral("&Editar / Ver")), dir,
                              ScreenshotFileName(101, QStringLiteral("Ficha da Firma")));
 
     const int before = MainWindow::CompanyOpenWaitMs;
     MainWindow::CompanyOpenWaitMs = 0;
     // The company selected last, or the default company database when the list is empty.
-    if (form.model(1)->rowCount() > 0)
+    if (form.model(Page::Companies)->rowCount() > 0)
         form.SelectCompany();
     else
         form.OpenCompany(form.data()->currentCompanyCode());
     MainWindow::CompanyOpenWaitMs = before;
-    for (int page = 2; page <= 21; ++page) {
-        form.ShowPage(page);
-        written += save(form, dir, ScreenshotFileName(page, form.pageTitle()));
+    for (int number = shell::PageNumber(Page::Employees); number <= shell::PageNumber(Page::AnnualIncome); ++number) {
+        form.ShowPage(shell::PageAt(number));
+        written += save(form, dir, ScreenshotFileName(number, form.pageTitle()));
     }
 
     // The record windows, on the first row of their lists.
-    struct Record {
-        int page;
+    struct RecordShot {
+        Page page;
         const char* button;
         int number;
         const char* name;
     };
-    const Record records[] = {
-        {2, "&Editar / Ver", 202, "Ficha do Funcionário"},
-        {2, "&Novo Funcionário", 203, "Novo Funcionário"},
-        {3, "&Editar", 303, "Tabela de Abonos e Faltas - registo"},
-        {4, "&Editar", 404, "Tabela de Profissões - registo"},
-        {5, "&Editar", 505, "Tabela de Situações - registo"},
-        {14, "&Editar", 1414, "Tabela de Estabelecimentos - registo"},
-        {16, "&Editar", 1616, "Tabela de Regimes - registo"},
+    const RecordShot records[] = {
+        {Page::Employees, "&Editar / Ver", 202, "Ficha do Funcionário"},
+        {Page::Employees, "&Novo Funcionário", 203, "Novo Funcionário"},
+        {Page::AllowancesAndAbsences, "&Editar", 303, "Tabela de Abonos e Faltas - registo"},
+        {Page::Professions, "&Editar", 404, "Tabela de Profissões - registo"},
+        {Page::JobSituations, "&Editar", 505, "Tabela de Situações - registo"},
+        {Page::Establishments, "&Editar", 1414, "Tabela de Estabelecimentos - registo"},
+        {Page::Regimes, "&Editar", 1616, "Tabela de Regimes - registo"},
     };
     for (const auto& r : records) {
         form.ShowPage(r.page);
         written += saveModal(form.pageButton(r.page, QString::fromUtf8(r.button)), dir,
                              ScreenshotFileName(r.number, QString::fromUtf8(r.name)));
     }
-    form.ShowPage(20);
+    form.ShowPage(Page::Processing);
 
     bool shot = false;
     form.onSettingsWindow = [&](QDialog& window) {
@@ -258,7 +260,7 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
         }
         window.close();
     };
-    form.ExecuteOption(530);
+    form.ExecuteOption(shell::Command::Settings);
     form.onSettingsWindow = nullptr;
     written += shot ? 2 : 0;
 
@@ -268,7 +270,7 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
         for (auto* b : w.findChildren<QAbstractButton*>())
             if (b->isVisible() && b->text() == QString::fromUtf8(text)) b->setChecked(true);
     };
-    written += shootModal(form, 510, dir,
+    written += shootModal(form, shell::Command::Backups, dir,
                           {{510, "Copias de segurança",
                             [&](QWidget& w) {
                                 check(w, "Cópia para o disco local");
@@ -277,8 +279,8 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
                            {511, "Copias de segurança - Repor", [](QWidget& w) {
                                 if (auto* tabs = w.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
                             }}});
-    written += shootModal(form, 520, dir, {{520, "Manutenção de ficheiros", {}}});
-    written += shootModal(form, 630, dir, {{630, "Suporte remoto on-line", {}}});
+    written += shootModal(form, shell::Command::Maintenance, dir, {{520, "Manutenção de ficheiros", {}}});
+    written += shootModal(form, shell::Command::RemoteSupport, dir, {{630, "Suporte remoto on-line", {}}});
     {
         utilities::ui::DownloadWindow download(&form);
         download.begin(QStringLiteral("iTavernix.zip"), QStringLiteral("https://www.tavernix.pt/update/"),

@@ -30,10 +30,12 @@
 
 using namespace tavernix;
 using namespace tavernix::test;
+using tavernix::shell::Command;
+using tavernix::shell::Page;
 
 TEST(DesktopSignIn, EmptyNameSignsInAsNormalAndShowsTheCompanyList) {
     Desktop d;
-    EXPECT_EQ(d.form->currentPage(), 22);
+    EXPECT_EQ(d.form->currentPage(), Page::SignIn);
     EXPECT_FALSE(d.form->topDockVisible());
     d.form->workDateEdit()->setDate(QDate(2024, 2, 29));
     d.signIn("", "");
@@ -41,12 +43,12 @@ TEST(DesktopSignIn, EmptyNameSignsInAsNormalAndShowsTheCompanyList) {
     EXPECT_EQ(d.id->SignedUserName, "NORMAL");
     EXPECT_FALSE(d.id->SignedUserIsSupervisor);
     EXPECT_EQ(d.id->WorkDate, Date(2024, 2, 29));
-    EXPECT_EQ(d.form->currentPage(), 1);
+    EXPECT_EQ(d.form->currentPage(), Page::Companies);
     EXPECT_FALSE(d.form->topDockVisible()) << "the company list has no top menus";
-    EXPECT_EQ(d.form->statusItem(2198)->text(), "U:1 P:1");
-    EXPECT_TRUE(d.form->statusItem(2198)->toolTip().startsWith("Utilizador = NORMAL\nPosto # 1 = "));
-    EXPECT_EQ(d.form->statusItem(2199)->text(), "29-02-2024");
-    EXPECT_FALSE(d.form->statusItem(2194)->isHidden());
+    EXPECT_EQ(d.form->statusItem(Command::ChangeUser)->text(), "U:1 P:1");
+    EXPECT_TRUE(d.form->statusItem(Command::ChangeUser)->toolTip().startsWith("Utilizador = NORMAL\nPosto # 1 = "));
+    EXPECT_EQ(d.form->statusItem(Command::ChangeWorkDate)->text(), "29-02-2024");
+    EXPECT_FALSE(d.form->statusItem(Command::SideMenuOnce)->isHidden());
 }
 
 TEST(DesktopSignIn, WrongKeyAndUnknownUserKeepTheSignInPage) {
@@ -57,7 +59,7 @@ TEST(DesktopSignIn, WrongKeyAndUnknownUserKeepTheSignInPage) {
     EXPECT_EQ(d.dialogs.shown[0].text, "A Chave de Acesso está errada.");
     EXPECT_EQ(d.dialogs.shown[0].title, " Inicio de Sessão");
     EXPECT_EQ(d.dialogs.shown[0].kind, DialogKind::Error);
-    EXPECT_EQ(d.form->currentPage(), 22);
+    EXPECT_EQ(d.form->currentPage(), Page::SignIn);
     EXPECT_TRUE(d.id->SignedUserName.empty());
     EXPECT_EQ(QApplication::focusWidget(), d.form->userKeyEdit());
 
@@ -77,18 +79,18 @@ TEST(DesktopSignIn, WrongKeyAndUnknownUserKeepTheSignInPage) {
     d.signIn("ninguem");
     EXPECT_EQ(d.dialogs.shown.back().text, "Esse Utilizador não existe.");
     EXPECT_EQ(QApplication::focusWidget(), d.form->userNameEdit());
-    EXPECT_EQ(d.form->currentPage(), 22);
+    EXPECT_EQ(d.form->currentPage(), Page::SignIn);
 }
 
 TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsDisabled) {
     Desktop d;
     d.signIn("supervisor");
     ASSERT_TRUE(d.id->SignedUserIsSupervisor);
-    EXPECT_EQ(d.form->statusItem(2198)->text(), "U:2 P:1 *");
-    d.form->ExecuteOption(570);
-    ASSERT_EQ(d.form->currentPage(), 19);
+    EXPECT_EQ(d.form->statusItem(Command::ChangeUser)->text(), "U:2 P:1 *");
+    d.form->ExecuteOption(Command::AccessKeys);
+    ASSERT_EQ(d.form->currentPage(), Page::Users);
     for (const char* b : {"&Inserir", "&Editar", "Apagar", "Imprimir"})
-        EXPECT_TRUE(d.form->pageButton(19, b)->isEnabled()) << b;
+        EXPECT_TRUE(d.form->pageButton(Page::Users, b)->isEnabled()) << b;
 
     bool seen = false;
     OnNextModal(
@@ -101,9 +103,9 @@ TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsD
             editor->saveButton()->click();
         },
         &seen);
-    d.form->pageButton(19, "&Inserir")->click();
+    d.form->pageButton(Page::Users, "&Inserir")->click();
     ASSERT_TRUE(seen);
-    ASSERT_EQ(d.form->model(19)->rowCount(), 3);
+    ASSERT_EQ(d.form->model(Page::Users)->rowCount(), 3);
     bool hashed = false;
     for (const auto& row : d.dm->table("Utilizadores").rows())
         if (row.text("UserName") == "MARIA") hashed = IsHashedAccessKey(row.text("UserPass"));
@@ -111,24 +113,24 @@ TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsD
 
     // Change user from the users page, sign in as the new user: back on the same page with
     // the edit buttons disabled.
-    d.form->ExecuteOption(2198);
-    EXPECT_EQ(d.form->currentPage(), 22);
+    d.form->ExecuteOption(Command::ChangeUser);
+    EXPECT_EQ(d.form->currentPage(), Page::SignIn);
     EXPECT_TRUE(d.form->userNameEdit()->text().isEmpty());
     d.signIn("Maria", "abc");
     ASSERT_EQ(d.id->SignedUserName, "MARIA");
-    EXPECT_EQ(d.form->currentPage(), 19);
+    EXPECT_EQ(d.form->currentPage(), Page::Users);
     EXPECT_TRUE(d.form->topDockVisible());
     for (const char* b : {"&Inserir", "&Editar", "Apagar"})
-        EXPECT_FALSE(d.form->pageButton(19, b)->isEnabled()) << b;
-    EXPECT_TRUE(d.form->pageButton(19, "Imprimir")->isEnabled());
+        EXPECT_FALSE(d.form->pageButton(Page::Users, b)->isEnabled()) << b;
+    EXPECT_TRUE(d.form->pageButton(Page::Users, "Imprimir")->isEnabled());
 }
 
 TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
     Desktop d;
     d.signIn("supervisor");
-    d.form->ExecuteOption(570);
-    auto* grid = d.form->grid(19);
-    auto* model = d.form->model(19);
+    d.form->ExecuteOption(Command::AccessKeys);
+    auto* grid = d.form->grid(Page::Users);
+    auto* model = d.form->model(Page::Users);
     int normal = -1;
     for (int r = 0; r < model->rowCount(); ++r)
         if (model->row(r)->description == "NORMAL") normal = r;
@@ -136,7 +138,7 @@ TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
     grid->setCurrentIndex(model->index(normal, 0));
 
     d.dialogs.answer(Ok);
-    d.form->pageButton(19, "Apagar")->click();
+    d.form->pageButton(Page::Users, "Apagar")->click();
     ASSERT_EQ(d.dialogs.shown.size(), 1u);
     EXPECT_EQ(d.dialogs.shown[0].text,
               "Os utilizadores SUPERVISOR e NORMAL não\r\npodem ser apagados.\r\n\r\nNo entanto, "
@@ -155,9 +157,9 @@ TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
             editor->saveButton()->click();
         },
         &seen);
-    d.form->pageButton(19, "&Editar")->click();
+    d.form->pageButton(Page::Users, "&Editar")->click();
     ASSERT_TRUE(seen);
-    d.form->ExecuteOption(2198);
+    d.form->ExecuteOption(Command::ChangeUser);
     d.dialogs.answer(Ok);
     d.signIn("normal", "");
     EXPECT_EQ(d.dialogs.shown.back().text, "A Chave de Acesso está errada.");
@@ -174,58 +176,59 @@ TEST(DesktopCommands, EveryCommandReachesItsPageWindowOrMessage) {
         if (c.action == shell::CommandAction::Window && std::string(c.window) != "Configurar")
             d.form->registerWindow(c.window, [&](QWidget& parent, const ui::WindowRequest& r) {
                 EXPECT_EQ(&parent, d.form.get()) << r.id;
-                EXPECT_EQ(d.form->currentPage(), 0) << r.id;
+                EXPECT_EQ(d.form->currentPage(), Page::Blank) << r.id;
                 opened.emplace_back(r.id, d.form->pageTitle());
             });
 
     for (const auto& c : shell::AllCommands()) {
         if (c.action == shell::CommandAction::Page) {
-            d.form->ShowPage(20);
-            d.form->ExecuteOption(c.number);
-            EXPECT_EQ(d.form->currentPage(), c.page) << c.number;
-        } else if (c.action == shell::CommandAction::Window && c.number != 530) {
-            d.form->ShowPage(3);
+            d.form->ShowPage(Page::Processing);
+            d.form->ExecuteOption(c.command);
+            EXPECT_EQ(d.form->currentPage(), c.page) << shell::CommandNumber(c.command);
+        } else if (c.action == shell::CommandAction::Window && c.command != Command::Settings) {
+            d.form->ShowPage(Page::AllowancesAndAbsences);
             opened.clear();
-            d.form->ExecuteOption(c.number);
-            ASSERT_EQ(opened.size(), 1u) << c.number;
+            d.form->ExecuteOption(c.command);
+            ASSERT_EQ(opened.size(), 1u) << shell::CommandNumber(c.command);
             EXPECT_EQ(opened[0].first, c.window);
-            EXPECT_EQ(opened[0].second, QString::fromUtf8(c.title)) << c.number;
-            EXPECT_EQ(d.form->currentPage(), c.thenPage >= 0 ? c.thenPage : 3) << c.number;
+            EXPECT_EQ(opened[0].second, QString::fromUtf8(c.title)) << shell::CommandNumber(c.command);
+            EXPECT_EQ(d.form->currentPage(), c.thenPage.value_or(Page::AllowancesAndAbsences))
+                << shell::CommandNumber(c.command);
         }
     }
     // Side-menu groups run their items; "&4. Emissão de recibos" opens the payslips titled "Recibos".
-    d.form->ShowPage(20);
+    d.form->ShowPage(Page::Processing);
     opened.clear();
-    d.form->ExecuteOption(1111, 3);
+    d.form->ExecuteOption(Command::SideGeneral, 3);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, "Recibos");
     EXPECT_EQ(opened[0].second, "Recibos");
-    EXPECT_EQ(d.form->sideGroupList(1111)->currentRow(), -1);
-    d.form->ExecuteOption(1121, 3);
-    EXPECT_EQ(d.form->currentPage(), 9);
-    d.form->ExecuteOption(1133, 0);
-    EXPECT_EQ(d.form->currentPage(), 21);
+    EXPECT_EQ(d.form->sideGroupList(Command::SideGeneral)->currentRow(), -1);
+    d.form->ExecuteOption(Command::SideCommonTables, 3);
+    EXPECT_EQ(d.form->currentPage(), Page::TaxTable);
+    d.form->ExecuteOption(Command::SideYearly, 0);
+    EXPECT_EQ(d.form->currentPage(), Page::AnnualIncome);
 
     // Unknown numbers, help, web addresses, the version item.
     d.dialogs.answer(Ok);
-    d.form->ExecuteOption(307);
+    d.form->ExecuteOption(static_cast<Command>(307));
     EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível");
     EXPECT_EQ(d.dialogs.shown.back().title, "Opcao: 307");
     d.opened.clear();
-    d.form->ExecuteOption(610);
-    d.form->ExecuteOption(642);
+    d.form->ExecuteOption(Command::Instructions);
+    d.form->ExecuteOption(Command::TaxPortal);
     ASSERT_EQ(d.opened.size(), 2u);
     EXPECT_TRUE(d.opened[0].toLocalFile().endsWith("Docs/Apresentacao.html"));
     EXPECT_TRUE(std::filesystem::exists(d.opened[0].toLocalFile().toStdString())) << "help pages are installed";
     EXPECT_EQ(d.opened[1].toString(), "https://www.portaldasfinancas.gov.pt/");
-    d.form->ExecuteOption(101);
+    d.form->ExecuteOption(Command::Companies);
     const auto beeps = d.dialogs.beeps.size();
     const auto boxes = d.dialogs.shown.size();
-    d.form->ExecuteOption(2191);
+    d.form->ExecuteOption(Command::About);
     EXPECT_EQ(d.dialogs.beeps.size(), beeps + 1) << "the version item only beeps on the company list";
     EXPECT_EQ(d.dialogs.shown.size(), boxes);
     d.dialogs.answer(Yes); // "Deseja sair do programa?": a company was opened
-    d.form->ExecuteOption(9999);
+    d.form->ExecuteOption(Command::Exit);
     EXPECT_EQ(d.dialogs.shown.back().text, "Deseja sair do programa?");
     EXPECT_FALSE(d.form->isVisible());
 }
@@ -238,18 +241,19 @@ TEST(DesktopCommands, NoCommandIsSilentWithTheWindowsOfThisBuild) {
                            "ProcessamentoEspecial", "Funcionario", "Recibos", "ReciboFuncionario"})
         EXPECT_TRUE(d.form->hasWindow(id)) << id;
     for (const auto& c : shell::AllCommands()) {
-        if (c.action != shell::CommandAction::Window || c.number == 530 || d.form->hasWindow(c.window)) continue;
+        if (c.action != shell::CommandAction::Window || c.command == Command::Settings || d.form->hasWindow(c.window))
+            continue;
         const auto before = d.dialogs.shown.size();
         d.dialogs.answer(Ok);
-        d.form->ExecuteOption(c.number);
-        ASSERT_EQ(d.dialogs.shown.size(), before + 1) << c.number << " does nothing";
-        EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível") << c.number;
+        d.form->ExecuteOption(c.command);
+        ASSERT_EQ(d.dialogs.shown.size(), before + 1) << shell::CommandNumber(c.command) << " does nothing";
+        EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível") << shell::CommandNumber(c.command);
     }
     // The update command runs the update check (replaced here: a test reaches no server).
     ASSERT_TRUE(bool(d.form->runUpdate));
     int checks = 0;
     d.form->runUpdate = [&checks] { return ++checks, 0; };
-    d.form->ExecuteOption(620);
+    d.form->ExecuteOption(Command::CheckForUpdate);
     EXPECT_EQ(checks, 1);
 }
 
@@ -258,10 +262,10 @@ TEST(DesktopCommands, SelectingACompanyAndComingBack) {
     d.addCompany("001", "Padaria & Filhos, Lda");
     d.addCompany("002", "Oficina Antiga", false);
     d.signIn("");
-    ASSERT_EQ(d.form->currentPage(), 1);
-    auto* model = d.form->model(1);
+    ASSERT_EQ(d.form->currentPage(), Page::Companies);
+    auto* model = d.form->model(Page::Companies);
     ASSERT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(d.form->footer(1)->text(), "2 Firmas");
+    EXPECT_EQ(d.form->footer(Page::Companies)->text(), "2 Firmas");
     EXPECT_EQ(model->data(model->index(1, 1), Qt::ForegroundRole).value<QColor>(), QColor(160, 160, 160));
     EXPECT_TRUE(model->data(model->index(1, 1), Qt::FontRole).value<QFont>().italic());
 
@@ -269,27 +273,27 @@ TEST(DesktopCommands, SelectingACompanyAndComingBack) {
     EXPECT_EQ(model->rowCount(), 1);
     EXPECT_TRUE(d.id->settings().readBool(keys::SecConfig, keys::MostrarSoFirmasAtivas, false));
 
-    d.form->grid(1)->setCurrentIndex(model->index(0, 0));
+    d.form->grid(Page::Companies)->setCurrentIndex(model->index(0, 0));
     d.form->SelectCompany();
     EXPECT_EQ(d.dm->CurrentCompanyCode, "001");
-    EXPECT_EQ(d.form->currentPage(), 20);
+    EXPECT_EQ(d.form->currentPage(), Page::Processing);
     EXPECT_TRUE(d.form->topDockVisible());
     EXPECT_EQ(d.form->companyLabel()->text(), "001 - Padaria & Filhos, Lda") << "a & is shown as it is";
-    EXPECT_EQ(d.form->sideGroupList(1111)->currentRow(), 1);
+    EXPECT_EQ(d.form->sideGroupList(Command::SideGeneral)->currentRow(), 1);
 
     // Change the working date from the processing page: the page comes back.
-    d.form->ExecuteOption(2199);
-    EXPECT_EQ(d.form->currentPage(), 22);
+    d.form->ExecuteOption(Command::ChangeWorkDate);
+    EXPECT_EQ(d.form->currentPage(), Page::SignIn);
     EXPECT_FALSE(d.form->topDockVisible());
     EXPECT_EQ(QApplication::focusWidget(), d.form->workDateEdit());
     d.form->workDateEdit()->setDate(QDate(2024, 5, 31));
     d.form->BtnLoginClick();
-    EXPECT_EQ(d.form->currentPage(), 20);
+    EXPECT_EQ(d.form->currentPage(), Page::Processing);
     EXPECT_TRUE(d.form->topDockVisible());
     EXPECT_EQ(d.id->WorkDate, Date(2024, 5, 31));
 
-    d.form->ExecuteOption(101);
-    EXPECT_EQ(d.form->currentPage(), 1);
+    d.form->ExecuteOption(Command::Companies);
+    EXPECT_EQ(d.form->currentPage(), Page::Companies);
     EXPECT_FALSE(d.form->topDockVisible());
     EXPECT_TRUE(d.form->sideDock()->isHidden());
     // With a company opened in the session, leaving asks first; "Não" keeps the program open.
@@ -314,25 +318,26 @@ TEST(DesktopView, SideMenuToolbarsAndMinimumSizes) {
     d.form->ApplyViewOptions();
     EXPECT_EQ(d.form->minimumWidth(), std::min(796, room.width()));
     EXPECT_EQ(d.form->minimumHeight(), std::min(700, room.height()));
-    d.form->ExecuteOption(541);
+    d.form->ExecuteOption(Command::ToggleSideMenu);
     EXPECT_TRUE(d.id->ShowSideMenu);
     EXPECT_FALSE(d.form->sideDock()->isHidden());
-    EXPECT_FALSE(d.form->statusItem(2194)->isChecked());
+    EXPECT_FALSE(d.form->statusItem(Command::SideMenuOnce)->isChecked());
     EXPECT_EQ(d.form->minimumWidth(), std::min(990, room.width()));
-    d.form->ExecuteOption(541);
+    d.form->ExecuteOption(Command::ToggleSideMenu);
     EXPECT_TRUE(d.form->sideDock()->isHidden());
-    EXPECT_TRUE(d.form->statusItem(2194)->isChecked()) << "the status item is ticked while the menu is hidden";
+    EXPECT_TRUE(d.form->statusItem(Command::SideMenuOnce)->isChecked())
+        << "the status item is ticked while the menu is hidden";
     EXPECT_EQ(d.form->minimumWidth(), std::min(796, room.width()));
     EXPECT_FALSE(d.id->settings().readBool(keys::SecInterface, keys::MostrarMenuLateral, true));
-    d.form->ExecuteOption(541);
-    EXPECT_TRUE(d.form->viewAction(541)->isChecked());
+    d.form->ExecuteOption(Command::ToggleSideMenu);
+    EXPECT_TRUE(d.form->viewAction(Command::ToggleSideMenu)->isChecked());
     EXPECT_TRUE(d.id->settings().readBool(keys::SecInterface, keys::MostrarMenuLateral, false));
-    d.form->ExecuteOption(543);
+    d.form->ExecuteOption(Command::ToggleToolbars);
     EXPECT_EQ(d.form->minimumHeight(), std::min(655, room.height()));
     EXPECT_FALSE(d.id->settings().readBool(keys::SecInterface, keys::MostrarBarra, true));
-    d.form->ExecuteOption(542);
+    d.form->ExecuteOption(Command::ToggleTitleTabs);
     EXPECT_TRUE(d.form->tabBar()->isHidden());
-    d.form->ExecuteOption(549);
+    d.form->ExecuteOption(Command::ResetView);
     EXPECT_TRUE(d.id->settings().readBool(keys::SecInterface, keys::MostrarBarra, false));
     EXPECT_TRUE(d.id->settings().readBool(keys::SecInterface, keys::MostrarAbas, false));
 }
@@ -390,9 +395,9 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
         EXPECT_EQ(d.dialogs.shown.size(), asked);
         EXPECT_FALSE(w.isVisible());
     };
-    d.form->ExecuteOption(530);
+    d.form->ExecuteOption(Command::Settings);
     ASSERT_TRUE(ran);
-    EXPECT_EQ(d.form->currentPage(), 1);
+    EXPECT_EQ(d.form->currentPage(), Page::Companies);
     EXPECT_EQ(s.readInt(keys::SecConfig, keys::TabelaIrsAno, 0), 2026);
     EXPECT_EQ(s.readInt(keys::SecConfig, keys::Irs2023T2, 0), 1);
     EXPECT_EQ(d.main.Irs2023T2, 1);
@@ -405,7 +410,7 @@ TEST(DesktopSettingsWindow, SignInRefreshesThe2023TableOnce) {
     s.writeInt(keys::SecConfig, keys::TabelaIrsAno, 2023);
     d.signIn("");
     EXPECT_EQ(s.readInt(keys::SecConfig, keys::Irs2023T2, 0), 1);
-    EXPECT_EQ(d.form->currentPage(), 1);
+    EXPECT_EQ(d.form->currentPage(), Page::Companies);
     EXPECT_TRUE(d.dialogs.shown.empty());
 }
 
@@ -414,12 +419,12 @@ TEST(DesktopGrids, ModelExportAndPrint) {
     d.addCompany("001", "Café Central");
     d.addCompany("002", "Oficina \"A\"; Filhos");
     d.signIn("");
-    auto* model = d.form->model(1);
+    auto* model = d.form->model(Page::Companies);
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(model->rowCount(), 2);
     // Clicking the name title orders by name, with the arrow on that title; clicking again
     // reverses the order.
-    auto* header = d.form->grid(1)->horizontalHeader();
+    auto* header = d.form->grid(Page::Companies)->horizontalHeader();
     const auto click = [header](int section) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
@@ -433,7 +438,7 @@ TEST(DesktopGrids, ModelExportAndPrint) {
     click(0);
 
     const QString base = QString::fromStdString((d.dir.path() / "Ficheiro1").string());
-    d.form->ExportGrid(1, false, base, 1);
+    d.form->ExportGrid(Page::Companies, false, base, 1);
     const std::string csv = ReadFile(d.dir.path() / "Ficheiro1.CSV");
     EXPECT_NE(csv.find("001;Café Central"), std::string::npos);
     EXPECT_NE(csv.find("\"Oficina \"\"A\"\"; Filhos\""), std::string::npos);

@@ -12,6 +12,8 @@
 
 using namespace tavernix;
 using namespace tavernix::test;
+using tavernix::shell::Command;
+using tavernix::shell::Page;
 
 TEST(DesktopSplash, ShowsItsTextsAndClosesByTimerOrClick) {
     ui::SplashWindow splash;
@@ -57,30 +59,30 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     Desktop d;
     d.addCompany("001", "Padaria Central");
     d.signIn("");
-    d.form->grid(1)->setCurrentIndex(d.form->model(1)->index(0, 0));
+    d.form->grid(Page::Companies)->setCurrentIndex(d.form->model(Page::Companies)->index(0, 0));
     d.form->SelectCompany();
     ASSERT_EQ(d.dm->CurrentCompanyCode, "001");
 
     // Empty lists: the buttons that need a row only beep.
-    d.form->ExecuteOption(102);
+    d.form->ExecuteOption(Command::Employees);
     auto beeps = d.dialogs.beeps.size();
-    d.form->pageButton(2, "&Editar / Ver")->click();
-    d.form->pageButton(2, "Apagar  Funcionário")->click();
+    d.form->pageButton(Page::Employees, "&Editar / Ver")->click();
+    d.form->pageButton(Page::Employees, "Apagar  Funcionário")->click();
     EXPECT_EQ(d.dialogs.beeps.size(), beeps + 2);
     EXPECT_TRUE(d.dialogs.shown.empty());
 
     d.dm->dbFirma().exec("INSERT INTO func (CODI, NOME, ACTIVO, VENC) VALUES (1, 'Ana Silva', 'S', 2450), "
                          "(2, 'Rui Costa', 'N', 980), (3, 'Bruno Dias', 'S', 1234567.125)");
-    d.form->ExecuteOption(102);
-    auto* employees = d.form->model(2);
+    d.form->ExecuteOption(Command::Employees);
+    auto* employees = d.form->model(Page::Employees);
     ASSERT_EQ(employees->rowCount(), 3);
-    EXPECT_EQ(d.form->footer(2)->text(), "3 Funcionários ");
-    EXPECT_EQ(d.form->totals(2)->text(), "Total: Vencimento Mensal 1.237.997,13");
+    EXPECT_EQ(d.form->footer(Page::Employees)->text(), "3 Funcionários ");
+    EXPECT_EQ(d.form->totals(Page::Employees)->text(), "Total: Vencimento Mensal 1.237.997,13");
     EXPECT_TRUE(employees->data(employees->index(1, 1), Qt::FontRole).value<QFont>().italic());
     EXPECT_FALSE(employees->data(employees->index(0, 1), Qt::FontRole).value<QFont>().italic());
     // Ordered by name from the column title, back in code order after leaving the page;
     // amounts order by value, not as text ("12.000,00" after "980,00").
-    auto* header = d.form->grid(2)->horizontalHeader();
+    auto* header = d.form->grid(Page::Employees)->horizontalHeader();
     const auto click = [header](int section) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
@@ -95,26 +97,26 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     click(3);
     EXPECT_EQ(employees->row(0)->key, "2");
     EXPECT_EQ(employees->row(2)->key, "3");
-    EXPECT_EQ(d.form->grid(2)->horizontalHeader()->sortIndicatorSection(), 3);
+    EXPECT_EQ(d.form->grid(Page::Employees)->horizontalHeader()->sortIndicatorSection(), 3);
 
-    d.form->ExecuteOption(120);
-    auto* active = d.form->model(20);
+    d.form->ExecuteOption(Command::ProcessNormal);
+    auto* active = d.form->model(Page::Processing);
     ASSERT_EQ(active->rowCount(), 2) << "the processing page lists active employees only";
-    EXPECT_EQ(d.form->footer(20)->text(), "2  Funcionários Activos ");
-    d.form->ExecuteOption(102);
+    EXPECT_EQ(d.form->footer(Page::Processing)->text(), "2  Funcionários Activos ");
+    d.form->ExecuteOption(Command::Employees);
     EXPECT_EQ(employees->rowCount(), 3);
     EXPECT_EQ(employees->row(1)->key, "2");
 
     // Page 18 lists only the groups 31 to 99, every time it is shown.
     for (int pass = 0; pass < 2; ++pass) {
-        d.form->ExecuteOption(118);
-        auto* groups = d.form->model(18);
+        d.form->ExecuteOption(Command::ItemGroups);
+        auto* groups = d.form->model(Page::ItemGroups);
         ASSERT_GT(groups->rowCount(), 0);
         for (int r = 0; r < groups->rowCount(); ++r) {
             const int code = std::stoi(groups->row(r)->key);
             EXPECT_TRUE(code >= 31 && code <= 99) << code;
         }
-        d.form->ExecuteOption(103);
+        d.form->ExecuteOption(Command::AllowancesAndAbsences);
     }
 }
 
@@ -122,8 +124,8 @@ TEST(DesktopPages, ProtectedRowsOfTablePages) {
     Desktop d;
     d.signIn("");
     ASSERT_TRUE(d.form->OpenCompany("999"));
-    d.form->ExecuteOption(115);
-    auto* model = d.form->model(15);
+    d.form->ExecuteOption(Command::PaymentMethods);
+    auto* model = d.form->model(Page::PaymentMethods);
     int locked = -1;
     for (int r = 0; r < model->rowCount(); ++r)
         if (model->row(r)->locked) locked = r;
@@ -134,11 +136,11 @@ TEST(DesktopPages, ProtectedRowsOfTablePages) {
             if (model->row(r)->locked) locked = r;
     }
     ASSERT_GE(locked, 0);
-    d.form->grid(15)->setCurrentIndex(model->index(locked, 0));
+    d.form->grid(Page::PaymentMethods)->setCurrentIndex(model->index(locked, 0));
     d.dialogs.answer(Ok);
     d.dialogs.answer(Ok);
-    d.form->pageButton(15, "&Editar")->click();
-    d.form->pageButton(15, "Apagar")->click();
+    d.form->pageButton(Page::PaymentMethods, "&Editar")->click();
+    d.form->pageButton(Page::PaymentMethods, "Apagar")->click();
     ASSERT_EQ(d.dialogs.shown.size(), 2u);
     EXPECT_EQ(d.dialogs.shown[0].text, "Este código não pode ser editado.");
     EXPECT_EQ(d.dialogs.shown[1].text, "Este código não pode ser apagado.");
@@ -146,8 +148,8 @@ TEST(DesktopPages, ProtectedRowsOfTablePages) {
     const int rows = model->rowCount();
 
     // An unprotected row asks, and "no" keeps it.
-    d.form->ExecuteOption(113);
-    auto* contracts = d.form->model(13);
+    d.form->ExecuteOption(Command::Contracts);
+    auto* contracts = d.form->model(Page::Contracts);
     if (contracts->rowCount() == 0) {
         d.dm->dbFirma().exec("INSERT INTO cont (CODI, DESC) VALUES (1, 'Sem termo')");
         d.form->RefreshPage();
@@ -168,11 +170,11 @@ TEST(DesktopPages, ProtectedRowsOfTablePages) {
     };
     bool seen = false;
     answer("&Sair", &seen);
-    d.form->pageButton(13, "Apagar")->click();
+    d.form->pageButton(Page::Contracts, "Apagar")->click();
     EXPECT_TRUE(seen);
     EXPECT_EQ(contracts->rowCount(), before);
     answer("&Apagar", &seen);
-    d.form->pageButton(13, "Apagar")->click();
+    d.form->pageButton(Page::Contracts, "Apagar")->click();
     EXPECT_TRUE(seen);
     EXPECT_EQ(contracts->rowCount(), before - 1);
     EXPECT_EQ(model->rowCount(), rows);

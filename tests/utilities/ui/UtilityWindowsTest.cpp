@@ -169,14 +169,19 @@ TEST(RemoteSupportWindow, StartsOnlyAClientThatPassesItsCheck) {
 // connected to the main window.
 TEST(UtilityWindows, CommandsAndSideMenuOpenThem) {
     tavernix::test::Desktop desktop;
+    using tavernix::shell::Command;
     struct Case {
-        int number, item;
+        Command command;
+        int item;
         const char* window;
     };
-    for (const Case c : {Case{510, -1, "TfmBackupsTBX"}, Case{520, -1, "TFormIndexar"}, Case{630, -1, "TAcessoRemoto"},
-                         Case{1113, 0, "TfmBackupsTBX"}, Case{1113, 1, "TFormIndexar"}, Case{1141, 0, "TfmBackupsTBX"},
-                         Case{1141, 1, "TFormIndexar"}}) {
-        SCOPED_TRACE(c.number * 10 + c.item);
+    for (const Case c : {Case{Command::Backups, -1, "TfmBackupsTBX"}, Case{Command::Maintenance, -1, "TFormIndexar"},
+                         Case{Command::RemoteSupport, -1, "TAcessoRemoto"},
+                         Case{Command::SideCopiesAndMaintenance, 0, "TfmBackupsTBX"},
+                         Case{Command::SideCopiesAndMaintenance, 1, "TFormIndexar"},
+                         Case{Command::SideUtilitiesCopies, 0, "TfmBackupsTBX"},
+                         Case{Command::SideUtilitiesCopies, 1, "TFormIndexar"}}) {
+        SCOPED_TRACE(tavernix::shell::CommandNumber(c.command) * 10 + c.item);
         bool seen = false;
         QString name;
         tavernix::test::OnNextModal(
@@ -185,7 +190,7 @@ TEST(UtilityWindows, CommandsAndSideMenuOpenThem) {
                 w->close();
             },
             &seen);
-        desktop.form->ExecuteOption(c.number, c.item);
+        desktop.form->ExecuteOption(c.command, c.item);
         EXPECT_TRUE(seen);
         EXPECT_EQ(name, c.window);
     }
