@@ -14,6 +14,7 @@
 #include "masterdata/EmployeeImport.h"
 #include "masterdata/Employees.h"
 #include "masterdata/FieldRules.h"
+#include "base/Notice.h"
 #include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
@@ -32,8 +33,12 @@ using namespace masterdata;
 std::unique_ptr<store::Database> openCommon(ProgramIdentity& id) {
     const fs::path file = id.UserDataPath() / "DbFirmas.abs";
     std::error_code ec;
-    if (!fs::exists(file, ec) && !store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
-        throw UserError("Não foi possível criar a base de dados comum " + file.string() + ".");
+    if (!fs::exists(file, ec)) {
+        Notices problems;
+        const bool made = store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder, &problems);
+        ShowNotices(problems);
+        if (!made) throw UserError("Não foi possível criar a base de dados comum " + file.string() + ".");
+    }
     return std::make_unique<store::Database>(file);
 }
 

@@ -20,6 +20,7 @@
 #include "payroll/RunListing.h"
 #include "payroll/Runs.h"
 #include "shell/Operations.h"
+#include "base/Notice.h"
 #include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
@@ -237,6 +238,7 @@ void RegisterManual(CLI::App& app, CliContext& ctx) {
         tdm.OpenCommonDatabase();
         if (!tdm.OpenCompanyDatabase(files.session.code()) || tdm.CurrentCompanyCode != files.session.code())
             throw UserError("A firma " + files.session.code() + " não existe.");
+        ShowNotices(tdm.TakeNotices());
         payroll::ManualSession session(tdm, MainSettings::Load(id.settings()));
         session->load(o->employee, date);
         change(*session);

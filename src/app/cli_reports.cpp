@@ -20,6 +20,7 @@
 #include "reports/ReportFramework.h"
 #include "reports/SalaryTransfer.h"
 #include "reports/render/ReportRenderer.h"
+#include "base/Notice.h"
 #include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
@@ -147,6 +148,7 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
     dm.OpenCommonDatabase();
     if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company)
         throw UserError("A firma " + company + " não existe nesta instalação.");
+    ShowNotices(dm.TakeNotices());
     if ((o.name == "transferencias" || o.name == "sindicato" || o.name == "seguro") && o.code <= 0)
         throw UserError("Indique o código do banco, sindicato ou seguro (--code).");
 
@@ -224,6 +226,7 @@ void RunTransfers(CliContext& ctx, const TransferOptions& o) {
     dm.OpenCommonDatabase();
     if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company)
         throw UserError("A firma " + company + " não existe nesta instalação.");
+    ShowNotices(dm.TakeNotices());
     SalaryTransferOrder order;
     try {
         order = LoadSalaryTransferOrder(dm.dbFirma(), dm.dbComum(), id.SystemFolder, company, date, o.bank, execution);

@@ -9,6 +9,7 @@
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "base/Notice.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/Maintenance.h"
@@ -20,10 +21,14 @@ namespace {
 // Opens the data module as the program does at start: default files first, then both databases.
 void openDataModule(ProgramIdentity& id, store::DataModule& dm) {
     const MainSettings main = MainSettings::Load(id.settings());
-    if (!store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
+    Notices problems;
+    const bool made = store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder, &problems);
+    ShowNotices(problems);
+    if (!made)
         throw UserError("Não foi possível criar as bases de dados iniciais em " + (id.UserDataPath()).string() + ".");
-    if (!dm.Start(main.CurrentCompanyCode))
-        throw UserError("Não foi possível abrir as bases de dados de " + id.UserDataPath().string() + ".");
+    const bool opened = dm.Start(main.CurrentCompanyCode);
+    ShowNotices(dm.TakeNotices());
+    if (!opened) throw UserError("Não foi possível abrir as bases de dados de " + id.UserDataPath().string() + ".");
 }
 
 void printDatabase(const char* label, store::Database& db) {

@@ -19,6 +19,7 @@
 #include "payroll/tax/LawParameters.h"
 #include "payroll/tax/Layoff.h"
 #include "payroll/tax/Withholding.h"
+#include "base/Notice.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 
@@ -53,6 +54,7 @@ std::unique_ptr<store::DataModule> openCommon(ProgramIdentity& id) {
         throw UserError("A base de dados comum \"" + file.string() +
                         "\" não existe. Crie a instalação primeiro (tavernix-cli init).");
     dm->OpenCommonDatabase();
+    ShowNotices(dm->TakeNotices());
     return dm;
 }
 

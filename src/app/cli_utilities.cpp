@@ -9,6 +9,7 @@
 #include "base/MainSettings.h"
 #include "base/MoneyText.h"
 #include "base/UserError.h"
+#include "base/Notice.h"
 #include "store/DataModule.h"
 #include "utilities/Backups.h"
 
@@ -35,10 +36,14 @@ BackupScope scopeOf(const std::string& s) {
 void openData(ProgramIdentity& id, store::DataModule& dm, const std::string& company) {
     utilities::RecoverInterruptedRestore(id.UserDataPath());
     const MainSettings main = MainSettings::Load(id.settings());
-    if (!store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
+    Notices problems;
+    const bool made = store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder, &problems);
+    ShowNotices(problems);
+    if (!made)
         throw UserError("Não foi possível criar as bases de dados iniciais em " + id.UserDataPath().string() + ".");
-    if (!dm.Start(company.empty() ? main.CurrentCompanyCode : company))
-        throw UserError("Não foi possível abrir as bases de dados de " + id.UserDataPath().string() + ".");
+    const bool opened = dm.Start(company.empty() ? main.CurrentCompanyCode : company);
+    ShowNotices(dm.TakeNotices());
+    if (!opened) throw UserError("Não foi possível abrir as bases de dados de " + id.UserDataPath().string() + ".");
     if (!company.empty() && dm.CurrentCompanyCode != company) throw UserError("A firma " + company + " não existe.");
 }
 

@@ -22,6 +22,7 @@
 #include "base/ui/ScreenFit.h"
 #include "reports/ui/ReportWindows.h"
 #include "shell/StoreShellData.h"
+#include "store/ui/SaveErrorQuestions.h"
 #include "shell/ui/DesktopWiring.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/QtDialogService.h"
@@ -120,7 +121,9 @@ int main(int argc, char** argv) {
         ShowDialog(text, DialogKind::Warning, Ok, std::string(" Configuração"));
     }
     ui::MainWindow form(id, main);
-    store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder);
+    Notices problems;
+    store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder, &problems);
+    ShowNotices(problems);
 
     // A restore cut off half-way (power, a crash) is undone before any database is opened.
     utilities::RecoverInterruptedRestore(id.UserDataPath());
@@ -129,8 +132,12 @@ int main(int argc, char** argv) {
         splash.dropStayOnTop();
         splash.setStatus(QString::fromStdString(text));
     };
-    dm.Start(main.CurrentCompanyCode);
-    shell::StoreShellData data(dm);
+    if (!dm.Start(main.CurrentCompanyCode)) {
+        ShowNotices(dm.TakeNotices());
+        if (dm.missingCompanyFile()) shell::CreateMissingCompanyFileAsking(dm);
+    }
+    ShowNotices(dm.TakeNotices());
+    shell::StoreShellData data(dm, store::ui::AskAfterSaveError);
     form.setData(&data);
     reports::ui::RegisterReportWindows(form, id, dm);
     form.setSplash(&splash);

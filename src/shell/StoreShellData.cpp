@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "base/AccessKeys.h"
+#include "base/Dialogs.h"
 #include "base/Helpers.h"
+#include "base/Notice.h"
 #include "shell/Commands.h"
 #include "store/DataModule.h"
 #include "store/schema/Schema.h"
@@ -149,11 +151,25 @@ bool StoreShellData::deleteRow(Page page, const std::string& key) {
     store::TableCursor& cursor = dm_.table(tableName);
     auto row = cursor.locate("CODI", keyValue(*table, "CODI", key));
     if (!row) return false;
-    return cursor.remove(*row).ok;
+    return cursor.remove(*row, saveErrorAnswer_).ok;
+}
+
+bool CreateMissingCompanyFileAsking(store::DataModule& dm) {
+    const auto missing = dm.missingCompanyFile();
+    bool opened = false;
+    if (missing && ShowDialog(missing->question, DialogKind::Error, Yes | No, missing->title, No) == Yes &&
+        dm.CreateCompanyDatabase(missing->code))
+        opened = dm.OpenCompanyDatabase(missing->code);
+    ShowNotices(dm.TakeNotices());
+    return opened;
 }
 
 bool StoreShellData::openCompany(const std::string& code) {
-    return dm_.OpenCompanyDatabase(code);
+    if (dm_.OpenCompanyDatabase(code)) {
+        ShowNotices(dm_.TakeNotices());
+        return true;
+    }
+    return CreateMissingCompanyFileAsking(dm_);
 }
 std::string StoreShellData::currentCompanyCode() {
     return dm_.CurrentCompanyCode;
@@ -200,7 +216,7 @@ bool StoreShellData::insertUser(const std::string& name, const std::string& key,
     row.setText("UserPass", HashAccessKey(key));
     row.setBool("IsSupervisor", supervisor);
     row.setBool("Lock", false);
-    const bool ok = users.post().ok;
+    const bool ok = users.post(saveErrorAnswer_).ok;
     if (!ok) users.cancel();
     return ok;
 }
@@ -217,7 +233,7 @@ bool StoreShellData::updateUser(const std::string& id, const std::string& name, 
             row.setBool("IsSupervisor", supervisor);
         }
         if (!key.empty()) row.setText("UserPass", HashAccessKey(key));
-        const bool ok = users.post().ok;
+        const bool ok = users.post(saveErrorAnswer_).ok;
         if (!ok) users.cancel();
         return ok;
     }
@@ -229,7 +245,7 @@ bool StoreShellData::deleteUser(const std::string& id) {
     for (const auto& stored : users.rows())
         if (std::to_string(stored.rowId) == id) {
             if (stored.logical("Lock")) return false;
-            return users.remove(stored).ok;
+            return users.remove(stored, saveErrorAnswer_).ok;
         }
     return false;
 }

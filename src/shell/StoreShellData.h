@@ -2,7 +2,10 @@
 // The main window's data over the data module: the lists of its pages through the table
 // cursors, the users, opening a company.
 
+#include <utility>
+
 #include "shell/ShellData.h"
+#include "store/SaveErrors.h"
 
 namespace tavernix::store {
 class DataModule;
@@ -12,7 +15,10 @@ namespace tavernix::shell {
 
 class StoreShellData : public ShellData {
 public:
-    explicit StoreShellData(store::DataModule& dm) : dm_(dm) {}
+    // saveErrorAnswer is told of each failed save of a row (the desktop asks whether to try
+    // again: store::ui::AskAfterSaveError).
+    explicit StoreShellData(store::DataModule& dm, store::SaveErrorAnswer saveErrorAnswer = {})
+        : dm_(dm), saveErrorAnswer_(std::move(saveErrorAnswer)) {}
 
     ListData list(Page page, const ListQuery& query) override;
     bool deleteRow(Page page, const std::string& key) override;
@@ -28,6 +34,12 @@ public:
 
 private:
     store::DataModule& dm_;
+    store::SaveErrorAnswer saveErrorAnswer_;
 };
+
+// After the data module found the file of the company it was to open missing, asks whether
+// to create it ("Deseja criar o ficheiro automaticamente ?") and, on Yes, creates and opens
+// it. False when no company was opened. The data module's notices are shown either way.
+bool CreateMissingCompanyFileAsking(store::DataModule& dm);
 
 } // namespace tavernix::shell

@@ -90,19 +90,24 @@ void copyTemplate(const fs::path& from, const fs::path& to) {
     }
 }
 
-void templateMissing(const std::string& name) {
-    ShowDialog("Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\nFicheiro não "
-               "encontrado:  " +
-                   name,
-               DialogKind::Error, Ok, std::string("Erro de Acesso à Pasta do Sistema do Programa"));
+Notice templateMissing(const std::string& name) {
+    return {"Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\nFicheiro não "
+            "encontrado:  " +
+                name,
+            "Erro de Acesso à Pasta do Sistema do Programa", DialogKind::Error};
 }
 
-// Makes a database file from its template when it does not exist; false when the template is missing.
-bool ensureFromTemplate(const fs::path& file, const fs::path& templ) {
+Notice errorNotice(const UserError& e) {
+    return {e.what(), e.title(), DialogKind::Error};
+}
+
+// Makes a database file from its template when it does not exist; false (with its notice)
+// when the template is missing.
+bool ensureFromTemplate(const fs::path& file, const fs::path& templ, Notices& notices) {
     std::error_code ec;
     if (fs::exists(file, ec)) return true;
     if (!fs::exists(templ, ec)) {
-        templateMissing(templ.filename().string());
+        notices.push_back(templateMissing(templ.filename().string()));
         return false;
     }
     copyTemplate(templ, file);
@@ -120,16 +125,18 @@ std::string doubleAmpersands(const std::string& s) {
 
 } // namespace
 
-bool EnsureDefaultDatabaseFiles(const fs::path& programFolder, const fs::path& systemFolder) {
+bool EnsureDefaultDatabaseFiles(const fs::path& programFolder, const fs::path& systemFolder, Notices* problems) {
     const fs::path data = programFolder / "UserZurel";
+    Notices found;
     bool ok = true;
     try {
-        ok &= ensureFromTemplate(data / "DbFirmas.abs", systemFolder / "Data" / "Std_DbFirmas.abs");
-        ok &= ensureFromTemplate(data / "Firma999.abs", systemFolder / "Data" / "Std_Firma999.abs");
+        ok &= ensureFromTemplate(data / "DbFirmas.abs", systemFolder / "Data" / "Std_DbFirmas.abs", found);
+        ok &= ensureFromTemplate(data / "Firma999.abs", systemFolder / "Data" / "Std_Firma999.abs", found);
     } catch (const UserError& e) {
-        ShowDialog(e.what(), DialogKind::Error, Ok);
+        found.push_back({e.what(), {}, DialogKind::Error});
         ok = false;
     }
+    if (problems) problems->insert(problems->end(), found.begin(), found.end());
     return ok;
 }
 
@@ -172,7 +179,7 @@ bool DataModule::Start(const std::string& lastCompanyCode) {
         OpenCompanyDatabase(CurrentCompanyCode);
         return commonOpen() && companyOpen();
     } catch (const UserError& e) {
-        ShowDialog(e.what(), DialogKind::Error, Ok, e.title().empty() ? std::nullopt : std::optional(e.title()));
+        notices_.push_back(errorNotice(e));
         return false;
     }
 }
@@ -182,8 +189,8 @@ void DataModule::OpenCommonDatabase() {
     comum_.reset();
     Notices warnings;
     comum_ = OpenProgramDatabase(CommonDatabasePath(), DatabaseRole::Common, systemFolder_, onStatus, &warnings);
-    // Told once the file is open again, never while the upgrade holds it.
-    ShowNotices(warnings);
+    // Told by the caller once the file is open again, never while the upgrade holds it.
+    notices_.insert(notices_.end(), warnings.begin(), warnings.end());
 }
 
 std::optional<Row> DataModule::firmRow(const std::string& code) {
@@ -200,10 +207,11 @@ void DataModule::resetCompanyCursors() {
 void DataModule::openCompanyFile(const fs::path& file) {
     Notices warnings;
     firma_ = OpenProgramDatabase(file, DatabaseRole::Company, systemFolder_, onStatus, &warnings);
-    ShowNotices(warnings);
+    notices_.insert(notices_.end(), warnings.begin(), warnings.end());
 }
 
 bool DataModule::OpenCompanyDatabase(const std::string& requested) {
+    missingFile_.reset();
     std::string code = requested;
     std::optional<Row> firm = firmRow(code);
     if (!firm) {
@@ -217,11 +225,11 @@ bool DataModule::OpenCompanyDatabase(const std::string& requested) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         const std::string shown = ToUpperPt((fs::path("UserZurel") / file.filename()).string());
-        const auto answer = ShowDialog("A Firma Número " + code + " não existe.\r\n\r\nO ficheiro " + shown +
-                                           " não foi encontrado.\r\n\r\nDeseja criar o ficheiro automaticamente ?",
-                                       DialogKind::Error, Yes | No, " Erro de abertura da firma " + code, No);
-        if (answer != Yes) return false;
-        if (!CreateCompanyDatabase(code)) return false;
+        missingFile_ = MissingCompanyFile{code,
+                                          "A Firma Número " + code + " não existe.\r\n\r\nO ficheiro " + shown +
+                                              " não foi encontrado.\r\n\r\nDeseja criar o ficheiro automaticamente ?",
+                                          " Erro de abertura da firma " + code};
+        return false;
     }
 
     openCompanyFile(file);
@@ -236,9 +244,9 @@ bool DataModule::OpenCompanyDatabase(const std::string& requested) {
 bool DataModule::CreateCompanyDatabase(const std::string& code) {
     const fs::path file = CompanyDatabasePath(code);
     try {
-        return ensureFromTemplate(file, systemFolder_ / "Data" / "Std_Firma000.abs");
+        return ensureFromTemplate(file, systemFolder_ / "Data" / "Std_Firma000.abs", notices_);
     } catch (const UserError& e) {
-        ShowDialog(e.what(), DialogKind::Error, Ok);
+        notices_.push_back({e.what(), {}, DialogKind::Error});
         return false;
     }
 }
@@ -341,7 +349,7 @@ std::int64_t DataModule::NextCode(TableCursor& table, const std::string& codeFie
     return c + 1;
 }
 
-SaveResult DataModule::SaveTableRow(TableCursor& table, const std::string& codeField) {
+SaveResult DataModule::SaveTableRow(TableCursor& table, const std::string& codeField, const SaveErrorAnswer& answer) {
     if (table.state() == CursorState::Browse) return SaveResult::Done;
     if (table.state() == CursorState::Insert) {
         const Value& code = table.buffer().get(codeField);
@@ -350,7 +358,7 @@ SaveResult DataModule::SaveTableRow(TableCursor& table, const std::string& codeF
             return SaveResult::EmptyCode;
         }
     }
-    const WriteResult r = table.post();
+    const WriteResult r = table.post(answer);
     if (r.ok) return SaveResult::Done;
     return store::LastPostError() == SaveErrorKind::DuplicateKey ? SaveResult::Duplicate : SaveResult::Failed;
 }

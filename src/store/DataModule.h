@@ -14,9 +14,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Date.h"
+#include "base/Notice.h"
 #include "store/Row.h"
 #include "store/SaveErrors.h"
 #include "store/TableCursor.h"
@@ -30,9 +32,19 @@ namespace tavernix::store {
 class Database;
 
 // Copies the missing default database files from the templates of the System folder
-// (done by the main window before the data module exists). A missing template is reported
-// with its error box; returns false when any file could not be made.
-bool EnsureDefaultDatabaseFiles(const std::filesystem::path& programFolder, const std::filesystem::path& systemFolder);
+// (done by the main window before the data module exists). Returns false when any file could
+// not be made; what went wrong (a missing template, a failed copy) is added to `problems`,
+// for the caller to show.
+bool EnsureDefaultDatabaseFiles(const std::filesystem::path& programFolder, const std::filesystem::path& systemFolder,
+                                Notices* problems = nullptr);
+
+// The question to ask when the file of a company in the list is missing: on Yes the caller
+// creates it (CreateCompanyDatabase) and opens the company again.
+struct MissingCompanyFile {
+    std::string code;
+    std::string question; // "A Firma Número ... Deseja criar o ficheiro automaticamente ?"
+    std::string title;    // " Erro de abertura da firma ..."
+};
 
 // The captions the main window shows for the current company and processing date.
 struct CompanyCaptions {
@@ -59,19 +71,24 @@ public:
     DataModule& operator=(const DataModule&) = delete;
 
     // Creation of the data module: falls back to "999" when the last company's file is
-    // gone, then opens both databases. Errors are shown (error box naming the file) and
-    // the program goes on with what could be opened; returns false when something failed.
+    // gone, then opens both databases. An error (naming the file) becomes a notice and the
+    // program goes on with what could be opened; returns false when something failed.
     bool Start(const std::string& lastCompanyCode);
 
     // Connects dbComum, upgrades it when its CONTROL row asks for it. Throws UserError
     // (naming the file) when it cannot be opened.
     void OpenCommonDatabase();
-    // Opens the company's database (or "999" when the code is not in firm). False when the
-    // user declines to create a missing file. Throws UserError when the file cannot be opened.
+    // Opens the company's database (or "999" when the code is not in firm). False when its
+    // file is missing: missingCompanyFile() then holds the question the caller asks before
+    // creating it. Throws UserError when the file cannot be opened.
     bool OpenCompanyDatabase(const std::string& code);
+    const std::optional<MissingCompanyFile>& missingCompanyFile() const { return missingFile_; }
     // Copies the new-company template to the company's file unless it exists. Returns false
-    // (after the error box) when the template is missing.
+    // (with a notice) when the template is missing or the copy failed.
     bool CreateCompanyDatabase(const std::string& code);
+    // What the data module has to tell since it was last asked: upgrade warnings, start-up
+    // errors, a missing template. Shown by the caller once its work is over.
+    Notices TakeNotices() { return std::exchange(notices_, {}); }
     void CloseDatabases();
     // OpenCommonDatabase, then OpenCompanyDatabase(CurrentCompanyCode).
     void ReopenDatabases();
@@ -109,7 +126,10 @@ public:
                              const std::string& masterColumns);
     // Appends a row with the next code (reserved top codes are skipped) and returns it.
     static std::int64_t NextCode(TableCursor& table, const std::string& codeField, std::int64_t reservedTopCode);
-    static SaveResult SaveTableRow(TableCursor& table, const std::string& codeField);
+    // Saves the pending edit of a table page; `answer` is told of a failed save (the windows
+    // ask whether to try again).
+    static SaveResult SaveTableRow(TableCursor& table, const std::string& codeField,
+                                   const SaveErrorAnswer& answer = {});
     static void CancelIfEditing(TableCursor& table);
     SaveErrorKind LastPostError() const { return store::LastPostError(); }
 
@@ -146,6 +166,8 @@ private:
     // Keeps the in-memory database (and the working tables in it) alive while both files
     // are closed, e.g. during maintenance or a company change.
     std::shared_ptr<void> memory_;
+    Notices notices_;
+    std::optional<MissingCompanyFile> missingFile_;
 };
 
 } // namespace tavernix::store

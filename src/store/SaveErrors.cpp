@@ -2,24 +2,11 @@
 
 #include <sqlite3.h>
 
-#include "base/Dialogs.h"
 
 namespace tavernix::store {
 namespace {
 
 SaveErrorKind g_lastPostError = SaveErrorKind::None;
-
-bool askRetry(const char* text) {
-    return ShowDialog(text, DialogKind::Warning, Yes | No) == Yes;
-}
-
-void showOk(const char* text) {
-    ShowDialog(text, DialogKind::Warning, Ok);
-}
-
-void showOther(const SaveError& e) {
-    ShowDialog(e.message, DialogKind::Error, Ok);
-}
 
 } // namespace
 
@@ -88,65 +75,14 @@ std::string SaveErrorText(SaveOperation op, const SaveError& e) {
     return e.message;
 }
 
-ErrorAction TableDeleteError(const SaveError& e) {
-    const std::string text = SaveErrorText(SaveOperation::Delete, e);
-    switch (e.kind) {
-    case SaveErrorKind::TableLocked:
-    case SaveErrorKind::RecordLocked:
-        return askRetry(text.c_str()) ? ErrorAction::Retry : ErrorAction::Abort;
-    case SaveErrorKind::DeletedByOther:
-    case SaveErrorKind::ModifiedByOther:
-        showOk(text.c_str());
-        return ErrorAction::Abort;
-    default:
-        showOther(e);
-        return ErrorAction::Abort;
-    }
-}
-
-ErrorAction TableEditError(const SaveError& e) {
-    // The engine's own code comes first, as a plain box, for the errors the engine raised.
-    if (e.engineCode != 0) ShowMessage(std::to_string(e.engineCode));
-    const std::string text = SaveErrorText(SaveOperation::Edit, e);
-    switch (e.kind) {
-    case SaveErrorKind::TableLocked:
-    case SaveErrorKind::RecordLocked:
-        return askRetry(text.c_str()) ? ErrorAction::Retry : ErrorAction::Abort;
-    case SaveErrorKind::DeletedByOther:
-    // The caller refreshes the row and the user edits it again: writing the edit over the
-    // other user's change without showing it would lose that change.
-    case SaveErrorKind::ModifiedByOther:
-        showOk(text.c_str());
-        return ErrorAction::Abort;
-    default:
-        showOther(e);
-        return ErrorAction::Abort;
-    }
-}
-
-ErrorAction TablePostError(const SaveError& e) {
-    const std::string text = SaveErrorText(SaveOperation::Post, e);
-    switch (e.kind) {
-    case SaveErrorKind::DuplicateKey:
-        ShowDialog(text, DialogKind::Error, Ok, std::string(" Erro: Código repetido"));
-        g_lastPostError = SaveErrorKind::DuplicateKey;
-        return ErrorAction::Abort;
-    case SaveErrorKind::TableLocked:
-    case SaveErrorKind::RecordLocked:
-        return ShowDialog(text, DialogKind::Warning, Yes | No, std::string(" Erro: Ficheiro bloqueado")) == Yes
-                   ? ErrorAction::Retry
-                   : ErrorAction::Abort;
-    default:
-        showOther(e);
-        return ErrorAction::Abort;
-    }
-}
-
 SaveErrorKind LastPostError() {
     return g_lastPostError;
 }
 void TableBeforePost() {
     g_lastPostError = SaveErrorKind::None;
+}
+void NotePostError(const SaveError& e) {
+    if (e.kind == SaveErrorKind::DuplicateKey) g_lastPostError = SaveErrorKind::DuplicateKey;
 }
 
 } // namespace tavernix::store

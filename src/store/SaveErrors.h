@@ -1,7 +1,9 @@
 #pragma once
-// The save-error handlers every persistent table shares. A failed write is classified into
-// one of the kinds the program reports; the handler of the operation (delete, edit, post)
-// shows its message through the dialog service and says whether to try again.
+// The save errors every persistent table shares. A failed write is classified into one of
+// the kinds the program reports and comes back in the write's result; the engine never asks
+// the user. A caller that may ask passes a SaveErrorAnswer: the windows pass the one that
+// shows the message of the operation (delete, edit, post) and asks whether to try again
+// (store/ui/SaveErrorQuestions.h).
 //
 // How the engine's conditions map to the kinds:
 //   SQLITE_BUSY (another copy holds a write lock past the busy timeout) -> TableLocked
@@ -10,6 +12,7 @@
 //   optimistic check on update/delete: the row is gone                 -> DeletedByOther
 //   optimistic check on update/delete: the row changed since it was read -> ModifiedByOther
 
+#include <functional>
 #include <string>
 
 namespace tavernix::store {
@@ -34,14 +37,15 @@ std::string SaveErrorText(SaveOperation op, const SaveError& e);
 // Classifies an SQLite extended result code.
 SaveErrorKind ClassifyEngineError(int extendedCode);
 
-// The handlers. Each shows its dialog and returns what the operation should do next;
-// "refresh" is left to the caller, which re-reads the row when the kind asks for it.
-ErrorAction TableDeleteError(const SaveError& e);
-ErrorAction TableEditError(const SaveError& e);
-ErrorAction TablePostError(const SaveError& e);
+// Told of each failed write, says whether to try it again. Empty: the write is not retried
+// and its result carries the error. Called after the failed statement, never while a
+// transaction of the write is open.
+using SaveErrorAnswer = std::function<ErrorAction(SaveOperation op, const SaveError& e)>;
 
 // The kind of the last failed save: DuplicateKey or None. Reset before every save.
 SaveErrorKind LastPostError();
 void TableBeforePost();
+// Records a failed insert or update for LastPostError.
+void NotePostError(const SaveError& e);
 
 } // namespace tavernix::store

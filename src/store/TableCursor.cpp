@@ -314,12 +314,12 @@ SaveError TableCursor::validate(const Row& row) const {
     return {SaveErrorKind::Other, text, 0};
 }
 
-WriteResult TableCursor::insert(Row& row) {
+WriteResult TableCursor::insert(Row& row, const SaveErrorAnswer& answer) {
     TableBeforePost();
     WriteResult res;
     if (auto v = validate(row); v.kind != SaveErrorKind::None) {
         res.error = v;
-        TablePostError(v);
+        if (answer) answer(SaveOperation::Post, v);
         return res;
     }
     std::string cols, marks;
@@ -340,11 +340,12 @@ WriteResult TableCursor::insert(Row& row) {
             return res;
         }
         res.error = e;
-        if (TablePostError(e) != ErrorAction::Retry) return res;
+        NotePostError(e);
+        if (!answer || answer(SaveOperation::Post, e) != ErrorAction::Retry) return res;
     }
 }
 
-WriteResult TableCursor::update(const Row& original, Row& edited) {
+WriteResult TableCursor::update(const Row& original, Row& edited, const SaveErrorAnswer& answer) {
     TableBeforePost();
     WriteResult res;
     // The row as it will be stored: what is there now with the edited columns over it.
@@ -353,7 +354,7 @@ WriteResult TableCursor::update(const Row& original, Row& edited) {
         whole.set(name, value);
     if (auto v = validate(whole); v.kind != SaveErrorKind::None) {
         res.error = v;
-        TablePostError(v);
+        if (answer) answer(SaveOperation::Post, v);
         return res;
     }
     if (edited.fields().empty()) {
@@ -370,16 +371,17 @@ WriteResult TableCursor::update(const Row& original, Row& edited) {
         res.error = e;
         if (e.kind == SaveErrorKind::ModifiedByOther || e.kind == SaveErrorKind::DeletedByOther) {
             res.fresh = original.rowId != 0 ? reread(original) : std::nullopt;
-            TableEditError(res.error);
+            if (answer) answer(SaveOperation::Edit, res.error);
             return res;
         }
-        if (TablePostError(e) != ErrorAction::Retry) return res;
+        NotePostError(e);
+        if (!answer || answer(SaveOperation::Post, e) != ErrorAction::Retry) return res;
     }
 }
 
-WriteResult TableCursor::post() {
+WriteResult TableCursor::post(const SaveErrorAnswer& answer) {
     if (state_ == CursorState::Browse) return {true, {}, std::nullopt};
-    WriteResult r = state_ == CursorState::Insert ? insert(buffer_) : update(original_, buffer_);
+    WriteResult r = state_ == CursorState::Insert ? insert(buffer_, answer) : update(original_, buffer_, answer);
     if (r.ok) {
         state_ = CursorState::Browse;
         original_ = Row{};
@@ -391,7 +393,7 @@ WriteResult TableCursor::post() {
     return r;
 }
 
-WriteResult TableCursor::remove(const Row& row) {
+WriteResult TableCursor::remove(const Row& row, const SaveErrorAnswer& answer) {
     WriteResult res;
     if (row.rowId == 0 && row.fields().empty()) return res;
     for (;;) {
@@ -403,7 +405,7 @@ WriteResult TableCursor::remove(const Row& row) {
         res.error = e;
         if (e.kind == SaveErrorKind::ModifiedByOther || e.kind == SaveErrorKind::DeletedByOther)
             res.fresh = row.rowId != 0 ? reread(row) : std::nullopt;
-        if (TableDeleteError(e) != ErrorAction::Retry) return res;
+        if (!answer || answer(SaveOperation::Delete, e) != ErrorAction::Retry) return res;
     }
 }
 

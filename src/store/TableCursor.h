@@ -83,15 +83,17 @@ public:
     Row& buffer() { return buffer_; }
     const Row& original() const { return original_; }
     void cancel();
-    // Saves the pending edit (nothing to do in Browse). Validation failures and engine errors
-    // go through TablePostError / TableEditError; the edit stays pending unless saved.
-    WriteResult post();
-    // Deletes a row read from this cursor (delete handler, optimistic check).
-    WriteResult remove(const Row& row);
+    // Saves the pending edit (nothing to do in Browse); the edit stays pending unless saved.
+    // Validation failures and engine errors come back in the result; each is also told to
+    // `answer` (when given), which may ask for the write to be tried again.
+    WriteResult post(const SaveErrorAnswer& answer = {});
+    // Deletes a row read from this cursor (optimistic check).
+    WriteResult remove(const Row& row, const SaveErrorAnswer& answer = {});
 
     // Plain writes without a pending edit (used by data steps and operations).
-    WriteResult insert(Row& row);                         // sets row.rowId
-    WriteResult update(const Row& original, Row& edited); // optimistic check on original
+    WriteResult insert(Row& row, const SaveErrorAnswer& answer = {}); // sets row.rowId
+    WriteResult update(const Row& original, Row& edited,
+                       const SaveErrorAnswer& answer = {}); // optimistic check on original
 
 private:
     std::string whereClause(const std::vector<Condition>& extra, std::vector<Value>& binds) const;
@@ -115,8 +117,8 @@ private:
 // columns, each of which must still hold the value read; otherwise nothing is written and the
 // error says whether the row was changed (ModifiedByOther) or deleted (DeletedByOther) by
 // another station (a row read without its row id is looked for by key). Engine failures come back classified
-// (TableLocked, DuplicateKey ...). Nothing is shown here: the caller chooses the handler (TableEditError ...) or the
-// message (SaveErrorText).
+// (TableLocked, DuplicateKey ...). Nothing is shown here: the caller chooses the question
+// (store/ui/SaveErrorQuestions.h) or the message (SaveErrorText).
 SaveError UpdateIfUnchanged(Database& db, const std::string& table, const Row& original, const Row& changes,
                             const Row& key = {});
 SaveError DeleteIfUnchanged(Database& db, const std::string& table, const Row& original, const Row& key = {});

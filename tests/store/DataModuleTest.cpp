@@ -40,23 +40,26 @@ TEST(DefaultDatabaseFiles, CopiesMissingFilesAndKeepsExistingOnes) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST(DefaultDatabaseFiles, MissingTemplateGivesItsErrorBoxAndGoesOn) {
+TEST(DefaultDatabaseFiles, MissingTemplateGivesItsErrorAndGoesOn) {
     ProgramFolder pf;
     fs::remove(pf.system() / "Data" / "Std_DbFirmas.abs");
     ScriptedDialogService dialogs;
-    EXPECT_FALSE(EnsureDefaultDatabaseFiles(pf.home(), pf.system()));
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text,
+    Notices problems;
+    EXPECT_FALSE(EnsureDefaultDatabaseFiles(pf.home(), pf.system(), &problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].text,
               "Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
               "Ficheiro não encontrado:  Std_DbFirmas.abs");
-    EXPECT_EQ(dialogs.shown[0].title.value_or(""), "Erro de Acesso à Pasta do Sistema do Programa");
-    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_EQ(problems[0].title, "Erro de Acesso à Pasta do Sistema do Programa");
+    EXPECT_EQ(problems[0].kind, DialogKind::Error);
     // The company file is still made, and opening the common database then fails naming it.
     EXPECT_TRUE(fs::exists(pf.userData() / "Firma999.abs"));
     DataModule dm(pf.home(), pf.system());
     EXPECT_FALSE(dm.Start("999"));
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_NE(dialogs.shown[1].text.find("DbFirmas.abs"), std::string::npos);
+    const Notices told = dm.TakeNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].text.find("DbFirmas.abs"), std::string::npos);
+    EXPECT_TRUE(dialogs.shown.empty()) << "the engine opens no box";
 }
 
 TEST(DataModule, StartsOnTheLastCompanyOrOnTheDefaultWhenItsFileIsGone) {
@@ -87,31 +90,30 @@ TEST(DataModule, CodeNotInCompanyListOpensTheDefaultDatabase) {
     EXPECT_EQ(dm.dbFirma().file(), pf.userData() / "Firma999.abs");
 }
 
-TEST(DataModule, MissingCompanyFileAsksAndCreatesOnYes) {
+TEST(DataModule, MissingCompanyFileGivesTheQuestionAndCreatesOnRequest) {
     Installed pf;
     ScriptedDialogService dialogs;
     DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
 
-    dialogs.answer(No);
     EXPECT_FALSE(dm.OpenCompanyDatabase("003"));
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    const auto& q = dialogs.shown[0];
-    EXPECT_EQ(q.text,
+    EXPECT_TRUE(dialogs.shown.empty()) << "the caller asks";
+    ASSERT_TRUE(dm.missingCompanyFile().has_value());
+    const MissingCompanyFile q = *dm.missingCompanyFile();
+    EXPECT_EQ(q.code, "003");
+    EXPECT_EQ(q.question,
               "A Firma Número 003 não existe.\r\n\r\nO ficheiro USERZUREL/FIRMA003.ABS não foi encontrado.\r\n\r\n"
               "Deseja criar o ficheiro automaticamente ?");
-    EXPECT_EQ(q.title.value_or(""), " Erro de abertura da firma 003");
-    EXPECT_EQ(q.kind, DialogKind::Error);
-    EXPECT_EQ(q.buttons, DialogButtons(Yes | No));
-    EXPECT_EQ(q.defaultButton, No);
+    EXPECT_EQ(q.title, " Erro de abertura da firma 003");
     EXPECT_FALSE(dm.companyOpen());
     EXPECT_FALSE(fs::exists(pf.userData() / "Firma003.abs"));
     EXPECT_EQ(dm.ShowCompanyCaptions().companyMenu, "Firma: nenhuma seleccionada");
     EXPECT_EQ(dm.ShowCompanyCaptions().companyLabel, "");
     EXPECT_THROW(dm.dbFirma(), UserError);
 
-    dialogs.answer(Yes);
+    ASSERT_TRUE(dm.CreateCompanyDatabase("003"));
     ASSERT_TRUE(dm.OpenCompanyDatabase("003"));
+    EXPECT_FALSE(dm.missingCompanyFile().has_value());
     EXPECT_TRUE(fs::exists(pf.userData() / "Firma003.abs"));
     EXPECT_EQ(dm.CurrentCompanyCode, "003");
     EXPECT_EQ(dm.CurrentCompanyName, "Sem Ficheiro");
@@ -124,10 +126,11 @@ TEST(DataModule, MissingNewCompanyTemplateIsReportedAndNothingOpens) {
     ScriptedDialogService dialogs;
     DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
-    dialogs.answer(Yes);
     EXPECT_FALSE(dm.OpenCompanyDatabase("003"));
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[1].text,
+    EXPECT_FALSE(dm.CreateCompanyDatabase("003"));
+    const Notices told = dm.TakeNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text,
               "Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
               "Ficheiro não encontrado:  Std_Firma000.abs");
     EXPECT_FALSE(dm.companyOpen());
@@ -177,9 +180,10 @@ TEST(DataModule, FileThatIsNotADatabaseIsNamedAndLeftUntouched) {
         ScriptedDialogService dialogs;
         DataModule dm(pf.home(), pf.system());
         EXPECT_FALSE(dm.Start("001"));
-        ASSERT_FALSE(dialogs.shown.empty());
-        EXPECT_NE(dialogs.shown.back().text.find("O ficheiro Firma001.abs está danificado"), std::string::npos)
-            << dialogs.shown.back().text;
+        const Notices told = dm.TakeNotices();
+        ASSERT_FALSE(told.empty());
+        EXPECT_NE(told.back().text.find("O ficheiro Firma001.abs está danificado"), std::string::npos)
+            << told.back().text;
         EXPECT_EQ(ReadFile(file), before);
         // The program goes on: the common database is open and another company opens.
         EXPECT_TRUE(dm.commonOpen());
@@ -204,59 +208,6 @@ TEST(DataModule, NextCodeSkipsTheReservedTopCode) {
     EXPECT_EQ(DataModule::SaveTableRow(grup, "CODI"), SaveResult::Done);
     EXPECT_EQ(grup.count(), 4);
     EXPECT_EQ(DataModule::NextCode(grup, "CODI", 9999), 100);
-}
-
-TEST(DataModule, SaveTableRowResults) {
-    Installed pf;
-    ScriptedDialogService dialogs;
-    DataModule dm(pf.home(), pf.system());
-    ASSERT_TRUE(dm.Start("001"));
-    TableCursor& abon = dm.table("abon");
-    const auto countBefore = abon.count();
-
-    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Done); // browsing: nothing to save
-    EXPECT_TRUE(dialogs.shown.empty());
-
-    abon.append().setInt("CODI", 0).setInt("C_GRUP", 1).setText("C_TIPO", "A").setText("DESC", "Prémio de assiduidade");
-    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::EmptyCode);
-    ASSERT_EQ(dialogs.beeps.size(), 1u);
-    EXPECT_EQ(dialogs.beeps[0], BeepKind::Warning);
-    EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(abon.state(), CursorState::Insert);
-
-    // Rules of the dictionary: the missing required fields are named by their labels.
-    abon.buffer().setInt("CODI", 32);
-    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Failed);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
-    EXPECT_NE(dialogs.shown[0].text.find("Quantidade"), std::string::npos) << dialogs.shown[0].text;
-    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::None);
-
-    abon.buffer().setInt("Q_FORM", 1).setInt("V_FORM", 1).setInt("I_FORM", 1);
-    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Duplicate); // 32 is "Falta (dias vencimento)"
-    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::DuplicateKey);
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[1].title.value_or(""), " Erro: Código repetido");
-    EXPECT_EQ(dialogs.shown[1].text,
-              "Já existe um registo com esse código. Por favor \r\nintroduza um código válido e tente novamente.");
-    EXPECT_EQ(abon.state(), CursorState::Insert); // the edit stays pending
-
-    abon.buffer().setInt("CODI", 88);
-    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Done);
-    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::None);
-    EXPECT_EQ(abon.state(), CursorState::Browse);
-    EXPECT_EQ(abon.count(), countBefore + 1);
-    const Row saved = *abon.findKey({IntValue(88)});
-    EXPECT_EQ(saved.text("DESC"), "Prémio de assiduidade");
-    EXPECT_EQ(saved.real("perc"), 100.0); // stored default
-
-    // Editing a saved row: only a real change is written, and checked as a whole row.
-    abon.edit(saved).setText("DESC", std::string(26, 'x'));
-    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Failed);
-    EXPECT_NE(dialogs.shown.back().text.find("Descrição"), std::string::npos) << dialogs.shown.back().text;
-    abon.buffer().setText("DESC", "Prémio de produtividade");
-    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI"), SaveResult::Done);
-    EXPECT_EQ(abon.findKey({IntValue(88)})->text("DESC"), "Prémio de produtividade");
 }
 
 TEST(DataModule, LinkToMasterFollowsTheMasterRow) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Dialogs.h"
+#include "base/Notice.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
@@ -153,6 +154,7 @@ TEST(Upgrades, AFailedStepLeavesControlAndIsRetriedSafely) {
     {
         DataModule dm(f.home(), f.system());
         dm.OpenCommonDatabase();
+        ShowNotices(dm.TakeNotices()); // as the caller does once the file is open
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, "Não foi possível actualizar a base de dados comum");
         EXPECT_EQ(dialogs.shown[0].title.value_or(""), " Informação");
@@ -170,6 +172,7 @@ TEST(Upgrades, AFailedStepLeavesControlAndIsRetriedSafely) {
     WriteFile(script, good);
     DataModule dm(f.home(), f.system());
     dm.OpenCommonDatabase();
+    ShowNotices(dm.TakeNotices());
     EXPECT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(ReadControl(dm.dbComum()).build, kCommonTargetBuild);
     EXPECT_TRUE(dm.dbComum().tableExists("IRS_A_2023-V2"));
@@ -256,6 +259,7 @@ TEST(Upgrades, AnOlderFileWithTwinEmployeeNumbersIsToldNotGuessed) {
     {
         DataModule dm(f.home(), f.system());
         EXPECT_TRUE(dm.Start("999")); // the file opens; the step waits for the twins to be sorted out
+        ShowNotices(dm.TakeNotices());
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_NE(dialogs.shown[0].text.find("registos repetidos na tabela func (\"CODI\": 7)"), std::string::npos)
             << dialogs.shown[0].text;

@@ -22,6 +22,7 @@
 #include "masterdata/ui/IdentifierWatch.h"
 #include "masterdata/ui/WindowSupport.h"
 #include "store/DataModule.h"
+#include "base/Notice.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -309,6 +310,7 @@ void CompanyWindow::tabChanged(int index) {
     }
     bool opened = false;
     RunGuarded([&] { opened = dm_.OpenCompanyDatabase(code_) && dm_.CurrentCompanyCode == code_; });
+    ShowNotices(dm_.TakeNotices());
     if (!opened) {
         BeepError();
         tabs_->setCurrentIndex(0);

@@ -21,6 +21,7 @@
 #include "masterdata/ui/TwoFieldTableWindow.h"
 #include "masterdata/ui/WindowSupport.h"
 #include "store/DataModule.h"
+#include "base/Notice.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -57,7 +58,10 @@ bool ShowDeleteCompanyWindow(QWidget* parent, ProgramIdentity& id, store::DataMo
     DeleteCompanyHooks hooks;
     // The file of the company being deleted may be the one open: open the default company
     // database instead, which leaves the file free to archive and delete.
-    hooks.closeCompanyDatabase = [&] { dm.OpenCompanyDatabase("999"); };
+    hooks.closeCompanyDatabase = [&] {
+        dm.OpenCompanyDatabase("999");
+        ShowNotices(dm.TakeNotices());
+    };
     hooks.progress = [&](int pos, const std::string& text) {
         if (!text.empty()) progress.setLabelText(QString::fromStdString(text));
         progress.setValue(pos);

@@ -19,6 +19,7 @@
 #include "masterdata/ui/WindowSupport.h"
 #include "store/DataModule.h"
 #include "store/TableCursor.h"
+#include "store/ui/SaveErrorQuestions.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -345,7 +346,7 @@ void ReferenceTableWindow::gravarClick() {
     }
     if (!fillBuffer()) return;
     store::SaveResult result = store::SaveResult::Failed;
-    if (!RunGuarded([&] { result = store::DataModule::SaveTableRow(*cursor_, "CODI"); })) return;
+    if (!RunGuarded([&] { result = store::DataModule::SaveTableRow(*cursor_, "CODI", store::ui::AskAfterSaveError); })) return;
     switch (result) {
     case store::SaveResult::Done:
         QDialog::accept();

@@ -23,6 +23,7 @@
 #include "base/UserError.h"
 #include "store/DataModule.h"
 #include "utilities/Backups.h"
+#include "base/Notice.h"
 
 namespace tavernix::utilities::ui {
 namespace {
@@ -275,12 +276,15 @@ bool BackupsWindow::run(int index) {
         t.file->setValue(0);
         t.fileName->clear();
         if (!copy && onDataChanged) onDataChanged();
+        ShowNotices(dm_.TakeNotices());
         ShowDialog(e.what(), DialogKind::Error, Ok, title);
         return false;
     }
     t.file->setValue(0);
     t.fileName->clear();
     if (!copy && onDataChanged) onDataChanged();
+    // What reopening the files had to tell (an upgraded restored file).
+    ShowNotices(dm_.TakeNotices());
     ShowDialog(copy ? "Copia de segurança completa." : "Reposição de copias completa.", DialogKind::Information, Ok,
                title);
     setBusy(index, false);

@@ -14,6 +14,7 @@
 #include "base/Identity.h"
 #include "base/UserError.h"
 #include "store/DataModule.h"
+#include "base/Notice.h"
 
 namespace tavernix::utilities::ui {
 
@@ -129,6 +130,7 @@ void MaintenanceWindow::ExecuteClick() {
     }
     execute_->setEnabled(true);
     exit_->setEnabled(true);
+    ShowNotices(dm_.TakeNotices());
     if (!error.empty()) {
         ShowDialog(error, DialogKind::Error, Ok, " " + id_.ProgramName);
     } else {

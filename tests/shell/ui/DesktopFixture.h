@@ -16,6 +16,7 @@
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "shell/StoreShellData.h"
+#include "store/ui/SaveErrorQuestions.h"
 #include "shell/ui/DesktopWiring.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/RowTableModel.h"
@@ -33,7 +34,7 @@ public:
         store::EnsureDefaultDatabaseFiles(id->ProgramFolder, id->SystemFolder);
         dm = std::make_unique<store::DataModule>(*id);
         dm->Start(main.CurrentCompanyCode);
-        data = std::make_unique<shell::StoreShellData>(*dm);
+        data = std::make_unique<shell::StoreShellData>(*dm, store::ui::AskAfterSaveError);
         form->setData(data.get());
         ui::ConnectDesktop(*form, *id, main, *dm);
         form->openUrl = [this](const QUrl& url) { opened.push_back(url); };

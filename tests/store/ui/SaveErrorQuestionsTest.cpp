@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include "base/Dialogs.h"
+#include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/StoreFixture.h"
 #include "store/TableCursor.h"
+#include "store/ui/SaveErrorQuestions.h"
 
 using namespace tavernix;
 using namespace tavernix::store;
@@ -82,6 +84,18 @@ struct CommonFile {
     CommonFile() { MakeCommonDatabase(file, 20230711); }
 };
 
+// A program folder with its default databases made and a company in firm.
+struct Installed : ProgramFolder {
+    Installed() {
+        EXPECT_TRUE(EnsureDefaultDatabaseFiles(home(), system()));
+        Database comum(userData() / "DbFirmas.abs");
+        AddCompany(comum, "001", "Silva & Filhos, Lda", "503123456", "2024-01-31");
+        fs::copy_file(system() / "Data" / "Std_Firma000.abs", userData() / "Firma001.abs");
+    }
+};
+
+const SaveErrorAnswer ask = store::ui::AskAfterSaveError;
+
 } // namespace
 
 TEST(SaveErrors, WriteLockOfAnotherProcessAsksToRetry) {
@@ -94,7 +108,13 @@ TEST(SaveErrors, WriteLockOfAnotherProcessAsksToRetry) {
     ReactingDialogs dialogs;
     dialogs.reply = No;
     Row row{{"CODI", IntValue(50)}, {"DESC", Value{std::string("Novo grupo")}}};
+    // Without an answer the engine only returns what happened.
     WriteResult r = grup.insert(row);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.kind, SaveErrorKind::TableLocked);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    r = grup.insert(row, ask);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error.kind, SaveErrorKind::TableLocked);
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -106,7 +126,7 @@ TEST(SaveErrors, WriteLockOfAnotherProcessAsksToRetry) {
     // "Yes" after the other copy let go: the retry saves the row.
     dialogs.reply = Yes;
     dialogs.onShow = [&] { other.release(); };
-    r = grup.insert(row);
+    r = grup.insert(row, ask);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(dialogs.shown.size(), 2u);
     EXPECT_TRUE(grup.findKey({IntValue(50)}).has_value());
@@ -122,7 +142,7 @@ TEST(SaveErrors, DeleteUnderAnotherProcessLock) {
     const Row g30 = *grup.findKey({IntValue(30)});
     ReactingDialogs dialogs;
     dialogs.reply = No;
-    EXPECT_FALSE(grup.remove(g30).ok);
+    EXPECT_FALSE(grup.remove(g30, ask).ok);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "The table is locked. Do you want to try to delete this record again?");
     EXPECT_EQ(dialogs.shown[0].buttons, DialogButtons(Yes | No));
@@ -143,7 +163,7 @@ TEST(SaveErrors, ChangesByAnotherUserAreReportedNotOverwritten) {
     Row changed = theirsRow;
     changed.setText("DESC", "I.R.S.");
     ASSERT_TRUE(other.update(theirsRow, changed).ok);
-    WriteResult r = grup.post();
+    WriteResult r = grup.post(ask);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error.kind, SaveErrorKind::ModifiedByOther);
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -153,16 +173,16 @@ TEST(SaveErrors, ChangesByAnotherUserAreReportedNotOverwritten) {
     // The edit now starts from the row as stored; saving it again works.
     EXPECT_EQ(grup.buffer().text("DESC"), "I.R.S.");
     grup.buffer().setText("DESC", "Imposto");
-    EXPECT_TRUE(grup.post().ok);
+    EXPECT_TRUE(grup.post(ask).ok);
 
     // Edit and delete of a row the other user deleted.
     const Row g40 = *grup.findKey({IntValue(40)});
     ASSERT_TRUE(other.remove(*other.findKey({IntValue(40)})).ok);
     grup.edit(g40).setText("DESC", "x");
-    EXPECT_EQ(grup.post().error.kind, SaveErrorKind::DeletedByOther);
+    EXPECT_EQ(grup.post(ask).error.kind, SaveErrorKind::DeletedByOther);
     EXPECT_EQ(dialogs.shown.back().text,
               "The record you are trying to edit has been deleted by another user The table will now be refreshed");
-    EXPECT_EQ(grup.remove(g40).error.kind, SaveErrorKind::DeletedByOther);
+    EXPECT_EQ(grup.remove(g40, ask).error.kind, SaveErrorKind::DeletedByOther);
     EXPECT_EQ(dialogs.shown.back().text,
               "The record you are trying to delete has been deleted by another user The table will now be refreshed");
 
@@ -172,7 +192,7 @@ TEST(SaveErrors, ChangesByAnotherUserAreReportedNotOverwritten) {
     Row t30b = t30;
     t30b.setText("DPOC", "6421");
     ASSERT_TRUE(other.update(t30, t30b).ok);
-    EXPECT_EQ(grup.remove(g30).error.kind, SaveErrorKind::ModifiedByOther);
+    EXPECT_EQ(grup.remove(g30, ask).error.kind, SaveErrorKind::ModifiedByOther);
     EXPECT_EQ(dialogs.shown.back().text,
               "The record you are trying to delete has been modified by another user. The table will now be "
               "refreshed. If you want to delete this record, try again.");
@@ -186,10 +206,63 @@ TEST(SaveErrors, UniqueIndexRegardlessOfCaseGivesTheDuplicateKeyMessage) {
     TableCursor users(db, "Utilizadores", "UserName");
     ScriptedDialogService dialogs;
     Row u{{"UserName", Value{std::string("Normal")}}, {"UserPass", Value{std::string("")}}};
-    EXPECT_EQ(users.insert(u).error.kind, SaveErrorKind::DuplicateKey);
+    EXPECT_EQ(users.insert(u, ask).error.kind, SaveErrorKind::DuplicateKey);
     EXPECT_EQ(LastPostError(), SaveErrorKind::DuplicateKey);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].title.value_or(""), " Erro: Código repetido");
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
     EXPECT_EQ(users.count(), 2);
+}
+
+TEST(DataModule, SaveTableRowResults) {
+    Installed pf;
+    ScriptedDialogService dialogs;
+    DataModule dm(pf.home(), pf.system());
+    ASSERT_TRUE(dm.Start("001"));
+    TableCursor& abon = dm.table("abon");
+    const auto countBefore = abon.count();
+
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI", ask), SaveResult::Done); // browsing: nothing to save
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    abon.append().setInt("CODI", 0).setInt("C_GRUP", 1).setText("C_TIPO", "A").setText("DESC", "Prémio de assiduidade");
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI", ask), SaveResult::EmptyCode);
+    ASSERT_EQ(dialogs.beeps.size(), 1u);
+    EXPECT_EQ(dialogs.beeps[0], BeepKind::Warning);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(abon.state(), CursorState::Insert);
+
+    // Rules of the dictionary: the missing required fields are named by their labels.
+    abon.buffer().setInt("CODI", 32);
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI", ask), SaveResult::Failed);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_NE(dialogs.shown[0].text.find("Quantidade"), std::string::npos) << dialogs.shown[0].text;
+    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::None);
+
+    abon.buffer().setInt("Q_FORM", 1).setInt("V_FORM", 1).setInt("I_FORM", 1);
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI", ask), SaveResult::Duplicate); // 32 is "Falta (dias vencimento)"
+    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::DuplicateKey);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].title.value_or(""), " Erro: Código repetido");
+    EXPECT_EQ(dialogs.shown[1].text,
+              "Já existe um registo com esse código. Por favor \r\nintroduza um código válido e tente novamente.");
+    EXPECT_EQ(abon.state(), CursorState::Insert); // the edit stays pending
+
+    abon.buffer().setInt("CODI", 88);
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI", ask), SaveResult::Done);
+    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::None);
+    EXPECT_EQ(abon.state(), CursorState::Browse);
+    EXPECT_EQ(abon.count(), countBefore + 1);
+    const Row saved = *abon.findKey({IntValue(88)});
+    EXPECT_EQ(saved.text("DESC"), "Prémio de assiduidade");
+    EXPECT_EQ(saved.real("perc"), 100.0); // stored default
+
+    // Editing a saved row: only a real change is written, and checked as a whole row.
+    abon.edit(saved).setText("DESC", std::string(26, 'x'));
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI", ask), SaveResult::Failed);
+    EXPECT_NE(dialogs.shown.back().text.find("Descrição"), std::string::npos) << dialogs.shown.back().text;
+    abon.buffer().setText("DESC", "Prémio de produtividade");
+    EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI", ask), SaveResult::Done);
+    EXPECT_EQ(abon.findKey({IntValue(88)})->text("DESC"), "Prémio de produtividade");
 }
