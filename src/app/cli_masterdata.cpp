@@ -9,12 +9,12 @@
 #include "base/Date.h"
 #include "base/Identity.h"
 #include "base/MoneyText.h"
+#include "base/Notice.h"
 #include "base/UserError.h"
 #include "masterdata/Companies.h"
 #include "masterdata/EmployeeImport.h"
 #include "masterdata/Employees.h"
 #include "masterdata/FieldRules.h"
-#include "base/Notice.h"
 #include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
@@ -81,7 +81,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     add->callback([&ctx, ca]() {
         ProgramIdentity& id = ctx.identity();
         auto common = openCommon(id);
-        Record values;
+        store::Row values;
         values.set("CODI", companyCodeOption(ca->code));
         values.set("NOME", ca->name);
         if (!ca->nif.empty()) values.set("NFISCAL", ca->nif);
@@ -152,7 +152,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
         input.name = ea->name;
         input.salary = decimalOption(ea->salary, "--salary").value_or(0);
         input.mealAllowance = decimalOption(ea->meal, "--meal").value_or(0);
-        Record row = NewEmployeeRecord(dbs, input);
+        store::Row row = NewEmployeeRecord(dbs, input);
         // --salary is always given here, so a salary of 0 is a value, not a field left empty.
         row.set("VENC", input.salary);
         auto put = [&](const char* col, const std::string& v) {
@@ -170,7 +170,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
         put("IRS", ea->fixedRate);
         if (!ea->hours.empty()) {
             put("HORS", ea->hours);
-            row.erase("HORA");
+            row.remove("HORA");
             if (auto h = HourlyWage(input.salary, decimalOption(ea->hours, "--hours"))) row.set("HORA", *h);
         }
         // The employee and the items the new-employee dialog adds go in together or not at all.

@@ -46,8 +46,8 @@ CompanyCodeCheck CheckNewCompanyCode(store::Database& common, const std::string&
     return CompanyCodeCheck::Ok;
 }
 
-Record NewCompanyRecord(const std::string& code) {
-    Record r;
+store::Row NewCompanyRecord(const std::string& code) {
+    store::Row r;
     r.set("CODI", code);
     r.set("DIA_VENC", 30.0);
     r.set("DIA_ALIM", 22.0);
@@ -108,14 +108,14 @@ bool CreateCompanyDatabaseFile(const ProgramIdentity& id, const std::string& cod
 
 namespace {
 
-void checkOrThrow(Record& values) {
+void checkOrThrow(store::Row& values) {
     auto problems = CheckFields(CompanyRules(), values);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
 }
 
 } // namespace
 
-NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& common, Record values) {
+NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& common, store::Row values) {
     const std::string code = NormaliseCompanyCode(values.text("CODI"));
     switch (CheckNewCompanyCode(common, code)) {
     case CompanyCodeCheck::Zero:
@@ -125,8 +125,8 @@ NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& commo
     case CompanyCodeCheck::Ok:
         break;
     }
-    Record row = NewCompanyRecord(code);
-    for (const auto& [k, v] : values.values())
+    store::Row row = NewCompanyRecord(code);
+    for (const auto& [k, v] : values.fields())
         if (k != "CODI") row.set(k, v);
     checkOrThrow(row);
     InsertRow(common, "firm", row);
@@ -136,12 +136,12 @@ NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& commo
     return r;
 }
 
-void UpdateCompany(store::Database& common, const std::string& code, Record values,
-                   const std::optional<Record>& asRead) {
+void UpdateCompany(store::Database& common, const std::string& code, store::Row values,
+                   const std::optional<store::Row>& asRead) {
     auto current = FindRow(common, "firm", {{"CODI", code}});
     if (!current && asRead) ThrowDeletedByOther();
     if (!current) throw UserError("A firma " + code + " não existe.");
-    values.erase("CODI");
+    values.remove("CODI");
     auto problems = CheckFields(CompanyRules(), values);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
     UpdateRowIfUnchanged(common, "firm", {{"CODI", code}}, asRead.value_or(*current), values);
@@ -154,7 +154,7 @@ std::vector<CompanySummary> ListCompanies(store::Database& common, bool onlyActi
         c.code = r.text("CODI");
         c.name = r.text("NOME");
         c.nif = r.text("NFISCAL");
-        c.active = r.isEmpty("FirmaAtiva") || r.integer("FirmaAtiva").value_or(1) != 0;
+        c.active = r.isEmpty("FirmaAtiva") || r.optionalInteger("FirmaAtiva").value_or(1) != 0;
         if (auto d = Date::fromIso(r.text("DAT_PROC"))) c.processingDate = *d;
         if (onlyActive && !c.active) continue;
         list.push_back(std::move(c));
@@ -162,38 +162,38 @@ std::vector<CompanySummary> ListCompanies(store::Database& common, bool onlyActi
     return list;
 }
 
-std::optional<Record> LoadCompany(store::Database& common, const std::string& code) {
+std::optional<store::Row> LoadCompany(store::Database& common, const std::string& code) {
     return FindRow(common, "firm", {{"CODI", code}});
 }
 
-std::optional<Record> LoadHeadOffice(store::Database& company) {
+std::optional<store::Row> LoadHeadOffice(store::Database& company) {
     auto rows = SelectRows(company, "esta", {}, "\"CODI\" LIMIT 1");
     if (rows.empty()) return std::nullopt;
     return rows.front();
 }
 
-void SaveHeadOffice(store::Database& company, Record values, const std::optional<Record>& asRead) {
+void SaveHeadOffice(store::Database& company, store::Row values, const std::optional<store::Row>& asRead) {
     auto current = LoadHeadOffice(company);
-    if (!current && asRead && !asRead->values().empty()) ThrowDeletedByOther();
+    if (!current && asRead && !asRead->fields().empty()) ThrowDeletedByOther();
     if (!current) throw UserError("A base de dados da firma não tem o estabelecimento principal.");
-    const long long code = current->integer("CODI").value_or(1);
-    values.erase("CODI");
+    const long long code = current->optionalInteger("CODI").value_or(1);
+    values.remove("CODI");
     static const std::vector<FieldRule> rules = RulesFromSchema("esta");
-    Record merged = *current;
-    for (const auto& [k, v] : values.values())
+    store::Row merged = *current;
+    for (const auto& [k, v] : values.fields())
         merged.set(k, v);
     auto problems = CheckFields(rules, merged);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
-    merged.erase("CODI");
-    UpdateRowIfUnchanged(company, "esta", {{"CODI", code}}, asRead && !asRead->values().empty() ? *asRead : *current,
+    merged.remove("CODI");
+    UpdateRowIfUnchanged(company, "esta", {{"CODI", code}}, asRead && !asRead->fields().empty() ? *asRead : *current,
                          merged);
 }
 
-void CopyAddressToHeadOffice(const Record& firm, store::Database& company) {
+void CopyAddressToHeadOffice(const store::Row& firm, store::Database& company) {
     static const std::vector<FieldRule> rules = RulesFromSchema("esta");
-    Record values;
+    store::Row values;
     for (const char* c : {"MORA", "LOCA", "CODP", "TELF", "TLFX", "DIST", "CONC", "FREG", "PRIN", "NPES"}) {
-        const FieldValue* v = firm.value(c);
+        const store::Value* v = firm.find(c);
         if (!v) continue;
         const FieldRule* rule = FindRule(rules, c);
         // The establishment keeps a shorter phone and fax than the company.

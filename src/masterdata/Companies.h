@@ -12,7 +12,7 @@
 #include "base/Date.h"
 #include "base/Notice.h"
 #include "masterdata/FieldRules.h"
-#include "masterdata/Record.h"
+#include "store/Row.h"
 
 namespace tavernix {
 class ProgramIdentity;
@@ -43,7 +43,7 @@ enum class CompanyCodeCheck { Ok, Zero, Exists };
 CompanyCodeCheck CheckNewCompanyCode(store::Database& common, const std::string& code);
 
 // The new record with the values a company starts with.
-Record NewCompanyRecord(const std::string& code);
+store::Row NewCompanyRecord(const std::string& code);
 
 // The checks the company window makes before saving (ranges, sizes, required number).
 const std::vector<FieldRule>& CompanyRules();
@@ -63,22 +63,23 @@ struct NewCompanyResult {
 // Checks and stores a new company record (the values given override the new-company values)
 // and creates its database file. Throws UserError for a refused number or a bad field;
 // nothing is stored then.
-NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& common, Record values);
+NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& common, store::Row values);
 
 // Checks and saves the changed fields of an existing company.
 // asRead as for UpdateEmployee.
-void UpdateCompany(store::Database& common, const std::string& code, Record values,
-                   const std::optional<Record>& asRead = std::nullopt);
+void UpdateCompany(store::Database& common, const std::string& code, store::Row values,
+                   const std::optional<store::Row>& asRead = std::nullopt);
 
 std::vector<CompanySummary> ListCompanies(store::Database& common, bool onlyActive = false);
-std::optional<Record> LoadCompany(store::Database& common, const std::string& code);
+std::optional<store::Row> LoadCompany(store::Database& common, const std::string& code);
 
 // The company's main establishment ("sede"): the first establishment of its own database.
-std::optional<Record> LoadHeadOffice(store::Database& company);
+std::optional<store::Row> LoadHeadOffice(store::Database& company);
 // Checks and saves the changed fields of the main establishment.
-void SaveHeadOffice(store::Database& company, Record values, const std::optional<Record>& asRead = std::nullopt);
+void SaveHeadOffice(store::Database& company, store::Row values,
+                    const std::optional<store::Row>& asRead = std::nullopt);
 // A new company's address data go into the template's main establishment.
-void CopyAddressToHeadOffice(const Record& firm, store::Database& company);
+void CopyAddressToHeadOffice(const store::Row& firm, store::Database& company);
 
 // Writes "Backups/Arquivo/ZUREL_FirmaNNN.zip" (replacing an older one) holding the company's
 // database file under its bare name. Returns the archive's path.

@@ -140,7 +140,7 @@ ImportResult ImportEmployeesCsvText(CompanyDatabases dbs, const std::string& raw
     // at once cannot both find a number free and store it twice.
     store::CompanyWriteTransaction t(dbs.company);
     std::set<long long> numbersInFile;
-    std::vector<std::pair<Record, NewEmployee>> toStore;
+    std::vector<std::pair<store::Row, NewEmployee>> toStore;
     for (std::size_t i = 1; i < records.size(); ++i) {
         const int line = lines[i];
         const auto& rec = records[i];
@@ -151,11 +151,11 @@ ImportResult ImportEmployeesCsvText(CompanyDatabases dbs, const std::string& raw
                                            std::to_string(columns.size()) + "."});
             continue;
         }
-        Record values;
+        store::Row values;
         for (std::size_t c = 0; c < columns.size(); ++c)
             values.set(columns[c], Trim(rec[c]));
         // Convert the number first: the defaults depend on it.
-        Record probe;
+        store::Row probe;
         probe.set("CODI", values.text("CODI"));
         std::vector<FieldRule> codiRule{*FindRule(rules, "CODI")};
         if (auto p = CheckFields(codiRule, probe); !p.empty()) {
@@ -163,16 +163,16 @@ ImportResult ImportEmployeesCsvText(CompanyDatabases dbs, const std::string& raw
             continue;
         }
         NewEmployee input;
-        input.number = int(*probe.integer("CODI"));
+        input.number = int(*probe.optionalInteger("CODI"));
         input.name = values.text("NOME");
-        Record row = NewEmployeeRecord(dbs, input);
-        for (const auto& [k, v] : values.values()) {
+        store::Row row = NewEmployeeRecord(dbs, input);
+        for (const auto& [k, v] : values.fields()) {
             if (k == "NOME" || k == "CODI") continue;
             row.set(k, v);
         }
         // Derived pay fields as the employee window fills them when left empty.
-        if (!values.has("VMED") || values.isEmpty("VMED")) row.erase("VMED");
-        if (!values.has("HORA") || values.isEmpty("HORA")) row.erase("HORA");
+        if (!values.has("VMED") || values.isEmpty("VMED")) row.remove("VMED");
+        if (!values.has("HORA") || values.isEmpty("HORA")) row.remove("HORA");
         auto problems = ValidateEmployee(dbs, row, true);
         if (!numbersInFile.insert(input.number).second)
             problems.push_back({"CODI", "Número",
@@ -180,11 +180,12 @@ ImportResult ImportEmployeesCsvText(CompanyDatabases dbs, const std::string& raw
         for (const auto& p : problems)
             result.problems.push_back({line, p.column, p.message});
         if (!problems.empty()) continue;
-        if (row.isEmpty("VMED") && row.number("VENC").value_or(0) > 0) row.set("VMED", *row.number("VENC"));
+        if (row.isEmpty("VMED") && row.optionalNumber("VENC").value_or(0) > 0)
+            row.set("VMED", *row.optionalNumber("VENC"));
         if (row.isEmpty("HORA"))
-            if (auto h = HourlyWage(row.number("VENC"), row.number("HORS"))) row.set("HORA", *h);
-        input.salary = row.number("VENC").value_or(0);
-        input.mealAllowance = row.number("SUBA").value_or(0);
+            if (auto h = HourlyWage(row.optionalNumber("VENC"), row.optionalNumber("HORS"))) row.set("HORA", *h);
+        input.salary = row.optionalNumber("VENC").value_or(0);
+        input.mealAllowance = row.optionalNumber("SUBA").value_or(0);
         toStore.emplace_back(std::move(row), input);
     }
     if (!result.problems.empty()) return result;

@@ -87,8 +87,8 @@ const std::vector<FieldRule>& EmployeeRules() {
     return rules;
 }
 
-Record NewEmployeeRecord(CompanyDatabases dbs, const NewEmployee& input) {
-    Record r;
+store::Row NewEmployeeRecord(CompanyDatabases dbs, const NewEmployee& input) {
+    store::Row r;
     r.set("CODI", static_cast<long long>(input.number));
     r.set("NOME", input.name);
     r.set("ACTIVO", std::string("S"));
@@ -113,14 +113,15 @@ Record NewEmployeeRecord(CompanyDatabases dbs, const NewEmployee& input) {
         const std::string col = ref.column;
         if (col != "C_CATE" && col != "C_HABI" && col != "C_PROF" && col != "C_SITU") continue;
         auto lowest = SelectRows(ref.common ? dbs.common : dbs.company, ref.table, {}, "\"CODI\" LIMIT 1");
-        if (!lowest.empty() && lowest.front().integer("CODI")) r.set(col, *lowest.front().integer("CODI"));
+        if (!lowest.empty() && lowest.front().optionalInteger("CODI"))
+            r.set(col, *lowest.front().optionalInteger("CODI"));
     }
     return r;
 }
 
 void AddNewEmployeeAutomaticItems(store::Database& company, const NewEmployee& input) {
     auto add = [&](long long item) {
-        Record a;
+        store::Row a;
         a.set("C_FUNC", static_cast<long long>(input.number));
         a.set("C_ABON", item);
         a.set("QUAN", 0.0);
@@ -131,7 +132,7 @@ void AddNewEmployeeAutomaticItems(store::Database& company, const NewEmployee& i
     if (input.mealAllowance > 0) add(3);
 }
 
-std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, Record& row, bool isNew) {
+std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, store::Row& row, bool isNew) {
     auto problems = CheckFields(EmployeeRules(), row);
     auto hasProblem = [&](const std::string& col) {
         for (const auto& p : problems)
@@ -140,43 +141,43 @@ std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, Record& row, bo
     };
     for (const auto& ref : kReferences) {
         if (hasProblem(ref.column) || row.isEmpty(ref.column)) continue;
-        const long long code = row.integer(ref.column).value_or(0);
+        const long long code = row.optionalInteger(ref.column).value_or(0);
         if (!RowExists(ref.common ? dbs.common : dbs.company, ref.table, {{"CODI", code}}))
             problems.push_back(
                 {ref.column, ref.label,
                  "O código " + std::to_string(code) + " de \"" + ref.label + "\" não existe na tabela."});
     }
     if (isNew && !hasProblem("CODI")) {
-        const long long n = row.integer("CODI").value_or(0);
+        const long long n = row.optionalInteger("CODI").value_or(0);
         if (RowExists(dbs.company, "func", {{"CODI", n}}))
             problems.push_back({"CODI", "Número", DuplicateEmployeeMessage(n)});
     }
     return problems;
 }
 
-void SaveNewEmployee(CompanyDatabases dbs, Record row) {
+void SaveNewEmployee(CompanyDatabases dbs, store::Row row) {
     auto problems = ValidateEmployee(dbs, row, true);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
     InsertRow(dbs.company, "func", row);
 }
 
-void UpdateEmployee(CompanyDatabases dbs, int number, Record changes, const std::optional<Record>& asRead) {
+void UpdateEmployee(CompanyDatabases dbs, int number, store::Row changes, const std::optional<store::Row>& asRead) {
     auto current = LoadEmployee(dbs.company, number);
     if (!current && asRead) ThrowDeletedByOther();
     if (!current) throw UserError("O funcionário " + std::to_string(number) + " não existe.");
     // Check the whole record as it will be stored, not only the changed fields.
-    Record merged = *current;
-    for (const auto& [k, v] : changes.values())
+    store::Row merged = *current;
+    for (const auto& [k, v] : changes.fields())
         merged.set(k, v);
     merged.set("CODI", static_cast<long long>(number));
     auto problems = ValidateEmployee(dbs, merged, false);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
-    merged.erase("CODI");
+    merged.remove("CODI");
     UpdateRowIfUnchanged(dbs.company, "func", {{"CODI", static_cast<long long>(number)}}, asRead.value_or(*current),
                          merged);
 }
 
-std::optional<Record> LoadEmployee(store::Database& company, int number) {
+std::optional<store::Row> LoadEmployee(store::Database& company, int number) {
     return FindRow(company, "func", {{"CODI", static_cast<long long>(number)}});
 }
 
@@ -184,11 +185,11 @@ std::vector<EmployeeSummary> ListEmployees(store::Database& company) {
     std::vector<EmployeeSummary> list;
     for (const auto& r : SelectRows(company, "func", {}, "\"CODI\"")) {
         EmployeeSummary e;
-        e.number = int(r.integer("CODI").value_or(0));
+        e.number = int(r.optionalInteger("CODI").value_or(0));
         e.name = r.text("NOME");
         e.active = r.text("ACTIVO") != "N";
         e.nif = r.text("NFiscal");
-        e.salary = r.number("VENC").value_or(0);
+        e.salary = r.optionalNumber("VENC").value_or(0);
         list.push_back(std::move(e));
     }
     return list;
@@ -220,7 +221,7 @@ std::vector<HolidayPeriod> HolidayPeriods(store::Database& company, int employee
 
 void SaveHolidayPeriod(store::Database& company, int employee, const std::string& start, const std::string& end,
                        const std::optional<std::string>& originalStart) {
-    Record row;
+    store::Row row;
     row.set("DATI", start);
     row.set("DATF", end);
     std::vector<FieldRule> rules{{"DATI", FieldType::Date, "Data do inicio das férias", true},
@@ -251,7 +252,7 @@ void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int ne
         RowExists(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(newItem)}}))
         throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(newItem) +
                         ".");
-    Record row = AutomaticItemForSave(*abon, e, newItem, quantity, unitValue);
+    store::Row row = AutomaticItemForSave(*abon, e, newItem, quantity, unitValue);
     UpdateRowIfUnchanged(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(oldItem)}}, {}, row);
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "masterdata/FieldRules.h"
-#include "masterdata/Record.h"
+#include "store/Row.h"
 
 namespace tavernix::store {
 class Database;
@@ -49,7 +49,7 @@ struct NewEmployee {
 // The record the new-employee dialog starts, completed with the defaults this program
 // proposes for the fields the dialog leaves empty (not married, one holder, 40 hours, and
 // the lowest code of each reference table), so that it can be saved as it stands.
-Record NewEmployeeRecord(CompanyDatabases dbs, const NewEmployee& input);
+store::Row NewEmployeeRecord(CompanyDatabases dbs, const NewEmployee& input);
 
 // Saves the automatic items of the new-employee dialog at once: item 1 for a salary above
 // 0, item 3 for a meal allowance above 0.
@@ -60,16 +60,16 @@ const std::vector<FieldRule>& EmployeeRules();
 
 // Every check the employee window makes before saving: field rules, the codes pointing into
 // existing rows of their tables, and (for a new record) a free number.
-std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, Record& row, bool isNew);
+std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, store::Row& row, bool isNew);
 
 // Validates and stores; throws UserError with every problem found, nothing stored then.
-void SaveNewEmployee(CompanyDatabases dbs, Record row);
+void SaveNewEmployee(CompanyDatabases dbs, store::Row row);
 // asRead: the record as the window read it; the save is refused (ChangedByOtherError) when
 // another station changed or deleted it since. Without it, the record as read now.
-void UpdateEmployee(CompanyDatabases dbs, int number, Record changes,
-                    const std::optional<Record>& asRead = std::nullopt);
+void UpdateEmployee(CompanyDatabases dbs, int number, store::Row changes,
+                    const std::optional<store::Row>& asRead = std::nullopt);
 
-std::optional<Record> LoadEmployee(store::Database& company, int number);
+std::optional<store::Row> LoadEmployee(store::Database& company, int number);
 std::vector<EmployeeSummary> ListEmployees(store::Database& company);
 
 // Salary x 12 / (hours x 52), rounded to cents; nullopt when either is empty or zero (the

@@ -133,16 +133,21 @@ std::string rangeText(const FieldRule& r) {
 
 } // namespace
 
-std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Record& row) {
+std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, store::Row& row) {
     std::vector<FieldProblem> problems;
     auto fail = [&](const FieldRule& r, const std::string& msg) {
         problems.push_back({r.column, FieldCaption(r), msg});
     };
 
-    for (const auto& [column, v] : row.values()) {
+    // Unknown columns are told in name order, whatever order they were given in.
+    std::vector<std::string> unknown;
+    for (const auto& [column, v] : row.fields()) {
         (void)v;
-        if (!FindRule(rules, column)) problems.push_back({column, column, "Campo desconhecido: \"" + column + "\"."});
+        if (!FindRule(rules, column)) unknown.push_back(column);
     }
+    std::sort(unknown.begin(), unknown.end(), NoCaseLess{});
+    for (const auto& column : unknown)
+        problems.push_back({column, column, "Campo desconhecido: \"" + column + "\"."});
 
     for (const auto& r : rules) {
         if (!row.has(r.column) || row.isEmpty(r.column)) {
@@ -152,7 +157,7 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
                 row.setNull(r.column);
             continue;
         }
-        const FieldValue& v = *row.value(r.column);
+        const store::Value& v = *row.find(r.column);
         switch (r.type) {
         case FieldType::Integer:
         case FieldType::Number: {
@@ -160,7 +165,7 @@ std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Recor
             if (const auto* s = std::get_if<std::string>(&v))
                 n = ParseDecimal(*s);
             else
-                n = row.number(r.column);
+                n = row.optionalNumber(r.column);
             // Infinity, NaN and absurd amounts are no values: stored, they would be taxed at 0 %.
             if (!n || !std::isfinite(*n) || std::fabs(*n) > store::schema::kAmountLimit) {
                 fail(r, "O campo \"" + FieldCaption(r) + "\" tem um valor inválido: \"" + row.text(r.column) + "\".");

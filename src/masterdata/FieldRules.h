@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "masterdata/Record.h"
+#include "store/Row.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::masterdata {
+
+// Column names compare without regard to letter case, as the SQL engine compares them.
+using store::schema::NoCaseLess;
 
 enum class FieldType { Integer, Number, Text, Date, Memo };
 
@@ -39,7 +43,7 @@ struct FieldProblem {
 
 // Converts and checks every column of the row that has a rule (and the required ones that
 // are missing). Columns without a rule are reported as unknown.
-std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, Record& row);
+std::vector<FieldProblem> CheckFields(const std::vector<FieldRule>& rules, store::Row& row);
 
 const FieldRule* FindRule(const std::vector<FieldRule>& rules, const std::string& column);
 

@@ -41,8 +41,8 @@ long long ProposeNextCode(store::Database& db, const std::string& table, long lo
     const auto last = SelectRows(db, table, {}, "\"CODI\" DESC LIMIT 2");
     long long c = 0;
     if (!last.empty()) {
-        c = last[0].integer("CODI").value_or(0);
-        if (c >= reservedTop && last.size() > 1) c = last[1].integer("CODI").value_or(0);
+        c = last[0].optionalInteger("CODI").value_or(0);
+        if (c >= reservedTop && last.size() > 1) c = last[1].optionalInteger("CODI").value_or(0);
     }
     return c + 1;
 }
@@ -70,7 +70,7 @@ std::string ExistingCodeMessage(long long code) {
 bool IsProtected(store::Database& db, const ReferenceTable& t, long long code) {
     if (!t.hasLock) return false;
     auto row = FindRow(db, t.table, {{"CODI", code}});
-    return row && row->integer("LOCK").value_or(0) != 0;
+    return row && row->optionalInteger("LOCK").value_or(0) != 0;
 }
 
 void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code, const std::string& description) {
@@ -85,7 +85,7 @@ void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code
     case CodeCheck::Ok:
         break;
     }
-    Record r;
+    store::Row r;
     r.set("CODI", code);
     r.set(t.descColumn, description);
     std::vector<FieldRule> rules{
@@ -96,26 +96,26 @@ void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code
 }
 
 void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code,
-                              const std::string& description, const std::optional<Record>& asRead) {
-    Record r;
+                              const std::string& description, const std::optional<store::Row>& asRead) {
+    store::Row r;
     r.set(t.descColumn, description);
     std::vector<FieldRule> rules{
         {t.descColumn, FieldType::Text, "Descrição", false, std::nullopt, std::nullopt, t.descSize}};
     if (auto p = CheckFields(rules, r); !p.empty()) throw UserError(JoinProblems(p), " Erro de validação");
-    UpdateRowIfUnchanged(DatabaseOf(dbs, t), t.table, {{"CODI", code}}, asRead.value_or(Record{}), r);
+    UpdateRowIfUnchanged(DatabaseOf(dbs, t), t.table, {{"CODI", code}}, asRead.value_or(store::Row{}), r);
 }
 
-void SaveItem(store::Database& common, Record row, bool isNew, const std::optional<Record>& asRead) {
+void SaveItem(store::Database& common, store::Row row, bool isNew, const std::optional<store::Row>& asRead) {
     static const std::vector<FieldRule> rules = RulesFromSchema("abon");
     auto problems = CheckFields(rules, row);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
-    const long long code = row.integer("CODI").value_or(0);
+    const long long code = row.optionalInteger("CODI").value_or(0);
     if (isNew) {
         InsertRow(common, "abon", row);
         return;
     }
-    row.erase("CODI");
-    UpdateRowIfUnchanged(common, "abon", {{"CODI", code}}, asRead.value_or(Record{}), row);
+    row.remove("CODI");
+    UpdateRowIfUnchanged(common, "abon", {{"CODI", code}}, asRead.value_or(store::Row{}), row);
 }
 
 void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code) {
@@ -138,8 +138,8 @@ long long ProposeItemCode(store::Database& db, const std::string& table) {
     return *highest < 99 ? *highest + 1 : 0;
 }
 
-Record NewItemRecord(long long code) {
-    Record r;
+store::Row NewItemRecord(long long code) {
+    store::Row r;
     r.set("CODI", code);
     r.set("C_GRUP", 1LL);
     r.set("perc", 100.0);
@@ -228,13 +228,13 @@ std::string ChoiceText(const std::vector<Choice>& choices, long long value) {
     return {};
 }
 
-Record AutomaticItemForSave(const Record& item, long long employee, long long itemCode, double quantity,
-                            double unitValue) {
-    Record a;
+store::Row AutomaticItemForSave(const store::Row& item, long long employee, long long itemCode, double quantity,
+                                double unitValue) {
+    store::Row a;
     a.set("C_FUNC", employee);
     a.set("C_ABON", itemCode);
-    a.set("QUAN", item.integer("Q_FORM").value_or(1) > 1 ? 0.0 : quantity);
-    a.set("VALO", item.integer("V_FORM").value_or(1) > 1 ? 0.0 : unitValue);
+    a.set("QUAN", item.optionalInteger("Q_FORM").value_or(1) > 1 ? 0.0 : quantity);
+    a.set("VALO", item.optionalInteger("V_FORM").value_or(1) > 1 ? 0.0 : unitValue);
     return a;
 }
 

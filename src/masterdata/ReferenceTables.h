@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "masterdata/Employees.h"
-#include "masterdata/Record.h"
+#include "store/Row.h"
 
 namespace tavernix::masterdata {
 
@@ -56,7 +56,7 @@ void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code
 // Changes the description of a row of the generic dialog.
 // asRead as for UpdateEmployee.
 void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code,
-                              const std::string& description, const std::optional<Record>& asRead = std::nullopt);
+                              const std::string& description, const std::optional<store::Row>& asRead = std::nullopt);
 // Deletes a row; a protected row is refused with the program's message.
 void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code);
 
@@ -70,10 +70,11 @@ std::string TypeFromGroup(long long group);
 long long ProposeItemCode(store::Database& db, const std::string& table);
 
 // The values a new item starts with.
-Record NewItemRecord(long long code);
+store::Row NewItemRecord(long long code);
 
 // Checks and stores an item of the item window (a new code must be free).
-void SaveItem(store::Database& common, Record row, bool isNew, const std::optional<Record>& asRead = std::nullopt);
+void SaveItem(store::Database& common, store::Row row, bool isNew,
+              const std::optional<store::Row>& asRead = std::nullopt);
 
 // The three Social Security boxes of an item, kept consistent as the user ticks them.
 struct SocialSecurityFlags {
@@ -95,7 +96,7 @@ std::string ChoiceText(const std::vector<Choice>& choices, long long value);
 
 // An automatic item as the dialog saves it: a quantity rule above 1 stores QUAN 0, a
 // unit-value rule above 1 stores VALO 0.
-Record AutomaticItemForSave(const Record& item, long long employee, long long itemCode, double quantity,
-                            double unitValue);
+store::Row AutomaticItemForSave(const store::Row& item, long long employee, long long itemCode, double quantity,
+                                double unitValue);
 
 } // namespace tavernix::masterdata

@@ -18,9 +18,9 @@ std::string QuoteName(const std::string& name) {
 
 namespace {
 
-void bindValue(SQLite::Statement& q, int index, const FieldValue& v) {
-    if (const auto* i = std::get_if<long long>(&v))
-        q.bind(index, static_cast<int64_t>(*i));
+void bindValue(SQLite::Statement& q, int index, const store::Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        q.bind(index, *i);
     else if (const auto* d = std::get_if<double>(&v))
         q.bind(index, *d);
     else if (const auto* s = std::get_if<std::string>(&v))
@@ -38,8 +38,8 @@ std::string whereClause(const std::vector<KeyValue>& where) {
     return sql;
 }
 
-Record readRow(SQLite::Statement& q) {
-    Record r;
+store::Row readRow(SQLite::Statement& q) {
+    store::Row r;
     for (int c = 0; c < q.getColumnCount(); ++c) {
         SQLite::Column col = q.getColumn(c);
         const std::string name = q.getColumnName(c);
@@ -81,15 +81,15 @@ std::vector<std::string> TableColumns(store::Database& db, const std::string& ta
     return r;
 }
 
-std::vector<Record> SelectRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where,
-                               const std::string& orderBy) {
+std::vector<store::Row> SelectRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where,
+                                   const std::string& orderBy) {
     std::string sql = "SELECT * FROM " + QuoteName(table) + whereClause(where);
     if (!orderBy.empty()) sql += " ORDER BY " + orderBy;
     try {
         SQLite::Statement q(db.sql(), sql);
         for (std::size_t i = 0; i < where.size(); ++i)
             bindValue(q, int(i + 1), where[i].value);
-        std::vector<Record> rows;
+        std::vector<store::Row> rows;
         while (q.executeStep())
             rows.push_back(readRow(q));
         return rows;
@@ -98,7 +98,7 @@ std::vector<Record> SelectRows(store::Database& db, const std::string& table, co
     }
 }
 
-std::optional<Record> FindRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key) {
+std::optional<store::Row> FindRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key) {
     auto rows = SelectRows(db, table, key);
     if (rows.empty()) return std::nullopt;
     return rows.front();
@@ -120,9 +120,9 @@ long long CountRows(store::Database& db, const std::string& table, const std::ve
     }
 }
 
-void InsertRow(store::Database& db, const std::string& table, const Record& row) {
+void InsertRow(store::Database& db, const std::string& table, const store::Row& row) {
     std::string cols, marks;
-    for (const auto& [name, v] : row.values()) {
+    for (const auto& [name, v] : row.fields()) {
         (void)v;
         if (!cols.empty()) cols += ", ", marks += ", ";
         cols += QuoteName(name);
@@ -131,7 +131,7 @@ void InsertRow(store::Database& db, const std::string& table, const Record& row)
     try {
         SQLite::Statement q(db.sql(), "INSERT INTO " + QuoteName(table) + " (" + cols + ") VALUES (" + marks + ")");
         int i = 1;
-        for (const auto& [name, v] : row.values())
+        for (const auto& [name, v] : row.fields())
             bindValue(q, i++, v);
         q.exec();
     } catch (const SQLite::Exception& e) {
@@ -139,10 +139,10 @@ void InsertRow(store::Database& db, const std::string& table, const Record& row)
     }
 }
 
-int UpdateRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& row) {
-    if (row.values().empty()) return 0;
+int UpdateRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const store::Row& row) {
+    if (row.fields().empty()) return 0;
     std::string sets;
-    for (const auto& [name, v] : row.values()) {
+    for (const auto& [name, v] : row.fields()) {
         (void)v;
         if (!sets.empty()) sets += ", ";
         sets += QuoteName(name) + " = ?";
@@ -150,7 +150,7 @@ int UpdateRow(store::Database& db, const std::string& table, const std::vector<K
     try {
         SQLite::Statement q(db.sql(), "UPDATE " + QuoteName(table) + " SET " + sets + whereClause(key));
         int i = 1;
-        for (const auto& [name, v] : row.values())
+        for (const auto& [name, v] : row.fields())
             bindValue(q, i++, v);
         for (const auto& k : key)
             bindValue(q, i++, k.value);
@@ -173,32 +173,19 @@ int DeleteRows(store::Database& db, const std::string& table, const std::vector<
 
 namespace {
 
-store::Value storeValue(const FieldValue& v) {
-    if (const auto* i = std::get_if<long long>(&v)) return store::Value{std::int64_t(*i)};
-    if (const auto* d = std::get_if<double>(&v)) return store::Value{*d};
-    if (const auto* t = std::get_if<std::string>(&v)) return store::Value{*t};
-    return store::Value{};
-}
-
-store::Row storeRow(const Record& r) {
-    store::Row row;
-    for (const auto& [name, v] : r.values())
-        row.set(name, storeValue(v));
-    return row;
-}
-
 store::Row storeKey(const std::vector<KeyValue>& key) {
     store::Row row;
     for (const auto& k : key)
-        row.set(k.column, storeValue(k.value));
+        row.set(k.column, k.value);
     return row;
 }
 
 // The row as read, narrowed to the key when it was read whole but is written by key only.
-store::Row asReadRow(const std::vector<KeyValue>& key, const Record& asRead) {
-    store::Row row = storeRow(asRead);
+store::Row asReadRow(const std::vector<KeyValue>& key, const store::Row& asRead) {
+    store::Row row = asRead;
+    row.rowId = 0; // found by its key, as the windows read it
     for (const auto& k : key)
-        row.set(k.column, storeValue(k.value));
+        row.set(k.column, k.value);
     return row;
 }
 
@@ -225,14 +212,13 @@ void ThrowDeletedByOther() {
 }
 
 void UpdateRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
-                          const Record& asRead, const Record& changes) {
-    const store::SaveError e =
-        store::UpdateIfUnchanged(db, table, asReadRow(key, asRead), storeRow(changes), storeKey(key));
+                          const store::Row& asRead, const store::Row& changes) {
+    const store::SaveError e = store::UpdateIfUnchanged(db, table, asReadRow(key, asRead), changes, storeKey(key));
     if (e.kind != store::SaveErrorKind::None) refused(store::SaveOperation::Edit, e);
 }
 
 void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
-                          const Record& asRead) {
+                          const store::Row& asRead) {
     const store::SaveError e = store::DeleteIfUnchanged(db, table, asReadRow(key, asRead), storeKey(key));
     if (e.kind != store::SaveErrorKind::None) refused(store::SaveOperation::Delete, e);
 }

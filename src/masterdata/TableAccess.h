@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/UserError.h"
-#include "masterdata/Record.h"
+#include "store/Row.h"
 
 namespace tavernix::store {
 class Database;
@@ -36,20 +36,20 @@ private:
 
 struct KeyValue {
     std::string column;
-    FieldValue value;
+    store::Value value;
 };
 
 std::vector<std::string> TableColumns(store::Database& db, const std::string& table);
 
-std::vector<Record> SelectRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where = {},
-                               const std::string& orderBy = {});
-std::optional<Record> FindRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key);
+std::vector<store::Row> SelectRows(store::Database& db, const std::string& table,
+                                   const std::vector<KeyValue>& where = {}, const std::string& orderBy = {});
+std::optional<store::Row> FindRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key);
 bool RowExists(store::Database& db, const std::string& table, const std::vector<KeyValue>& key);
 long long CountRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where = {});
 
-void InsertRow(store::Database& db, const std::string& table, const Record& row);
+void InsertRow(store::Database& db, const std::string& table, const store::Row& row);
 // Returns the number of rows changed.
-int UpdateRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const Record& row);
+int UpdateRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const store::Row& row);
 int DeleteRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where);
 
 // The saves of a row a window read and shows: through the store's one optimistic write, so a
@@ -57,9 +57,9 @@ int DeleteRows(store::Database& db, const std::string& table, const std::vector<
 // the save handlers' words) instead of overwritten. asRead is the row as it was read; key
 // finds it when it is no longer as read.
 void UpdateRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
-                          const Record& asRead, const Record& changes);
+                          const store::Row& asRead, const store::Row& changes);
 void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
-                          const Record& asRead);
+                          const store::Row& asRead);
 // The refusal of an edit whose row another station deleted (found before writing).
 [[noreturn]] void ThrowDeletedByOther();
 

@@ -60,7 +60,7 @@ TaxTablePage DescribeTaxTablePage(Settings& settings) {
                                 settings.readInt(keys::SecConfig, keys::TabelaIrsZona, 0));
 }
 
-std::vector<Record> TaxTableRows(store::Database& common, const TaxTablePage& page) {
+std::vector<store::Row> TaxTableRows(store::Database& common, const TaxTablePage& page) {
     return SelectRows(common, page.table, {}, "\"CODI\", \"ATE\"");
 }
 
@@ -72,11 +72,11 @@ std::string pt(double v, int decimals) {
 
 } // namespace
 
-std::string FormatTaxTableCell(const TaxTableColumn& c, const Record& row) {
-    if (c.format == "code-text") return Situation2023Text(row.integer("CODI").value_or(0));
-    if (c.format == "situation") return OldSituationText(row.integer(c.column).value_or(0));
+std::string FormatTaxTableCell(const TaxTableColumn& c, const store::Row& row) {
+    if (c.format == "code-text") return Situation2023Text(row.optionalInteger("CODI").value_or(0));
+    if (c.format == "situation") return OldSituationText(row.optionalInteger(c.column).value_or(0));
     if (row.isEmpty(c.column)) return {};
-    const double v = row.number(c.column).value_or(0);
+    const double v = row.optionalNumber(c.column).value_or(0);
     if (c.format == "integer") return std::to_string(static_cast<long long>(v));
     if (c.format == "money") return pt(v, 2) + " €";
     if (c.format == "money-blank") return v == 0 ? std::string() : pt(v, 2) + " €";

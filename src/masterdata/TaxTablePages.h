@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "masterdata/Record.h"
+#include "store/Row.h"
 
 namespace tavernix {
 class Settings;
@@ -35,11 +35,11 @@ TaxTablePage DescribeTaxTablePage(int switch2023, int zone);
 TaxTablePage DescribeTaxTablePage(Settings& settings);
 
 // Rows of the page's table in key order (CODI, ATE).
-std::vector<Record> TaxTableRows(store::Database& common, const TaxTablePage& page);
+std::vector<store::Row> TaxTableRows(store::Database& common, const TaxTablePage& page);
 
 // A cell as shown: situations and codes by their texts, rates with "%", factors with " x",
 // formula amounts blank when zero.
-std::string FormatTaxTableCell(const TaxTableColumn& column, const Record& row);
+std::string FormatTaxTableCell(const TaxTableColumn& column, const store::Row& row);
 
 // Texts of the situation codes of the older table and of the 2023 tables.
 std::string OldSituationText(long long code);

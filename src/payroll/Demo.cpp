@@ -147,7 +147,7 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     const Date runDate = LastDayOfMonth(FirstDayOfMonth(today).addDays(-1));
     const int mealDays = WorkingDaysInMonth(runDate);
 
-    masterdata::Record firm;
+    store::Row firm;
     firm.set("CODI", code);
     firm.set("NOME", std::string("Pastelaria Estrela do Mar, Lda"));
     firm.set("MORA", std::string("Rua de Santa Catarina, 112"));
@@ -174,7 +174,7 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
 
     // The head office carries the employer's Social Security number, and the employees are
     // insured against work accidents, so that every declaration of the month is complete.
-    masterdata::Record office;
+    store::Row office;
     office.set("NCONTRIB", WithNissCheckDigit("2000123456"));
     office.set("SEGS", std::string("Centro Distrital do Porto"));
     office.set("PRIN", std::string("10711"));
@@ -182,7 +182,7 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     office.set("NPES", double(std::size(kEmployees) - 1));
     masterdata::SaveHeadOffice(tdm.dbFirma(), office);
     constexpr long long kInsurer = 2;
-    masterdata::Record insurer;
+    store::Row insurer;
     insurer.set("CODI", kInsurer);
     insurer.set("DESC", std::string("Acidentes de trabalho"));
     insurer.set("SEGU", std::string("Seguradora Atlântica, S.A."));
@@ -192,19 +192,19 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     masterdata::InsertRow(tdm.dbFirma(), "segu", insurer);
 
     auto withText = [](const char* column, const char* value) {
-        masterdata::Record r;
+        store::Row r;
         r.set(column, std::string(value));
         return r;
     };
     masterdata::UpdateRow(tdm.dbFirma(), "regi", {{"CODI", 1LL}}, withText("CodigoRU", "1"));
     for (long long c : {1LL, 2LL}) {
-        masterdata::Record r = withText("CodigoQP", c == 1 ? "51200" : "11200");
+        store::Row r = withText("CodigoQP", c == 1 ? "51200" : "11200");
         r.set("NivelQual", std::string(c == 1 ? "4" : "1"));
         masterdata::UpdateRow(tdm.dbFirma(), "cate", {{"CODI", c}}, r);
     }
     masterdata::UpdateRow(tdm.dbComum(), "irt", {{"CODI", 1LL}}, withText("CodIRCT", "99999"));
     for (const auto& [prof, group] : kDemoProfessions) {
-        masterdata::Record r = withText("CodigoQP", (std::string(group) + "01").c_str());
+        store::Row r = withText("CodigoQP", (std::string(group) + "01").c_str());
         r.set("CodigoProf", std::stoll(std::string(group) + "1"));
         masterdata::UpdateRow(tdm.dbComum(), "prof", {{"CODI", prof}}, r);
     }
@@ -220,7 +220,7 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
         ne.number = number;
         ne.name = e.name;
         ne.salary = e.salary;
-        masterdata::Record r = masterdata::NewEmployeeRecord(dbs, ne);
+        store::Row r = masterdata::NewEmployeeRecord(dbs, ne);
         r.set("SEXO", std::string(e.sex));
         r.set("CASA", std::string(e.married));
         r.set("TITU", static_cast<long long>(e.holders));
@@ -248,14 +248,14 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     // month can be made and read by a bank's portal. One employee is paid in cash.
     {
         constexpr long long kBank = 3;
-        masterdata::Record bank;
+        store::Row bank;
         bank.set("DESC", std::string("Banco Atlântico"));
         bank.set("CONT", std::string("0035 0123 00012345678 91"));
         bank.set("IBAN", IbanWithCheckDigits("PT", "003501230001234567891"));
         bank.set("BIC", std::string("CGDIPTPL"));
         masterdata::UpdateRow(tdm.dbFirma(), "paga", {{"CODI", kBank}}, bank);
         for (int n = 1; n <= number; ++n) {
-            masterdata::Record pay;
+            store::Row pay;
             const bool cash = n == 5;
             pay.set("C_PAGA", cash ? 1LL : kBank);
             if (!cash) {

@@ -1,5 +1,6 @@
 #include "store/Row.h"
 
+#include "base/Helpers.h"
 #include "base/MoneyText.h"
 #include <cmath>
 #include <cstdlib>
@@ -88,6 +89,47 @@ Row& Row::set(const std::string& column, Value value) {
         }
     fields_.emplace_back(column, std::move(value));
     return *this;
+}
+
+const Value* Row::find(const std::string& column) const {
+    for (const auto& f : fields_)
+        if (sameName(f.first, column)) return &f.second;
+    return nullptr;
+}
+
+bool Row::isEmpty(const std::string& column) const {
+    const Value* v = find(column);
+    if (!v || IsNull(*v)) return true;
+    if (const auto* s = std::get_if<std::string>(v)) return Trim(*s).empty();
+    return false;
+}
+
+std::optional<std::int64_t> Row::optionalInteger(const std::string& column) const {
+    const Value* v = find(column);
+    if (!v) return std::nullopt;
+    if (const auto* i = std::get_if<std::int64_t>(v)) return *i;
+    if (const auto* d = std::get_if<double>(v)) return static_cast<std::int64_t>(std::llround(*d));
+    if (const auto* s = std::get_if<std::string>(v)) {
+        const std::string t = Trim(*s);
+        if (t.empty()) return std::nullopt;
+        char* end = nullptr;
+        const long long r = std::strtoll(t.c_str(), &end, 10);
+        if (end && *end == '\0') return r;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> Row::optionalNumber(const std::string& column) const {
+    const Value* v = find(column);
+    if (!v) return std::nullopt;
+    if (const auto* i = std::get_if<std::int64_t>(v)) return double(*i);
+    if (const auto* d = std::get_if<double>(v)) return *d;
+    if (const auto* s = std::get_if<std::string>(v)) {
+        const std::string t = Trim(*s);
+        if (t.empty()) return std::nullopt;
+        if (auto r = ParsePlain(t)) return *r;
+    }
+    return std::nullopt;
 }
 
 bool Row::remove(const std::string& column) {

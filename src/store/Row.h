@@ -1,8 +1,10 @@
 #pragma once
-// One row of any table as windows, maps and the payroll see it: column names in table
-// order, each with a value in its stored form (NULL, integer, real or UTF-8 text). Dates
-// are stored as ISO text and logical values as 0/1, so the typed accessors below convert.
-// Column names are matched regardless of letter case, as the SQL engine does.
+// One row of any table as windows, maps, the master-data operations and the payroll see it:
+// column names in table order, each with a value in its stored form (NULL, integer, real or
+// UTF-8 text). Dates are stored as ISO text and logical values as 0/1, so the typed
+// accessors below convert. Column names are matched regardless of letter case, as the SQL
+// engine does. Column names always come from the program (or are checked against the
+// table's columns before they reach a statement), never straight from the user.
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +36,15 @@ public:
     bool has(const std::string& column) const;
     // NULL when the column is missing.
     const Value& get(const std::string& column) const;
+    // Null when the column is missing.
+    const Value* find(const std::string& column) const;
+    // True when the column is missing, null or a blank text.
+    bool isEmpty(const std::string& column) const;
+    // The value as a whole number or a number when it reads as one (a text must hold nothing
+    // else, blanks aside; a real rounds to the nearest integer); nothing when missing, null or
+    // not a number. For typed input, where "not given" and 0 differ.
+    std::optional<std::int64_t> optionalInteger(const std::string& column) const;
+    std::optional<double> optionalNumber(const std::string& column) const;
     // Replaces the value of the column, or adds the column at the end.
     Row& set(const std::string& column, Value value);
     bool remove(const std::string& column);

@@ -57,9 +57,9 @@ TEST(CliEmployee, AddListAndItems) {
     auto e = masterdata::LoadEmployee(c.inst.company(), 1);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->text("CASA"), "S");
-    EXPECT_EQ(e->integer("TITU"), 2);
+    EXPECT_EQ(e->optionalInteger("TITU"), 2);
     EXPECT_EQ(e->text("CONI"), "2020-01-02");
-    EXPECT_EQ(e->number("HORA"), 5.77);
+    EXPECT_EQ(e->optionalNumber("HORA"), 5.77);
     EXPECT_EQ(masterdata::CountRows(c.inst.company(), "auto", {{"C_FUNC", 1LL}}), 2);
 
     r = c.run(
@@ -67,7 +67,7 @@ TEST(CliEmployee, AddListAndItems) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto item = masterdata::FindRow(c.inst.company(), "auto", {{"C_FUNC", 1LL}, {"C_ABON", 15LL}});
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->number("VALO"), 6.25);
+    EXPECT_EQ(item->optionalNumber("VALO"), 6.25);
 }
 
 TEST(CliEmployee, ClearMessagesForWhatDoesNotExist) {

@@ -41,7 +41,7 @@ TEST(CompanyCode, ProposalAtTheEndsOfTheRange) {
 
 TEST(CreateCompany, StoresNewCompanyValuesAndCopiesTheTemplate) {
     test::Installation inst;
-    Record values;
+    store::Row values;
     values.set("CODI", std::string("7"));
     values.set("NOME", std::string("Oficina & Filhos"));
     values.set("DIA_ALIM", std::string("21"));
@@ -51,12 +51,12 @@ TEST(CreateCompany, StoresNewCompanyValuesAndCopiesTheTemplate) {
     EXPECT_TRUE(fs::exists(inst.home() / "UserZurel" / "Firma007.abs"));
     auto row = LoadCompany(inst.common(), "007");
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->number("DIA_VENC"), 30);
-    EXPECT_EQ(row->number("DIA_ALIM"), 21);
-    EXPECT_EQ(row->number("VAL_DIUT"), 10);
-    EXPECT_EQ(row->integer("DIA_ANTE"), 45);
-    EXPECT_EQ(row->number("CT_RECIB"), 1);
-    EXPECT_EQ(row->integer("FirmaAtiva"), 1);
+    EXPECT_EQ(row->optionalNumber("DIA_VENC"), 30);
+    EXPECT_EQ(row->optionalNumber("DIA_ALIM"), 21);
+    EXPECT_EQ(row->optionalNumber("VAL_DIUT"), 10);
+    EXPECT_EQ(row->optionalInteger("DIA_ANTE"), 45);
+    EXPECT_EQ(row->optionalNumber("CT_RECIB"), 1);
+    EXPECT_EQ(row->optionalInteger("FirmaAtiva"), 1);
 
     auto list = ListCompanies(inst.common());
     ASSERT_EQ(list.size(), 2u);
@@ -80,7 +80,7 @@ TEST(CreateCompany, RefusesBadInputAndStoresNothing) {
         {"010", "CAPI_N", "abc", "valor inválido"},
     };
     for (const auto& c : cases) {
-        Record v;
+        store::Row v;
         v.set("CODI", std::string(c.code));
         v.set(c.column, c.value);
         try {
@@ -98,7 +98,7 @@ TEST(CreateCompany, MissingTemplateKeepsTheRecordAndSaysSo) {
     test::Installation inst;
     inst.id().SystemFolder = inst.home() / "System";
     ScriptedDialogService dialogs;
-    Record v;
+    store::Row v;
     v.set("CODI", std::string("002"));
     auto r = CreateCompany(inst.id(), inst.common(), v);
     EXPECT_FALSE(r.databaseCreated);
@@ -137,7 +137,7 @@ std::string unzipOne(const fs::path& archive, const std::string& name, int* entr
 
 TEST(DeleteCompany, ArchivesTheDatabaseBeforeDeletingIt) {
     test::Installation inst;
-    Record v;
+    store::Row v;
     v.set("CODI", std::string("007"));
     CreateCompany(inst.id(), inst.common(), v);
     const fs::path file = inst.home() / "UserZurel" / "Firma007.abs";

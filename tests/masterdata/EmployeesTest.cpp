@@ -15,7 +15,7 @@ namespace {
 void addEmployee(test::Installation& inst, int number, const std::string& name, double salary = 0, double meal = 0) {
     CompanyDatabases dbs{inst.common(), inst.company()};
     NewEmployee n{number, name, salary, meal};
-    Record row = NewEmployeeRecord(dbs, n);
+    store::Row row = NewEmployeeRecord(dbs, n);
     // The dialog leaves a zero salary empty, to be typed in the employee window.
     if (salary == 0) row.set("VENC", 0.0);
     SaveNewEmployee(dbs, row);
@@ -57,21 +57,21 @@ TEST(NewEmployee, RecordAndAutomaticItems) {
     EXPECT_EQ(e->text("ACTIVO"), "S");
     EXPECT_EQ(e->text("SEXO"), "M");
     EXPECT_EQ(e->text("DEFI"), "N");
-    EXPECT_EQ(e->integer("C_PAGA"), 2);
+    EXPECT_EQ(e->optionalInteger("C_PAGA"), 2);
     for (const char* c : {"C_REGI", "C_CRSS", "C_ESTA", "C_CUST", "C_IRT", "C_CONT", "C_SEGU", "C_SIND"})
-        EXPECT_EQ(e->integer(c), 1) << c;
-    EXPECT_EQ(e->number("VENC"), 1000);
-    EXPECT_EQ(e->number("SUBA"), 7.5);
-    EXPECT_EQ(e->number("HORA"), 5.77);
+        EXPECT_EQ(e->optionalInteger(c), 1) << c;
+    EXPECT_EQ(e->optionalNumber("VENC"), 1000);
+    EXPECT_EQ(e->optionalNumber("SUBA"), 7.5);
+    EXPECT_EQ(e->optionalNumber("HORA"), 5.77);
 
     auto items = SelectRows(inst.company(), "auto", {}, "\"C_FUNC\", \"C_ABON\"");
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].integer("C_ABON"), 1);
-    EXPECT_EQ(items[1].integer("C_ABON"), 3);
+    EXPECT_EQ(items[0].optionalInteger("C_ABON"), 1);
+    EXPECT_EQ(items[1].optionalInteger("C_ABON"), 3);
     for (const auto& i : items) {
-        EXPECT_EQ(i.integer("C_FUNC"), 1);
-        EXPECT_EQ(i.number("QUAN"), 0);
-        EXPECT_EQ(i.number("VALO"), 0);
+        EXPECT_EQ(i.optionalInteger("C_FUNC"), 1);
+        EXPECT_EQ(i.optionalNumber("QUAN"), 0);
+        EXPECT_EQ(i.optionalNumber("VALO"), 0);
     }
 }
 
@@ -106,7 +106,7 @@ TEST(ValidateEmployee, WindowChecks) {
         {"XPTO", "1", "Campo desconhecido"},
     };
     for (const auto& c : cases) {
-        Record row = NewEmployeeRecord(dbs, {2, "Rui", 900, 0});
+        store::Row row = NewEmployeeRecord(dbs, {2, "Rui", 900, 0});
         row.set(c.column, c.value);
         const std::string msg = messageOf([&] { SaveNewEmployee(dbs, row); });
         EXPECT_NE(msg.find(c.message), std::string::npos) << c.column << ": " << msg;
@@ -114,28 +114,28 @@ TEST(ValidateEmployee, WindowChecks) {
     EXPECT_EQ(ListEmployees(inst.company()).size(), 1u);
 
     // Accented names count characters, not bytes; dates typed either way are stored as ISO.
-    Record ok = NewEmployeeRecord(dbs, {2, std::string(20, 'a') + std::string("çãéíóúâêôàçãéíóúâêôà"), 900, 0});
+    store::Row ok = NewEmployeeRecord(dbs, {2, std::string(20, 'a') + std::string("çãéíóúâêôàçãéíóúâêôà"), 900, 0});
     ok.set("NASC", std::string("28-02-1990"));
     ok.set("VENC", std::string("1234,56"));
     SaveNewEmployee(dbs, ok);
     auto stored = LoadEmployee(inst.company(), 2);
     EXPECT_EQ(stored->text("NASC"), "1990-02-28");
-    EXPECT_EQ(stored->number("VENC"), 1234.56);
+    EXPECT_EQ(stored->optionalNumber("VENC"), 1234.56);
 }
 
 TEST(UpdateEmployee, ChecksTheWholeRecord) {
     test::Installation inst;
     CompanyDatabases dbs{inst.common(), inst.company()};
     addEmployee(inst, 1, "Ana", 1000);
-    Record change;
+    store::Row change;
     change.set("TITU", std::string("2"));
     change.set("CASA", std::string("S"));
     UpdateEmployee(dbs, 1, change);
-    EXPECT_EQ(LoadEmployee(inst.company(), 1)->integer("TITU"), 2);
-    Record bad;
+    EXPECT_EQ(LoadEmployee(inst.company(), 1)->optionalInteger("TITU"), 2);
+    store::Row bad;
     bad.set("HORS", std::string(""));
     EXPECT_NE(messageOf([&] { UpdateEmployee(dbs, 1, bad); }).find("Horas por Semana"), std::string::npos);
-    EXPECT_EQ(LoadEmployee(inst.company(), 1)->number("HORS"), 40);
+    EXPECT_EQ(LoadEmployee(inst.company(), 1)->optionalNumber("HORS"), 40);
     EXPECT_NE(messageOf([&] { UpdateEmployee(dbs, 9, change); }).find("não existe"), std::string::npos);
 }
 
@@ -149,10 +149,10 @@ TEST(AutomaticItem, RulesDecideWhatIsKept) {
     AddAutomaticItem(dbs, 1, 15, 5, 8.25);
     auto rows = SelectRows(inst.company(), "auto", {{"C_FUNC", 1LL}}, "\"C_ABON\"");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].number("QUAN"), 0);
-    EXPECT_EQ(rows[0].number("VALO"), 0);
-    EXPECT_EQ(rows[1].number("QUAN"), 5);
-    EXPECT_EQ(rows[1].number("VALO"), 8.25);
+    EXPECT_EQ(rows[0].optionalNumber("QUAN"), 0);
+    EXPECT_EQ(rows[0].optionalNumber("VALO"), 0);
+    EXPECT_EQ(rows[1].optionalNumber("QUAN"), 5);
+    EXPECT_EQ(rows[1].optionalNumber("VALO"), 8.25);
 
     EXPECT_NE(messageOf([&] { AddAutomaticItem(dbs, 2, 15, 1, 1); }).find("funcionário 2 não existe"),
               std::string::npos);
@@ -207,10 +207,10 @@ TEST(ImportEmployees, StoresAllRowsWithTheirItems) {
     auto e = LoadEmployee(inst.company(), 10);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->text("NOME"), "Costa; Maria");
-    EXPECT_EQ(e->number("VENC"), 1000);
-    EXPECT_EQ(e->number("HORA"), 5.77);
+    EXPECT_EQ(e->optionalNumber("VENC"), 1000);
+    EXPECT_EQ(e->optionalNumber("HORA"), 5.77);
     EXPECT_EQ(e->text("NASC"), "1985-03-15");
-    EXPECT_EQ(e->integer("TITU"), 2);
+    EXPECT_EQ(e->optionalInteger("TITU"), 2);
     EXPECT_EQ(CountRows(inst.company(), "auto", {{"C_FUNC", 10LL}}), 2);
     EXPECT_EQ(CountRows(inst.company(), "auto", {{"C_FUNC", 11LL}}), 1);
 }

@@ -6,9 +6,9 @@
 #include <SQLiteCpp/Database.h>
 
 #include "masterdata/FieldRules.h"
-#include "masterdata/Record.h"
 #include "statutory/RecordText.h"
 #include "statutory/XmlWriter.h"
+#include "store/Row.h"
 #include "store/schema/Schema.h"
 #include "support/TestSupport.h"
 

@@ -38,7 +38,7 @@ inline Installation::Installation() {
     if (!store::EnsureDefaultDatabaseFiles(id_->ProgramFolder, id_->SystemFolder))
         throw std::runtime_error("templates missing in " + id_->SystemFolder.string());
     common_ = std::make_unique<store::Database>(id_->UserDataPath() / "DbFirmas.abs");
-    masterdata::Record firm;
+    store::Row firm;
     firm.set("CODI", std::string("001"));
     firm.set("NOME", std::string("Padaria Central, Lda."));
     masterdata::CreateCompany(*id_, *common_, firm);

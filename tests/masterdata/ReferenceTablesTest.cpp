@@ -13,7 +13,7 @@ namespace {
 void fill(store::Database& db, const std::string& table, std::initializer_list<int> codes) {
     DeleteRows(db, table, {});
     for (int c : codes) {
-        Record r;
+        store::Row r;
         r.set("CODI", static_cast<long long>(c));
         InsertRow(db, table, r);
     }
@@ -39,7 +39,7 @@ TEST(NextCode, FillsInBelowTheReservedTop) {
         db.exec("INSERT INTO prof (CODI) VALUES (" + std::to_string(c) + ")");
     const long long proposed = ProposeNextCode(db, "prof", 99);
     EXPECT_EQ(proposed, 99);
-    Record r;
+    store::Row r;
     r.set("CODI", proposed);
     EXPECT_THROW(InsertRow(db, "prof", r), DuplicateKeyError);
 }
@@ -113,11 +113,11 @@ TEST(Items, TypeFromGroupAndProposal) {
     DeleteRows(inst.common(), "abon", {});
     EXPECT_EQ(ProposeItemCode(inst.common(), "abon"), 1);
 
-    Record item = NewItemRecord(1);
-    EXPECT_EQ(item.number("perc"), 100);
-    EXPECT_EQ(item.integer("COLU"), 1);
+    store::Row item = NewItemRecord(1);
+    EXPECT_EQ(item.optionalNumber("perc"), 100);
+    EXPECT_EQ(item.optionalInteger("COLU"), 1);
     EXPECT_EQ(item.text("C_TIPO"), "A");
-    EXPECT_EQ(item.integer("C_NATU"), 1);
+    EXPECT_EQ(item.optionalInteger("C_NATU"), 1);
 }
 
 TEST(Items, SocialSecurityBoxesStayConsistent) {
@@ -158,7 +158,7 @@ TEST(TaxTablePage, FollowsTheSettings) {
     EXPECT_EQ(page.table, "IRS_2023-V2");
     const auto rows = TaxTableRows(inst.common(), page);
     ASSERT_FALSE(rows.empty());
-    Record r;
+    store::Row r;
     r.set("CODI", 7LL);
     r.set("ATE", 1234.5);
     r.set("Taxa_marginal", 13.25);

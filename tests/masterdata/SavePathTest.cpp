@@ -48,7 +48,7 @@ TEST(SavePath, TwoStationsUpdateAndDeleteAgainstWhatTheOtherDid) {
         CompanyDatabases here{inst.common(), inst.company()};
         NewEmployee n{1, "Ana Silva", 1000, 0};
         SaveNewEmployee(here, NewEmployeeRecord(here, n));
-        const Record asRead = *LoadEmployee(inst.company(), 1);
+        const store::Row asRead = *LoadEmployee(inst.company(), 1);
 
         // The other station: its own connection to the same file.
         store::Database there(inst.home() / "UserZurel" / "Firma001.abs");
@@ -60,8 +60,8 @@ TEST(SavePath, TwoStationsUpdateAndDeleteAgainstWhatTheOtherDid) {
         try {
             if (c.op == Op::Update) {
                 // The window sends every field it shows, the address as it was read included.
-                Record typed = asRead;
-                typed.erase("CODI");
+                store::Row typed = asRead;
+                typed.remove("CODI");
                 typed.set("VENC", 1250.0);
                 UpdateEmployee(here, 1, typed, asRead);
             } else {
@@ -76,7 +76,7 @@ TEST(SavePath, TwoStationsUpdateAndDeleteAgainstWhatTheOtherDid) {
             EXPECT_EQ(message, "");
             if (c.op == Op::Update) {
                 ASSERT_TRUE(now);
-                EXPECT_EQ(now->number("VENC"), 1250.0);
+                EXPECT_EQ(now->optionalNumber("VENC"), 1250.0);
             } else {
                 EXPECT_FALSE(now);
             }
@@ -88,7 +88,7 @@ TEST(SavePath, TwoStationsUpdateAndDeleteAgainstWhatTheOtherDid) {
             // The other station's change is kept, and nothing of this one's was written.
             ASSERT_TRUE(now);
             EXPECT_EQ(now->text("MORA"), "Rua do Outro Posto, 2");
-            EXPECT_EQ(now->number("VENC"), 1000.0);
+            EXPECT_EQ(now->optionalNumber("VENC"), 1000.0);
         } else {
             EXPECT_FALSE(now);
         }
@@ -101,7 +101,7 @@ TEST(SavePath, TwoFieldTableRefusesADescriptionChangedElsewhere) {
     const ReferenceTable* t = FindReferenceTable("situ");
     ASSERT_NE(t, nullptr);
     AddGenericRow(dbs, *t, 90, "Teste");
-    const Record asRead = *FindRow(inst.common(), "situ", {{"CODI", 90LL}});
+    const store::Row asRead = *FindRow(inst.common(), "situ", {{"CODI", 90LL}});
     store::Database there(inst.home() / "UserZurel" / "DbFirmas.abs");
     there.exec("UPDATE situ SET \"DESC\" = 'Outro posto' WHERE CODI = 90");
     try {

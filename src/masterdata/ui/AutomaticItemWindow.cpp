@@ -49,13 +49,14 @@ AutomaticItemWindow::AutomaticItemWindow(CompanyDatabases dbs, int employee, std
         item_->setCurrentIndex(-1);
         if (item) {
             for (std::size_t i = 0; i < items_.size(); ++i)
-                if (items_[i].integer("CODI") == *item) item_->setCurrentIndex(int(i));
+                if (items_[i].optionalInteger("CODI") == *item) item_->setCurrentIndex(int(i));
             if (auto row = FindRow(
                     dbs_.company, "auto",
                     {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(*item)}})) {
                 quantity_->setText(
-                    FormBinder::formatValue(row->number("QUAN").value_or(0), FormBinder::Kind::Decimal2));
-                value_->setText(FormBinder::formatValue(row->number("VALO").value_or(0), FormBinder::Kind::Money));
+                    FormBinder::formatValue(row->optionalNumber("QUAN").value_or(0), FormBinder::Kind::Decimal2));
+                value_->setText(
+                    FormBinder::formatValue(row->optionalNumber("VALO").value_or(0), FormBinder::Kind::Money));
             }
         }
     });
@@ -68,16 +69,16 @@ AutomaticItemWindow::AutomaticItemWindow(CompanyDatabases dbs, int employee, std
 
 void AutomaticItemWindow::applyEnabling() {
     const int i = item_->currentIndex();
-    const Record* r = i >= 0 ? &items_[std::size_t(i)] : nullptr;
-    quantity_->setEnabled(!r || r->integer("Q_FORM").value_or(1) < 2);
-    value_->setEnabled(!r || r->integer("V_FORM").value_or(1) < 2);
+    const store::Row* r = i >= 0 ? &items_[std::size_t(i)] : nullptr;
+    quantity_->setEnabled(!r || r->optionalInteger("Q_FORM").value_or(1) < 2);
+    value_->setEnabled(!r || r->optionalInteger("V_FORM").value_or(1) < 2);
 }
 
 void AutomaticItemWindow::gravarClick() {
     const bool ok = RunGuarded([&] {
         const int i = item_->currentIndex();
         if (i < 0) throw UserError("O campo \"Tipo de Abono\" é de preenchimento obrigatório.");
-        const int code = int(items_[std::size_t(i)].integer("CODI").value_or(0));
+        const int code = int(items_[std::size_t(i)].optionalInteger("CODI").value_or(0));
         auto number = [](QLineEdit* e, const char* label) {
             if (e->text().trimmed().isEmpty()) return 0.0;
             auto v = ParseDecimal(e->text().toStdString());

@@ -30,7 +30,7 @@ private:
     std::optional<int> original_;
     QComboBox* item_;
     QLineEdit *quantity_, *value_;
-    std::vector<Record> items_;
+    std::vector<store::Row> items_;
 };
 
 } // namespace tavernix::masterdata::ui

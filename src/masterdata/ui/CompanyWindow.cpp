@@ -13,6 +13,7 @@
 
 #include "base/Dialogs.h"
 #include "base/Identity.h"
+#include "base/Notice.h"
 #include "base/UnsavedChanges.h"
 #include "base/UserError.h"
 #include "base/ui/ScreenFit.h"
@@ -22,7 +23,6 @@
 #include "masterdata/ui/IdentifierWatch.h"
 #include "masterdata/ui/WindowSupport.h"
 #include "store/DataModule.h"
-#include "base/Notice.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -242,7 +242,7 @@ void CompanyWindow::applyState() {
 
 bool CompanyWindow::saveCompany() {
     if (state_ == State::Browse) return true;
-    Record values = binder_->collect();
+    store::Row values = binder_->collect();
     bool changedByOther = false;
     const bool ok = RunGuarded([&] {
         if (state_ == State::Insert) {
@@ -271,7 +271,7 @@ bool CompanyWindow::saveCompany() {
 
 bool CompanyWindow::saveHeadOffice() {
     if (!estaEdited_) return true;
-    Record values = estaBinder_->collect();
+    store::Row values = estaBinder_->collect();
     bool changedByOther = false;
     const bool ok = RunGuarded([&] {
         try {
@@ -284,7 +284,7 @@ bool CompanyWindow::saveHeadOffice() {
     if (!ok && changedByOther) {
         RunGuarded([&] {
             auto row = LoadHeadOffice(dm_.dbFirma());
-            estaOriginal_ = row ? *row : Record{};
+            estaOriginal_ = row ? *row : store::Row{};
             estaBinder_->load(estaOriginal_);
         });
         estaEdited_ = false;
@@ -320,7 +320,7 @@ void CompanyWindow::tabChanged(int index) {
     RunGuarded([&] {
         if (isNew) CopyAddressToHeadOffice(original_, dm_.dbFirma());
         auto row = LoadHeadOffice(dm_.dbFirma());
-        estaOriginal_ = row ? *row : Record{};
+        estaOriginal_ = row ? *row : store::Row{};
         estaBinder_->load(estaOriginal_);
         estaLoaded_ = true;
     });

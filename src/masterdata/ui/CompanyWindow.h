@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "masterdata/Record.h"
+#include "store/Row.h"
 
 class QPushButton;
 class QTabWidget;
@@ -63,8 +63,8 @@ private:
     bool estaEdited_ = false;
     bool estaLoaded_ = false;
     std::string code_;
-    Record original_;
-    Record estaOriginal_;
+    store::Row original_;
+    store::Row estaOriginal_;
     QTabWidget* tabs_ = nullptr;
     QPushButton *exit_ = nullptr, *cancel_ = nullptr;
     Navigator* navigator_ = nullptr;

@@ -36,11 +36,11 @@ using Kind = FormBinder::Kind;
 
 namespace {
 
-std::vector<std::pair<QString, FieldValue>> codeList(store::Database& db, const std::string& table,
-                                                     const std::string& desc = "DESC") {
-    std::vector<std::pair<QString, FieldValue>> items;
+std::vector<std::pair<QString, store::Value>> codeList(store::Database& db, const std::string& table,
+                                                       const std::string& desc = "DESC") {
+    std::vector<std::pair<QString, store::Value>> items;
     for (const auto& r : SelectRows(db, table, {}, "\"CODI\""))
-        items.emplace_back(QString::fromStdString(r.text(desc)), FieldValue{r.integer("CODI").value_or(0)});
+        items.emplace_back(QString::fromStdString(r.text(desc)), store::Value{r.optionalInteger("CODI").value_or(0)});
     return items;
 }
 
@@ -94,8 +94,8 @@ void EmployeeWindow::build() {
         if (!suffix.isEmpty()) grid->addWidget(new QLabel(suffix, this), row, col * 3 + 2);
         ++row;
     };
-    const std::vector<std::pair<QString, FieldValue>> yesNo{{QStringLiteral("Sim"), std::string("S")},
-                                                            {QStringLiteral("Não"), std::string("N")}};
+    const std::vector<std::pair<QString, store::Value>> yesNo{{QStringLiteral("Sim"), std::string("S")},
+                                                              {QStringLiteral("Não"), std::string("N")}};
     add(QStringLiteral("&Morada :"), b->line("MORA", Kind::Text, 40, this));
     add(QStringLiteral("Localidade :"), b->line("LOCA", Kind::Text, 20, this));
     add(QStringLiteral("Código Postal :"), b->line("CODP", Kind::Text, 25, this));
@@ -247,10 +247,10 @@ int EmployeeWindow::showEmployee(int number) {
     return exec();
 }
 
-int EmployeeWindow::showNew(const Record& record) {
+int EmployeeWindow::showNew(const store::Row& record) {
     fillLists();
     original_ = record;
-    number_ = int(record.integer("CODI").value_or(0));
+    number_ = int(record.optionalInteger("CODI").value_or(0));
     binder_->load(record);
     identifiers_->refresh();
     state_ = State::Insert;
@@ -289,9 +289,9 @@ void EmployeeWindow::applyState() {
 
 void EmployeeWindow::applyEnablingRules() {
     auto code = [&](const char* column) {
-        Record r;
+        store::Row r;
         r.set("v", binder_->value(column));
-        return r.integer("v").value_or(0);
+        return r.optionalInteger("v").value_or(0);
     };
     auto enable = [&](const char* column, bool on) { binder_->widget(column)->setEnabled(on); };
     enable("CONF", code("C_CONT") != 1);
@@ -325,7 +325,7 @@ void EmployeeWindow::fieldChanged(const QString& column) {
 void EmployeeWindow::fieldLeft(const QString& column) {
     if (column.startsWith(QStringLiteral("C_"))) applyEnablingRules();
     if (column != QStringLiteral("VENC") && column != QStringLiteral("HORS")) return;
-    Record r;
+    store::Row r;
     r.set("VENC", binder_->value("VENC"));
     r.set("HORS", binder_->value("HORS"));
     auto number = [&](const char* c) -> std::optional<double> {
@@ -346,14 +346,14 @@ void EmployeeWindow::fieldLeft(const QString& column) {
     }
     if (touched && wasBrowsing) {
         // Only a real change of what is stored puts the record into editing.
-        const Record now = binder_->collect();
-        Record before;
-        before.set("VMED", original_.value("VMED") ? *original_.value("VMED") : FieldValue{});
-        before.set("HORA", original_.value("HORA") ? *original_.value("HORA") : FieldValue{});
-        if (FormBinder::formatValue(*now.value("VMED"), Kind::Money) !=
-                FormBinder::formatValue(*before.value("VMED"), Kind::Money) ||
-            FormBinder::formatValue(*now.value("HORA"), Kind::Money) !=
-                FormBinder::formatValue(*before.value("HORA"), Kind::Money))
+        const store::Row now = binder_->collect();
+        store::Row before;
+        before.set("VMED", original_.find("VMED") ? *original_.find("VMED") : store::Value{});
+        before.set("HORA", original_.find("HORA") ? *original_.find("HORA") : store::Value{});
+        if (FormBinder::formatValue(*now.find("VMED"), Kind::Money) !=
+                FormBinder::formatValue(*before.find("VMED"), Kind::Money) ||
+            FormBinder::formatValue(*now.find("HORA"), Kind::Money) !=
+                FormBinder::formatValue(*before.find("HORA"), Kind::Money))
             startEditing();
     }
 }
@@ -364,14 +364,14 @@ void EmployeeWindow::exitClick() {
         return;
     }
     const FieldCaptionScope captions(binder_->captions());
-    Record row = binder_->collect();
+    store::Row row = binder_->collect();
     bool changedByOther = false;
     const bool saved = RunGuarded([&] {
         if (state_ == State::Insert) {
             row.set("CODI", static_cast<long long>(number_));
             SaveNewEmployee(dbs_, row);
         } else {
-            row.erase("CODI");
+            row.remove("CODI");
             try {
                 UpdateEmployee(dbs_, number_, row, original_);
             } catch (const ChangedByOtherError&) {
@@ -552,7 +552,7 @@ void EmployeeWindow::holidayDelete() {
 // The withholding's own fields: the tax zone (the settings' zone when none is chosen), the
 // disabled dependants and spouse, and the first year of IRS Jovem.
 void EmployeeWindow::addTaxResidenceFields(QVBoxLayout* lay, FormBinder* b,
-                                           const std::vector<std::pair<QString, FieldValue>>& yesNo) {
+                                           const std::vector<std::pair<QString, store::Value>>& yesNo) {
     auto* box = new QGroupBox(QStringLiteral(" I.R.S. "), this);
     box->setObjectName(QStringLiteral("IrsResidencia"));
     auto* row = new QHBoxLayout(box);
@@ -563,10 +563,10 @@ void EmployeeWindow::addTaxResidenceFields(QVBoxLayout* lay, FormBinder* b,
         row->addWidget(w);
     };
     field(QStringLiteral("Zona fiscal :"), b->combo("ZONA",
-                                                    {{QStringLiteral("A da configuração"), FieldValue{0LL}},
-                                                     {QStringLiteral("Continente"), FieldValue{1LL}},
-                                                     {QStringLiteral("Açores"), FieldValue{2LL}},
-                                                     {QStringLiteral("Madeira"), FieldValue{3LL}}},
+                                                    {{QStringLiteral("A da configuração"), store::Value{0LL}},
+                                                     {QStringLiteral("Continente"), store::Value{1LL}},
+                                                     {QStringLiteral("Açores"), store::Value{2LL}},
+                                                     {QStringLiteral("Madeira"), store::Value{3LL}}},
                                                     box));
     field(QStringLiteral("Dependentes deficientes :"), b->line("DEPD", Kind::Integer, 1, box));
     field(QStringLiteral("Cônjuge deficiente :"), b->combo("DEFC", yesNo, box));

@@ -30,7 +30,7 @@ public:
     // Browses an existing employee.
     int showEmployee(int number);
     // Shows a new, not yet saved employee.
-    int showNew(const Record& record);
+    int showNew(const store::Row& record);
 
     State state() const { return state_; }
     int currentNumber() const { return number_; }
@@ -50,7 +50,7 @@ public:
 private:
     void build();
     void addTaxResidenceFields(QVBoxLayout* lay, FormBinder* b,
-                               const std::vector<std::pair<QString, FieldValue>>& yesNo);
+                               const std::vector<std::pair<QString, store::Value>>& yesNo);
     void fillLists();
     void loadEmployee(int number);
     void applyState();
@@ -70,7 +70,7 @@ private:
     FormBinder* binder_ = nullptr;
     State state_ = State::Browse;
     int number_ = 0;
-    Record original_;
+    store::Row original_;
     QPushButton *exit_ = nullptr, *cancel_ = nullptr;
     Navigator* navigator_ = nullptr;
     QTabWidget* tabs_ = nullptr;

@@ -19,31 +19,31 @@ QString numberText(double v, int decimals) {
     return QString::number(v, 'f', decimals).replace('.', ',');
 }
 
-bool sameValue(const FieldValue& a, const FieldValue& b) {
-    Record ra, rb;
+bool sameValue(const store::Value& a, const store::Value& b) {
+    store::Row ra, rb;
     ra.set("v", a);
     rb.set("v", b);
     if (ra.isEmpty("v") || rb.isEmpty("v")) return ra.isEmpty("v") && rb.isEmpty("v");
-    if (auto x = ra.number("v"), y = rb.number("v"); x && y) return *x == *y;
+    if (auto x = ra.optionalNumber("v"), y = rb.optionalNumber("v"); x && y) return *x == *y;
     return ra.text("v") == rb.text("v");
 }
 
 } // namespace
 
-QString FormBinder::formatValue(const FieldValue& v, Kind kind) {
-    Record r;
+QString FormBinder::formatValue(const store::Value& v, Kind kind) {
+    store::Row r;
     r.set("v", v);
     if (r.isEmpty("v")) return {};
     switch (kind) {
     case Kind::Money:
     case Kind::Decimal2:
-        if (auto n = r.number("v")) return numberText(*n, 2);
+        if (auto n = r.optionalNumber("v")) return numberText(*n, 2);
         break;
     case Kind::Decimal1:
-        if (auto n = r.number("v")) return numberText(*n, 1);
+        if (auto n = r.optionalNumber("v")) return numberText(*n, 1);
         break;
     case Kind::Integer:
-        if (auto n = r.number("v")) return QString::number(static_cast<long long>(std::llround(*n)));
+        if (auto n = r.optionalNumber("v")) return QString::number(static_cast<long long>(std::llround(*n)));
         break;
     case Kind::Date:
         if (auto d = Date::fromIso(r.text("v"))) return QString::fromStdString(d->toDisplay());
@@ -71,7 +71,7 @@ QLineEdit* FormBinder::line(const std::string& column, Kind kind, int maxLength,
     return e;
 }
 
-QComboBox* FormBinder::combo(const std::string& column, const std::vector<std::pair<QString, FieldValue>>& items,
+QComboBox* FormBinder::combo(const std::string& column, const std::vector<std::pair<QString, store::Value>>& items,
                              QWidget* parent) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromStdString(column));
@@ -84,12 +84,12 @@ QComboBox* FormBinder::combo(const std::string& column, const std::vector<std::p
     return c;
 }
 
-void FormBinder::setComboItems(const std::string& column, const std::vector<std::pair<QString, FieldValue>>& items) {
+void FormBinder::setComboItems(const std::string& column, const std::vector<std::pair<QString, store::Value>>& items) {
     auto& b = bindings_.at(column);
     auto* c = static_cast<QComboBox*>(b.widget);
     const bool was = loading_;
     loading_ = true;
-    const FieldValue current = value(column);
+    const store::Value current = value(column);
     c->clear();
     b.comboValues.clear();
     for (const auto& [text, v] : items) {
@@ -124,7 +124,7 @@ QCheckBox* FormBinder::checkBox(const std::string& column) const {
     return qobject_cast<QCheckBox*>(widget(column));
 }
 
-void FormBinder::setValue(const std::string& column, const FieldValue& v) {
+void FormBinder::setValue(const std::string& column, const store::Value& v) {
     auto it = bindings_.find(column);
     if (it == bindings_.end()) return;
     const bool was = loading_;
@@ -142,26 +142,26 @@ void FormBinder::setValue(const std::string& column, const FieldValue& v) {
         break;
     }
     case Binding::Check: {
-        Record r;
+        store::Row r;
         r.set("v", v);
-        static_cast<QCheckBox*>(b.widget)->setChecked(r.integer("v").value_or(0) != 0);
+        static_cast<QCheckBox*>(b.widget)->setChecked(r.optionalInteger("v").value_or(0) != 0);
         break;
     }
     }
     loading_ = was;
 }
 
-void FormBinder::load(const Record& record) {
+void FormBinder::load(const store::Row& record) {
     loading_ = true;
     for (auto& [column, b] : bindings_) {
         (void)b;
-        const FieldValue* v = record.value(column);
-        setValue(column, v ? *v : FieldValue{});
+        const store::Value* v = record.find(column);
+        setValue(column, v ? *v : store::Value{});
     }
     loading_ = false;
 }
 
-FieldValue FormBinder::value(const std::string& column) const {
+store::Value FormBinder::value(const std::string& column) const {
     auto it = bindings_.find(column);
     if (it == bindings_.end()) return {};
     const auto& b = it->second;
@@ -182,8 +182,8 @@ FieldValue FormBinder::value(const std::string& column) const {
     return {};
 }
 
-Record FormBinder::collect() const {
-    Record r;
+store::Row FormBinder::collect() const {
+    store::Row r;
     for (const auto& [column, b] : bindings_) {
         (void)b;
         r.set(column, value(column));

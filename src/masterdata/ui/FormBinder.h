@@ -10,7 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "masterdata/Record.h"
+#include "masterdata/FieldRules.h"
+#include "store/Row.h"
 
 class QWidget;
 class QLineEdit;
@@ -28,9 +29,9 @@ public:
 
     QLineEdit* line(const std::string& column, Kind kind, int maxLength = 0, QWidget* parent = nullptr);
     // A list of (text shown, stored value) pairs; values compared as text.
-    QComboBox* combo(const std::string& column, const std::vector<std::pair<QString, FieldValue>>& items,
+    QComboBox* combo(const std::string& column, const std::vector<std::pair<QString, store::Value>>& items,
                      QWidget* parent = nullptr);
-    void setComboItems(const std::string& column, const std::vector<std::pair<QString, FieldValue>>& items);
+    void setComboItems(const std::string& column, const std::vector<std::pair<QString, store::Value>>& items);
     QCheckBox* check(const std::string& column, const QString& text, QWidget* parent = nullptr);
 
     QWidget* widget(const std::string& column) const;
@@ -39,15 +40,15 @@ public:
     QCheckBox* checkBox(const std::string& column) const;
 
     // Shows the record's values; no change is signalled while loading.
-    void load(const Record& record);
+    void load(const store::Row& record);
     // Every bound column as the user left it.
-    Record collect() const;
+    store::Row collect() const;
     // The value of one column as collected.
-    FieldValue value(const std::string& column) const;
-    void setValue(const std::string& column, const FieldValue& value);
+    store::Value value(const std::string& column) const;
+    void setValue(const std::string& column, const store::Value& value);
     bool loading() const { return loading_; }
 
-    static QString formatValue(const FieldValue& v, Kind kind);
+    static QString formatValue(const store::Value& v, Kind kind);
 
     // The caption the window shows for each bound field (the label it is the buddy of, or a
     // check box's own text), as messages should quote it: for a FieldCaptionScope.
@@ -66,7 +67,7 @@ private:
         QWidget* widget = nullptr;
         Kind kind = Kind::Text;
         enum { Line, Combo, Check } type = Line;
-        std::vector<FieldValue> comboValues;
+        std::vector<store::Value> comboValues;
     };
     std::map<std::string, Binding, NoCaseLess> bindings_;
     bool loading_ = false;

@@ -25,10 +25,10 @@ using K = FormBinder::Kind;
 
 namespace {
 
-std::vector<std::pair<QString, FieldValue>> choices(const std::vector<Choice>& list) {
-    std::vector<std::pair<QString, FieldValue>> r;
+std::vector<std::pair<QString, store::Value>> choices(const std::vector<Choice>& list) {
+    std::vector<std::pair<QString, store::Value>> r;
     for (const auto& c : list)
-        r.emplace_back(QString::fromUtf8(c.text), FieldValue{static_cast<long long>(c.value)});
+        r.emplace_back(QString::fromUtf8(c.text), store::Value{static_cast<long long>(c.value)});
     return r;
 }
 
@@ -53,10 +53,11 @@ ItemWindow::ItemWindow(store::Database& common, QWidget* parent) : QDialog(paren
     codeRow->addWidget(b->line("CODI", K::Integer, 2, this));
     codeRow->addWidget(b->line("DESC", K::Text, 25, this), 1);
     form->addRow(QStringLiteral("Código :"), codeRow);
-    std::vector<std::pair<QString, FieldValue>> groups;
+    std::vector<std::pair<QString, store::Value>> groups;
     RunGuarded([&] {
         for (const auto& g : SelectRows(common_, "grup", {}, "\"DESC\" COLLATE NOCASE"))
-            groups.emplace_back(QString::fromStdString(g.text("DESC")), FieldValue{g.integer("CODI").value_or(0)});
+            groups.emplace_back(QString::fromStdString(g.text("DESC")),
+                                store::Value{g.optionalInteger("CODI").value_or(0)});
     });
     form->addRow(QStringLiteral("Grupo :"), b->combo("C_GRUP", groups, this));
     form->addRow(QStringLiteral("Percentagem :"), b->line("perc", K::Decimal2, 0, this));
@@ -176,15 +177,15 @@ void ItemWindow::reject() {
 }
 
 void ItemWindow::applyExemptVisibility() {
-    Record r;
+    store::Row r;
     r.set("v", binder_->value("I_FORM"));
-    binder_->widget("ISEN")->setVisible(r.integer("v").value_or(1) == 1);
+    binder_->widget("ISEN")->setVisible(r.optionalInteger("v").value_or(1) == 1);
 }
 
 void ItemWindow::groupLeft() {
-    Record r;
+    store::Row r;
     r.set("v", binder_->value("C_GRUP"));
-    original_.set("C_TIPO", TypeFromGroup(r.integer("v").value_or(0)));
+    original_.set("C_TIPO", TypeFromGroup(r.optionalInteger("v").value_or(0)));
 }
 
 void ItemWindow::ssToggled(const QString& column) {
@@ -200,12 +201,12 @@ void ItemWindow::ssToggled(const QString& column) {
 }
 
 void ItemWindow::gravarClick() {
-    Record row = original_;
-    const Record typed = binder_->collect();
-    for (const auto& [c, v] : typed.values())
+    store::Row row = original_;
+    const store::Row typed = binder_->collect();
+    for (const auto& [c, v] : typed.fields())
         row.set(c, v);
     if (isNew_) {
-        Record probe;
+        store::Row probe;
         probe.set("CODI", binder_->value("CODI"));
         if (probe.isEmpty("CODI") || ParseDecimal(probe.text("CODI")).value_or(0) == 0) {
             BeepWarning();
@@ -225,7 +226,7 @@ void ItemWindow::navigate(int button) {
         if (rows.empty()) return;
         std::size_t pos = 0;
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].integer("CODI") == code_) pos = i;
+            if (rows[i].optionalInteger("CODI") == code_) pos = i;
         switch (button) {
         case Navigator::First:
             pos = 0;
@@ -242,7 +243,7 @@ void ItemWindow::navigate(int button) {
         default:
             break;
         }
-        load(rows[pos].integer("CODI").value_or(0));
+        load(rows[pos].optionalInteger("CODI").value_or(0));
     });
 }
 

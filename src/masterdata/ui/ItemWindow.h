@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "masterdata/Record.h"
+#include "store/Row.h"
 
 class QLabel;
 class QLineEdit;
@@ -43,7 +43,7 @@ private:
     bool isNew_ = false;
     bool dirty_ = false; // a field changed since the item was shown
     long long code_ = 0;
-    Record original_;
+    store::Row original_;
 };
 
 } // namespace tavernix::masterdata::ui

@@ -6,6 +6,7 @@
 
 #include "base/Dialogs.h"
 #include "base/Identity.h"
+#include "base/Notice.h"
 #include "masterdata/Companies.h"
 #include "masterdata/Employees.h"
 #include "masterdata/ReferenceTables.h"
@@ -21,7 +22,6 @@
 #include "masterdata/ui/TwoFieldTableWindow.h"
 #include "masterdata/ui/WindowSupport.h"
 #include "store/DataModule.h"
-#include "base/Notice.h"
 
 namespace tavernix::masterdata::ui {
 
@@ -77,9 +77,9 @@ bool ShowNewEmployeeWindow(QWidget* parent, ProgramIdentity& id, store::DataModu
     CompanyDatabases dbs{dm.dbComum(), dm.dbFirma()};
     NewEmployeeWindow dlg(dbs, parent);
     if (dlg.exec() != QDialog::Accepted) return false;
-    Record record;
+    store::Row record;
     if (!RunGuarded([&] { record = NewEmployeeRecord(dbs, dlg.result()); })) return false;
-    if (dlg.result().salary <= 0) record.erase("VENC");
+    if (dlg.result().salary <= 0) record.remove("VENC");
     EmployeeWindow form(dbs, dm.CurrentCompanyCode, parent);
     return form.showNew(record) == QDialog::Accepted;
 }
@@ -130,7 +130,7 @@ bool ShowReferenceTableWindow(QWidget* parent, ProgramIdentity& id, store::DataM
     auto layout = DialogLayoutFor(table);
     if (!layout) return false;
     ReferenceTableWindow dlg(dm, *layout, parent);
-    return dlg.open(code ? std::optional<std::vector<FieldValue>>({FieldValue{*code}}) : std::nullopt) ==
+    return dlg.open(code ? std::optional<std::vector<store::Value>>({store::Value{*code}}) : std::nullopt) ==
            QDialog::Accepted;
 }
 
@@ -141,7 +141,7 @@ bool DeleteReferenceTableRow(QWidget* parent, ProgramIdentity& id, store::DataMo
     const ReferenceTable* ref = FindReferenceTable(table);
     store::Database& db = ref ? DatabaseOf(dbs, *ref) : dm.dbComum();
     const std::string descColumn = ref ? ref->descColumn : "DESC";
-    std::optional<Record> row;
+    std::optional<store::Row> row;
     if (!RunGuarded([&] { row = FindRow(db, table, {{"CODI", code}}); })) return false;
     if (!row) {
         BeepWarning();
@@ -173,15 +173,15 @@ bool ShowItemWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm,
 bool ShowGroupWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, long long code) {
     (void)id;
     ReferenceTableWindow dlg(dm, *DialogLayoutFor("grup"), parent);
-    return dlg.open(std::vector<FieldValue>{FieldValue{code}}) == QDialog::Accepted;
+    return dlg.open(std::vector<store::Value>{store::Value{code}}) == QDialog::Accepted;
 }
 
 bool ShowIrsRowWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm,
                       std::optional<std::pair<int, double>> key) {
     (void)id;
     ReferenceTableWindow dlg(dm, *DialogLayoutFor("irs"), parent);
-    std::optional<std::vector<FieldValue>> k;
-    if (key) k = std::vector<FieldValue>{FieldValue{static_cast<long long>(key->first)}, FieldValue{key->second}};
+    std::optional<std::vector<store::Value>> k;
+    if (key) k = std::vector<store::Value>{store::Value{static_cast<long long>(key->first)}, store::Value{key->second}};
     return dlg.open(k) == QDialog::Accepted;
 }
 

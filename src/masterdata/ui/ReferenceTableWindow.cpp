@@ -53,8 +53,8 @@ std::optional<TableDialogLayout> DialogLayoutFor(const std::string& table) {
     const ReferenceTable* ref = FindReferenceTable(table);
     const QString heading = ref ? QString::fromStdString(ref->heading) : QString();
     const long long top = ref ? ref->reservedTop : 99;
-    const std::vector<std::pair<QString, FieldValue>> yesNo{{QStringLiteral("Sim"), std::string("S")},
-                                                            {QStringLiteral("Não"), std::string("N")}};
+    const std::vector<std::pair<QString, store::Value>> yesNo{{QStringLiteral("Sim"), std::string("S")},
+                                                              {QStringLiteral("Não"), std::string("N")}};
     if (table == "prof")
         return TableDialogLayout{"TFormTabProfissoes",
                                  "Profissões",
@@ -163,7 +163,7 @@ std::optional<TableDialogLayout> DialogLayoutFor(const std::string& table) {
                                   text("CPOC", "A Crédito :", 8, " Contas do SNC ")},
                                  99};
     if (table == "irs") {
-        std::vector<std::pair<QString, FieldValue>> situations;
+        std::vector<std::pair<QString, store::Value>> situations;
         const char* names[] = {"Não Casado",
                                "Casado - 1 Titular",
                                "Casado - 2 Titulares",
@@ -236,12 +236,12 @@ ReferenceTableWindow::ReferenceTableWindow(store::DataModule& dm, TableDialogLay
     connect(cancel, &QPushButton::clicked, this, &ReferenceTableWindow::cancelarClick);
 }
 
-int ReferenceTableWindow::open(const std::optional<std::vector<FieldValue>>& key) {
+int ReferenceTableWindow::open(const std::optional<std::vector<store::Value>>& key) {
     isNew_ = !key;
     bool ok = RunGuarded([&] {
         cursor_ = &dm_.table(layout_.table);
         store::DataModule::CancelIfEditing(*cursor_);
-        Record shown;
+        store::Row shown;
         if (isNew_) {
             if (layout_.compositeKey) {
                 cursor_->append();
@@ -250,35 +250,17 @@ int ReferenceTableWindow::open(const std::optional<std::vector<FieldValue>>& key
             } else {
                 store::DataModule::NextCode(*cursor_, "CODI", layout_.reservedTop);
             }
-            for (const auto& [c, v] : cursor_->buffer().fields()) {
-                if (const auto* i = std::get_if<std::int64_t>(&v))
-                    shown.set(c, static_cast<long long>(*i));
-                else if (const auto* d = std::get_if<double>(&v))
-                    shown.set(c, *d);
-                else if (const auto* s = std::get_if<std::string>(&v))
-                    shown.set(c, *s);
-            }
+            for (const auto& [c, v] : cursor_->buffer().fields())
+                if (!store::IsNull(v)) shown.set(c, v);
         } else {
             std::vector<store::Value> k;
-            for (const auto& v : *key) {
-                if (const auto* i = std::get_if<long long>(&v))
-                    k.emplace_back(std::int64_t(*i));
-                else if (const auto* d = std::get_if<double>(&v))
-                    k.emplace_back(*d);
-                else if (const auto* s = std::get_if<std::string>(&v))
-                    k.emplace_back(*s);
-            }
+            for (const auto& v : *key)
+                if (!store::IsNull(v)) k.push_back(v);
             auto row = cursor_->findKey(k);
             if (!row) throw UserError("O registo já não existe.");
             cursor_->edit(*row);
-            for (const auto& [c, v] : row->fields()) {
-                if (const auto* i = std::get_if<std::int64_t>(&v))
-                    shown.set(c, static_cast<long long>(*i));
-                else if (const auto* d = std::get_if<double>(&v))
-                    shown.set(c, *d);
-                else if (const auto* s = std::get_if<std::string>(&v))
-                    shown.set(c, *s);
-            }
+            for (const auto& [c, v] : row->fields())
+                if (!store::IsNull(v)) shown.set(c, v);
         }
         binder_->load(shown);
     });
@@ -301,14 +283,14 @@ int ReferenceTableWindow::open(const std::optional<std::vector<FieldValue>>& key
 }
 
 bool ReferenceTableWindow::fillBuffer() {
-    Record values = binder_->collect();
+    store::Row values = binder_->collect();
     if (!isNew_)
         for (const auto& k : {"CODI", "ATE"})
-            values.erase(k);
+            values.remove(k);
     auto rules = RulesFromSchema(layout_.table);
     // Only the columns of this dialog are checked here; the cursor checks the whole row.
     std::vector<FieldRule> mine;
-    for (const auto& [c, v] : values.values()) {
+    for (const auto& [c, v] : values.fields()) {
         (void)v;
         if (const FieldRule* r = FindRule(rules, c)) mine.push_back(*r);
     }
@@ -318,16 +300,8 @@ bool ReferenceTableWindow::fillBuffer() {
         return false;
     }
     store::Row& buf = cursor_->buffer();
-    for (const auto& [c, v] : values.values()) {
-        if (const auto* i = std::get_if<long long>(&v))
-            buf.setInt(c, *i);
-        else if (const auto* d = std::get_if<double>(&v))
-            buf.setReal(c, *d);
-        else if (const auto* s = std::get_if<std::string>(&v))
-            buf.setText(c, *s);
-        else
-            buf.setNull(c);
-    }
+    for (const auto& [c, v] : values.fields())
+        buf.set(c, v);
     return true;
 }
 
@@ -338,7 +312,7 @@ void ReferenceTableWindow::gravarClick() {
         if (auto* e = binder_->lineEdit("CODI")) e->selectAll();
     };
     if (layout_.ownCodeProposal && isNew_) {
-        Record r = binder_->collect();
+        store::Row r = binder_->collect();
         if (!r.isEmpty("CODI") && ParseDecimal(r.text("CODI")).value_or(-1) == 0) {
             BeepWarning();
             return refocusCode();
@@ -346,7 +320,8 @@ void ReferenceTableWindow::gravarClick() {
     }
     if (!fillBuffer()) return;
     store::SaveResult result = store::SaveResult::Failed;
-    if (!RunGuarded([&] { result = store::DataModule::SaveTableRow(*cursor_, "CODI", store::ui::AskAfterSaveError); })) return;
+    if (!RunGuarded([&] { result = store::DataModule::SaveTableRow(*cursor_, "CODI", store::ui::AskAfterSaveError); }))
+        return;
     switch (result) {
     case store::SaveResult::Done:
         QDialog::accept();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "masterdata/Record.h"
 #include "masterdata/ui/FormBinder.h"
+#include "store/Row.h"
 
 class QLabel;
 
@@ -25,8 +25,8 @@ struct TableField {
     QString caption;
     FormBinder::Kind kind = FormBinder::Kind::Text;
     int maxLength = 0;
-    std::vector<std::pair<QString, FieldValue>> choices; // a list instead of an edit box
-    QString group;                                       // group box title, if any
+    std::vector<std::pair<QString, store::Value>> choices; // a list instead of an edit box
+    QString group;                                         // group box title, if any
 };
 
 struct TableDialogLayout {
@@ -61,7 +61,7 @@ public:
     ReferenceTableWindow(store::DataModule& dm, TableDialogLayout layout, QWidget* parent = nullptr);
 
     // key: the row to edit; none for a new row.
-    int open(const std::optional<std::vector<FieldValue>>& key);
+    int open(const std::optional<std::vector<store::Value>>& key);
 
     FormBinder& binder() const { return *binder_; }
     void gravarClick();

@@ -25,7 +25,7 @@ private:
     CompanyDatabases dbs_;
     const ReferenceTable& table_;
     std::optional<long long> editing_;
-    Record asRead_; // the row being edited, as read
+    store::Row asRead_; // the row being edited, as read
     QLineEdit *code_, *desc_;
     QLabel* newLabel_;
 };

@@ -332,7 +332,7 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
     }
     {
         const auto first = masterdata::SelectRows(dm.dbFirma(), "func", {}, "CODI");
-        const int employee = first.empty() ? 1 : int(first.front().integer("CODI").value_or(1));
+        const int employee = first.empty() ? 1 : int(first.front().optionalInteger("CODI").value_or(1));
         sui::AnnualIncomeViewer w(dm, employee);
         shoot(w);
         const auto rows = masterdata::SelectRows(dm.dbFirma(), "rend", {{"C_FUNC", static_cast<long long>(employee)}});

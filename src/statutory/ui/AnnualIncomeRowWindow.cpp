@@ -34,7 +34,7 @@ const char* const kAlterations[] = {"Sem alteração", "1 - Inserção de sujeit
 } // namespace
 
 AnnualIncomeRowWindow::AnnualIncomeRowWindow(store::DataModule& dm, Mode mode, int employee,
-                                             const std::string& employeeName, std::optional<masterdata::Record> row,
+                                             const std::string& employeeName, std::optional<store::Row> row,
                                              QWidget* parent)
     : QDialog(parent), dm_(dm), mode_(mode), employee_(employee), original_(std::move(row)) {
     setObjectName(QStringLiteral("TFormDecAnualManutencao"));
@@ -84,17 +84,17 @@ AnnualIncomeRowWindow::AnnualIncomeRowWindow(store::DataModule& dm, Mode mode, i
 
     if (original_) {
         const auto& r = *original_;
-        Ano->setValue(int(r.integer("ANO").value_or(0)));
-        Reporte->setValue(int(r.integer("REPO").value_or(0)));
-        ComboRend->setCurrentIndex(std::clamp(int(r.integer("C_REND").value_or(1)) - 1, 0, 13));
-        Rendimento->setValue(r.number("VSUJ").value_or(0));
-        Retido->setValue(r.number("VRET").value_or(0));
-        Descontos->setValue(r.number("Descontos").value_or(0));
-        Sindicato->setValue(r.number("Sindicato").value_or(0));
-        Taxa2011->setValue(r.number("TaxaRet2011").value_or(0));
-        ComboAlte->setCurrentIndex(std::clamp(int(r.integer("ALTE").value_or(0)), 0, 3));
-        TaxasLiber->setValue(r.number("TaxasLiber").value_or(0));
-        Compensa->setValue(r.number("CompensaIRS").value_or(0));
+        Ano->setValue(int(r.optionalInteger("ANO").value_or(0)));
+        Reporte->setValue(int(r.optionalInteger("REPO").value_or(0)));
+        ComboRend->setCurrentIndex(std::clamp(int(r.optionalInteger("C_REND").value_or(1)) - 1, 0, 13));
+        Rendimento->setValue(r.optionalNumber("VSUJ").value_or(0));
+        Retido->setValue(r.optionalNumber("VRET").value_or(0));
+        Descontos->setValue(r.optionalNumber("Descontos").value_or(0));
+        Sindicato->setValue(r.optionalNumber("Sindicato").value_or(0));
+        Taxa2011->setValue(r.optionalNumber("TaxaRet2011").value_or(0));
+        ComboAlte->setCurrentIndex(std::clamp(int(r.optionalInteger("ALTE").value_or(0)), 0, 3));
+        TaxasLiber->setValue(r.optionalNumber("TaxasLiber").value_or(0));
+        Compensa->setValue(r.optionalNumber("CompensaIRS").value_or(0));
     } else {
         const Date proc = dm_.ProcessingDate.isNull() ? Date::today() : dm_.ProcessingDate;
         Ano->setValue(proc.year());
@@ -117,7 +117,7 @@ void AnnualIncomeRowWindow::GravarClick() {
         accept();
         return;
     }
-    masterdata::Record r;
+    store::Row r;
     r.set("C_FUNC", static_cast<long long>(employee_));
     r.set("ANO", static_cast<long long>(Ano->value()));
     r.set("REPO", static_cast<long long>(Reporte->value()));
@@ -136,8 +136,8 @@ void AnnualIncomeRowWindow::GravarClick() {
         else
             masterdata::UpdateRow(dm_.dbFirma(), "rend",
                                   {{"C_FUNC", static_cast<long long>(employee_)},
-                                   {"ANO", original_->integer("ANO").value_or(0)},
-                                   {"C_REND", original_->integer("C_REND").value_or(0)}},
+                                   {"ANO", original_->optionalInteger("ANO").value_or(0)},
+                                   {"C_REND", original_->optionalInteger("C_REND").value_or(0)}},
                                   r);
     } catch (const std::exception& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, std::string("Manutenção de Rendimentos"));

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "masterdata/Record.h"
+#include "store/Row.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -26,7 +26,7 @@ public:
     enum class Mode { View, Edit, Insert };
     // `row` is the stored row (View, Edit); Insert starts a new one for the employee.
     AnnualIncomeRowWindow(store::DataModule& dm, Mode mode, int employee, const std::string& employeeName,
-                          std::optional<masterdata::Record> row, QWidget* parent = nullptr);
+                          std::optional<store::Row> row, QWidget* parent = nullptr);
 
     QLabel* Funcionario;
     QSpinBox* Ano;
@@ -49,7 +49,7 @@ private:
     store::DataModule& dm_;
     Mode mode_;
     int employee_;
-    std::optional<masterdata::Record> original_;
+    std::optional<store::Row> original_;
 };
 
 } // namespace tavernix::statutory::ui

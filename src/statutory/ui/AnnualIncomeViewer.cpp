@@ -69,7 +69,7 @@ AnnualIncomeViewer::AnnualIncomeViewer(store::DataModule& dm, int employee, QWid
         if (row < int(rows_.size())) open(0);
     });
     for (const auto& r : masterdata::SelectRows(dm_.dbFirma(), "func", {}, "CODI"))
-        employees_.push_back(int(r.integer("CODI").value_or(0)));
+        employees_.push_back(int(r.optionalInteger("CODI").value_or(0)));
     resize(720, 420);
     load();
 }
@@ -85,18 +85,19 @@ void AnnualIncomeViewer::load() {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& r = rows_[i];
         const int row = int(i);
-        Grelha->setItem(row, 0, new QTableWidgetItem(QString::number(r.integer("ANO").value_or(0))));
+        Grelha->setItem(row, 0, new QTableWidgetItem(QString::number(r.optionalInteger("ANO").value_or(0))));
         Grelha->setItem(
-            row, 1, new QTableWidgetItem(QString::fromStdString(IncomeTypeText(int(r.integer("C_REND").value_or(0))))));
-        auto* ret = new QTableWidgetItem(Euros(r.number("VRET").value_or(0)));
+            row, 1,
+            new QTableWidgetItem(QString::fromStdString(IncomeTypeText(int(r.optionalInteger("C_REND").value_or(0))))));
+        auto* ret = new QTableWidgetItem(Euros(r.optionalNumber("VRET").value_or(0)));
         ret->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* suj = new QTableWidgetItem(Euros(r.number("VSUJ").value_or(0)));
+        auto* suj = new QTableWidgetItem(Euros(r.optionalNumber("VSUJ").value_or(0)));
         suj->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         Grelha->setItem(row, 2, ret);
         Grelha->setItem(row, 3, suj);
-        Grelha->setItem(row, 4, new QTableWidgetItem(QString::number(r.integer("ALTE").value_or(0))));
-        retained += r.number("VRET").value_or(0);
-        subject += r.number("VSUJ").value_or(0);
+        Grelha->setItem(row, 4, new QTableWidgetItem(QString::number(r.optionalInteger("ALTE").value_or(0))));
+        retained += r.optionalNumber("VRET").value_or(0);
+        subject += r.optionalNumber("VSUJ").value_or(0);
     }
     const int footer = int(rows_.size());
     auto* label = new QTableWidgetItem(QStringLiteral("Total"));
@@ -156,8 +157,8 @@ void AnnualIncomeViewer::ApagarClick() {
     const auto& r = rows_[std::size_t(row)];
     masterdata::DeleteRows(dm_.dbFirma(), "rend",
                            {{"C_FUNC", static_cast<long long>(employee_)},
-                            {"ANO", r.integer("ANO").value_or(0)},
-                            {"C_REND", r.integer("C_REND").value_or(0)}});
+                            {"ANO", r.optionalInteger("ANO").value_or(0)},
+                            {"C_REND", r.optionalInteger("C_REND").value_or(0)}});
     load();
 }
 

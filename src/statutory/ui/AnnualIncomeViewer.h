@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "masterdata/Record.h"
+#include "store/Row.h"
 
 class QPushButton;
 class QTableWidget;
@@ -47,7 +47,7 @@ private:
     int employee_;
     std::string name_;
     std::vector<int> employees_;
-    std::vector<masterdata::Record> rows_;
+    std::vector<store::Row> rows_;
 };
 
 } // namespace tavernix::statutory::ui

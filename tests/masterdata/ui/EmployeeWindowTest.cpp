@@ -26,7 +26,7 @@ struct EmployeeWindowFixture : ::testing::Test {
     ScriptedDialogService dialogs;
 
     void SetUp() override {
-        Record r = NewEmployeeRecord(dbs, {1, "Ana Sousa", 900, 0});
+        store::Row r = NewEmployeeRecord(dbs, {1, "Ana Sousa", 900, 0});
         r.set("SOCI", 1234.0);
         r.set("SIND", 1.5);
         SaveNewEmployee(dbs, r);
@@ -84,10 +84,10 @@ TEST_F(EmployeeWindowFixture, SalaryAndHoursGiveTheHourlyWage) {
         EXPECT_FALSE(form.isVisible());
     });
     auto e = LoadEmployee(inst.company(), 1);
-    EXPECT_EQ(e->number("VENC"), 1000);
-    EXPECT_EQ(e->number("VMED"), 1000);
-    EXPECT_EQ(e->number("HORS"), 37.5);
-    EXPECT_EQ(e->number("HORA"), 6.15);
+    EXPECT_EQ(e->optionalNumber("VENC"), 1000);
+    EXPECT_EQ(e->optionalNumber("VMED"), 1000);
+    EXPECT_EQ(e->optionalNumber("HORS"), 37.5);
+    EXPECT_EQ(e->optionalNumber("HORA"), 6.15);
     EXPECT_EQ(dialogs.shown.size(), 0u);
 }
 
@@ -120,7 +120,7 @@ TEST_F(EmployeeWindowFixture, EnablingRulesFollowTheCodes) {
         EXPECT_EQ(form.state(), EmployeeWindow::State::Browse);
         EXPECT_FALSE(enabled("CONF"));
     });
-    EXPECT_EQ(LoadEmployee(inst.company(), 1)->integer("C_CONT"), 1);
+    EXPECT_EQ(LoadEmployee(inst.company(), 1)->optionalInteger("C_CONT"), 1);
 }
 
 TEST_F(EmployeeWindowFixture, SavingWithARequiredFieldEmptyKeepsTheEdit) {
@@ -137,7 +137,7 @@ TEST_F(EmployeeWindowFixture, SavingWithARequiredFieldEmptyKeepsTheEdit) {
         EXPECT_EQ(form.binder().lineEdit("HORS")->text(), "");
         EXPECT_EQ(form.binder().lineEdit("NOME")->text(), "Ana Sousa");
     });
-    EXPECT_EQ(LoadEmployee(inst.company(), 1)->number("HORS"), 40);
+    EXPECT_EQ(LoadEmployee(inst.company(), 1)->optionalNumber("HORS"), 40);
 }
 
 TEST_F(EmployeeWindowFixture, CancellingANewEmployeeKeepsTheDialogItems) {

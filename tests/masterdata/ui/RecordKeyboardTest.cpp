@@ -31,7 +31,7 @@ struct RecordKeyboard : ::testing::Test {
     ScriptedDialogService dialogs;
 
     void SetUp() override {
-        Record r = NewEmployeeRecord(dbs, {1, "Ana Sousa", 900, 0});
+        store::Row r = NewEmployeeRecord(dbs, {1, "Ana Sousa", 900, 0});
         SaveNewEmployee(dbs, r);
     }
 

@@ -80,9 +80,9 @@ TEST(ItemWindow, GroupGivesTypeAndExemptionRuleHidesAmount) {
     auto item = FindRow(inst.common(), "abon", {{"CODI", 60LL}});
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text("C_TIPO"), "B");
-    EXPECT_EQ(item->integer("SEGS"), 1);
-    EXPECT_EQ(item->integer("SEGS_P00"), 1);
-    EXPECT_EQ(item->number("perc"), 100);
+    EXPECT_EQ(item->optionalInteger("SEGS"), 1);
+    EXPECT_EQ(item->optionalInteger("SEGS_P00"), 1);
+    EXPECT_EQ(item->optionalNumber("perc"), 100);
 }
 
 TEST(TableDialog, DuplicateCodeKeepsTheDialogOpen) {

@@ -240,9 +240,10 @@ TEST(AnnualAccumulations, RecalculateViewEditDeleteAndClear) {
     QTest::mouseClick(viewer.BtnInserir, Qt::LeftButton);
     auto rows = rowsOf(1);
     ASSERT_EQ(int(rows.size()), before + 1);
-    const auto pension = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.integer("C_REND") == 7; });
+    const auto pension =
+        std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.optionalInteger("C_REND") == 7; });
     ASSERT_NE(pension, rows.end());
-    EXPECT_DOUBLE_EQ(pension->number("VSUJ").value_or(0), 1234.56);
+    EXPECT_DOUBLE_EQ(pension->optionalNumber("VSUJ").value_or(0), 1234.56);
 
     // Deleting asks first; No keeps the row.
     viewer.Grelha->selectRow(0);
@@ -280,7 +281,7 @@ TEST(AnnualDeclaration, TheCollectiveWritesItsFileAndBothPrintTheirMaps) {
     }
     // The demonstration company files the DMR and pays only dependent work, which the annual
     // declaration leaves out: declared here as an employer outside the DMR.
-    masterdata::Record outsideDmr;
+    store::Row outsideDmr;
     outsideDmr.set("EntregaDMR", 0LL);
     masterdata::UpdateRow(s.dm->dbComum(), "firm", {{"CODI", std::string("001")}}, outsideDmr);
     AnnualDeclarationWindow w(*s.id, *s.dm, AnnualDeclarationWindow::Kind::Collective);
