@@ -14,12 +14,12 @@
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "base/MoneyText.h"
+#include "base/Notice.h"
 #include "base/UserError.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/LawParameters.h"
 #include "payroll/tax/Layoff.h"
 #include "payroll/tax/Withholding.h"
-#include "base/Notice.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 

@@ -8,8 +8,8 @@
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "base/MoneyText.h"
-#include "base/UserError.h"
 #include "base/Notice.h"
+#include "base/UserError.h"
 #include "store/DataModule.h"
 #include "utilities/Backups.h"
 

@@ -22,7 +22,6 @@
 #include "base/ui/ScreenFit.h"
 #include "reports/ui/ReportWindows.h"
 #include "shell/StoreShellData.h"
-#include "store/ui/SaveErrorQuestions.h"
 #include "shell/ui/DesktopWiring.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/QtDialogService.h"
@@ -30,6 +29,7 @@
 #include "shell/ui/SplashWindow.h"
 #include "shell/ui/TavernixApplication.h"
 #include "store/DataModule.h"
+#include "store/ui/SaveErrorQuestions.h"
 #include "utilities/Backups.h"
 #include "utilities/Update.h"
 

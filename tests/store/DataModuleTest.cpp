@@ -130,9 +130,8 @@ TEST(DataModule, MissingNewCompanyTemplateIsReportedAndNothingOpens) {
     EXPECT_FALSE(dm.CreateCompanyDatabase("003"));
     const Notices told = dm.TakeNotices();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].text,
-              "Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
-              "Ficheiro não encontrado:  Std_Firma000.abs");
+    EXPECT_EQ(told[0].text, "Não foi possível encontrar o ficheiro de referência\r\npara criar a nova firma.\r\n\r\n"
+                            "Ficheiro não encontrado:  Std_Firma000.abs");
     EXPECT_FALSE(dm.companyOpen());
 }
 

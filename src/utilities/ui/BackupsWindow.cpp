@@ -18,12 +18,12 @@
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
 #include "base/Identity.h"
+#include "base/Notice.h"
 #include "base/Platform.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
 #include "store/DataModule.h"
 #include "utilities/Backups.h"
-#include "base/Notice.h"
 
 namespace tavernix::utilities::ui {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "base/Dialogs.h"
 #include "base/Identity.h"
+#include "base/Notice.h"
 #include "base/UserError.h"
 #include "store/DataModule.h"
-#include "base/Notice.h"
 
 namespace tavernix::utilities::ui {
 

@@ -16,11 +16,11 @@
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "shell/StoreShellData.h"
-#include "store/ui/SaveErrorQuestions.h"
 #include "shell/ui/DesktopWiring.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/RowTableModel.h"
 #include "store/DataModule.h"
+#include "store/ui/SaveErrorQuestions.h"
 #include "support/TestSupport.h"
 
 namespace tavernix::test {
