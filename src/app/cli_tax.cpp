@@ -198,6 +198,7 @@ void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
                                                 RunTaxScript(dm->dbComum(), script);
                                             });
     const char* zone = ZoneName(o.zone);
+    ShowNotices(r.notices);
     switch (r.outcome) {
     case TaxTableOutcome::FormulaTables:
         if (o.year == 2023)

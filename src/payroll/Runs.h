@@ -32,13 +32,6 @@ void ChooseRun(store::DataModule& tdm, const Date& date);
 // nothing is deleted, false is returned and the error message is added to notices, for the
 // caller to show once the transaction is over.
 bool DeleteRuns(store::Database& company, const Date& from, const Date& to, Notices& notices);
-// The same for a window: the message is shown once the transaction is over.
-inline bool DeleteRuns(store::Database& company, const Date& from, const Date& to) {
-    Notices notices;
-    const bool ok = DeleteRuns(company, from, to, notices);
-    ShowNotices(notices);
-    return ok;
-}
 
 inline constexpr const char* kDeleteRunsErrorText =
     "Ocorreu um erro durante a operação.\r\n\r\nA operação foi abortada !";

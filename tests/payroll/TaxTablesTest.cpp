@@ -209,18 +209,20 @@ TEST(TaxTableChoice, MissingOrFailingScriptChangesNothing) {
     ScriptedDialogService dialogs;
     auto r = f.choose(2019, 0);
     EXPECT_EQ(r.outcome, TaxTableOutcome::ScriptMissing);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "A tabela do ano 2019 não se encontra disponível");
-    EXPECT_EQ(dialogs.shown[0].title.value_or(""), " Ficheiro não encontrado");
-    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Warning);
+    EXPECT_TRUE(dialogs.shown.empty()) << "the caller shows the notices";
+    ASSERT_EQ(r.notices.size(), 1u);
+    EXPECT_EQ(r.notices[0].text, "A tabela do ano 2019 não se encontra disponível");
+    EXPECT_EQ(r.notices[0].title, " Ficheiro não encontrado");
+    EXPECT_EQ(r.notices[0].kind, DialogKind::Warning);
 
     WriteFile(f.system / "SQL IRS" / "IRS_2018.sql", "broken");
     f.runner = [](const std::filesystem::path&) { throw UserError("sintaxe"); };
     r = f.choose(2018, 0);
     EXPECT_EQ(r.outcome, TaxTableOutcome::ScriptFailed);
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Error);
-    EXPECT_NE(dialogs.shown[1].text.find("sintaxe"), std::string::npos);
+    ASSERT_EQ(r.notices.size(), 1u);
+    EXPECT_EQ(r.notices[0].kind, DialogKind::Error);
+    EXPECT_EQ(r.notices[0].title, " Erro na tabela de IRS");
+    EXPECT_NE(r.notices[0].text.find("sintaxe"), std::string::npos);
 
     for (auto* k : {keys::TabelaIrsAno, keys::TabelaIrsZona, keys::Irs2023T2})
         EXPECT_EQ(f.stored(k), k == keys::TabelaIrsAno ? 2023 : (k == keys::Irs2023T2 ? 1 : 0)) << k;

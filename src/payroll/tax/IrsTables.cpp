@@ -244,17 +244,17 @@ TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, Mai
     result.script = TaxTableScript(systemFolder, choice.year, choice.zone);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(result.script, ec)) {
-        ShowDialog("A tabela do ano " + year + " não se encontra disponível", DialogKind::Warning, Ok,
-                   std::string(" Ficheiro não encontrado"));
+        result.notices.push_back({"A tabela do ano " + year + " não se encontra disponível", " Ficheiro não encontrado",
+                                  DialogKind::Warning});
         result.outcome = TaxTableOutcome::ScriptMissing;
         return result;
     }
     try {
         runScript(result.script);
     } catch (const std::exception& e) {
-        ShowDialog("Não foi possível carregar a tabela de IRS do ano " + year + ".\r\n\r\n" + e.what() +
-                       "\r\n\r\nA tabela em uso não foi alterada.",
-                   DialogKind::Error, Ok, std::string(" Erro na tabela de IRS"));
+        result.notices.push_back({"Não foi possível carregar a tabela de IRS do ano " + year + ".\r\n\r\n" + e.what() +
+                                      "\r\n\r\nA tabela em uso não foi alterada.",
+                                  " Erro na tabela de IRS", DialogKind::Error});
         result.outcome = TaxTableOutcome::ScriptFailed;
         return result;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Date.h"
+#include "base/Notice.h"
 
 namespace tavernix {
 class Settings;
@@ -132,6 +133,7 @@ enum class TaxTableOutcome {
 struct TaxTableResult {
     TaxTableOutcome outcome = TaxTableOutcome::Declined;
     std::filesystem::path script; // the script looked for or run
+    Notices notices;              // why a script was not loaded, for the caller to show
     bool closeWindow() const {
         return outcome == TaxTableOutcome::FormulaTables || outcome == TaxTableOutcome::ScriptLoaded;
     }

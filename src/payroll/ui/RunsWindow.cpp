@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/Dialogs.h"
+#include "base/Notice.h"
 #include "base/UserError.h"
 #include "base/ui/WindowRegistry.h"
 #include "payroll/Runs.h"
@@ -90,7 +91,9 @@ void RunsWindow::deleteClicked() {
     const int answer = onConfirmation ? onConfirmation(confirm) : confirm.exec();
     if (answer != QDialog::Accepted || !confirm.confirmBox->isChecked()) return;
     const Date from = confirm.from(), to = confirm.to();
-    DeleteRuns(dm_.dbFirma(), from, to); // tells the user itself when it fails
+    Notices notices;
+    DeleteRuns(dm_.dbFirma(), from, to, notices);
+    ShowNotices(notices); // once the transaction is over
     runs_ = ListRuns(dm_.dbFirma());
     reload(SelectionAfterDeletion(runs_, to));
     if (registry_) registry_->refreshAfterChange();

@@ -4,6 +4,7 @@
 
 #include "base/Identity.h"
 #include "base/MainSettings.h"
+#include "base/Notice.h"
 #include "masterdata/ui/MasterdataWindows.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/ui/PayrollWindows.h"
@@ -33,6 +34,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         const auto result = payroll::SelectTaxTable(
             {year, zone, semester}, id.settings(), main, id.SystemFolder,
             [&dm](const std::filesystem::path& script) { payroll::RunTaxScript(dm.dbComum(), script); });
+        ShowNotices(result.notices);
         return result.closeWindow();
     });
     form.commonDatabase = [&dm]() -> store::Database* { return dm.commonOpen() ? &dm.dbComum() : nullptr; };
