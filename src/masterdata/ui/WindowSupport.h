@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the master-data windows share: showing a core error, centring over the
-// owner, the "( novo registo )" label, the navigator bar.
+// owner, the "( novo registo )" label, the action buttons.
 
 #include <QDialog>
 #include <QString>
@@ -10,7 +10,6 @@
 
 class QBoxLayout;
 class QPushButton;
-class QToolButton;
 class QLabel;
 class QWidget;
 
@@ -23,6 +22,9 @@ bool RunGuarded(const std::function<void()>& action);
 void CenterOver(QWidget* window, QWidget* owner);
 
 QLabel* NewRecordLabel(QWidget* parent);
+
+// The bold title above a window's fields, `scale` times the usual size.
+QLabel* HeadingLabel(const QString& text, QWidget* parent, double scale = 1.0);
 
 // A caption as messages quote it: "&Vencimento Mensal :" -> "Vencimento Mensal".
 QString CleanCaption(const QString& caption);
@@ -37,20 +39,5 @@ void PrepareRecordWindow(QDialog* window, QWidget* owner);
 std::pair<QPushButton*, QPushButton*> AddActionButtons(QWidget* owner, QBoxLayout* row, const QString& caption,
                                                        const QString& objectName,
                                                        const QString& cancelCaption = QStringLiteral("&Cancelar"));
-
-// First, previous, next, last and refresh buttons with the window's hints.
-class Navigator : public QWidget {
-    Q_OBJECT
-public:
-    enum Button { First, Prior, Next, Last, Refresh };
-    Navigator(const QStringList& hints, QWidget* parent = nullptr);
-    QToolButton* button(Button b) const;
-
-signals:
-    void moved(int button);
-
-private:
-    QToolButton* buttons_[5] = {};
-};
 
 } // namespace tavernix::masterdata::ui
