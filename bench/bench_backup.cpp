@@ -64,12 +64,11 @@ int main(int argc, char** argv) {
             bench::FillCompany(company, employees);
             for (int c = 1; c <= companies; ++c)
                 bench::AddCompanyRow(common, code(c), "Empresa " + code(c));
-            MainSettings settings;
-            settings.Irs2023T2 = 1;
+            MainSettings settings; // tables by the processing date, as a new installation
             const payroll::Withholding withholding = payroll::Withholding::Load(common, settings);
             const auto hooks = payroll::MakeWithholdingHooks(withholding);
             for (int m = 1; m <= 12; ++m) {
-                const Date d(2025, m, Date::daysInMonth(2025, m));
+                const Date d(2026, m, Date::daysInMonth(2026, m));
                 payroll::RunNormalProcessing(payroll::Databases{common, company, "001"},
                                              payroll::NormalRequest{d, 1, 9999, 30, 22}, hooks);
             }
