@@ -164,20 +164,13 @@ void CompanyWindow::build() {
                         QStringLiteral("Contribuinte da Segurança Social :"));
     lay->addWidget(warning);
 
-    auto* bottom = new QHBoxLayout;
-    navigator_ = new tavernix::ui::RecordNavigator({QStringLiteral("Primeira firma"), QStringLiteral("Firma anterior"),
-                                                    QStringLiteral("Firma seguinte"), QStringLiteral("Ultima firma"),
-                                                    QStringLiteral("Actualizar")},
-                                                   this);
-    bottom->addWidget(navigator_);
-    bottom->addStretch();
-    cancel_ = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cancel_->setObjectName(QStringLiteral("BtnCancelar"));
-    exit_ = new QPushButton(QStringLiteral("&Sair"), this);
-    exit_->setObjectName(QStringLiteral("BtnSair"));
-    bottom->addWidget(cancel_);
-    bottom->addWidget(exit_);
-    lay->addLayout(bottom);
+    const RecordBar bar =
+        AddRecordBar(this, lay,
+                     {QStringLiteral("Primeira firma"), QStringLiteral("Firma anterior"),
+                      QStringLiteral("Firma seguinte"), QStringLiteral("Ultima firma"), QStringLiteral("Actualizar")});
+    navigator_ = bar.navigator;
+    cancel_ = bar.cancel;
+    exit_ = bar.exit;
 
     connect(navigator_, &tavernix::ui::RecordNavigator::moved, this, &CompanyWindow::navigate);
     connect(exit_, &QPushButton::clicked, this, &CompanyWindow::exitClick);

@@ -197,20 +197,13 @@ void EmployeeWindow::build() {
     identifiers_->watch(b->lineEdit("IBAN"), IdentifierKind::Iban, QStringLiteral("IBAN :"));
     outer->addWidget(warning);
 
-    auto* bottom = new QHBoxLayout;
-    navigator_ = new tavernix::ui::RecordNavigator(
-        {QStringLiteral("Primeiro funcionário"), QStringLiteral("Funcionário anterior"),
-         QStringLiteral("Funcionário seguinte"), QStringLiteral("Ultimo funcionário"), QStringLiteral("Actualizar")},
-        this);
-    bottom->addWidget(navigator_);
-    bottom->addStretch();
-    cancel_ = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cancel_->setObjectName(QStringLiteral("BtnCancelar"));
-    exit_ = new QPushButton(QStringLiteral("&Sair"), this);
-    exit_->setObjectName(QStringLiteral("BtnSair"));
-    bottom->addWidget(cancel_);
-    bottom->addWidget(exit_);
-    outer->addLayout(bottom);
+    const RecordBar bar = AddRecordBar(this, outer,
+                                       {QStringLiteral("Primeiro funcionário"), QStringLiteral("Funcionário anterior"),
+                                        QStringLiteral("Funcionário seguinte"), QStringLiteral("Ultimo funcionário"),
+                                        QStringLiteral("Actualizar")});
+    navigator_ = bar.navigator;
+    cancel_ = bar.cancel;
+    exit_ = bar.exit;
 
     connect(navigator_, &tavernix::ui::RecordNavigator::moved, this, &EmployeeWindow::navigate);
     connect(exit_, &QPushButton::clicked, this, &EmployeeWindow::exitClick);

@@ -1,6 +1,7 @@
 #include "masterdata/ui/WindowSupport.h"
 
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 #include "base/Dialogs.h"
 #include "base/UserError.h"
 #include "base/ui/EnterMovesFocus.h"
+#include "base/ui/RecordNavigator.h"
 #include "base/ui/ScreenFit.h"
 
 namespace tavernix::masterdata::ui {
@@ -39,6 +41,20 @@ std::pair<QPushButton*, QPushButton*> AddActionButtons(QWidget* owner, QBoxLayou
     row->addWidget(action);
     row->addWidget(cancel);
     return {action, cancel};
+}
+
+RecordBar AddRecordBar(QWidget* owner, QBoxLayout* layout, const QStringList& hints) {
+    auto* bottom = new QHBoxLayout;
+    RecordBar bar{new tavernix::ui::RecordNavigator(hints, owner), new QPushButton(QStringLiteral("&Cancelar"), owner),
+                  new QPushButton(QStringLiteral("&Sair"), owner)};
+    bar.cancel->setObjectName(QStringLiteral("BtnCancelar"));
+    bar.exit->setObjectName(QStringLiteral("BtnSair"));
+    bottom->addWidget(bar.navigator);
+    bottom->addStretch();
+    bottom->addWidget(bar.cancel);
+    bottom->addWidget(bar.exit);
+    layout->addLayout(bottom);
+    return bar;
 }
 
 QString CleanCaption(const QString& caption) {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <utility>
@@ -12,6 +13,10 @@ class QBoxLayout;
 class QPushButton;
 class QLabel;
 class QWidget;
+
+namespace tavernix::ui {
+class RecordNavigator;
+}
 
 namespace tavernix::masterdata::ui {
 
@@ -33,6 +38,15 @@ QString CleanCaption(const QString& caption);
 // button takes Enter for itself, and it opens centred over its owner, no larger than the
 // screen and wholly on it.
 void PrepareRecordWindow(QDialog* window, QWidget* owner);
+
+// The bottom row of a record window: the record navigator with `hints` at the left, then
+// "&Cancelar" ("BtnCancelar") and "&Sair" ("BtnSair") at the right.
+struct RecordBar {
+    tavernix::ui::RecordNavigator* navigator;
+    QPushButton* cancel;
+    QPushButton* exit;
+};
+RecordBar AddRecordBar(QWidget* owner, QBoxLayout* layout, const QStringList& hints);
 
 // The action button (named, e.g. "BtnGravar") and the "BtnCancelar" button, added to a row
 // in that order.
