@@ -89,19 +89,27 @@ struct IrsBases {
     void add(int group, const std::string& type, double total, double subject);
 };
 
-// The summary line of earlier runs of the month (memory line of type "X").
+// The summary of earlier runs of the month (memory lines of type "X").
 struct MonthSummary {
     double base = 0.0;     // MVALO: earlier IRS base without the subsidies
     double withheld = 0.0; // MTOTA: earlier IRS withheld without the IRS of the subsidies
+    // Kept apart by the dated rules, so that the month is taxed as a whole by them too:
+    double overtime = 0.0;     // earlier overtime (not in base)
+    double twelfths = 0.0;     // earlier subsidies paid in twelfths (not in base)
+    double subsidiesTax = 0.0; // the autonomous tax of the subsidies paid earlier (not in withheld)
 };
 
-// One stored run line as the month summary reads it (table proc).
+// One stored run line as the month summary reads it (table proc), with the flags of its item.
 struct StoredIrsLine {
     Date DATA;
     int C_GRUP = 0;
     std::string C_TIPO;
     double VALO = 0.0;
     double TOTA = 0.0;
+    double VSUJ = 0.0;
+    bool taxed = true;     // the item has the IRS flag
+    bool overtime = false; // HEXT
+    bool twelfths = false; // DUOD
 };
 
 // The IRS line appended to the run: item 99, income code 1, group 31, type "C".
@@ -185,6 +193,10 @@ public:
 
 private:
     IrsStepResult datedStep(const IrsEmployee& employee, const IrsBases& bases, const MonthSummary& summary) const;
+    // The tax withheld autonomously on a subsidy of which `paid` is paid on `date`: the table
+    // of that date on the whole subsidy, the part paid taking its share. Unrounded.
+    double subsidyTax(const IrsEmployee& employee, double paid, int zone, const Date& date,
+                      const std::string& label) const;
     double formulaRate(const std::string& married, int holders, const std::string& disabled, int dependants,
                        double income, const std::string& label) const;
     double percentageRate(const std::string& married, int holders, const std::string& disabled, int dependants,
