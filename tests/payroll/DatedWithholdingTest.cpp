@@ -208,11 +208,11 @@ TEST(DatedWithholding, StepKeepsSubsidiesOvertimeAndIrsJovemApart) {
     IrsBases withSubsidy = pay;
     withSubsidy.subsidies = withSubsidy.christmas = 2050;
     EXPECT_EQ(step(e, pay).runIrs, 316.0);
-    EXPECT_EQ(step(e, withSubsidy).runIrs, 633.0); // 316.89 + 316.89
+    EXPECT_EQ(step(e, withSubsidy).runIrs, 632.0); // 316 + 316: each withholding rounded on its own
     // Half of the subsidy takes half of the whole subsidy's tax.
     IrsBases half = pay;
     half.subsidies = half.holiday = 1025;
-    EXPECT_EQ(step(e, half).runIrs, 475.0); // 316.89 + 158.445
+    EXPECT_EQ(step(e, half).runIrs, 474.0); // 316 + 158 (158.445)
 
     // Overtime: half of the month's effective rate from 2025; before, pay kept out of the rate.
     IrsBases overtime = pay;
@@ -220,7 +220,8 @@ TEST(DatedWithholding, StepKeepsSubsidiesOvertimeAndIrsJovemApart) {
     overtime.date = Date(2025, 1, 31);
     const IrsStepResult o2025 = step(e, overtime);
     const double rate2025 = w.TableAmountFor(e, 2050, kZoneMainland, Date(2025, 1, 31)).amount / 2050;
-    EXPECT_EQ(o2025.runIrs, std::trunc(RoundToDecimals(2, 2050 * rate2025 + 200 * rate2025 / 2)));
+    EXPECT_EQ(o2025.runIrs,
+              std::trunc(RoundToDecimals(2, 2050 * rate2025)) + std::trunc(RoundToDecimals(2, 200 * rate2025 / 2)));
     overtime.date = Date(2024, 12, 31);
     const double rate2024 = w.TableAmountFor(e, 2050, kZoneMainland, Date(2024, 12, 31)).amount / 2050;
     EXPECT_EQ(step(e, overtime).runIrs, std::trunc(RoundToDecimals(2, 2250 * rate2024)));
@@ -281,16 +282,18 @@ TEST(DatedWithholding, SeveralPayDatesInAMonthTaxTheMonthAsAWhole) {
     };
     const Date d15(2026, 12, 15), d31(2026, 12, 31);
     const std::vector<Case> cases = {
-        // 471.34 on the subsidy; then 316.89 + 471.34 = 788.23 for the month.
-        {"subsidy above the salary first", {{d15, 0, 2500, 0, 0, 471}, {d31, 2050, 0, 0, 0, 317}}},
-        {"salary first", {{d15, 2050, 0, 0, 0, 316}, {d31, 0, 2500, 0, 0, 472}}},
+        // 471.34 on the subsidy (not 2 500 x the salary's 15.46 %), 316.89 on the salary.
+        {"subsidy above the salary first", {{d15, 0, 2500, 0, 0, 471}, {d31, 2050, 0, 0, 0, 316}}},
+        {"salary first", {{d15, 2050, 0, 0, 0, 316}, {d31, 0, 2500, 0, 0, 471}}},
         // Each half takes half of the whole subsidy's 316.89.
-        {"subsidy in two halves", {{d15, 0, 1025, 0, 0, 158}, {d31, 2050, 1025, 0, 0, 475}}},
-        // Nothing to take the rate from on the 15th; on the 31st half of the month's rate.
-        {"overtime paid earlier", {{d15, 0, 0, 200, 0, 0}, {d31, 2050, 0, 0, 0, 332}}},
+        {"subsidy in two halves", {{d15, 0, 1025, 0, 0, 158}, {d31, 2050, 1025, 0, 0, 474}}},
+        // Nothing to take the rate from on the 15th; on the 31st half of the month's rate
+        // (15.46) on top of the salary's 316.
+        {"overtime paid earlier", {{d15, 0, 0, 200, 0, 0}, {d31, 2050, 0, 0, 0, 331}}},
+        // A twelfth at the month's rate, with the salary: 316.89 + 26.41.
         {"twelfth paid earlier", {{d15, 0, 0, 0, 170.83, 0}, {d31, 2050, 0, 0, 0, 343}}},
-        // November 2026: half of what the tables give, on the month as a whole.
-        {"november halved", {{Date(2026, 11, 15), 0, 2500, 0, 0, 235}, {Date(2026, 11, 30), 2050, 0, 0, 0, 159}}},
+        // November 2026: half of what the tables give, each withholding on its own.
+        {"november halved", {{Date(2026, 11, 15), 0, 2500, 0, 0, 235}, {Date(2026, 11, 30), 2050, 0, 0, 0, 158}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

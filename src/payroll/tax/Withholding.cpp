@@ -413,30 +413,8 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
                                              "da tabela ({}): só pode pedir uma taxa superior.",
                                              e.CODI, e.NOME, FormatPercent(e.IRS), FormatPercent(tableRate * 100.0)));
     }
-    double tax = base * rate;
-    if (overtime != 0.0) {
-        const double t = overtime * rate * *overtimePercent / 100.0;
-        if (trace_)
-            trace("Trabalho suplementar: " + euros(overtime) + " a " + FormatPercent(*overtimePercent) +
-                  " da taxa do mês = " + euros(t) + "\n");
-        tax += t;
-    }
-    if (twelfths != 0.0) {
-        if (trace_) trace("Duodécimos dos subsídios à taxa do mês: " + euros(twelfths * rate) + "\n");
-        tax += twelfths * rate;
-    }
-    const double otherSubsidies = b.subsidies - b.holiday - b.christmas;
-    for (const auto& [paid, label] :
-         {std::pair{b.holiday, "Subsídio de férias"}, std::pair{b.christmas, "Subsídio de Natal"},
-          std::pair{otherSubsidies, "Subsídios"}})
-        if (paid != 0.0) tax += subsidyTax(e, paid, zone, date, label);
-    if (summary.subsidiesTax != 0.0) {
-        // Already withheld with the earlier runs; it stays in the month's total so that the
-        // month is rounded once and the earlier withholding is netted whole.
-        if (trace_) trace("Subsídios pagos antes neste mês, retenção autónoma: " + euros(summary.subsidiesTax) + "\n");
-        tax += summary.subsidiesTax;
-    }
     // IRS Jovem: the rate of the whole income on the part not exempt.
+    double due = 1.0; // the share of each withholding left after IRS Jovem
     const double runIncome = b.base + b.overtime + b.twelfths + b.subsidies;
     if (e.IRSJ > 0 && date.year() >= e.IRSJ && runIncome > 0.0) {
         const auto capIas = params_.value(param::IrsJovemCap, zone, date);
@@ -448,20 +426,32 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
             double exempt = RoundToDecimals(2, runIncome * share);
             if (exempt > left) exempt = left > 0.0 ? RoundToDecimals(2, left) : 0.0;
             r.jovemExempt = exempt;
-            tax = tax * (runIncome - exempt) / runIncome;
+            due = (runIncome - exempt) / runIncome;
             if (trace_)
                 trace("IRS Jovem, " + std::to_string(year) + ".º ano: isento " + euros(exempt) + " (limite anual " +
                       euros(*capIas * *ias) + ")\n");
         }
     }
-    const double percent = params_.valueOr(param::IrsWithheldPercent, zone, date, 100.0);
-    if (percent != 100.0 && !(month.secondToLastTop > 0.0 && lookup > month.secondToLastTop)) {
-        tax = RoundToDecimals(2, RoundToDecimals(2, tax) * percent / 100.0 + 1e-7);
-        if (trace_) trace("Retenção de " + FormatPercent(percent) + " do valor das tabelas nesta data\n");
+    // Each withholding the law keeps apart (the month's pay with its twelfths, the overtime,
+    // each subsidy) is reduced and rounded on its own, as a clerk withholds it.
+    const bool reduceMonth = !(month.secondToLastTop > 0.0 && lookup > month.secondToLastTop);
+    double cents = 0.0; // what is withheld before the rounding to the euro, for the rate shown
+    double regular = settle(base * rate + twelfths * rate, due, reduceMonth, zone, date, "remuneração do mês", &cents);
+    if (twelfths != 0.0 && trace_) trace("Duodécimos dos subsídios à taxa do mês: " + euros(twelfths * rate) + "\n");
+    if (overtime != 0.0) {
+        const double t = overtime * rate * *overtimePercent / 100.0;
+        if (trace_)
+            trace("Trabalho suplementar: " + euros(overtime) + " a " + FormatPercent(*overtimePercent) +
+                  " da taxa do mês = " + euros(t) + "\n");
+        regular += settle(t, due, reduceMonth, zone, date, "trabalho suplementar", &cents);
     }
-    const double cents = RoundToDecimals(2, tax);
-    r.monthIrs = RoundWithholding(cents);
-    if (trace_) trace("Arredondamento: " + euros(cents) + " -> " + euros(r.monthIrs) + "\n");
+    double subsidies = 0.0;
+    const double otherSubsidies = b.subsidies - b.holiday - b.christmas;
+    for (const auto& [paid, label] :
+         {std::pair{b.holiday, "Subsídio de férias"}, std::pair{b.christmas, "Subsídio de Natal"},
+          std::pair{otherSubsidies, "Subsídios"}})
+        if (paid != 0.0) subsidies += subsidyWithheld(e, paid, zone, date, label, due, &cents);
+    r.monthIrs = regular + subsidies + summary.subsidiesTax;
     // For information: what is withheld over what is paid, after every rule of the date.
     const double paid = base + overtime + twelfths + b.subsidies;
     r.salaryRate = e.IRS != 0.0 ? e.IRS : paid > 0.0 ? RoundToDecimals(2, cents / paid * 100.0) : 0.0;
@@ -476,7 +466,9 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
         r.dialogShown = true;
     }
     r.runBase = b.base + (overtimePercent ? 0.0 : b.overtime);
-    r.runIrs = RoundWithholding(r.monthIrs - (summary.withheld + summary.subsidiesTax));
+    // The month's pay nets what the earlier runs withheld on it; a subsidy is withheld once,
+    // in the run that pays it.
+    r.runIrs = RoundWithholding(regular - summary.withheld) + subsidies;
     r.line.QUAN = r.salaryRate;
     r.line.VALO = r.runBase + b.subsidies + b.twelfths + (overtimePercent ? b.overtime : 0.0);
     r.line.TOTA = r.runIrs;
@@ -489,8 +481,23 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
 
 // ---------------------------------------------------------------- the month's earlier runs
 
-double Withholding::subsidyTax(const IrsEmployee& e, double paid, int zone, const Date& date,
-                               const std::string& label) const {
+double Withholding::settle(double amount, double due, bool reduce, int zone, const Date& date, const std::string& label,
+                           double* beforeRounding) const {
+    double a = RoundToDecimals(2, amount * due);
+    const double percent = params_.valueOr(param::IrsWithheldPercent, zone, date, 100.0);
+    if (percent != 100.0 && reduce) {
+        // A half cent goes up, whatever the binary form of the half.
+        a = RoundToDecimals(2, a * percent / 100.0 + 1e-7);
+        if (trace_) trace("Retenção de " + FormatPercent(percent) + " do valor das tabelas nesta data\n");
+    }
+    if (beforeRounding) *beforeRounding += a;
+    const double w = RoundWithholding(a);
+    if (trace_) trace("Arredondamento (" + label + "): " + euros(a) + " -> " + euros(w) + "\n");
+    return w;
+}
+
+double Withholding::subsidyWithheld(const IrsEmployee& e, double paid, int zone, const Date& date,
+                                    const std::string& label, double due, double* beforeRounding) const {
     // The table is applied to the whole subsidy; a part paid now takes its share.
     const double whole = paid > e.VENC ? paid : e.VENC;
     if (trace_) trace(label + ": " + euros(paid) + " de " + euros(whole) + "\n");
@@ -501,7 +508,7 @@ double Withholding::subsidyTax(const IrsEmployee& e, double paid, int zone, cons
                         "IRS");
     const double t = whole > 0.0 ? s.amount * paid / whole : 0.0;
     if (trace_) trace(label + ", retenção autónoma: " + euros(t) + "\n");
-    return t;
+    return settle(t, due, !(s.secondToLastTop > 0.0 && whole > s.secondToLastTop), zone, date, label, beforeRounding);
 }
 
 MonthSummary Withholding::SummarizeMonth(const std::vector<StoredIrsLine>& lines, const IrsEmployee& e,
@@ -543,9 +550,10 @@ MonthSummary Withholding::SummarizeMonth(const std::vector<StoredIrsLine>& lines
         for (const auto& [key, amount] : subsidies) {
             paid += amount;
             if (amount != 0.0)
-                s.subsidiesTax += subsidyTax(e, amount, zone, key.first,
-                                             (key.second == 4 ? "Subsídio de férias de " : "Subsídio de Natal de ") +
-                                                 key.first.toDisplay());
+                s.subsidiesTax += subsidyWithheld(
+                    e, amount, zone, key.first,
+                    (key.second == 4 ? "Subsídio de férias de " : "Subsídio de Natal de ") + key.first.toDisplay(),
+                    1.0);
         }
         // The IRS lines carry every kind of pay of their run; the base keeps the month's pay.
         s.base = earlierBase - paid - s.twelfths - s.overtime;

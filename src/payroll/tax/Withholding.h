@@ -96,7 +96,7 @@ struct MonthSummary {
     // Kept apart by the dated rules, so that the month is taxed as a whole by them too:
     double overtime = 0.0;     // earlier overtime (not in base)
     double twelfths = 0.0;     // earlier subsidies paid in twelfths (not in base)
-    double subsidiesTax = 0.0; // the autonomous tax of the subsidies paid earlier (not in withheld)
+    double subsidiesTax = 0.0; // what the earlier runs withheld on their subsidies (not in withheld)
 };
 
 // One stored run line as the month summary reads it (table proc), with the flags of its item.
@@ -193,10 +193,15 @@ public:
 
 private:
     IrsStepResult datedStep(const IrsEmployee& employee, const IrsBases& bases, const MonthSummary& summary) const;
-    // The tax withheld autonomously on a subsidy of which `paid` is paid on `date`: the table
-    // of that date on the whole subsidy, the part paid taking its share. Unrounded.
-    double subsidyTax(const IrsEmployee& employee, double paid, int zone, const Date& date,
-                      const std::string& label) const;
+    // One withholding of its own: the share `due` of it (IRS Jovem), reduced as the date's
+    // yearly parameters say when `reduce`, and rounded as the settings say.
+    // `beforeRounding`, when given, receives the amount to the cent as well.
+    double settle(double amount, double due, bool reduce, int zone, const Date& date, const std::string& label,
+                  double* beforeRounding = nullptr) const;
+    // What is withheld on a subsidy of which `paid` is paid on `date`: the table of that date
+    // on the whole subsidy, the part paid taking its share, settled on its own.
+    double subsidyWithheld(const IrsEmployee& employee, double paid, int zone, const Date& date,
+                           const std::string& label, double due, double* beforeRounding = nullptr) const;
     double formulaRate(const std::string& married, int holders, const std::string& disabled, int dependants,
                        double income, const std::string& label) const;
     double percentageRate(const std::string& married, int holders, const std::string& disabled, int dependants,

@@ -59,6 +59,7 @@ shell::ListData TaxTableListData(const payroll::DatedPeriod& period, int code) {
         d.columns.push_back(c);
     };
     column("Tabela", false);
+    column("Cód.", true);
     column("Situação", false);
     column("Até", true);
     column("Taxa Marginal", true);
@@ -71,7 +72,8 @@ shell::ListData TaxTableListData(const payroll::DatedPeriod& period, int code) {
         if (code != 0 && b.CODI != code) continue;
         shell::ListRow r;
         r.key = std::to_string(b.CODI) + "|" + FormatPlain(b.ATE);
-        r.cells = {tableText(b.CODI, year),
+        r.cells = {payroll::OfficialTableName(b.CODI, year),
+                   std::to_string(b.CODI),
                    payroll::FormulaSituationDescription(b.CODI),
                    b.ATE >= kOpenTop ? std::string("sem limite") : euros(b.ATE),
                    FormatPercent(b.Taxa_marginal),
@@ -102,10 +104,12 @@ TaxTablePage::TaxTablePage(QWidget* parent, QTableView* grid, RowTableModel* mod
         zone_->addItem(q(payroll::ZoneName(z)), z);
     period_ = new QComboBox(this);
     period_->setObjectName("ComboPeriodo");
-    period_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    period_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    period_->setMinimumContentsLength(32);
     table_ = new QComboBox(this);
     table_->setObjectName("ComboTabela");
-    table_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    table_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    table_->setMinimumContentsLength(24);
     labelled("&Zona:", zone_);
     labelled("&Período:", period_);
     labelled("&Tabela:", table_);
@@ -198,6 +202,9 @@ void TaxTablePage::fillRows() {
     }
     model_->setData(TaxTableListData(*p, code));
     grid_->resizeColumnsToContents();
+    // The situation's long text would push the amounts out of sight; the caption and the
+    // table box name it in full.
+    if (grid_->columnWidth(2) > 190) grid_->setColumnWidth(2, 190);
     grid_->horizontalHeader()->setStretchLastSection(true);
     if (model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 0));
     caption_->setText(caption());

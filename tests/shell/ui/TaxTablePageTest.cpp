@@ -12,19 +12,19 @@
 
 #include "DesktopFixture.h"
 #include "payroll/Processing.h"
-#include "store/Database.h"
 #include "shell/ui/TaxTablePage.h"
+#include "store/Database.h"
 
 using namespace tavernix;
 using namespace tavernix::test;
 
 namespace {
 
-// The cells of the row of a table and bracket, empty when the grid lacks it.
-std::vector<std::string> Row(ui::RowTableModel& model, const std::string& table, const std::string& upTo) {
+// The cells of the row of a situation code and bracket, empty when the grid lacks it.
+std::vector<std::string> Row(ui::RowTableModel& model, const std::string& code, const std::string& upTo) {
     for (int r = 0; r < model.rowCount(); ++r) {
         const auto& cells = model.row(r)->cells;
-        if (cells.at(0) == table && cells.at(2) == upTo) return cells;
+        if (cells.at(1) == code && cells.at(3) == upTo) return cells;
     }
     return {};
 }
@@ -53,19 +53,19 @@ TEST(DesktopTaxTable, ShowsTheTableInForceOnTheWorkingDateAndTheOthersOnRequest)
               "Continente, 01-01-2026 em diante (Despacho n.º 233-A/2026): todas as tabelas");
     EXPECT_EQ(page->periodBox()->currentText(), "01-01-2026 em diante (em vigor)");
     // 2026 mainland, Tabela I: up to 2 119 € at 31.1 % less 320.66 €, 21.43 € a dependant.
-    EXPECT_EQ(Row(model, "Tabela I (código 1)", "2.119,00 €"),
-              (std::vector<std::string>{"Tabela I (código 1)", "Não casado ou casado 2 titulares, sem dependentes",
-                                        "2.119,00 €", "31,10 %", "320,66 €", "", "", "21,43 €"}));
+    EXPECT_EQ(Row(model, "1", "2.119,00 €"),
+              (std::vector<std::string>{"I", "1", "Não casado ou casado 2 titulares, sem dependentes", "2.119,00 €",
+                                        "31,10 %", "320,66 €", "", "", "21,43 €"}));
     // A low bracket with the formula deduction.
-    EXPECT_EQ(Row(model, "Tabela I (código 1)", "1.042,00 €").at(5), "2,6 x");
-    EXPECT_EQ(Row(model, "Tabela I (código 1)", "1.042,00 €").at(6), "1.273,85 €");
+    EXPECT_EQ(Row(model, "1", "1.042,00 €").at(6), "2,6 x");
+    EXPECT_EQ(Row(model, "1", "1.042,00 €").at(7), "1.273,85 €");
     EXPECT_EQ(d.form->footer(9)->text().toStdString(), std::to_string(model.rowCount()) + " escalões");
 
     // One table only.
     ASSERT_TRUE(Choose(page->tableBox(), "Tabela II (código 2)"));
     ASSERT_GT(model.rowCount(), 0);
     for (int r = 0; r < model.rowCount(); ++r)
-        EXPECT_EQ(model.row(r)->cells.at(0), "Tabela II (código 2)");
+        EXPECT_EQ(model.row(r)->cells.at(0) + "/" + model.row(r)->cells.at(1), "II/2");
     EXPECT_EQ(page->captionLabel()->text(),
               "Continente, 01-01-2026 em diante (Despacho n.º 233-A/2026): Tabela II (código 2)");
 
@@ -74,7 +74,7 @@ TEST(DesktopTaxTable, ShowsTheTableInForceOnTheWorkingDateAndTheOthersOnRequest)
     EXPECT_EQ(d.form->pageTitle(), "Tabela de IRS dos Açores em vigor a 17-12-2026");
     EXPECT_EQ(page->periodBox()->currentText(), "01-01-2026 em diante (em vigor)");
     EXPECT_EQ(page->tableBox()->currentData().toInt(), 2);
-    EXPECT_EQ(Row(model, "Tabela II (código 2)", "2.119,00 €").at(3), "21,77 %"); // 31.1 % on the mainland
+    EXPECT_EQ(Row(model, "2", "2.119,00 €").at(4), "21,77 %"); // 31.1 % on the mainland
 
     // An earlier period that lacks some tables: they are not offered, and the caption says
     // which period is in force.
@@ -85,7 +85,7 @@ TEST(DesktopTaxTable, ShowsTheTableInForceOnTheWorkingDateAndTheOthersOnRequest)
     EXPECT_EQ(d.form->pageTitle(), "Tabela de IRS dos Açores de 01-10-2025 a 31-12-2025");
     EXPECT_NE(page->captionLabel()->text().indexOf("Em vigor a 17-12-2026: 01-01-2026 em diante."), -1)
         << page->captionLabel()->text().toStdString();
-    EXPECT_FALSE(Row(model, "Tabela III (código 4)", "sem limite").empty());
+    EXPECT_FALSE(Row(model, "4", "sem limite").empty());
 
     // The page is read only: no insert, edit or delete of dated rows.
     EXPECT_FALSE(d.form->pageButton(9, "&Inserir")->isVisible());
