@@ -55,8 +55,9 @@ TEST(TaxCli, WithholdingByDateAndZone) {
     auto r = run({"--date", "2026-12-31", "--zone", "acores", "--married", "N", "--holders", "1", "--disabled", "N",
                   "--dependants", "0", "--income", "2050", "--trace"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const char* part : {"Tabela: Açores, 2026-01-01 em diante, Tabela I (código 1)\n", "Escalão até",
-                             "Parcela a abater", "Arredondamento:", " %"})
+    for (const char* part :
+         {"Tabela: Açores, 2026-01-01 em diante, Tabela I (código 1)\n", "Escalão até", "Parcela a abater",
+          "Arredondamento:", "taxa marginal 21,77 %\n", "2.050,00 € x 21,77 % = 446,29 €\n"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     // A missing table is named, never replaced by another period's.
     r = run({"--date", "2025-11-30", "--zone", "madeira", "--married", "N", "--holders", "1", "--disabled", "N",

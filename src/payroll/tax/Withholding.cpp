@@ -153,6 +153,12 @@ bool Withholding::UsesDatedTables(const Date& date) const {
 }
 
 TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int zone, const Date& date) const {
+    return tableAmount(e, income, zone, date, true);
+}
+
+TableAmount Withholding::tableAmount(const IrsEmployee& e, double income, int zone, const Date& date,
+                                     bool traced) const {
+    const bool tracing = traced && trace_;
     TableAmount t;
     const int code = FormulaSituationCode(FormulaSituationKey(e.CASA, e.TITU, e.DEFI, e.DEPE));
     t.code = code;
@@ -171,11 +177,12 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
     t.table = period->describe() + ", " + tableName + " (código " + std::to_string(code) + ")";
     t.secondToLastTop = period->table.secondToLastTop(code);
     const FormulaBracket* row = period->table.findFormula(code, income > 0 ? income : 0.0);
-    if (trace_) trace("Tabela: " + t.table + "\n");
+    if (tracing) trace("Tabela: " + t.table + "\n");
     if (!row) return t;
-    if (trace_) trace("Escalão até " + euros(row->ATE) + ": taxa marginal " + FormatPercent(row->Taxa_marginal) + "\n");
+    if (tracing)
+        trace("Escalão até " + euros(row->ATE) + ": taxa marginal " + FormatPercent(row->Taxa_marginal) + "\n");
     if (row->Taxa_marginal == 0.0 || income <= 0.0) {
-        if (trace_) trace("Valor a reter da tabela: 0,00 €\n");
+        if (tracing) trace("Valor a reter da tabela: 0,00 €\n");
         return t;
     }
     const int zoneOfRules = zone;
@@ -183,7 +190,7 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
     if (e.DEPE >= 3) {
         if (auto cut = params_.value(param::IrsThreeDependants, zoneOfRules, date); cut && *cut != 0.0) {
             rate -= *cut;
-            if (trace_)
+            if (tracing)
                 trace("Três ou mais dependentes: taxa marginal " + FormatPercent(rate) + " (menos " +
                       FormatQuantity(*cut) + " ponto)\n");
         }
@@ -192,7 +199,7 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
     const double deduction =
         row->Abate_valor > 0.0 ? row->Abate_valor : r * row->Abate_fator1 * (row->Abate_fator2 - income);
     double amount = income * rate / 100.0 - deduction;
-    if (trace_) {
+    if (tracing) {
         trace(euros(income) + " x " + FormatPercent(rate) + " = " + euros(income * rate / 100.0) + "\n");
         if (row->Abate_valor > 0.0)
             trace("Parcela a abater: " + euros(deduction) + "\n");
@@ -203,7 +210,7 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
     const int deps = e.DEPE > 99 ? 99 : e.DEPE;
     if (deps > 0 && row->Abate_dependentes > 0.0) {
         amount -= deps * row->Abate_dependentes;
-        if (trace_)
+        if (tracing)
             trace("Dependentes: " + std::to_string(deps) + " x " + euros(row->Abate_dependentes) + " = " +
                   euros(deps * row->Abate_dependentes) + "\n");
     }
@@ -213,7 +220,7 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
         if (auto each = params_.value(code2, zoneOfRules, date)) {
             const int n = e.DEPD > deps ? deps : e.DEPD;
             amount -= n * *each;
-            if (trace_)
+            if (tracing)
                 trace("Dependentes deficientes: " + std::to_string(n) + " x " + euros(*each) + " = " +
                       euros(n * *each) + "\n");
         }
@@ -221,12 +228,12 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
     if (e.DEFC == "S" && e.CASA == "S") {
         if (auto spouse = params_.value(param::IrsDisabledSpouse, zoneOfRules, date)) {
             amount -= *spouse;
-            if (trace_) trace("Cônjuge deficiente: " + euros(*spouse) + "\n");
+            if (tracing) trace("Cônjuge deficiente: " + euros(*spouse) + "\n");
         }
     }
     t.amount = amount > 0.0 ? amount : 0.0;
     t.rate = t.amount / income * 100.0;
-    if (trace_) trace("Valor a reter da tabela: " + euros(t.amount) + "\n");
+    if (tracing) trace("Valor a reter da tabela: " + euros(t.amount) + "\n");
     return t;
 }
 
@@ -252,7 +259,8 @@ std::vector<std::string> Withholding::MissingTables(const std::vector<IrsEmploye
     std::vector<std::pair<std::string, std::string>> missing; // table, employees
     if (!UsesDatedTables(date)) return {};
     for (const auto& e : employees) {
-        const TableAmount t = TableAmountFor(e, 0.0, ZoneOf(e), date);
+        // Looking for the tables is no calculation: it stays out of the trace.
+        const TableAmount t = tableAmount(e, 0.0, ZoneOf(e), date, false);
         if (t.found) continue;
         const std::string who = std::to_string(e.CODI) + " - " + e.NOME;
         auto it = std::find_if(missing.begin(), missing.end(), [&](const auto& m) { return m.first == t.missing; });

@@ -192,6 +192,7 @@ public:
                                 const Date& processingDate) const;
 
 private:
+    TableAmount tableAmount(const IrsEmployee& e, double income, int zone, const Date& date, bool traced) const;
     IrsStepResult datedStep(const IrsEmployee& employee, const IrsBases& bases, const MonthSummary& summary) const;
     // One withholding of its own: the share `due` of it (IRS Jovem), reduced as the date's
     // yearly parameters say when `reduce`, and rounded as the settings say.

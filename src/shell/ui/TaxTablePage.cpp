@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/MoneyText.h"
 #include "payroll/tax/Withholding.h"
@@ -202,9 +203,13 @@ void TaxTablePage::fillRows() {
     }
     model_->setData(TaxTableListData(*p, code));
     grid_->resizeColumnsToContents();
-    // The situation's long text would push the amounts out of sight; the caption and the
-    // table box name it in full.
-    if (grid_->columnWidth(2) > 190) grid_->setColumnWidth(2, 190);
+    // The situation's long text gives way when the amounts would go out of sight; the
+    // caption and the table box name it in full.
+    int total = 0;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        total += grid_->columnWidth(c);
+    const int room = grid_->viewport()->width();
+    if (room > 0 && total > room) grid_->setColumnWidth(2, std::max(190, grid_->columnWidth(2) - (total - room)));
     grid_->horizontalHeader()->setStretchLastSection(true);
     if (model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 0));
     caption_->setText(caption());
