@@ -246,7 +246,7 @@ TEST(IrsStep, MonthSummaryNetsEarlierRunsAndGivesTheNotice) {
                              "Acululado Mensal :", "1.500,00 €", "199,00 €", "Acumulado Actual :", "1.000,00 €",
                              "Taxa Mensal Aplicada : 13,33 %"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
-    EXPECT_NE(log.find("Maria Silva: 199\n" + RepeatText("=", 45) + "\n"), std::string::npos);
+    EXPECT_NE(log.find("Maria Silva: 199,00\n" + RepeatText("=", 45) + "\n"), std::string::npos);
 }
 
 TEST(IrsStep, NoDialogWhenTheRunHasNoSubjectIncomeOfItsOwn) {
