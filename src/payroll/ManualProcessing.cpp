@@ -85,7 +85,8 @@ void ManualProcessing::load(int employee, const Date& date) {
         lines_.push_back(std::move(s.line));
     if (tax_.summary) {
         const auto earlier = store::LoadLines(db_.company, FirstDayOfMonth(date), LastDayOfMonth(date), employee, date);
-        lines_.push_back(tax_.summary(earlier, employee_, date));
+        for (auto& x : tax_.summary(earlier, employee_, date, items_))
+            lines_.push_back(std::move(x));
     }
 }
 

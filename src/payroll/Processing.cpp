@@ -96,7 +96,8 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
             buildLines(e, company, lines);
             if (tax.summary) {
                 auto it = earlier.find(e.CODI);
-                lines.push_back(tax.summary(it == earlier.end() ? kNone : it->second, e, date));
+                for (auto& x : tax.summary(it == earlier.end() ? kNone : it->second, e, date, items))
+                    lines.push_back(std::move(x));
             }
             if (PayCalculation(lines, e, ctx)) writer.saveEmployeeNote(e);
             writer.replaceEmployee(e.CODI, date, lines);

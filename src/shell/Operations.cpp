@@ -34,7 +34,7 @@ RunOutcome ProcessRun(ProgramIdentity& id, const NormalRunRequest& r, const payr
                                      r.mealDays.value_or(firm.DIA_ALIM)};
     RunOutcome out;
     out.result = payroll::ProcessNormal(payroll::Databases{session.common(), session.company(), session.code()},
-                                        MainSettings::Load(id.settings()), req, progress);
+                                        MainSettings::Load(id.settings()), req, progress, r.trace);
     return out;
 }
 
@@ -45,7 +45,7 @@ RunOutcome ProcessSpecialRun(ProgramIdentity& id, const SpecialRunRequest& r, co
     const payroll::SpecialRequest req{r.date, r.from, r.to, r.item, r.quantity};
     RunOutcome out;
     out.result = payroll::ProcessSpecial(payroll::Databases{session.common(), session.company(), session.code()},
-                                         MainSettings::Load(id.settings()), req, progress);
+                                         MainSettings::Load(id.settings()), req, progress, r.trace);
     return out;
 }
 

@@ -142,6 +142,36 @@ TEST(Upgrades, ExistingIncomeTaxTablesNeedNoScript) {
     EXPECT_EQ(r.stepsRun, (std::vector<int>{12, 13}));
 }
 
+// A file of the build before the overtime flag: the shipped overtime items get it as a new
+// installation has them, items the user made something else do not, and a later upgrade
+// never undoes what the user chose afterwards.
+TEST(Upgrades, ShippedOvertimeItemsAreFlaggedWhenTheColumnArrives) {
+    Folder f;
+    MakeCommonDatabase(f.common, kCommonTargetBuild - 1);
+    {
+        Database db(f.common);
+        db.exec("ALTER TABLE abon DROP COLUMN HEXT; ALTER TABLE abon DROP COLUMN DUOD;");
+        db.exec("INSERT INTO abon (CODI, C_GRUP, C_TIPO, \"DESC\", Q_FORM, V_FORM, I_FORM) VALUES "
+                "(7, 10, 'A', 'Trab. suplementar 1.ª h', 1, 4, 1),"  // as an earlier template shipped it
+                "(8, 6, 'A', 'Prémio de assiduidade', 2, 1, 1),"     // the user's own item on that code
+                "(9, 10, 'A', 'Trab. supl. dia descanso', 1, 4, 1)," // as the template ships it now
+                "(10, 10, 'A', 'Horas extra noturnas', 1, 4, 1),"    // overtime, but not a shipped code
+                "(17, 8, 'A', 'Suplemento de turno', 2, 1, 1)");
+        const UpgradeReport r = UpgradeCommonDatabase(db, f.system());
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(scalar(db, "SELECT group_concat(CODI || ':' || HEXT || DUOD, ' ') FROM "
+                             "(SELECT CODI, HEXT, DUOD FROM abon WHERE CODI BETWEEN 7 AND 17 ORDER BY CODI)"),
+                  Value{std::string("7:10 8:00 9:10 10:00 17:00")});
+        // The user unticks one; the next upgrade (a damaged build number) leaves it.
+        db.exec("UPDATE abon SET HEXT = 0 WHERE CODI = 9;");
+        db.exec("UPDATE CONTROL SET Build = 21000102;");
+    }
+    Database db(f.common);
+    ASSERT_TRUE(UpgradeCommonDatabase(db, f.system()).ok);
+    EXPECT_EQ(scalar(db, "SELECT HEXT FROM abon WHERE CODI = 9"), IntValue(0));
+    EXPECT_EQ(scalar(db, "SELECT HEXT FROM abon WHERE CODI = 7"), IntValue(1));
+}
+
 TEST(Upgrades, AFailedStepLeavesControlAndIsRetriedSafely) {
     Folder f;
     MakeCommonDatabase(f.common, 20100101, /*withIrs2023Tables=*/false);

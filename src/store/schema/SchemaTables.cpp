@@ -62,6 +62,10 @@ struct Col {
         c.choices = std::move(list);
         return *this;
     }
+    Col& whenAdded(std::string sql) {
+        c.whenAdded = std::move(sql);
+        return *this;
+    }
     operator Column() const { return c; }
 };
 
@@ -238,7 +242,15 @@ std::vector<Table> MakeCommon() {
                           logical("IRS2", "Especial").def("0"),
                           logical("SEGS_P00", "S. S. Empresa 0%").def("0"),
                           logical("SEGS_P50", "S. S. Empresa 50%").def("0"),
-                          logical("HEXT", "Trabalho suplementar").def("0"),
+                          // The shipped overtime items are flagged by the template; a file of an
+                          // earlier build gets the flag on them too, or its overtime would be
+                          // withheld at the full rate from 2025. Only where they still are
+                          // what was shipped: same code, an earning, overtime by description.
+                          logical("HEXT", "Trabalho suplementar")
+                              .def("0")
+                              .whenAdded("UPDATE abon SET HEXT = 1 WHERE CODI IN (7, 8, 9) AND C_TIPO = 'A' AND "
+                                         "(\"DESC\" LIKE '%suplementar%' OR \"DESC\" LIKE '%supl.%' OR "
+                                         "\"DESC\" LIKE '%hora%extra%' OR \"DESC\" LIKE '%trab%extraordin%')"),
                           logical("DUOD", "Subsídio em duodécimos").def("0"),
                       },
                       {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
