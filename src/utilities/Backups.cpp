@@ -666,6 +666,7 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
     const std::string code = dm.CurrentCompanyCode;
     BackupOutcome outcome;
     outcome.archive = BackupFolder(id.ProgramFolder, chosenDrive(request)) / BackupArchiveName(request.scope, code);
+    CheckOutputDestination(outcome.archive);
     dm.CloseDatabases();
     try {
         RecoverInterruptedRestore(userData);
@@ -709,6 +710,8 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
             throw;
         }
         outcome.verifySeconds = seconds(t0);
+        // A link or a device planted at the archive's name is refused, never replaced.
+        CheckOutputDestination(outcome.archive);
         fs::rename(staged, outcome.archive, ec);
         if (ec) {
             fs::remove(staged, ec);
