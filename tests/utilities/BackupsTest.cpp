@@ -6,8 +6,8 @@
 
 #include <SQLiteCpp/Database.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -6,8 +6,8 @@
 
 #include "BackupInstallation.h"
 #include "LoopbackServer.h"
-#include "base/SafeOutput.h"
 #include "base/Dialogs.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 #include "utilities/Update.h"
 
