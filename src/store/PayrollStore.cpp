@@ -370,10 +370,10 @@ std::string SaveEmployeeRun(Database& company, int employee, const Date& date, c
     // Locked before the check: nobody can change the lines between it and the write.
     CompanyWriteTransaction tx(company);
     if (loadedStamp && StoredLinesStamp(company, employee, date) != *loadedStamp)
-        throw UserError("Os movimentos do funcionário " + std::to_string(employee) + " de " + date.toDisplay() +
-                            " foram alterados noutro posto depois de abertos aqui.\r\nNada foi gravado. Volte a "
-                            "abrir o processamento manual deste funcionário para ver os movimentos actuais.",
-                        "Processamento Manual");
+        throw LinesChangedElsewhere("Os movimentos do funcionário " + std::to_string(employee) + " de " +
+                                        date.toDisplay() +
+                                        " foram alterados noutro posto depois de lidos aqui.\r\nNada foi gravado.",
+                                    "Processamento Manual");
     GuardFile(company, [&] {
         RunWriter writer(company);
         // The lines alone: the observation of the date is kept.

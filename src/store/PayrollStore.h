@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Date.h"
+#include "base/UserError.h"
 #include "store/PayInputs.h"
 #include "store/RunLine.h"
 
@@ -93,6 +94,12 @@ void SaveCompanyProcessingAttached(Database& company, const std::string& code, c
 // IRS Jovem exempt income stored in the year's runs, by employee, leaving out the runs of
 // `except` (the run being recomputed).
 std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date& except);
+
+// A save refused because another station changed the lines since they were loaded.
+class LinesChangedElsewhere : public UserError {
+public:
+    using UserError::UserError;
+};
 
 // What the employee's stored lines of the date are now, to tell later whether another
 // station changed them (a run, a deletion, another manual save).
