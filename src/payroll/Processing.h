@@ -41,8 +41,10 @@ struct NormalRequest {
     Date date;
     int from = 1;
     int to = 9999;
-    double salaryDays = 30; // the company's DIA_VENC from now on
-    double mealDays = 22;   // the company's DIA_ALIM from now on
+    // The company's DIA_VENC and DIA_ALIM from now on; when not given, the company's own,
+    // read once the run holds the company's write lock.
+    std::optional<double> salaryDays = std::nullopt;
+    std::optional<double> mealDays = std::nullopt;
 };
 
 struct SpecialRequest {

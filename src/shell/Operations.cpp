@@ -28,10 +28,10 @@ void checkSomeoneToProcess(store::CompanySession& session, int from, int to) {
 
 RunOutcome ProcessRun(ProgramIdentity& id, const NormalRunRequest& r, const payroll::ProgressFn& progress) {
     store::CompanySession session(id.UserDataPath(), id.SystemFolder, r.company);
-    const payroll::CompanyPay firm = companyPay(session);
+    companyPay(session);
     checkSomeoneToProcess(session, r.from, r.to);
-    const payroll::NormalRequest req{r.date, r.from, r.to, r.salaryDays.value_or(firm.DIA_VENC),
-                                     r.mealDays.value_or(firm.DIA_ALIM)};
+    // Day counts not typed are the company's as the run finds them once it holds the lock.
+    const payroll::NormalRequest req{r.date, r.from, r.to, r.salaryDays, r.mealDays};
     RunOutcome out;
     out.result = payroll::ProcessNormal(payroll::Databases{session.common(), session.company(), session.code()},
                                         MainSettings::Load(id.settings()), req, progress, r.trace);

@@ -5,6 +5,7 @@
 
 #include "BackupInstallation.h"
 #include "base/Dialogs.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 #include "support/LoopbackServer.h"
 #include "utilities/Update.h"
@@ -175,7 +176,9 @@ TEST(Update, ResultsAgainstALocalServer) {
             EXPECT_EQ(ReadFile(r.localFolder / InstallerFileName("iTavernix")), "earlier installer");
         }
         EXPECT_EQ(fs::exists(inst), keeps);
-        EXPECT_FALSE(fs::exists(inst.string() + ".part"));
+        for (const auto& e : fs::directory_iterator(r.localFolder))
+            EXPECT_EQ(e.path().filename().string().find(kOutputTempSuffix), std::string::npos)
+                << "left behind: " << e.path();
         if (c.iniSigner != &publisher) {
             EXPECT_FALSE(fs::exists(r.localFolder / "iTavernix.ini"));
         }

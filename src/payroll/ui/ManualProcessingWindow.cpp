@@ -22,6 +22,7 @@
 #include "payroll/ui/ObservationDialog.h"
 #include "payroll/ui/PayrollUi.h"
 #include "store/DataModule.h"
+#include "store/PayrollStore.h"
 
 namespace tavernix::payroll::ui {
 
@@ -284,6 +285,14 @@ bool ManualProcessingWindow::saveIfChanged() {
     try {
         session_->saveIfChanged();
         return true;
+    } catch (const store::LinesChangedElsewhere& e) {
+        // Another station's lines win: they are stored and others may have seen them. What
+        // was changed here is shown gone, so that it can be done again over the new lines.
+        ShowDialog(std::string(e.what()) +
+                       "\r\n\r\nOs movimentos actuais foram lidos de novo; repita a alteração se ainda for precisa.",
+                   DialogKind::Warning, Ok, std::string(" Processamento Manual"));
+        loadEmployee(employees_[position_]);
+        return false;
     } catch (const std::exception& e) {
         ShowDialog(std::string("Ocorreu um erro ao gravar o processamento do funcionário. As alterações continuam "
                                "no ecrã.\r\n\r\n") +

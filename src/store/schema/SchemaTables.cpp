@@ -466,15 +466,15 @@ std::vector<Table> MakeCompany() {
                           real("QUAN", "Quantidade").shown(2),
                           real("VALO", "Valor Unitário").euros(),
                       },
-                      {key("KEY_1", {"C_FUNC", "C_ABON"})}});
+                      {key("KEY_1", {"C_FUNC", "C_ABON"}, true)}});
 
     t.push_back(Table{"feri",
                       {small("C_FUNC", "Funcionário"), date("DATI", "Data Inicio"), date("DATF", "Data Fim")},
-                      {key("KEY_1", {"C_FUNC", "DATI"})}});
+                      {key("KEY_1", {"C_FUNC", "DATI"}, true)}});
 
     t.push_back(Table{"obse",
                       {small("C_FUNC", "Funcionário"), date("DATA", "Data"), memo("OBSS", "Observações")},
-                      {key("KEY_1", {"C_FUNC", "DATA"}), key("KEY_2", {"DATA"})}});
+                      {key("KEY_1", {"C_FUNC", "DATA"}, true), key("KEY_2", {"DATA"})}});
 
     t.push_back(Table{"proc",
                       {
@@ -512,7 +512,7 @@ std::vector<Table> MakeCompany() {
                           real("TaxasLiber").def("0"),
                           real("CompensaIRS").def("0"),
                       },
-                      {key("KEY_1", {"C_FUNC", "ANO", "C_REND"}), key("KEY_2", {"ANO", "C_FUNC", "C_REND"})}});
+                      {key("KEY_1", {"C_FUNC", "ANO", "C_REND"}, true), key("KEY_2", {"ANO", "C_FUNC", "C_REND"})}});
 
     t.push_back(Table{"cate",
                       {
@@ -522,7 +522,7 @@ std::vector<Table> MakeCompany() {
                           text("CodigoQP", 5).def("00000"),
                           text("NivelQual", 2, "Nível de qualificação (QP)"),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"cont",
                       {
@@ -531,7 +531,7 @@ std::vector<Table> MakeCompany() {
                           memo("TEXT", "Texto"),
                           logical("LOCK"),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"crss",
                       {
@@ -542,11 +542,11 @@ std::vector<Table> MakeCompany() {
                           text("DPOCP", 8, "POC Pessoal - Débito"),
                           text("CPOCP", 8, "POC Pessoal - Crédito"),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"cust",
                       {small("CODI", "Código").req(), text("DESC", 20, "Descrição"), text("CPOC", 8, "Conta do SNC")},
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"esta",
                       {
@@ -569,7 +569,7 @@ std::vector<Table> MakeCompany() {
                           date("UL_TAB_SAL", "Ultima Tabela Salarial"),
                           text("CodDisConFre", 6),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"NOME"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"NOME"}, false, true)}});
 
     t.push_back(Table{"paga",
                       {
@@ -580,7 +580,7 @@ std::vector<Table> MakeCompany() {
                           text("IBAN", 34, "IBAN"),
                           text("BIC", 11, "BIC"),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"regi",
                       {
@@ -596,7 +596,7 @@ std::vector<Table> MakeCompany() {
                           text("NIPC_DMR", 9, "NIPC da entidade (DMR)").def("505305500"),
                           text("CodigoRU", 2, "Regime de reforma (QP)"),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"segu",
                       {
