@@ -86,6 +86,18 @@ void SafeOutputFile::commit() {
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) writeFailed(destination_, errno);
+    // A library that wrote by name (the zip writer) may have put a new file at the temporary
+    // name; that one has to reach the disk too, and it must still be a plain file of ours.
+    const int again = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (again < 0) writeFailed(destination_, errno);
+    struct stat st {};
+    const bool plain = ::fstat(again, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const int synced = plain ? ::fsync(again) : 0;
+    const int syncError = errno;
+    ::close(again);
+    if (!plain)
+        throw UserError("O ficheiro temporário de " + quoted(destination_) + " foi substituído; nada foi gravado.");
+    if (synced != 0 && syncError != EINVAL) writeFailed(destination_, syncError);
     // Checked again right before the rename: the destination may have changed meanwhile.
     CheckOutputDestination(destination_);
     if (::rename(temp_.c_str(), destination_.c_str()) != 0) writeFailed(destination_, errno);
@@ -103,8 +115,10 @@ int RemoveOutputLeftovers(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const bool ours = name.ends_with(kOutputTempSuffix) || name.ends_with(".abs.tmp") ||
-                          name.ends_with(".ini.tmp") || name.ends_with(".INI.tmp");
+        // The zip writer's own temporary file is named after ours with a tag added.
+        const bool ours = name.ends_with(kOutputTempSuffix) ||
+                          name.find(std::string(kOutputTempSuffix) + ".") != std::string::npos ||
+                          name.ends_with(".abs.tmp") || name.ends_with(".ini.tmp") || name.ends_with(".INI.tmp");
         if (!ours || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
         std::error_code rm;
         if (fs::remove(it->path(), rm)) ++removed;

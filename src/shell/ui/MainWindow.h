@@ -47,6 +47,7 @@ namespace tavernix::ui {
 
 class RowTableModel;
 class SplashWindow;
+class TaxTablePage;
 class MainWindow;
 
 class MainWindow : public QMainWindow, public WindowRegistry {
@@ -114,6 +115,7 @@ public:
     QListWidget* sideGroupList(shell::Command group) const;
     QToolBox* sideBox() const { return sideBox_; }
     QLabel* companyLabel() const { return companyLabel_; }
+    TaxTablePage* taxTablePage() const { return taxTable_; }
     bool topDockVisible() const;
 
     // Seams: opening a web page or help page, starting a program, the update check.
@@ -149,6 +151,7 @@ private:
     void showTopDock(bool show);
     void clearSideSelections();
     void showPageCommand(shell::Page page);
+    QString showIncomeTaxPage(); // the tax-table page; returns its title
     void openWindow(const std::string& id, shell::Page page, bool insertMode, const QString& title, bool modal);
     void pageButtonClicked(shell::Page page, const QString& caption);
     void tableInsertEdit(shell::Page page, bool insert);
@@ -167,6 +170,7 @@ private:
     ProgramIdentity& id_;
     MainSettings& main_;
     shell::ShellData* data_ = nullptr;
+    TaxTablePage* taxTable_ = nullptr;
     SplashWindow* splash_ = nullptr;
     shell::TaxTableChoice taxChoice_;
     std::map<std::string, WindowOpener> windows_;

@@ -50,6 +50,7 @@
 #include "shell/ui/RowTableModel.h"
 #include "shell/ui/SettingsWindow.h"
 #include "shell/ui/SplashWindow.h"
+#include "shell/ui/TaxTablePage.h"
 #include "shell/ui/Themes.h"
 #include "shell/ui/UsersWindow.h"
 
@@ -121,7 +122,7 @@ void MainWindow::ShowPage(shell::Page page) {
     stack_->setCurrentIndex(shell::PageNumber(page));
     const auto& info = shell::PageInfoOf(page);
     QString title = q(info.title);
-    if (page == Page::TaxTable) title = q(shell::IncomeTaxPageTitle(main_.Irs2023T2 != 0, main_.IrsZone));
+    if (page == Page::TaxTable) title = showIncomeTaxPage();
     if (page == Page::Processing && data_) {
         applyCompanyCaptions();
         const auto c = data_->captions();
@@ -132,14 +133,6 @@ void MainWindow::ShowPage(shell::Page page) {
     PrintTitle = *info.printHeading ? q(info.printHeading) : title;
     PrintMarginLeft = info.marginLeft;
     PrintMarginRight = info.marginRight;
-    if (page == Page::TaxTable && main_.Irs2023T2) {
-        // The 2023 tables change only through their scripts.
-        for (const char* b : {"&Inserir", "&Editar", "Apagar"})
-            lists_[Page::TaxTable]->buttons[b]->hide();
-    } else if (page == Page::TaxTable) {
-        for (const char* b : {"&Inserir", "&Editar", "Apagar"})
-            lists_[Page::TaxTable]->buttons[b]->show();
-    }
     if (page == Page::Users)
         for (const char* b : {"&Inserir", "&Editar", "Apagar"})
             lists_[Page::Users]->buttons[b]->setEnabled(id_.SignedUserIsSupervisor);
@@ -147,10 +140,24 @@ void MainWindow::ShowPage(shell::Page page) {
     if (lists_.count(page)) lists_[page]->grid->setFocus();
 }
 
+QString MainWindow::showIncomeTaxPage() {
+    // The dated tables, unless a year's percentage table was chosen in the settings: that one
+    // is the older list, which the user may edit.
+    const bool dated = main_.Irs2023T2 != 0;
+    for (const char* b : {"&Inserir", "&Editar", "Apagar"})
+        lists_[shell::Page::TaxTable]->buttons[b]->setVisible(!dated);
+    taxTable_->setVisible(dated);
+    if (!dated) return q(shell::IncomeTaxPageTitle(false, main_.IrsZone));
+    taxTable_->showFor(commonDatabase ? commonDatabase() : nullptr, id_.WorkDate, main_.IrsZone);
+    return taxTable_->title();
+}
+
 void MainWindow::RefreshPage() {
     using shell::Page;
     const Page page = currentPage();
     if (!lists_.count(page) || !data_) return;
+    if (page == Page::TaxTable && taxTable_->isVisibleTo(lists_[Page::TaxTable]->widget))
+        return; // filled by the dated tables
     shell::ListQuery query;
     query.orderBy = order_[page];
     query.onlyActiveCompanies = onlyActive_->isChecked();

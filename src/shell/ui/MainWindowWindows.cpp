@@ -128,7 +128,8 @@ void MainWindow::gridActivated(shell::Page page) {
         pageButtonClicked(Page::AnnualIncome, "&Ver / Editar");
         break;
     default:
-        if (shell::IsTablePage(page)) tableInsertEdit(page, false);
+        // The dated tables of the tax-table page are read only.
+        if (shell::IsTablePage(page) && !(page == Page::TaxTable && main_.Irs2023T2)) tableInsertEdit(page, false);
     }
 }
 
