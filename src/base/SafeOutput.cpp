@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +108,17 @@ void SafeOutputFile::commit() {
 void WriteFileSafely(const fs::path& destination, std::string_view bytes) {
     SafeOutputFile out(destination);
     out.write(bytes);
+    out.commit();
+}
+
+void CopyFileSafely(const fs::path& from, const fs::path& destination) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) throw UserError("Não foi possível ler o ficheiro " + quoted(from) + ".");
+    SafeOutputFile out(destination);
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        out.write(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
+    if (in.bad()) throw UserError("Não foi possível ler o ficheiro " + quoted(from) + ".");
     out.commit();
 }
 

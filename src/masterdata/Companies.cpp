@@ -96,13 +96,11 @@ bool CreateCompanyDatabaseFile(const ProgramIdentity& id, const std::string& cod
         return false;
     }
     fs::create_directories(target.parent_path(), ec);
-    // Copy under a temporary name first: a half-copied file must never look like a company.
-    const fs::path part = target.string() + ".part";
-    fs::copy_file(tpl, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(part, target, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        throw UserError("Não foi possível criar o ficheiro " + target.filename().string() + ": " + ec.message());
+    // Copied under a temporary name first: a half-copied file must never look like a company.
+    try {
+        CopyFileSafely(tpl, target);
+    } catch (const UserError& e) {
+        throw UserError("Não foi possível criar o ficheiro " + target.filename().string() + ": " + e.what());
     }
     return true;
 }
