@@ -203,9 +203,10 @@ TEST(SalaryTransfer, TheFileIsValidAgainstTheSchemaAndItsControlSumIsTheMapTotal
     auto r = RunCli({"--home", d.h, "transfers", "--company", "001", "--date", d.to, "--bank", "3", "--execution", d.to,
                      "--out", xml.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    const std::string cmd = "xmllint --noout --schema '" +
-                            (tavernix::test::FixturesDir() / "sepa" / "pain.001.001.03.xsd").string() + "' '" +
-                            xml.string() + "' 2>/dev/null";
+    const std::string cmd =
+        "xmllint --noout --schema '" +
+        (fs::path(TAVERNIX_SOURCE_SYSTEM_DIR) / "Schemas" / "SEPA" / "pain.001.001.03.xsd").string() + "' '" +
+        xml.string() + "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(xml);
     const std::string text = ReadFile(xml);
     std::smatch m;
