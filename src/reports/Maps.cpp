@@ -357,6 +357,12 @@ bool IsAmount(const MapDefinition& def, const std::string& column) {
     return std::find(def.amountFields.begin(), def.amountFields.end(), column) != def.amountFields.end();
 }
 
+// An item's unit value ("Valor unit.") prints as money, with its cents and thousands, though
+// it is not summed: "2800" beside "2.885,05" in the same column reads as a different kind of figure.
+bool IsUnitValue(const std::string& column) {
+    return column == "RVALO";
+}
+
 // The names a template uses, as written between braces ("NOME", "frxFunc.NOME"); empty when
 // every field is to be handed over.
 using FieldSet = std::set<std::string>;
@@ -391,7 +397,8 @@ struct ColumnPick {
     ColumnPick(const MapDefinition* def, const Dataset& d, const FieldSet* used, const std::string& prefix = {}) {
         for (std::size_t i = 0; i < d.columns.size(); ++i)
             if (!used || used->count(prefix + d.columns[i]))
-                columns.push_back({i, d.columns[i], def && IsAmount(*def, d.columns[i])});
+                columns.push_back(
+                    {i, d.columns[i], def && (IsAmount(*def, d.columns[i]) || IsUnitValue(d.columns[i]))});
     }
     mu::data object(const std::vector<Dataset::Cell>& row) const {
         mu::data obj{mu::data::type::object};
