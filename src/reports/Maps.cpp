@@ -588,6 +588,16 @@ MapResult RunMap(store::Database& company, store::Database& common, const fs::pa
             else
                 params.emplace_back(name, store::Value(text));
         }
+        // The company's own ledger accounts (staff and managers), for the lines whose item and
+        // group name none: the company file lives in the common database, out of the text's reach.
+        const store::ResultSet firm = store::CompanyRow(common, sel.companyCode);
+        for (const char* account : {"DPOCP", "CPOCP", "DPOCG", "CPOCG"}) {
+            const int c = firm.columnIndex(account);
+            params.emplace_back(std::string("ParFirm") + account,
+                                store::Value(firm.rows.empty() || c < 0
+                                                 ? std::string()
+                                                 : store::ValueText(firm.rows.front()[std::size_t(c)])));
+        }
         store::ResultSet last = store::ScriptRunner::Run(company, r.sqlText, params, file.filename().string());
         if (def.table.empty())
             r.rows = DatasetFrom("frxMapas", last);
