@@ -16,7 +16,7 @@ TEST(Settings, FreshFileGetsEveryGroupWithDefaults) {
     {
         ProgramIdentity id(home.path());
         MainSettings::Load(id.settings());
-        EXPECT_EQ(id.PublicationDate, "11/07/2023");
+        EXPECT_EQ(id.PublicationDate, "17/12/2026");
         EXPECT_EQ(id.MajorVersion, "3");
         EXPECT_EQ(id.DisplayName, "Gestão de Pessoal Tavernix");
     }
@@ -26,7 +26,7 @@ TEST(Settings, FreshFileGetsEveryGroupWithDefaults) {
         EXPECT_NE(text.find(s), std::string::npos) << s;
     EXPECT_NE(text.find("Ultima firma seleccionada....=999\r\n"), std::string::npos);
     EXPECT_NE(text.find("Data da ultima copia.........=01-01-2000\r\n"), std::string::npos);
-    EXPECT_NE(text.find("Build........................=20230711\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Build........................=20261217\r\n"), std::string::npos);
     EXPECT_NE(raw.find("Seguran\xE7"
                        "as"),
               std::string::npos); // written in Windows-1252

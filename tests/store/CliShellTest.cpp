@@ -39,8 +39,8 @@ TEST(CliShell, InitMakesAWorkingInstallationAndStatusDescribesIt) {
     const CommandResult status = RunCli({"status", "--home", home.path().string()});
     ASSERT_EQ(status.exitCode, 0) << status.err;
     for (const std::string& line :
-         {std::string("Gestão de Pessoal Tavernix"), std::string("Versão: 3.9.61"), std::string("Build: 20230711"),
-          std::string("Publicação: 11/07/2023"), "Pasta do programa: " + home.path().string(),
+         {std::string("Gestão de Pessoal Tavernix"), std::string("Versão: 3.10.0"), std::string("Build: 20261217"),
+          std::string("Publicação: 17/12/2026"), "Pasta do programa: " + home.path().string(),
           "Base de dados comum: " + (home.path() / "UserZurel" / "DbFirmas.abs").string() + " (CONTROL: build 20261217",
           "Base de dados da firma: " + (home.path() / "UserZurel" / "Firma999.abs").string(),
           std::string("Firma corrente: 999"), std::string("Processamento: (nenhum)")})
