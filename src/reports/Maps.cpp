@@ -384,6 +384,17 @@ mu::data RowObject(const MapDefinition* def, const Dataset& d, const std::vector
     return obj;
 }
 
+// The Mustache data copies whatever it is handed, and a map of thousands of rows would copy
+// every row twice more on its way into its page. These move instead, into data this code
+// built and owns (hence the casts).
+void MoveInto(mu::data& object, const std::string& name, mu::data&& value) {
+    object.set(name, mu::data{mu::data::type::bool_false});
+    *const_cast<mu::data*>(object.get(name)) = std::move(value);
+}
+void Append(mu::data& list, mu::data&& value) {
+    const_cast<mu::list&>(list.list_value()).push_back(std::move(value));
+}
+
 // The columns of a dataset that a template names, found once: a map of thousands of rows
 // would otherwise test every column of every lookup against the template on every row.
 struct ColumnPick {
@@ -692,8 +703,8 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
             mu::data obj = rowPick.object(row);
             const auto found = MatchLookups(r, keys, index, row);
             for (std::size_t k = 0; k < def.lookups.size(); ++k)
-                obj.set(def.lookups[k].dataset,
-                        found[k] ? lookupPicks[k].object(*found[k]) : mu::data{mu::data::type::object});
+                MoveInto(obj, def.lookups[k].dataset,
+                         found[k] ? lookupPicks[k].object(*found[k]) : mu::data{mu::data::type::object});
             if (groupColumn >= 0) {
                 const std::string g = CellText(row[std::size_t(groupColumn)]);
                 // A group that goes on from the page before is named again at the top.
@@ -708,9 +719,9 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
             for (std::size_t k = 0; k < amountColumns.size(); ++k)
                 if (amountColumns[k] >= 0)
                     pageSums[k] += Currency::fromDouble(CellReal(row[std::size_t(amountColumns[k])]));
-            lines.push_back(obj);
+            Append(lines, std::move(obj));
         }
-        page.set("Linhas", lines);
+        MoveInto(page, "Linhas", std::move(lines));
         page.set("SomaPagina", sumsObject(pageSums));
         for (std::size_t k = 0; k < carried.size(); ++k)
             carried[k] += pageSums[k];
