@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchCompany.h"
 #include "base/Date.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
@@ -33,42 +34,6 @@ namespace fs = std::filesystem;
 using namespace tavernix;
 
 namespace {
-
-void FillCompany(store::Database& company, int employees) {
-    SQLite::Transaction tx(company.sql());
-    SQLite::Statement f(
-        company.sql(),
-        "INSERT INTO func (CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, "
-        "DEPE, IRS, OBSS) VALUES (?, ?, 'S', ?, ?, ?, ?, 0, 0, 1, ?, ?, 'N', ?, 0, '')");
-    SQLite::Statement a(company.sql(), "INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES (?, ?, ?, ?)");
-    const struct {
-        int item;
-        double q, v;
-    } items[] = {{1, 0, 0}, {2, 0, 0}, {6, 2, 0}, {12, 0, 75}, {17, 0, 40}, {18, 0, 120}};
-    for (int n = 1; n <= employees; ++n) {
-        const double venc = 900 + (n % 40) * 55;
-        f.reset();
-        f.bind(1, n);
-        f.bind(2, "Funcionário " + std::to_string(n));
-        f.bind(3, venc);
-        f.bind(4, 6.0);
-        f.bind(5, venc * 12 / (40 * 52));
-        f.bind(6, venc);
-        f.bind(7, n % 3 == 0 ? "S" : "N");
-        f.bind(8, n % 3 == 0 ? 2 : 1);
-        f.bind(9, n % 4);
-        f.exec();
-        for (const auto& it : items) {
-            a.reset();
-            a.bind(1, n);
-            a.bind(2, it.item);
-            a.bind(3, it.q);
-            a.bind(4, it.v);
-            a.exec();
-        }
-    }
-    tx.commit();
-}
 
 std::string code(int n) {
     char buf[16];
@@ -96,16 +61,14 @@ int main(int argc, char** argv) {
         {
             store::Database common(data / "DbFirmas.abs");
             store::Database company(data / "Firma001.abs");
-            FillCompany(company, employees);
+            bench::FillCompany(company, employees);
             for (int c = 1; c <= companies; ++c)
-                common.exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) VALUES ('" +
-                            code(c) + "', 'Empresa " + code(c) + "', 30, 22, 32.5, 1)");
-            MainSettings settings;
-            settings.Irs2023T2 = 1;
+                bench::AddCompanyRow(common, code(c), "Empresa " + code(c));
+            MainSettings settings; // tables by the processing date, as a new installation
             const payroll::Withholding withholding = payroll::Withholding::Load(common, settings);
             const auto hooks = payroll::MakeWithholdingHooks(withholding);
             for (int m = 1; m <= 12; ++m) {
-                const Date d(2025, m, Date::daysInMonth(2025, m));
+                const Date d(2026, m, Date::daysInMonth(2026, m));
                 payroll::RunNormalProcessing(payroll::Databases{common, company, "001"},
                                              payroll::NormalRequest{d, 1, 9999, 30, 22}, hooks);
             }

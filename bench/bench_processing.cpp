@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchCompany.h"
 #include "base/MainSettings.h"
 #include "payroll/Processing.h"
 #include "payroll/RunWithholding.h"
@@ -42,44 +43,6 @@ long PeakRssKb() {
 
 void CopyTemplate(const fs::path& system, const char* name, const fs::path& to) {
     fs::copy_file(system / "Data" / name, to, fs::copy_options::overwrite_existing);
-}
-
-void FillCompany(store::Database& company, int employees) {
-    SQLite::Transaction tx(company.sql());
-    SQLite::Statement f(
-        company.sql(),
-        "INSERT INTO func (CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, "
-        "DEPE, IRS, OBSS) VALUES (?, ?, 'S', ?, ?, ?, ?, 0, 0, 1, ?, ?, 'N', ?, 0, '')");
-    SQLite::Statement a(company.sql(), "INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES (?, ?, ?, ?)");
-    // Salary, meal allowance in money, seniority increments, productivity bonus, shift
-    // allowance and exempt hours: six items with every kind of rule.
-    const struct {
-        int item;
-        double q, v;
-    } items[] = {{1, 0, 0}, {2, 0, 0}, {6, 2, 0}, {12, 0, 75}, {17, 0, 40}, {18, 0, 120}};
-    for (int n = 1; n <= employees; ++n) {
-        const double venc = 900 + (n % 40) * 55;
-        f.reset();
-        f.bind(1, n);
-        f.bind(2, "Funcionário " + std::to_string(n));
-        f.bind(3, venc);
-        f.bind(4, 6.0);
-        f.bind(5, venc * 12 / (40 * 52));
-        f.bind(6, venc);
-        f.bind(7, n % 3 == 0 ? "S" : "N");
-        f.bind(8, n % 3 == 0 ? 2 : 1);
-        f.bind(9, n % 4);
-        f.exec();
-        for (const auto& it : items) {
-            a.reset();
-            a.bind(1, n);
-            a.bind(2, it.item);
-            a.bind(3, it.q);
-            a.bind(4, it.v);
-            a.exec();
-        }
-    }
-    tx.commit();
 }
 
 struct ProcRow {
@@ -143,9 +106,8 @@ int main(int argc, char** argv) {
     CopyTemplate(system, "Std_Firma000.abs", dir / "Firma001.abs");
     store::Database common(dir / "DbFirmas.abs");
     store::Database company(dir / "Firma001.abs");
-    common.exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) VALUES ('001', 'Bench', 30, 22, "
-                "32.5, 1)");
-    FillCompany(company, employees);
+    bench::AddCompanyRow(common, "001", "Bench");
+    bench::FillCompany(company, employees);
     // Employees of all three zones, so the dated lookup meets every 2026 table.
     company.exec("UPDATE func SET ZONA = 1 + CODI % 3");
 

@@ -88,10 +88,11 @@ int main(int argc, char** argv) {
             store::Database common(userData / "DbFirmas.abs");
             store::Database company(userData / "Firma001.abs");
             payroll::WithholdingHooks tax;
-            tax.summary = [](const std::vector<payroll::StoredRunLine>&, const payroll::EmployeePay&, const Date&) {
+            tax.summary = [](const std::vector<payroll::StoredRunLine>&, const payroll::EmployeePay&, const Date&,
+                             const payroll::ItemTable&) {
                 payroll::RunLine x;
                 x.tipo = 'X';
-                return x;
+                return payroll::RunLines{x};
             };
             tax.step = [](const payroll::IrsSums& s, payroll::EmployeePay&) {
                 return payroll::IrsOutcome{10, s.base + s.subsidies, double(long((s.base + s.subsidies) * 10 / 100))};

@@ -7,6 +7,9 @@
 //   stress_files TAVERNIX_CLI damage [trials]   a company file damaged at random: does any
 //                                               command give a wrong answer with exit 0, and
 //                                               does a repair ever lose rows and say nothing?
+//   stress_files TAVERNIX_CLI convert [trials]  a company file of an earlier build (no page
+//                                               checksums) killed while its first opening adds
+//                                               them: is it still whole, with the same rows?
 
 #include <SQLiteCpp/Database.h>
 #include <fcntl.h>
@@ -197,16 +200,82 @@ int damageTrials(const fs::path& base, const fs::path& scratch, int trials) {
     return wrong + silentRepairs;
 }
 
+// The company file as an earlier build left it: the same tables and rows, no bytes reserved
+// for page checksums.
+void withoutChecksums(const fs::path& file) {
+    const fs::path plain = file.string() + ".plain";
+    fs::remove(plain);
+    {
+        SQLite::Database out(plain.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        out.exec("ATTACH DATABASE '" + file.string() + "' AS src");
+        std::vector<std::string> tables, ddl;
+        SQLite::Statement q(out, "SELECT type, name, sql FROM src.sqlite_master WHERE sql IS NOT NULL AND name NOT "
+                                 "LIKE 'sqlite_%' ORDER BY type = 'index'");
+        while (q.executeStep()) {
+            ddl.push_back(q.getColumn(2).getString());
+            if (q.getColumn(0).getString() == "table") tables.push_back(q.getColumn(1).getString());
+        }
+        out.exec("BEGIN");
+        for (const auto& d : ddl)
+            out.exec(d);
+        for (const auto& t : tables)
+            out.exec("INSERT INTO main.\"" + t + "\" SELECT * FROM src.\"" + t + "\"");
+        out.exec("COMMIT");
+        out.exec("DETACH DATABASE src");
+    }
+    fs::rename(plain, file);
+}
+
+int convertTrials(const fs::path& base, const fs::path& scratch, int trials) {
+    const fs::path plainBase = scratch / "plain-base";
+    copyHome(base, plainBase);
+    withoutChecksums(plainBase / "UserZurel" / "Firma001.abs");
+    const std::vector<std::vector<std::string>> reads = {
+        {"runs", "list", "--company", "001"},
+        {"employee", "list", "--company", "001"},
+        {"lines", "--company", "001", "--employee", "1", "--date", "30-11-2026"},
+    };
+    std::vector<std::string> good;
+    for (const auto& r : reads) {
+        std::vector<std::string> a{"--home", base.string()};
+        a.insert(a.end(), r.begin(), r.end());
+        good.push_back(run(a, scratch).out);
+    }
+    std::uniform_int_distribution<int> delay(0, 250);
+    int whole = 0, lost = 0;
+    for (int t = 0; t < trials; ++t) {
+        const fs::path home = scratch / "home";
+        copyHome(plainBase, home);
+        const pid_t pid =
+            spawn({"--home", home.string(), "runs", "list", "--company", "001"}, scratch / "out", scratch / "err");
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(rng) * 1000 + int(rng() % 1000)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        bool same = true;
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            std::vector<std::string> a{"--home", home.string()};
+            a.insert(a.end(), reads[i].begin(), reads[i].end());
+            const Result r = run(a, scratch);
+            same = same && r.code == 0 && r.out == good[i];
+        }
+        same ? ++whole : ++lost;
+    }
+    std::printf("kill -9 while page checksums are added: %d trials, %d whole with every row, %d damaged or changed\n",
+                trials, whole, lost);
+    return lost;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "stress_files TAVERNIX_CLI kill|damage [trials]\n");
+        std::fprintf(stderr, "stress_files TAVERNIX_CLI kill|damage|convert [trials]\n");
         return 2;
     }
     cli = fs::absolute(argv[1]).string();
     const std::string mode = argv[2];
-    const int trials = argc > 3 ? std::atoi(argv[3]) : (mode == "kill" ? 300 : 1000);
+    const int trials = argc > 3 ? std::atoi(argv[3]) : (mode == "damage" ? 1000 : 300);
     const fs::path scratch = fs::temp_directory_path() / ("tavernix-stress-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
     const fs::path base = scratch / "base";
@@ -215,7 +284,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo failed: %s\n", demo.err.c_str());
         return 2;
     }
-    const int failures = mode == "kill" ? killTrials(base, scratch, trials) : damageTrials(base, scratch, trials);
+    const int failures = mode == "kill"      ? killTrials(base, scratch, trials)
+                         : mode == "convert" ? convertTrials(base, scratch, trials)
+                                             : damageTrials(base, scratch, trials);
     fs::remove_all(scratch);
     return failures == 0 ? 0 : 1;
 }

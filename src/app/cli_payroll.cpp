@@ -72,6 +72,12 @@ void PrintProgress(const std::string& line) {
     std::fflush(stdout);
 }
 
+// The withholding's calculation on the standard output, between the progress lines.
+payroll::CalculationTrace TraceTo(bool wanted) {
+    if (!wanted) return {};
+    return [](const std::string& text) { std::fputs(text.c_str(), stdout); };
+}
+
 void RegisterProcess(CLI::App& app, CliContext& ctx) {
     auto* process = app.add_subcommand("process", "Processamento de vencimentos");
     process->require_subcommand(1);
@@ -80,6 +86,7 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
         std::string company, date;
         int from = 1, to = 9999;
         std::optional<double> salaryDays, mealDays;
+        bool trace = false;
     };
     auto n = std::make_shared<NormalOpts>();
     auto* normal =
@@ -90,11 +97,13 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     normal->add_option("--to", n->to, "Até ao funcionário nº");
     normal->add_option("--salary-days", n->salaryDays, "Dias de vencimento (por omissão os da firma)");
     normal->add_option("--meal-days", n->mealDays, "Dias de alimentação (por omissão os da firma)");
+    normal->add_flag("--trace", n->trace, "Mostra o cálculo do IRS de cada funcionário (modo de desenvolvimento)");
     normal->callback([&ctx, n] {
         const Date date = ParseCliDate(n->date, "--date");
         CheckRange(n->from, n->to);
         const auto outcome = shell::ProcessRun(
-            ctx.identity(), {n->company, date, n->from, n->to, n->salaryDays, n->mealDays}, PrintProgress);
+            ctx.identity(), {n->company, date, n->from, n->to, n->salaryDays, n->mealDays, TraceTo(n->trace)},
+            PrintProgress);
         PrintMessages(outcome.result);
         PrintNotices(outcome);
     });
@@ -103,6 +112,7 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
         std::string company, date;
         int from = 1, to = 9999, item = 0;
         double quantity = 30;
+        bool trace = false;
     };
     auto sp = std::make_shared<SpecialOpts>();
     auto* special =
@@ -113,11 +123,13 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     special->add_option("--quantity", sp->quantity, "Quantidade (\"Dias de Vencimento\")")->required();
     special->add_option("--from", sp->from, "Desde o funcionário nº");
     special->add_option("--to", sp->to, "Até ao funcionário nº");
+    special->add_flag("--trace", sp->trace, "Mostra o cálculo do IRS de cada funcionário (modo de desenvolvimento)");
     special->callback([&ctx, sp] {
         const Date date = ParseCliDate(sp->date, "--date");
         CheckRange(sp->from, sp->to);
         const auto outcome = shell::ProcessSpecialRun(
-            ctx.identity(), {sp->company, date, sp->from, sp->to, sp->item, sp->quantity}, PrintProgress);
+            ctx.identity(), {sp->company, date, sp->from, sp->to, sp->item, sp->quantity, TraceTo(sp->trace)},
+            PrintProgress);
         PrintMessages(outcome.result);
         PrintNotices(outcome);
     });

@@ -90,7 +90,7 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
         // The rate of the year choice's table, as the settings window's table had it.
         const double rate =
             w.WithholdingRate(married, o.holders, disabled, o.dependants, income, " (linha de comandos)");
-        std::printf("%s\n", FormatPlain(RoundToDecimals(2, rate), 2).c_str());
+        std::printf("%s\n", FormatPercent(rate).c_str());
         return;
     }
     Date date = Date::today();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,18 @@ void SafeOutputFile::commit() {
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) writeFailed(destination_, errno);
+    // A library that wrote by name (the zip writer) may have put a new file at the temporary
+    // name; that one has to reach the disk too, and it must still be a plain file of ours.
+    const int again = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (again < 0) writeFailed(destination_, errno);
+    struct stat st {};
+    const bool plain = ::fstat(again, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const int synced = plain ? ::fsync(again) : 0;
+    const int syncError = errno;
+    ::close(again);
+    if (!plain)
+        throw UserError("O ficheiro temporário de " + quoted(destination_) + " foi substituído; nada foi gravado.");
+    if (synced != 0 && syncError != EINVAL) writeFailed(destination_, syncError);
     // Checked again right before the rename: the destination may have changed meanwhile.
     CheckOutputDestination(destination_);
     if (::rename(temp_.c_str(), destination_.c_str()) != 0) writeFailed(destination_, errno);
@@ -98,13 +111,26 @@ void WriteFileSafely(const fs::path& destination, std::string_view bytes) {
     out.commit();
 }
 
+void CopyFileSafely(const fs::path& from, const fs::path& destination) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) throw UserError("Não foi possível ler o ficheiro " + quoted(from) + ".");
+    SafeOutputFile out(destination);
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        out.write(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
+    if (in.bad()) throw UserError("Não foi possível ler o ficheiro " + quoted(from) + ".");
+    out.commit();
+}
+
 int RemoveOutputLeftovers(const fs::path& folder) {
     int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const bool ours = name.ends_with(kOutputTempSuffix) || name.ends_with(".abs.tmp") ||
-                          name.ends_with(".ini.tmp") || name.ends_with(".INI.tmp");
+        // The zip writer's own temporary file is named after ours with a tag added.
+        const bool ours = name.ends_with(kOutputTempSuffix) ||
+                          name.find(std::string(kOutputTempSuffix) + ".") != std::string::npos ||
+                          name.ends_with(".abs.tmp") || name.ends_with(".ini.tmp") || name.ends_with(".INI.tmp");
         if (!ours || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
         std::error_code rm;
         if (fs::remove(it->path(), rm)) ++removed;

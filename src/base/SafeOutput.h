@@ -44,6 +44,10 @@ private:
 // The whole file in one call.
 void WriteFileSafely(const std::filesystem::path& destination, std::string_view bytes);
 
+// A copy of `from`, written the same way: a database made from a template is as private as
+// one the program wrote itself, whatever the template's own permissions are.
+void CopyFileSafely(const std::filesystem::path& from, const std::filesystem::path& destination);
+
 // Throws UserError when the destination exists and is not a regular file (a link, a
 // device, a folder).
 void CheckOutputDestination(const std::filesystem::path& destination);

@@ -7,6 +7,7 @@
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
 #include "base/Identity.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 #include "masterdata/TableAccess.h"
 #include "store/Database.h"
@@ -95,13 +96,11 @@ bool CreateCompanyDatabaseFile(const ProgramIdentity& id, const std::string& cod
         return false;
     }
     fs::create_directories(target.parent_path(), ec);
-    // Copy under a temporary name first: a half-copied file must never look like a company.
-    const fs::path part = target.string() + ".part";
-    fs::copy_file(tpl, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(part, target, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        throw UserError("Não foi possível criar o ficheiro " + target.filename().string() + ": " + ec.message());
+    // Copied under a temporary name first: a half-copied file must never look like a company.
+    try {
+        CopyFileSafely(tpl, target);
+    } catch (const UserError& e) {
+        throw UserError("Não foi possível criar o ficheiro " + target.filename().string() + ": " + e.what());
     }
     return true;
 }
@@ -214,8 +213,12 @@ fs::path ArchiveCompanyDatabase(const ProgramIdentity& id, const std::string& co
     fs::create_directories(folder, ec);
     if (ec) throw UserError("Não foi possível criar a pasta " + folder.string() + ": " + ec.message());
 
+    // Made in a temporary file of our own (never through a link planted at the name, readable
+    // by the owner only) and put in place once known whole.
+    SafeOutputFile out(archive);
+    const fs::path made = out.tempPath();
     int err = 0;
-    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* z = zip_open(made.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
@@ -240,7 +243,7 @@ fs::path ArchiveCompanyDatabase(const ProgramIdentity& id, const std::string& co
     if (zip_close(z) < 0) fail("zip_close");
 
     // The database file goes next, so make sure the archive really holds all of it.
-    zip_t* check = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    zip_t* check = zip_open(made.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     bool ok = false;
     if (check) {
         zip_stat_t st;
@@ -251,6 +254,7 @@ fs::path ArchiveCompanyDatabase(const ProgramIdentity& id, const std::string& co
     if (!ok)
         throw UserError("O arquivo " + archive.string() + " não ficou completo; o ficheiro " + bare +
                         " não foi apagado.");
+    out.commit();
     return archive;
 }
 

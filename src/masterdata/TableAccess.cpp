@@ -64,7 +64,7 @@ Record readRow(SQLite::Statement& q) {
 [[noreturn]] void rethrow(const SQLite::Exception& e) {
     const int code = e.getExtendedErrorCode();
     if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) throw DuplicateKeyError();
-    if (e.getErrorCode() == SQLITE_BUSY || e.getErrorCode() == SQLITE_LOCKED)
+    if ((e.getErrorCode() & 0xff) == SQLITE_BUSY || (e.getErrorCode() & 0xff) == SQLITE_LOCKED)
         throw UserError("O ficheiro encontra-se bloqueado. \r\n\r\nDeseja tentar a operação novamente ?",
                         " Erro: Ficheiro bloqueado");
     throw UserError(e.what());

@@ -61,7 +61,7 @@ struct DemoEmployee {
     int dependants;
     const char* disabled;
     double fixedRate;
-    int mealItem; // 0 none, 2 in money, 3 on card
+    int mealItem; // 0 none, 2 on card, 3 in money (the items the template ships)
     double meal;
     const char* birth;
     const char* admission;
@@ -79,36 +79,36 @@ const std::pair<long long, const char*> kDemoProfessions[] = {{1, "1120"}, {9, "
 constexpr int kSeniority = 6, kCashierAllowance = 16, kExemptHours = 18, kProductivity = 12;
 
 const DemoEmployee kEmployees[] = {
-    {"Maria da Conceição Ferreira", "F", 2450.00, "S", 2, 2, "N", 0, 3, 10.20, "1975-03-14", "2004-09-01", true,
+    {"Maria da Conceição Ferreira", "F", 2450.00, "S", 2, 2, "N", 0, 2, 10.20, "1975-03-14", "2004-09-01", true,
      kExemptHours, 0, 350},
-    {"João Pedro Almeida", "M", 1850.00, "S", 1, 1, "N", 0, 3, 10.20, "1981-07-02", "2010-02-15", true, kSeniority, 2,
+    {"João Pedro Almeida", "M", 1850.00, "S", 1, 1, "N", 0, 2, 10.20, "1981-07-02", "2010-02-15", true, kSeniority, 2,
      0},
-    {"Ana Rita Sousa", "F", 1200.00, "N", 1, 0, "N", 0, 2, 6.00, "1992-11-23", "2018-05-02", true, 0, 0, 0},
-    {"Carlos Manuel Rodrigues", "M", 1350.00, "S", 2, 0, "N", 0, 2, 6.00, "1968-01-30", "1999-10-01", true, kSeniority,
+    {"Ana Rita Sousa", "F", 1200.00, "N", 1, 0, "N", 0, 3, 6.00, "1992-11-23", "2018-05-02", true, 0, 0, 0},
+    {"Carlos Manuel Rodrigues", "M", 1350.00, "S", 2, 0, "N", 0, 3, 6.00, "1968-01-30", "1999-10-01", true, kSeniority,
      3, 0},
-    {"Sofia Martins Costa", "F", 980.00, "N", 1, 1, "N", 0, 2, 6.00, "1995-06-11", "2021-03-01", true,
+    {"Sofia Martins Costa", "F", 980.00, "N", 1, 1, "N", 0, 3, 6.00, "1995-06-11", "2021-03-01", true,
      kCashierAllowance, 0, 60},
-    {"Rui Miguel Santos", "M", 1600.00, "S", 1, 3, "N", 0, 3, 9.60, "1979-09-19", "2008-01-07", true, 0, 0, 0},
-    {"Inês Carvalho Pereira", "F", 920.00, "N", 1, 0, "N", 0, 2, 6.00, "2001-02-05", "2024-09-16", true, 0, 0, 0},
-    {"Tiago Gonçalves Lopes", "M", 1100.00, "N", 1, 0, "S", 0, 2, 6.00, "1988-12-12", "2015-06-01", true, 0, 0, 0},
-    {"Catarina Oliveira Dias", "F", 1450.00, "S", 2, 1, "N", 0, 3, 10.20, "1985-04-27", "2012-11-05", true,
+    {"Rui Miguel Santos", "M", 1600.00, "S", 1, 3, "N", 0, 2, 9.60, "1979-09-19", "2008-01-07", true, 0, 0, 0},
+    {"Inês Carvalho Pereira", "F", 920.00, "N", 1, 0, "N", 0, 3, 6.00, "2001-02-05", "2024-09-16", true, 0, 0, 0},
+    {"Tiago Gonçalves Lopes", "M", 1100.00, "N", 1, 0, "S", 0, 3, 6.00, "1988-12-12", "2015-06-01", true, 0, 0, 0},
+    {"Catarina Oliveira Dias", "F", 1450.00, "S", 2, 1, "N", 0, 2, 10.20, "1985-04-27", "2012-11-05", true,
      kProductivity, 0, 120},
-    {"Pedro Nuno Marques", "M", 3200.00, "S", 2, 2, "N", 0, 3, 10.20, "1972-08-08", "2001-04-02", true, kExemptHours, 0,
+    {"Pedro Nuno Marques", "M", 3200.00, "S", 2, 2, "N", 0, 2, 10.20, "1972-08-08", "2001-04-02", true, kExemptHours, 0,
      500},
-    {"Beatriz Fernandes Silva", "F", 1050.00, "N", 1, 2, "N", 0, 2, 6.00, "1990-10-03", "2019-01-14", true, 0, 0, 0},
-    {"Miguel Ângelo Ribeiro", "M", 1250.00, "N", 1, 0, "N", 15.00, 2, 6.00, "1983-05-21", "2016-07-01", true, 0, 0, 0},
-    {"Helena Sofia Teixeira", "F", 1700.00, "S", 1, 0, "S", 0, 3, 9.60, "1966-02-17", "1997-03-03", true, kSeniority, 4,
+    {"Beatriz Fernandes Silva", "F", 1050.00, "N", 1, 2, "N", 0, 3, 6.00, "1990-10-03", "2019-01-14", true, 0, 0, 0},
+    {"Miguel Ângelo Ribeiro", "M", 1250.00, "N", 1, 0, "N", 15.00, 3, 6.00, "1983-05-21", "2016-07-01", true, 0, 0, 0},
+    {"Helena Sofia Teixeira", "F", 1700.00, "S", 1, 0, "S", 0, 2, 9.60, "1966-02-17", "1997-03-03", true, kSeniority, 4,
      0},
-    {"Luís Filipe Moreira", "M", 950.00, "S", 2, 2, "N", 0, 2, 6.00, "1993-03-29", "2022-10-03", true, 0, 0, 0},
-    {"Joana Cristina Pinto", "F", 1150.00, "N", 1, 1, "N", 0, 3, 10.20, "1987-07-15", "2014-04-22", true, kProductivity,
+    {"Luís Filipe Moreira", "M", 950.00, "S", 2, 2, "N", 0, 3, 6.00, "1993-03-29", "2022-10-03", true, 0, 0, 0},
+    {"Joana Cristina Pinto", "F", 1150.00, "N", 1, 1, "N", 0, 2, 10.20, "1987-07-15", "2014-04-22", true, kProductivity,
      0, 75},
-    {"André Filipe Correia", "M", 2100.00, "N", 1, 0, "N", 0, 3, 10.20, "1984-01-09", "2011-09-12", true, 0, 0, 0},
-    {"Marta Isabel Nunes", "F", 1000.00, "S", 2, 3, "N", 0, 2, 6.00, "1991-11-01", "2020-02-03", true, 0, 0, 0},
-    {"Ricardo Jorge Mendes", "M", 1400.00, "S", 1, 0, "N", 0, 2, 6.00, "1977-06-25", "2006-05-15", true,
+    {"André Filipe Correia", "M", 2100.00, "N", 1, 0, "N", 0, 2, 10.20, "1984-01-09", "2011-09-12", true, 0, 0, 0},
+    {"Marta Isabel Nunes", "F", 1000.00, "S", 2, 3, "N", 0, 3, 6.00, "1991-11-01", "2020-02-03", true, 0, 0, 0},
+    {"Ricardo Jorge Mendes", "M", 1400.00, "S", 1, 0, "N", 0, 3, 6.00, "1977-06-25", "2006-05-15", true,
      kCashierAllowance, 0, 70},
-    {"Patrícia Alexandra Cardoso", "F", 1300.00, "N", 1, 0, "N", 0, 2, 6.00, "1989-08-30", "2017-03-20", false, 0, 0,
+    {"Patrícia Alexandra Cardoso", "F", 1300.00, "N", 1, 0, "N", 0, 3, 6.00, "1989-08-30", "2017-03-20", false, 0, 0,
      0},
-    {"Vasco Henrique Barbosa", "M", 920.00, "N", 1, 0, "N", 0, 2, 6.00, "2003-04-18", "2025-01-06", true, 0, 0, 0},
+    {"Vasco Henrique Barbosa", "M", 920.00, "N", 1, 0, "N", 0, 3, 6.00, "2003-04-18", "2025-01-06", true, 0, 0, 0},
 };
 
 void EnsureInstallation(ProgramIdentity& id) {

@@ -81,11 +81,13 @@ void ManualProcessing::load(int employee, const Date& date) {
     changed_ = false;
     employeeChanged_ = false;
     lines_.clear();
+    loadedStamp_ = store::StoredLinesStamp(db_.company, employee, date);
     for (auto& s : store::LoadLines(db_.company, date, date, employee))
         lines_.push_back(std::move(s.line));
     if (tax_.summary) {
         const auto earlier = store::LoadLines(db_.company, FirstDayOfMonth(date), LastDayOfMonth(date), employee, date);
-        lines_.push_back(tax_.summary(earlier, employee_, date));
+        for (auto& x : tax_.summary(earlier, employee_, date, items_))
+            lines_.push_back(std::move(x));
     }
 }
 
@@ -187,7 +189,8 @@ void ManualProcessing::overrideIrs(double amount) {
 }
 
 void ManualProcessing::save() {
-    store::SaveEmployeeRun(db_.company, employee_.CODI, date_, lines_, employeeChanged_ ? &employee_ : nullptr);
+    loadedStamp_ = store::SaveEmployeeRun(db_.company, employee_.CODI, date_, lines_,
+                                          employeeChanged_ ? &employee_ : nullptr, loadedStamp_);
     changed_ = false;
     employeeChanged_ = false;
 }

@@ -135,6 +135,7 @@ private:
     EmployeePay employee_;
     Date date_;
     RunLines lines_;
+    std::string loadedStamp_; // the stored lines as loaded or last saved here
     bool changed_ = false;
     bool employeeChanged_ = false;
 };

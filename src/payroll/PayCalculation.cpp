@@ -112,11 +112,23 @@ bool PayCalculation(RunLines& lines, EmployeePay& employee, const PayContext& ct
 
     IrsSums irs;
     irs.date = ctx.company.DAT_PROC;
-    for (const auto& l : lines)
-        if (l.tipo == 'X') {
+    for (const auto& l : lines) {
+        if (l.tipo != 'X') continue;
+        switch (l.rend) {
+        case summary::Overtime:
+            irs.summaryOvertime += l.valo;
+            break;
+        case summary::Twelfths:
+            irs.summaryTwelfths += l.valo;
+            break;
+        case summary::SubsidiesTax:
+            irs.summarySubsidiesTax += l.tota;
+            break;
+        default:
             irs.summaryBase += l.valo;
             irs.summaryWithheld += l.tota;
         }
+    }
 
     double ssNormal = 0, ssHalf = 0, ssExempt = 0, unionBase = 0, insuranceBase = 0;
     for (const auto& l : lines) {

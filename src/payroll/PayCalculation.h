@@ -36,6 +36,9 @@ struct IrsSums {
     double subsidies = 0;     // totals of the IRS lines of groups 4 and 5
     double summaryBase = 0;   // earlier runs of the month (summary lines)
     double summaryWithheld = 0;
+    double summaryOvertime = 0; // kept apart by the dated rules
+    double summaryTwelfths = 0;
+    double summarySubsidiesTax = 0;
     double holiday = 0;   // the part of subsidies from group 4
     double christmas = 0; // the part of subsidies from group 5
     double overtime = 0;  // subject values of overtime items (not in base)

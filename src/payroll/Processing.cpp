@@ -96,7 +96,8 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
             buildLines(e, company, lines);
             if (tax.summary) {
                 auto it = earlier.find(e.CODI);
-                lines.push_back(tax.summary(it == earlier.end() ? kNone : it->second, e, date));
+                for (auto& x : tax.summary(it == earlier.end() ? kNone : it->second, e, date, items))
+                    lines.push_back(std::move(x));
             }
             if (PayCalculation(lines, e, ctx)) writer.saveEmployeeNote(e);
             writer.replaceEmployee(e.CODI, date, lines);
@@ -114,17 +115,21 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
 ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, const WithholdingHooks& tax,
                                      const ProgressFn& progress) {
     CheckDate(req.date);
-    if (req.salaryDays < 0 || req.mealDays < 0)
+    if (req.salaryDays.value_or(0) < 0 || req.mealDays.value_or(0) < 0)
         throw UserError("Os dias de vencimento e de alimentação não podem ser negativos.");
     // Locked before anything is read: a second station's run waits or is refused, and the
     // lines and the company's date and day counts are stored together or not at all.
     store::CompanyWriteTransaction tx(db.company, db.common.file());
     store::RequireSound(db.company, false);
     CompanyPay company = LoadCompanyOrThrow(db.common, db.companyCode);
+    // Day counts left to the company are the ones stored now, under the lock: a run that
+    // committed while this one waited may have changed them.
+    const double salaryDays = req.salaryDays.value_or(company.DIA_VENC);
+    const double mealDays = req.mealDays.value_or(company.DIA_ALIM);
     const bool companyChanged =
-        company.DAT_PROC != req.date || company.DIA_VENC != req.salaryDays || company.DIA_ALIM != req.mealDays;
-    company.DIA_VENC = req.salaryDays;
-    company.DIA_ALIM = req.mealDays;
+        company.DAT_PROC != req.date || company.DIA_VENC != salaryDays || company.DIA_ALIM != mealDays;
+    company.DIA_VENC = salaryDays;
+    company.DIA_ALIM = mealDays;
     company.DAT_PROC = req.date;
     if (tax.parameters) tax.parameters(company);
 
@@ -142,7 +147,7 @@ ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, con
     ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress);
     if (companyChanged)
         store::GuardFile(db.company, [&] {
-            store::SaveCompanyProcessingAttached(db.company, db.companyCode, req.date, req.salaryDays, req.mealDays);
+            store::SaveCompanyProcessingAttached(db.company, db.companyCode, req.date, salaryDays, mealDays);
         });
     tx.commit();
     return r;

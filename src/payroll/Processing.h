@@ -21,10 +21,10 @@ class DataModule;
 
 namespace tavernix::payroll {
 
-// The summary line ("X") of earlier runs of the month from the employee's stored lines of
-// that month other than those of the run date.
-using MonthSummaryFn =
-    std::function<RunLine(const std::vector<StoredRunLine>& earlierLines, const EmployeePay&, const Date& runDate)>;
+// The summary lines ("X") of earlier runs of the month from the employee's stored lines of
+// that month other than those of the run date; the items tell what kind of pay each line is.
+using MonthSummaryFn = std::function<RunLines(const std::vector<StoredRunLine>& earlierLines, const EmployeePay&,
+                                              const Date& runDate, const ItemTable& items)>;
 
 // The withholding the runs use: the month summary and the IRS step of the pay calculation.
 struct WithholdingHooks {
@@ -41,8 +41,10 @@ struct NormalRequest {
     Date date;
     int from = 1;
     int to = 9999;
-    double salaryDays = 30; // the company's DIA_VENC from now on
-    double mealDays = 22;   // the company's DIA_ALIM from now on
+    // The company's DIA_VENC and DIA_ALIM from now on; when not given, the company's own,
+    // read once the run holds the company's write lock.
+    std::optional<double> salaryDays = std::nullopt;
+    std::optional<double> mealDays = std::nullopt;
 };
 
 struct SpecialRequest {
@@ -60,6 +62,8 @@ struct ProcessingResult {
 };
 
 using ProgressFn = std::function<void(const std::string&)>;
+// Receives the withholding's calculation trace, a piece of text at a time.
+using CalculationTrace = std::function<void(const std::string&)>;
 
 struct Databases {
     store::Database& common;
@@ -88,10 +92,11 @@ ProcessingResult ProcessNormal(store::DataModule& tdm, const MainSettings& setti
                                const ProgressFn& progress = {});
 ProcessingResult ProcessSpecial(store::DataModule& tdm, const MainSettings& settings, const SpecialRequest& req,
                                 const ProgressFn& progress = {});
-// The same runs on databases opened elsewhere (the company session of the command line).
+// The same runs on databases opened elsewhere (the company session of the command line),
+// with the calculation trace of the withholding when one is given.
 ProcessingResult ProcessNormal(Databases db, const MainSettings& settings, const NormalRequest& req,
-                               const ProgressFn& progress = {});
+                               const ProgressFn& progress = {}, const CalculationTrace& trace = {});
 ProcessingResult ProcessSpecial(Databases db, const MainSettings& settings, const SpecialRequest& req,
-                                const ProgressFn& progress = {});
+                                const ProgressFn& progress = {}, const CalculationTrace& trace = {});
 
 } // namespace tavernix::payroll

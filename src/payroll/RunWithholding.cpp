@@ -27,16 +27,36 @@ IrsEmployee ToIrsEmployee(const EmployeePay& e) {
 
 WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
     WithholdingHooks h;
-    h.summary = [&w](const std::vector<StoredRunLine>& earlier, const EmployeePay& e, const Date& date) {
+    h.summary = [&w](const std::vector<StoredRunLine>& earlier, const EmployeePay& e, const Date& date,
+                     const ItemTable& items) {
         std::vector<StoredIrsLine> lines;
         lines.reserve(earlier.size());
-        for (const auto& s : earlier)
-            lines.push_back(StoredIrsLine{s.DATA, s.line.grup, std::string(1, s.line.tipo), s.line.valo, s.line.tota});
+        for (const auto& s : earlier) {
+            StoredIrsLine l{s.DATA, s.line.grup, std::string(1, s.line.tipo), s.line.valo, s.line.tota, s.line.vsuj};
+            const auto it = items.find(s.line.abon);
+            l.taxed = it != items.end() && it->second.IRS;
+            l.overtime = l.taxed && it->second.HEXT;
+            l.twelfths = l.taxed && it->second.DUOD;
+            lines.push_back(std::move(l));
+        }
         const MonthSummary m = w.SummarizeMonth(lines, ToIrsEmployee(e), date);
-        RunLine x;
-        x.tipo = 'X';
-        x.valo = m.base;
-        x.tota = m.withheld;
+        RunLines x(1);
+        x[0].tipo = 'X';
+        x[0].rend = summary::Month;
+        x[0].valo = m.base;
+        x[0].tota = m.withheld;
+        auto add = [&x](int kind, double valo, double tota) {
+            if (valo == 0.0 && tota == 0.0) return;
+            RunLine l;
+            l.tipo = 'X';
+            l.rend = kind;
+            l.valo = valo;
+            l.tota = tota;
+            x.push_back(l);
+        };
+        add(summary::Overtime, m.overtime, 0.0);
+        add(summary::Twelfths, m.twelfths, 0.0);
+        add(summary::SubsidiesTax, 0.0, m.subsidiesTax);
         return x;
     };
     h.step = [&w](const IrsSums& sums, EmployeePay& e) {
@@ -55,7 +75,11 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
             bases.base += sums.overtime + sums.twelfths;
             bases.group10 += sums.overtime;
         }
-        IrsStepResult r = w.IrsStep(ToIrsEmployee(e), bases, MonthSummary{sums.summaryBase, sums.summaryWithheld});
+        MonthSummary summary{sums.summaryBase, sums.summaryWithheld};
+        summary.overtime = sums.summaryOvertime;
+        summary.twelfths = sums.summaryTwelfths;
+        summary.subsidiesTax = sums.summarySubsidiesTax;
+        IrsStepResult r = w.IrsStep(ToIrsEmployee(e), bases, summary);
         if (r.noteChanged) e.OBSS = r.note;
         IrsOutcome o{r.line.QUAN, r.line.VALO, r.line.TOTA};
         o.table = r.table;
@@ -89,8 +113,8 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
 namespace {
 template <class Request, class Run>
 ProcessingResult ProcessOn(Databases db, const MainSettings& settings, const Request& req, Run run,
-                           const ProgressFn& progress) {
-    const Withholding withholding = Withholding::Load(db.common, settings);
+                           const ProgressFn& progress, const CalculationTrace& trace = {}) {
+    const Withholding withholding = Withholding::Load(db.common, settings, trace);
     return run(db, req, MakeWithholdingHooks(withholding), progress);
 }
 
@@ -105,13 +129,13 @@ ProcessingResult ProcessOnDataModule(store::DataModule& tdm, const MainSettings&
 } // namespace
 
 ProcessingResult ProcessNormal(Databases db, const MainSettings& settings, const NormalRequest& req,
-                               const ProgressFn& progress) {
-    return ProcessOn(db, settings, req, RunNormalProcessing, progress);
+                               const ProgressFn& progress, const CalculationTrace& trace) {
+    return ProcessOn(db, settings, req, RunNormalProcessing, progress, trace);
 }
 
 ProcessingResult ProcessSpecial(Databases db, const MainSettings& settings, const SpecialRequest& req,
-                                const ProgressFn& progress) {
-    return ProcessOn(db, settings, req, RunSpecialProcessing, progress);
+                                const ProgressFn& progress, const CalculationTrace& trace) {
+    return ProcessOn(db, settings, req, RunSpecialProcessing, progress, trace);
 }
 
 ProcessingResult ProcessNormal(store::DataModule& tdm, const MainSettings& settings, const NormalRequest& req,

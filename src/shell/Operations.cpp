@@ -28,13 +28,13 @@ void checkSomeoneToProcess(store::CompanySession& session, int from, int to) {
 
 RunOutcome ProcessRun(ProgramIdentity& id, const NormalRunRequest& r, const payroll::ProgressFn& progress) {
     store::CompanySession session(id.UserDataPath(), id.SystemFolder, r.company);
-    const payroll::CompanyPay firm = companyPay(session);
+    companyPay(session);
     checkSomeoneToProcess(session, r.from, r.to);
-    const payroll::NormalRequest req{r.date, r.from, r.to, r.salaryDays.value_or(firm.DIA_VENC),
-                                     r.mealDays.value_or(firm.DIA_ALIM)};
+    // Day counts not typed are the company's as the run finds them once it holds the lock.
+    const payroll::NormalRequest req{r.date, r.from, r.to, r.salaryDays, r.mealDays};
     RunOutcome out;
     out.result = payroll::ProcessNormal(payroll::Databases{session.common(), session.company(), session.code()},
-                                        MainSettings::Load(id.settings()), req, progress);
+                                        MainSettings::Load(id.settings()), req, progress, r.trace);
     return out;
 }
 
@@ -45,7 +45,7 @@ RunOutcome ProcessSpecialRun(ProgramIdentity& id, const SpecialRunRequest& r, co
     const payroll::SpecialRequest req{r.date, r.from, r.to, r.item, r.quantity};
     RunOutcome out;
     out.result = payroll::ProcessSpecial(payroll::Databases{session.common(), session.company(), session.code()},
-                                         MainSettings::Load(id.settings()), req, progress);
+                                         MainSettings::Load(id.settings()), req, progress, r.trace);
     return out;
 }
 

@@ -32,6 +32,7 @@ struct NormalRunRequest {
     Date date;
     int from = 1, to = 9999;
     std::optional<double> salaryDays, mealDays;
+    payroll::CalculationTrace trace = {}; // the withholding's calculation, when wanted
 };
 RunOutcome ProcessRun(ProgramIdentity& id, const NormalRunRequest& request, const payroll::ProgressFn& progress = {});
 
@@ -40,6 +41,7 @@ struct SpecialRunRequest {
     Date date;
     int from = 1, to = 9999, item = 0;
     double quantity = 30;
+    payroll::CalculationTrace trace = {};
 };
 RunOutcome ProcessSpecialRun(ProgramIdentity& id, const SpecialRunRequest& request,
                              const payroll::ProgressFn& progress = {});

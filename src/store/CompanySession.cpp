@@ -8,6 +8,7 @@
 #include "base/UserError.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
+#include "store/PageChecks.h"
 #include "store/TableCursor.h"
 #include "store/TaxScripts.h"
 #include "store/Upgrades.h"
@@ -68,7 +69,12 @@ std::unique_ptr<Database> OpenProgramDatabase(const fs::path& file, DatabaseRole
     auto db = std::make_unique<Database>(file);
     const ControlRow control = readControl(*db);
     const int target = role == DatabaseRole::Common ? kCommonTargetBuild : kCompanyTargetBuild;
-    if (!UpgradeNeeded(control.build, target)) return withTaxTables(std::move(db), role, systemFolder);
+    if (!UpgradeNeeded(control.build, target)) {
+        // A file of an earlier build (or restored from an old backup) gets its page
+        // checksums at its first opening by this one.
+        if (!HasPageChecks(db->handle())) AddPageChecks(*db);
+        return withTaxTables(std::move(db), role, systemFolder);
+    }
     if (sqlite3_db_readonly(db->handle(), "main") == 1) throw UserError(ReadOnlyFileText(file));
     if (status)
         status(role == DatabaseRole::Common ? "A actualizar os ficheiros comuns ..."
@@ -91,6 +97,7 @@ std::unique_ptr<Database> OpenProgramDatabase(const fs::path& file, DatabaseRole
         throw UserError(std::string(failed) + "\r\n\r\n" + r.error + "\r\n\r\nFicheiro: " + file.string(),
                         " Informação");
     }
+    if (r.ok) AddPageChecks(*db);
     // Reconnecting drops the exclusive use taken for the upgrade.
     db.reset();
     return withTaxTables(std::make_unique<Database>(file), role, systemFolder);

@@ -9,6 +9,7 @@
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
 #include "base/Identity.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 #include "store/CompanySession.h"
 #include "store/Database.h"
@@ -80,13 +81,11 @@ const CursorDef* findDef(const std::string& name, const CursorDef* begin, const 
 void copyTemplate(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
-    const fs::path tmp = to.string() + ".tmp";
-    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(tmp, to, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
+    try {
+        CopyFileSafely(from, to);
+    } catch (const UserError& e) {
         throw UserError("Não foi possível criar o ficheiro " + to.filename().string() + " a partir de " +
-                        from.filename().string() + ".\r\n\r\n" + ec.message());
+                        from.filename().string() + ".\r\n\r\n" + e.what());
     }
 }
 

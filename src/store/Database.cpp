@@ -6,6 +6,7 @@
 
 #include "base/UserError.h"
 #include "store/FileErrors.h"
+#include "store/PageChecks.h"
 
 namespace tavernix::store {
 
@@ -33,7 +34,9 @@ std::filesystem::path Database::LastOpenedFile() {
     return lastOpened;
 }
 
-Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeoutMs) : file_(file) {
+Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeoutMs)
+    : file_(file), busyTimeoutMs_(busyTimeoutMs) {
+    EnablePageChecks();
     {
         std::lock_guard lock(lastOpenedMutex);
         if (lastOpened.empty() || file.filename().string().rfind("Firma", 0) == 0) lastOpened = file;
@@ -50,8 +53,14 @@ Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeout
         int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_URI;
         if (mode == Mode::CreateIfMissing) flags |= SQLite::OPEN_CREATE;
         db_ = std::make_unique<SQLite::Database>(file.string(), flags, busyTimeoutMs);
+        // The full codes: a wrong page checksum met while the schema is read would otherwise
+        // arrive as a plain I/O error, not as the damage it is.
+        sqlite3_extended_result_codes(db_->getHandle(), 1);
         // Reading the schema is the cheapest way to find out that the file is not a database.
         db_->exec("PRAGMA schema_version");
+        // A new file gets its checksums before its first page is written.
+        if (mode == Mode::CreateIfMissing && db_->execAndGet("PRAGMA main.page_count").getInt64() == 0)
+            RequestPageChecks(db_->getHandle());
         db_->exec("PRAGMA journal_mode=DELETE");
         db_->exec("PRAGMA foreign_keys=OFF");
         db_->exec("ATTACH DATABASE '" + MemoryDatabase::uri() + "' AS MEMORY");

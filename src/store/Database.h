@@ -29,6 +29,7 @@ public:
     SQLite::Database& sql() { return *db_; }
     sqlite3* handle() const;
     const std::filesystem::path& file() const { return file_; }
+    int busyTimeoutMs() const { return busyTimeoutMs_; }
 
     // The company file (or, before any, the common file) opened last in this process: what a
     // command names when an engine error reaches it after its databases were closed.
@@ -40,6 +41,7 @@ public:
 
 private:
     std::filesystem::path file_;
+    int busyTimeoutMs_ = 3000;
     std::unique_ptr<SQLite::Database> db_;
 };
 

@@ -25,6 +25,8 @@ FileProblem ClassifyFileError(int code) {
     case SQLITE_NOTADB:
         return FileProblem::Damaged;
     case SQLITE_IOERR:
+        // A page whose checksum does not match what was written.
+        if (code == SQLITE_IOERR_DATA) return FileProblem::Damaged;
         // A failed write on a full disk arrives as an I/O error on some systems.
         if (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC || code == SQLITE_IOERR_TRUNCATE)
             return FileProblem::DiskFull;

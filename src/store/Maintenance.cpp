@@ -6,9 +6,12 @@
 
 #include "base/UserError.h"
 #include "store/FileErrors.h"
+#include "store/PageChecks.h"
 
+#include <climits>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,9 +23,11 @@ namespace fs = std::filesystem;
 using Handle = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 
 Handle openFile(const fs::path& file, int flags) {
+    EnablePageChecks();
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     Handle h(raw, sqlite3_close_v2);
+    if (raw) sqlite3_extended_result_codes(raw, 1);
     if (rc != SQLITE_OK)
         throw UserError("Não foi possível abrir o ficheiro " + file.string() + ".\r\n\r\n" +
                         (raw ? sqlite3_errmsg(raw) : ""));
@@ -113,6 +118,70 @@ std::int64_t countRows(sqlite3* h, const std::string& table, const std::vector<s
     return n;
 }
 
+// The table's columns as a statement reads them, quoted, in order.
+std::string columnList(sqlite3_stmt* st) {
+    std::string out;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        std::string name = sqlite3_column_name(st, i);
+        std::string quoted = "\"";
+        for (char ch : name)
+            quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        out += (i ? ", " : "") + quoted + "\"";
+    }
+    return out;
+}
+
+// The first rowid of `table` at or after `from` that can be reached, or nothing (an
+// unreadable page is on the way, or no row follows); `failed` tells which.
+std::optional<std::int64_t> firstRowidFrom(sqlite3* h, const std::string& table, std::int64_t from, bool& failed) {
+    sqlite3_stmt* st = nullptr;
+    std::optional<std::int64_t> found;
+    failed = true;
+    const std::string sql = "SELECT rowid FROM \"" + table + "\" WHERE rowid >= ? ORDER BY rowid LIMIT 1";
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, from);
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) found = sqlite3_column_int64(st, 0);
+        failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
+// Where reading can go on after an unreadable page met past rowid `last`: the first rowid
+// that can be reached beyond it, found by leaps that double and then narrowed down, so that
+// the rows of the next sound page are kept. Nothing when no further row can be reached.
+std::optional<std::int64_t> resumeAfter(sqlite3* h, const std::string& table, std::int64_t last) {
+    std::int64_t bad = last, step = 1;
+    std::optional<std::int64_t> good;
+    for (int leap = 0; leap < 62; ++leap, step *= 2) {
+        if (bad > INT64_MAX - step) return std::nullopt;
+        bool failed = false;
+        const std::int64_t probe = bad + step;
+        const auto row = firstRowidFrom(h, table, probe, failed);
+        if (!failed) {
+            if (!row) return std::nullopt;
+            good = *row;
+            // Narrow between the last probe that failed and this one.
+            std::int64_t lo = bad, hi = probe;
+            while (hi - lo > 1) {
+                const std::int64_t mid = lo + (hi - lo) / 2;
+                bool midFailed = false;
+                const auto r = firstRowidFrom(h, table, mid, midFailed);
+                if (midFailed) {
+                    lo = mid;
+                } else {
+                    hi = mid;
+                    if (r) good = *r;
+                }
+            }
+            return good;
+        }
+        bad = probe;
+    }
+    return std::nullopt;
+}
+
 thread_local std::string repairNote;
 
 // Copies what can be read of every table of a damaged file into `tmp`, keeps the damaged
@@ -153,6 +222,7 @@ void salvage(sqlite3* h, const fs::path& file, const fs::path& tmp, const std::f
     {
         Handle out = openFile(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         sqlite3* o = out.get();
+        RequestPageChecks(o);
         sqlite3_exec(o, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
         for (const auto& [name, sql] : tables)
             if (sqlite3_exec(o, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -161,25 +231,47 @@ void salvage(sqlite3* h, const fs::path& file, const fs::path& tmp, const std::f
         for (const auto& [name, sql] : tables) {
             TableCount c{name, countRows(h, name, indexesOf[name]), 0};
             sqlite3_stmt* rd = nullptr;
-            const std::string select = "SELECT * FROM \"" + name + "\"";
-            if (sqlite3_prepare_v2(h, select.c_str(), -1, &rd, nullptr) == SQLITE_OK) {
+            // In rowid order, so that reading can go on past a page that cannot be read (a
+            // wrong checksum, a broken page): the rows on it are lost and counted, the
+            // rows after it are kept.
+            const std::string select = "SELECT * FROM \"" + name + "\" WHERE rowid >= ? ORDER BY rowid";
+            const std::string rowid = "SELECT rowid FROM \"" + name + "\" WHERE rowid >= ? ORDER BY rowid";
+            sqlite3_stmt* ids = nullptr;
+            if (sqlite3_prepare_v2(h, select.c_str(), -1, &rd, nullptr) == SQLITE_OK &&
+                sqlite3_prepare_v2(h, rowid.c_str(), -1, &ids, nullptr) == SQLITE_OK) {
                 const int n = sqlite3_column_count(rd);
                 std::string marks;
                 for (int i = 0; i < n; ++i)
                     marks += i ? ",?" : "?";
                 sqlite3_stmt* wr = nullptr;
-                const std::string insert = "INSERT INTO \"" + name + "\" VALUES (" + marks + ")";
+                const std::string insert =
+                    "INSERT INTO \"" + name + "\" (rowid, " + columnList(rd) + ") VALUES (?," + marks + ")";
                 if (sqlite3_prepare_v2(o, insert.c_str(), -1, &wr, nullptr) == SQLITE_OK) {
-                    // Stops at the first page that cannot be read; what came before is kept.
-                    while (sqlite3_step(rd) == SQLITE_ROW) {
-                        for (int i = 0; i < n; ++i)
-                            sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
-                        if (sqlite3_step(wr) == SQLITE_DONE) ++c.after;
-                        sqlite3_reset(wr);
+                    std::optional<std::int64_t> from = INT64_MIN;
+                    while (from) {
+                        sqlite3_reset(rd);
+                        sqlite3_reset(ids);
+                        sqlite3_bind_int64(rd, 1, *from);
+                        sqlite3_bind_int64(ids, 1, *from);
+                        std::optional<std::int64_t> last;
+                        int rc;
+                        // The rowid walk runs beside the row walk: the row's own columns
+                        // may not include it (a column named like it hides it).
+                        while ((rc = sqlite3_step(rd)) == SQLITE_ROW && sqlite3_step(ids) == SQLITE_ROW) {
+                            last = sqlite3_column_int64(ids, 0);
+                            sqlite3_bind_int64(wr, 1, *last);
+                            for (int i = 0; i < n; ++i)
+                                sqlite3_bind_value(wr, i + 2, sqlite3_column_value(rd, i));
+                            if (sqlite3_step(wr) == SQLITE_DONE) ++c.after;
+                            sqlite3_reset(wr);
+                        }
+                        if (rc == SQLITE_DONE) break;
+                        from = resumeAfter(h, name, last ? *last : *from);
                     }
                 }
                 sqlite3_finalize(wr);
             }
+            sqlite3_finalize(ids);
             sqlite3_finalize(rd);
             counts.push_back(c);
             report(10 + int(80 * ++done / tables.size()));
@@ -249,10 +341,10 @@ void rewrite(const fs::path& file, const std::function<void(int)>& progress, boo
         // Hold the file for ourselves until the copy is in place.
         sqlite3_exec(h, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
         if (sqlite3_exec(h, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            const int code = sqlite3_errcode(h);
+            const int code = sqlite3_extended_errcode(h);
             std::string msg = sqlite3_errmsg(h);
             sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-            if (code == SQLITE_NOTADB)
+            if ((code & 0xff) == SQLITE_NOTADB)
                 throw UserError("O ficheiro " + file.filename().string() +
                                 " não é uma base de dados do programa; não foi alterado."
                                 "\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
@@ -280,6 +372,8 @@ void rewrite(const fs::path& file, const std::function<void(int)>& progress, boo
         state.expected =
             std::max<std::int64_t>(1, (pragmaInt(h, "PRAGMA page_count") - pragmaInt(h, "PRAGMA freelist_count")) *
                                           pragmaInt(h, "PRAGMA page_size"));
+        // The copy carries page checksums even when the original was made without them.
+        RequestPageChecks(h);
         sqlite3_progress_handler(h, 2000, onProgress, &state);
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(h, "VACUUM INTO ?", -1, &st, nullptr);

@@ -4,6 +4,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include "base/UserError.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
 
@@ -349,16 +350,39 @@ std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date
     return out;
 }
 
-void SaveEmployeeRun(Database& company, int employee, const Date& date, const payroll::RunLines& lines,
-                     const payroll::EmployeePay* changedEmployee) {
-    SQLite::Transaction tx(company.sql());
-    {
+std::string StoredLinesStamp(Database& company, int employee, const Date& date) {
+    std::string stamp;
+    GuardFile(company, [&] {
+        SQLite::Statement q(company.sql(), "SELECT C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF "
+                                           "FROM proc WHERE C_FUNC = ? AND DATA = ? ORDER BY rowid");
+        q.bind(1, employee);
+        q.bind(2, date.toIso());
+        while (q.executeStep())
+            for (int i = 0; i < q.getColumnCount(); ++i)
+                stamp += q.getColumn(i).getString() + (i + 1 == q.getColumnCount() ? "\n" : "\t");
+    });
+    return stamp;
+}
+
+std::string SaveEmployeeRun(Database& company, int employee, const Date& date, const payroll::RunLines& lines,
+                            const payroll::EmployeePay* changedEmployee,
+                            const std::optional<std::string>& loadedStamp) {
+    // Locked before the check: nobody can change the lines between it and the write.
+    CompanyWriteTransaction tx(company);
+    if (loadedStamp && StoredLinesStamp(company, employee, date) != *loadedStamp)
+        throw LinesChangedElsewhere("Os movimentos do funcionário " + std::to_string(employee) + " de " +
+                                        date.toDisplay() +
+                                        " foram alterados noutro posto depois de lidos aqui.\r\nNada foi gravado.",
+                                    "Processamento Manual");
+    GuardFile(company, [&] {
         RunWriter writer(company);
         // The lines alone: the observation of the date is kept.
         writer.replaceLines(employee, date, lines);
         if (changedEmployee) writer.saveEmployeeNote(*changedEmployee);
-    }
+    });
+    std::string stamp = StoredLinesStamp(company, employee, date);
     tx.commit();
+    return stamp;
 }
 
 std::optional<std::string> LoadObservation(Database& company, int employee, const Date& date) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Date.h"
+#include "base/UserError.h"
 #include "store/PayInputs.h"
 #include "store/RunLine.h"
 
@@ -94,11 +95,23 @@ void SaveCompanyProcessingAttached(Database& company, const std::string& code, c
 // `except` (the run being recomputed).
 std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date& except);
 
+// A save refused because another station changed the lines since they were loaded.
+class LinesChangedElsewhere : public UserError {
+public:
+    using UserError::UserError;
+};
+
+// What the employee's stored lines of the date are now, to tell later whether another
+// station changed them (a run, a deletion, another manual save).
+std::string StoredLinesStamp(Database& company, int employee, const Date& date);
 // Manual processing: replaces the employee's lines of the date (types "A" to "D", MREF the
 // line's own or the date) and, when given, saves the fields the pay calculation changed;
-// the observation of the date is left alone. One transaction.
-void SaveEmployeeRun(Database& company, int employee, const Date& date, const payroll::RunLines& lines,
-                     const payroll::EmployeePay* changedEmployee);
+// the observation of the date is left alone. One transaction under the company's write
+// lock; when `loadedStamp` is given and the stored lines are no longer what was loaded,
+// nothing is written and the user is told. Returns the stamp of what it stored.
+std::string SaveEmployeeRun(Database& company, int employee, const Date& date, const payroll::RunLines& lines,
+                            const payroll::EmployeePay* changedEmployee,
+                            const std::optional<std::string>& loadedStamp = std::nullopt);
 // The employee's observation (`obse`) of the date; nullopt when there is no row.
 std::optional<std::string> LoadObservation(Database& company, int employee, const Date& date);
 // Writes the observation of the date, creating its row when missing.

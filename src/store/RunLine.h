@@ -31,6 +31,14 @@ inline constexpr int EmployerSocialSecurity = 40;
 inline constexpr int EmployerInsurance = 41;
 } // namespace group
 
+// The summary lines ('X') of earlier runs of the month, told apart by their MC_REND.
+namespace summary {
+inline constexpr int Month = 0;        // valo: IRS base, tota: IRS withheld, both without the subsidies
+inline constexpr int Overtime = 1;     // valo: overtime withheld apart from the month's pay
+inline constexpr int Twelfths = 2;     // valo: subsidies paid in twelfths
+inline constexpr int SubsidiesTax = 3; // tota: the autonomous tax of the subsidies paid earlier
+} // namespace summary
+
 struct RunLine {
     int abon = 0;             // MC_ABON
     int rend = 0;             // MC_REND

@@ -174,6 +174,7 @@ void bringToDictionary(Database& db, const std::vector<schema::Table>& tables) {
                 ScriptRunner::Run(
                     db, "ALTER TABLE " + QuoteIdentifier(t.name) + " ADD COLUMN " + declarationOf(t.name, c.name) + ";",
                     {}, "atualização");
+                if (!c.whenAdded.empty()) ScriptRunner::Run(db, c.whenAdded + ";", {}, "atualização");
             }
         }
         makeKeysUnique(db, t);

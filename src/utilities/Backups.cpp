@@ -15,6 +15,7 @@
 
 #include "base/Helpers.h"
 #include "base/Identity.h"
+#include "base/SafeOutput.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
 #include "store/DataModule.h"
@@ -130,6 +131,29 @@ std::string checkDatabaseFile(const fs::path& file, const std::string& name) {
 // copied are a consistent database.
 // A file about to be replaced by a restore may well be damaged (that is why it is restored):
 // then only its being in use elsewhere stops the restore.
+// Holds a file still while it is copied: the read transaction of the returned connection
+// keeps every other station from committing into the middle of the copy (it waits, or is
+// told the file is in use) until the connection is closed.
+Handle holdStill(const fs::path& file) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Handle h(raw, sqlite3_close_v2);
+    if (rc != SQLITE_OK)
+        throw UserError("Não foi possível abrir o ficheiro " + file.filename().string() + ".\r\n\r\n" +
+                        (raw ? sqlite3_errmsg(raw) : ""));
+    sqlite3_busy_timeout(raw, 3000);
+    if (sqlite3_exec(raw, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (sqlite3_errcode(raw) == SQLITE_BUSY)
+            throw UserError("O ficheiro " + file.filename().string() +
+                            " está a ser usado por outro posto ou programa.\r\n"
+                            "Feche o programa nos outros postos e tente novamente.");
+        throw UserError("O ficheiro " + file.filename().string() + " da pasta de dados está danificado.\r\n\r\n" +
+                        sqlite3_errmsg(raw) +
+                        "\r\n\r\nRepare-o em \"Manutenção de ficheiros\" antes de fazer a cópia.");
+    }
+    return h;
+}
+
 void settleDatabaseFile(const fs::path& file, bool mustBeSound = true) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -204,18 +228,16 @@ void onWriteProgress(zip_t*, double fraction, void* data) {
     }
 }
 
-fs::path tempArchiveName(const fs::path& archive) {
-    return archive.string() + ".nova";
-}
-
 void writeJournal(const fs::path& userData, const std::vector<std::pair<std::string, bool>>& files) {
     const fs::path journal = userData / kJournal;
-    {
-        std::ofstream out(journal, std::ios::binary | std::ios::trunc);
-        for (const auto& [name, existed] : files)
-            out << (existed ? "S " : "N ") << name << "\n";
-        out.flush();
-        if (!out) throw UserError("Não foi possível gravar o ficheiro " + journal.string() + "." + kUnchanged);
+    std::string text;
+    for (const auto& [name, existed] : files)
+        text += (existed ? "S " : "N ") + name + "\n";
+    // On the disk before the first file is moved: after a crash it is what puts them back.
+    try {
+        WriteFileSafely(journal, text);
+    } catch (const UserError& e) {
+        throw UserError("Não foi possível gravar o ficheiro " + journal.string() + ".\r\n\r\n" + e.what() + kUnchanged);
     }
 }
 
@@ -334,38 +356,38 @@ std::vector<std::string> extractChecked(const fs::path& archive, const fs::path&
                                 " está danificada: não é possível ler o ficheiro " + e.name + ".\r\n\r\n" +
                                 zipError(za.get()) + kUnchanged);
             std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zf, zip_fclose);
-            std::FILE* out = std::fopen(tmp.c_str(), "wb");
-            if (!out)
-                throw UserError("Não foi possível criar o ficheiro " + tmp.filename().string() + " na pasta " +
-                                userData.string() + ".\r\n\r\n" + std::strerror(errno) + kUnchanged);
             std::uint64_t written = 0;
-            int lastPct = -1;
-            for (;;) {
-                const zip_int64_t got = zip_fread(zf, buffer.data(), buffer.size());
-                if (got < 0) {
-                    const std::string why = zip_error_strerror(zip_file_get_error(zf));
-                    std::fclose(out);
-                    throw UserError("A cópia de segurança " + archive.string() + " está danificada: o ficheiro " +
-                                    e.name + " não pode ser lido sem erros.\r\n\r\n" + why + kUnchanged);
+            std::error_code gone;
+            fs::remove(tmp, gone); // a leftover of an interrupted restore (a link is removed, not followed)
+            try {
+                // A database extracted never through a link planted at its name, readable by
+                // the owner only, and on the disk before it replaces anything.
+                SafeOutputFile out(tmp);
+                int lastPct = -1;
+                for (;;) {
+                    const zip_int64_t got = zip_fread(zf, buffer.data(), buffer.size());
+                    if (got < 0) {
+                        const std::string why = zip_error_strerror(zip_file_get_error(zf));
+                        throw UserError("A cópia de segurança " + archive.string() + " está danificada: o ficheiro " +
+                                        e.name + " não pode ser lido sem erros.\r\n\r\n" + why + kUnchanged);
+                    }
+                    if (got == 0) break;
+                    out.write(std::string_view(buffer.data(), std::size_t(got)));
+                    written += std::uint64_t(got);
+                    const int pct = percentOf(written, e.size);
+                    if (pct != lastPct) {
+                        lastPct = pct;
+                        reportFile(progress, BackupPhase::Extracting, e.name, pct);
+                        reportTotal(progress, percentOf(done + written, totalBytes));
+                    }
                 }
-                if (got == 0) break;
-                if (std::fwrite(buffer.data(), 1, std::size_t(got), out) != std::size_t(got)) {
-                    const std::string why = std::strerror(errno);
-                    std::fclose(out);
-                    throw UserError("Não foi possível extrair o ficheiro " + e.name + " para a pasta " +
-                                    userData.string() + " (o disco pode estar cheio).\r\n\r\n" + why + kUnchanged);
-                }
-                written += std::uint64_t(got);
-                const int pct = percentOf(written, e.size);
-                if (pct != lastPct) {
-                    lastPct = pct;
-                    reportFile(progress, BackupPhase::Extracting, e.name, pct);
-                    reportTotal(progress, percentOf(done + written, totalBytes));
-                }
-            }
-            if (std::fflush(out) != 0 || std::fclose(out) != 0)
+                out.commit();
+            } catch (const UserError& failure) {
+                const std::string why = failure.what();
+                if (why.find(kUnchanged) != std::string::npos) throw;
                 throw UserError("Não foi possível extrair o ficheiro " + e.name + " para a pasta " + userData.string() +
-                                " (o disco pode estar cheio).\r\n\r\n" + std::strerror(errno) + kUnchanged);
+                                " (o disco pode estar cheio).\r\n\r\n" + why + kUnchanged);
+            }
             if (written != e.size)
                 throw UserError("A cópia de segurança " + archive.string() + " está danificada: o ficheiro " + e.name +
                                 " está incompleto." + kUnchanged);
@@ -476,8 +498,10 @@ void WriteArchive(const fs::path& userData, const std::vector<std::string>& name
     fs::create_directories(archive.parent_path(), ec);
     if (!fs::is_directory(archive.parent_path(), ec))
         throw UserError("Não foi possível criar a pasta " + archive.parent_path().string() + ".");
-    const fs::path tmp = tempArchiveName(archive);
-    fs::remove(tmp, ec);
+    // The archive is made in a temporary file of our own (never through a link planted at a
+    // name, readable by the owner only) and put in place only when whole and on the disk.
+    SafeOutputFile out(archive);
+    const fs::path tmp = out.tempPath();
 
     WriteState state;
     state.progress = &progress;
@@ -512,19 +536,13 @@ void WriteArchive(const fs::path& userData, const std::vector<std::string>& name
     if (zip_close(raw) != 0) {
         const std::string why = zipError(raw);
         za.reset();
-        fs::remove(tmp, ec);
         throw UserError("Não foi possível gravar a cópia de segurança " + archive.string() +
                         " (o disco pode estar cheio).\r\n\r\n" + why);
     }
     za.release();
     if (!names.empty()) reportFile(progress, BackupPhase::Writing, names.back(), 100);
     reportTotal(progress, 100);
-    fs::rename(tmp, archive, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        throw UserError("Não foi possível substituir a cópia de segurança " + archive.string() + ".\r\n\r\n" +
-                        ec.message());
-    }
+    out.commit();
 }
 
 std::vector<ArchiveEntry> VerifyArchive(const fs::path& archive, const BackupProgress& progress) {
@@ -630,6 +648,8 @@ std::vector<ArchiveSummary> ListBackups(const fs::path& folder) {
 bool RecoverInterruptedRestore(const fs::path& userData) {
     std::error_code ec;
     if (!fs::is_directory(userData, ec)) return false;
+    // What the interrupted extraction was writing goes too: a database half written.
+    RemoveOutputLeftovers(userData);
     return rollBack(userData);
 }
 
@@ -646,13 +666,17 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
     const std::string code = dm.CurrentCompanyCode;
     BackupOutcome outcome;
     outcome.archive = BackupFolder(id.ProgramFolder, chosenDrive(request)) / BackupArchiveName(request.scope, code);
+    CheckOutputDestination(outcome.archive);
     dm.CloseDatabases();
     try {
         RecoverInterruptedRestore(userData);
         const std::vector<std::string> names = BackupFileNames(userData, request.scope, code);
         if (names.empty()) throw UserError("Não há nenhum ficheiro de dados na pasta " + userData.string() + ".");
-        for (const auto& n : names)
+        std::vector<Handle> held;
+        for (const auto& n : names) {
             settleDatabaseFile(userData / n);
+            held.push_back(holdStill(userData / n));
+        }
         // The new archive is written and read back under a temporary name; the archive of an
         // earlier copy stays in place until the new one is known to be sound.
         const fs::path staged = outcome.archive.string() + ".verificar";
@@ -686,6 +710,8 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
             throw;
         }
         outcome.verifySeconds = seconds(t0);
+        // A link or a device planted at the archive's name is refused, never replaced.
+        CheckOutputDestination(outcome.archive);
         fs::rename(staged, outcome.archive, ec);
         if (ec) {
             fs::remove(staged, ec);

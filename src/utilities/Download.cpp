@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string_view>
+
+#include "base/SafeOutput.h"
+#include "base/UserError.h"
 
 namespace tavernix::utilities {
 namespace {
@@ -18,7 +22,7 @@ std::string lower(std::string s) {
 }
 
 struct Transfer {
-    std::FILE* out = nullptr;
+    SafeOutputFile* out = nullptr;
     bool writeFailed = false;
     const DownloadObserver* observer = nullptr;
     std::string name;
@@ -28,7 +32,9 @@ struct Transfer {
 size_t onData(char* data, size_t size, size_t n, void* p) {
     auto* t = static_cast<Transfer*>(p);
     const size_t bytes = size * n;
-    if (std::fwrite(data, 1, bytes, t->out) != bytes) {
+    try {
+        t->out->write(std::string_view(data, bytes));
+    } catch (const UserError&) {
         t->writeFailed = true;
         return 0;
     }
@@ -69,13 +75,18 @@ int DownloadFile(const std::string& url, const fs::path& destination, const Down
     initOnce();
     std::error_code ec;
     fs::create_directories(destination.parent_path(), ec);
-    const fs::path part = destination.string() + ".part";
-    fs::remove(part, ec);
+    // Received into a temporary file of our own beside the destination (never through a
+    // link planted there) and put in place only when whole.
+    std::unique_ptr<SafeOutputFile> out;
+    try {
+        out = std::make_unique<SafeOutputFile>(destination);
+    } catch (const UserError&) {
+        return 3;
+    }
     Transfer t;
     t.observer = &observer;
     t.name = destination.filename().string();
-    t.out = std::fopen(part.c_str(), "wb");
-    if (!t.out) return 3;
+    t.out = out.get();
 
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     CURL* c = curl.get();
@@ -98,12 +109,11 @@ int DownloadFile(const std::string& url, const fs::path& destination, const Down
     const CURLcode rc = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    const bool closed = std::fclose(t.out) == 0;
 
     int result = kDownloaded;
     if (t.cancelled || rc == CURLE_ABORTED_BY_CALLBACK)
         result = kCancelled;
-    else if (t.writeFailed || rc == CURLE_WRITE_ERROR || !closed)
+    else if (t.writeFailed || rc == CURLE_WRITE_ERROR)
         result = 5;
     else if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY || rc == CURLE_COULDNT_CONNECT ||
              rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_SSL_CONNECT_ERROR ||
@@ -116,17 +126,14 @@ int DownloadFile(const std::string& url, const fs::path& destination, const Down
         result = 404;
     else if (status >= 400)
         result = 1;
-    else if (fs::file_size(part, ec) == 0)
+    else if (fs::file_size(out->tempPath(), ec) == 0)
         result = 2;
 
-    if (result != kDownloaded) {
-        fs::remove(part, ec);
-        return result;
-    }
-    fs::rename(part, destination, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        return 3;
+    if (result != kDownloaded) return result; // the temporary file goes with `out`
+    try {
+        out->commit();
+    } catch (const UserError&) {
+        return 5;
     }
     return kDownloaded;
 }

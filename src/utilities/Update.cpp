@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/CodePage.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
 
 namespace tavernix::utilities {
@@ -257,19 +258,21 @@ void StageRelease(const fs::path& archive, const fs::path& programFolder) {
             zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), 0);
             if (!zf) throw UserError("Não foi possível ler " + name + " da nova versão.");
             std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zf, zip_fclose);
-            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            // Each file whole and on the disk before the ready mark says the version may be
+            // switched in, and never written through a link.
+            SafeOutputFile out(target);
             zip_int64_t got;
             while ((got = zip_fread(zf, buf.data(), buf.size())) > 0)
-                out.write(buf.data(), got);
-            out.close();
-            if (got < 0 || !out) throw UserError("Não foi possível extrair " + name + " da nova versão.");
+                out.write(std::string_view(buf.data(), std::size_t(got)));
+            if (got < 0) throw UserError("Não foi possível extrair " + name + " da nova versão.");
+            out.commit();
             zip_uint8_t opsys = 0;
             zip_uint32_t attr = 0;
             zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attr);
             const bool executable = opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & 0111) != 0;
             fs::permissions(target, executable ? fs::perms(0755) : fs::perms(0644), fs::perm_options::replace);
         }
-        std::ofstream(staged / kReadyMark) << "ok\n";
+        WriteFileSafely(staged / kReadyMark, "ok\n");
     } catch (const std::exception& e) {
         fs::remove_all(staged, ec);
         if (dynamic_cast<const UserError*>(&e)) throw;

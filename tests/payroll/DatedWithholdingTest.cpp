@@ -208,11 +208,11 @@ TEST(DatedWithholding, StepKeepsSubsidiesOvertimeAndIrsJovemApart) {
     IrsBases withSubsidy = pay;
     withSubsidy.subsidies = withSubsidy.christmas = 2050;
     EXPECT_EQ(step(e, pay).runIrs, 316.0);
-    EXPECT_EQ(step(e, withSubsidy).runIrs, 633.0); // 316.89 + 316.89
+    EXPECT_EQ(step(e, withSubsidy).runIrs, 632.0); // 316 + 316: each withholding rounded on its own
     // Half of the subsidy takes half of the whole subsidy's tax.
     IrsBases half = pay;
     half.subsidies = half.holiday = 1025;
-    EXPECT_EQ(step(e, half).runIrs, 475.0); // 316.89 + 158.445
+    EXPECT_EQ(step(e, half).runIrs, 474.0); // 316 + 158 (158.445)
 
     // Overtime: half of the month's effective rate from 2025; before, pay kept out of the rate.
     IrsBases overtime = pay;
@@ -220,7 +220,8 @@ TEST(DatedWithholding, StepKeepsSubsidiesOvertimeAndIrsJovemApart) {
     overtime.date = Date(2025, 1, 31);
     const IrsStepResult o2025 = step(e, overtime);
     const double rate2025 = w.TableAmountFor(e, 2050, kZoneMainland, Date(2025, 1, 31)).amount / 2050;
-    EXPECT_EQ(o2025.runIrs, std::trunc(RoundToDecimals(2, 2050 * rate2025 + 200 * rate2025 / 2)));
+    EXPECT_EQ(o2025.runIrs,
+              std::trunc(RoundToDecimals(2, 2050 * rate2025)) + std::trunc(RoundToDecimals(2, 200 * rate2025 / 2)));
     overtime.date = Date(2024, 12, 31);
     const double rate2024 = w.TableAmountFor(e, 2050, kZoneMainland, Date(2024, 12, 31)).amount / 2050;
     EXPECT_EQ(step(e, overtime).runIrs, std::trunc(RoundToDecimals(2, 2250 * rate2024)));
@@ -253,9 +254,83 @@ TEST(DatedWithholding, StepKeepsSubsidiesOvertimeAndIrsJovemApart) {
     const IrsStepResult low = step(fixed, pay);
     EXPECT_EQ(low.runIrs, 102.0);
     ASSERT_EQ(low.warnings.size(), 1u);
-    EXPECT_NE(low.warnings[0].find("taxa fixa de IRS de 5.00 %"), std::string::npos) << low.warnings[0];
+    EXPECT_NE(low.warnings[0].find("taxa fixa de IRS de 5,00 %, inferior à taxa da tabela (15,46 %)"),
+              std::string::npos)
+        << low.warnings[0];
     fixed.IRS = 20;
     EXPECT_TRUE(step(fixed, pay).warnings.empty());
+}
+
+// Several pay dates in one month: each run withholds what the whole month owes so far less
+// what was withheld before; a subsidy is taxed on its own, by the table of the date it was
+// paid, whichever run pays it; overtime and twelfths of an earlier run take the month's rate.
+TEST(DatedWithholding, SeveralPayDatesInAMonthTaxTheMonthAsAWhole) {
+    Installed f;
+    const Withholding w = f.Load();
+    IrsEmployee e = Situation("N", 1, "N", 0); // Tabela I, 2026: 2 050 -> 316.89, 2 500 -> 471.34
+    e.CODI = 1;
+    e.NOME = "Ana";
+    e.VENC = 2050;
+    struct Run {
+        Date date;
+        double salary = 0, christmas = 0, overtime = 0, twelfths = 0;
+        double withheld; // what this run withholds
+    };
+    struct Case {
+        const char* name;
+        std::vector<Run> runs;
+    };
+    const Date d15(2026, 12, 15), d31(2026, 12, 31);
+    const std::vector<Case> cases = {
+        // 471.34 on the subsidy (not 2 500 x the salary's 15.46 %), 316.89 on the salary.
+        {"subsidy above the salary first", {{d15, 0, 2500, 0, 0, 471}, {d31, 2050, 0, 0, 0, 316}}},
+        {"salary first", {{d15, 2050, 0, 0, 0, 316}, {d31, 0, 2500, 0, 0, 471}}},
+        // Each half takes half of the whole subsidy's 316.89.
+        {"subsidy in two halves", {{d15, 0, 1025, 0, 0, 158}, {d31, 2050, 1025, 0, 0, 474}}},
+        // Nothing to take the rate from on the 15th; on the 31st half of the month's rate
+        // (15.46) on top of the salary's 316.
+        {"overtime paid earlier", {{d15, 0, 0, 200, 0, 0}, {d31, 2050, 0, 0, 0, 331}}},
+        // A twelfth at the month's rate, with the salary: 316.89 + 26.41.
+        {"twelfth paid earlier", {{d15, 0, 0, 0, 170.83, 0}, {d31, 2050, 0, 0, 0, 343}}},
+        // November 2026: half of what the tables give, each withholding on its own.
+        {"november halved", {{Date(2026, 11, 15), 0, 2500, 0, 0, 235}, {Date(2026, 11, 30), 2050, 0, 0, 0, 158}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StoredIrsLine> stored;
+        for (const auto& run : c.runs) {
+            IrsBases b;
+            b.date = run.date;
+            b.base = run.salary;
+            b.subsidies = b.christmas = run.christmas;
+            b.overtime = run.overtime;
+            b.twelfths = run.twelfths;
+            const IrsStepResult r = w.IrsStep(e, b, w.SummarizeMonth(stored, e, run.date));
+            EXPECT_EQ(r.runIrs, run.withheld) << run.date.toIso();
+            stored.push_back({run.date, 31, "C", r.line.VALO, r.line.TOTA});
+            if (run.salary) stored.push_back({run.date, 1, "A", run.salary, run.salary, run.salary});
+            if (run.christmas) stored.push_back({run.date, 5, "A", run.christmas, run.christmas, run.christmas});
+            if (run.overtime) {
+                StoredIrsLine o{run.date, 10, "A", run.overtime, run.overtime, run.overtime};
+                o.overtime = true;
+                stored.push_back(o);
+            }
+            if (run.twelfths) {
+                StoredIrsLine t{run.date, 5, "A", run.twelfths, run.twelfths, run.twelfths};
+                t.twelfths = true;
+                stored.push_back(t);
+            }
+        }
+        // Recomputing the last run (its own lines are stored by now) changes nothing.
+        const Run& last = c.runs.back();
+        IrsBases again;
+        again.date = last.date;
+        again.base = last.salary;
+        again.subsidies = again.christmas = last.christmas;
+        again.overtime = last.overtime;
+        again.twelfths = last.twelfths;
+        EXPECT_EQ(w.IrsStep(e, again, w.SummarizeMonth(stored, e, last.date)).runIrs, last.withheld);
+    }
 }
 
 TEST(DatedWithholding, RunWithAMissingTableIsRefusedBeforeAnythingIsWritten) {

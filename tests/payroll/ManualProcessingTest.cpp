@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/UserError.h"
 #include "payroll/ManualProcessing.h"
 #include "payroll/PayrollFixture.h"
 #include "store/PayrollStore.h"
@@ -149,6 +150,37 @@ TEST(ManualProcessing, SavingReplacesTheDateLinesAndLeavesTheObservationAlone) {
     f.m.load(1, kRun);
     EXPECT_EQ(f.m.observation(), "Férias de 2 a 6");
     EXPECT_EQ(f.m.listLines().size(), 4u);
+}
+
+TEST(ManualProcessing, ASaveOverLinesAnotherStationChangedIsRefusedAndWritesNothing) {
+    // Another station deletes the run, runs it again, or saves its own manual change of the
+    // employee while this one edits: the save would put back lines nobody sees any more.
+    const std::vector<std::string> elsewhere = {
+        "DELETE FROM proc WHERE C_FUNC = 1 AND DATA = '2024-01-31'",
+        "UPDATE proc SET TOTA = TOTA + 1 WHERE C_FUNC = 1 AND DATA = '2024-01-31' AND C_GRUP = 33",
+    };
+    for (const std::string& change : elsewhere) {
+        SCOPED_TRACE(change);
+        Manual f;
+        f.m.insertLine(6, 1, 25);
+        f.company.exec(change);
+        const int stored = f.Count(f.company, "SELECT count(*) FROM proc WHERE C_FUNC = 1");
+        try {
+            f.m.save();
+            ADD_FAILURE() << "saved over a change made elsewhere";
+        } catch (const UserError& e) {
+            EXPECT_NE(std::string(e.what()).find("foram alterados noutro posto"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(f.Count(f.company, "SELECT count(*) FROM proc WHERE C_ABON = 6"), 0);
+        EXPECT_EQ(f.Count(f.company, "SELECT count(*) FROM proc WHERE C_FUNC = 1"), stored);
+    }
+    // Its own earlier save is no change from elsewhere: saving twice works.
+    Manual f;
+    f.m.insertLine(6, 1, 25);
+    f.m.save();
+    f.m.insertLine(6, 1, 10);
+    EXPECT_NO_THROW(f.m.save());
+    EXPECT_EQ(f.Count(f.company, "SELECT count(*) FROM proc WHERE C_ABON = 6"), 2);
 }
 
 TEST(ManualProcessing, LeavingWithoutAChangeWritesNothing) {

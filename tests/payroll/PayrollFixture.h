@@ -47,7 +47,8 @@ struct PayrollFixture {
     // see which stored lines reach it.
     static payroll::WithholdingHooks FlatTax() {
         payroll::WithholdingHooks h;
-        h.summary = [](const std::vector<payroll::StoredRunLine>& lines, const payroll::EmployeePay&, const Date&) {
+        h.summary = [](const std::vector<payroll::StoredRunLine>& lines, const payroll::EmployeePay&, const Date&,
+                       const payroll::ItemTable&) {
             payroll::RunLine x;
             x.tipo = 'X';
             for (const auto& s : lines)
@@ -55,7 +56,7 @@ struct PayrollFixture {
                     x.valo += s.line.valo;
                     x.tota += s.line.tota;
                 }
-            return x;
+            return payroll::RunLines{x};
         };
         h.step = [](const payroll::IrsSums& s, payroll::EmployeePay&) {
             const double month = double(long((s.summaryBase + s.base + s.subsidies) * 10 / 100));

@@ -55,8 +55,9 @@ TEST(TaxCli, WithholdingByDateAndZone) {
     auto r = run({"--date", "2026-12-31", "--zone", "acores", "--married", "N", "--holders", "1", "--disabled", "N",
                   "--dependants", "0", "--income", "2050", "--trace"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const char* part : {"Tabela: Açores, 2026-01-01 em diante, Tabela I (código 1)\n", "Escalão até",
-                             "Parcela a abater", "Arredondamento:"})
+    for (const char* part :
+         {"Tabela: Açores, 2026-01-01 em diante, Tabela I (código 1)\n", "Escalão até", "Parcela a abater",
+          "Arredondamento:", "taxa marginal 21,77 %\n", "2.050,00 € x 21,77 % = 446,29 €\n"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     // A missing table is named, never replaced by another period's.
     r = run({"--date", "2025-11-30", "--zone", "madeira", "--married", "N", "--holders", "1", "--disabled", "N",
@@ -73,24 +74,24 @@ TEST(TaxCli, WithholdingRateOfBothTables) {
     auto r = RunCli({"--home", inst.dir(), "withholding", "--married", "N", "--holders", "0", "--disabled", "N",
                      "--dependants", "0", "--income", "999.14", "--table", "2023"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "9.58\n");
+    EXPECT_EQ(r.out, "9,58 %\n");
 
     // The older table is empty until a year's table is loaded.
     r = RunCli({"--home", inst.dir(), "withholding", "--married", "N", "--holders", "0", "--disabled", "N",
                 "--dependants", "0", "--income", "757", "--table", "old"});
-    EXPECT_EQ(r.out, "0.00\n");
+    EXPECT_EQ(r.out, "0,00 %\n");
     ASSERT_EQ(RunCli({"--home", inst.dir(), "tax-table", "--year", "2022"}).exitCode, 0);
 
     r = RunCli({"withholding", "--married", "n", "--holders", "0", "--disabled", "N", "--dependants", "0", "--income",
                 "757,00", "--table", "old", "--home", inst.dir()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "7.90\n");
+    EXPECT_EQ(r.out, "7,90 %\n");
 
     // The 2022 table is now the one loaded.
     r = RunCli({"--home", inst.dir(), "withholding", "--married", "S", "--holders", "1", "--disabled", "N",
                 "--dependants", "12", "--income", "2000", "--table", "old"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "8.50\n"); // DEPE5 of "Casado - 1 Titular" up to 2157.00
+    EXPECT_EQ(r.out, "8,50 %\n"); // DEPE5 of "Casado - 1 Titular" up to 2157.00
 
     // The 2023 table on demand, with the developer trace on standard error.
     r = RunCli({"--home", inst.dir(), "withholding", "--married", "S", "--holders", "1", "--disabled", "N",

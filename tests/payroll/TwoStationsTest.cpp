@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "support/TestSupport.h"
 
@@ -114,6 +115,33 @@ TEST(TwoStations, TwoRunsOfOneMonthEndAsOneAfterTheOther) {
     // Both give their day counts: a count left to the company's is still read before the lock.
     Race({"process", "normal", "--company", "001", "--date", "15-12-2026", "--meal-days", "22"},
          {"process", "normal", "--company", "001", "--date", "31-12-2026", "--meal-days", "19"});
+}
+
+TEST(TwoStations, DayCountsLeftToTheCompanyAreTheOnesStoredWhenTheRunGetsTheLock) {
+    Demo demo;
+    const fs::path home = demo.home.path();
+    const fs::path companyFile = home / "UserZurel" / "Firma001.abs";
+    const fs::path commonFile = home / "UserZurel" / "DbFirmas.abs";
+    std::future<CommandResult> run;
+    {
+        // Another station in the middle of its run holds the company file; it stores new day
+        // counts with its lines while this run waits for the lock.
+        SQLite::Database other(companyFile.string(), SQLite::OPEN_READWRITE);
+        other.exec("ATTACH DATABASE '" + commonFile.string() + "' AS comum");
+        other.exec("BEGIN IMMEDIATE");
+        run = std::async(std::launch::async, [&] {
+            return RunCli(With(home, {"process", "normal", "--company", "001", "--date", "31-12-2026"}));
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        other.exec("UPDATE comum.firm SET DIA_VENC = 29, DIA_ALIM = 17 WHERE CODI = '001'");
+        other.exec("COMMIT");
+    }
+    const CommandResult r = run.get();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    SQLite::Database common(commonFile.string(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(common.execAndGet("SELECT printf('%g %g', DIA_VENC, DIA_ALIM) FROM firm WHERE CODI = '001'").getString(),
+              "29 17")
+        << "the counts read before the lock were written back over the other station's";
 }
 
 TEST(TwoStations, ARunAndADeletionEndAsOneAfterTheOther) {

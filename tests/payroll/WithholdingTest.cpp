@@ -134,20 +134,20 @@ TEST(WithholdingRate, DeveloperTrace) {
     EXPECT_DOUBLE_EQ(w.WithholdingRate("S", 1, "N", 12, 1000.00, "Ana (vencimento)"), 7.30);
     EXPECT_EQ(log, "Ana (vencimento)\n"
                    "   Casado: S   Titulares: 1   Dep: 9\n"
-                   "Valor para apuramento\t1000\n"
-                   "nTaxaMarginal\t20\n"
-                   "nValorAbater\t100\n"
+                   "Valor para apuramento\t1.000,00\n"
+                   "nTaxaMarginal\t20,00 %\n"
+                   "nValorAbater\t100,00\n"
                    "nFator\t0\n"
-                   "nValorBase\t0\n"
-                   "nValorDependente\t3\n"
+                   "nValorBase\t0,00\n"
+                   "nValorDependente\t3,00\n"
                    "\n"
-                   "Taxa efetiva IRS\t7.3\n" +
+                   "Taxa efetiva IRS\t7,30 %\n" +
                        RepeatText("-", 60) + "\n");
 
     log.clear();
     w.WithholdingRate("N", 0, "N", 0, 400.00, "Rui");
     EXPECT_EQ(log.find("Taxa efetiva IRS"), std::string::npos) << "a zero marginal rate ends the trace early";
-    EXPECT_NE(log.find("nTaxaMarginal\t0\n"), std::string::npos);
+    EXPECT_NE(log.find("nTaxaMarginal\t0,00 %\n"), std::string::npos);
 
     // The older table writes no trace.
     log.clear();
@@ -246,7 +246,7 @@ TEST(IrsStep, MonthSummaryNetsEarlierRunsAndGivesTheNotice) {
                              "Acululado Mensal :", "1.500,00 €", "199,00 €", "Acumulado Actual :", "1.000,00 €",
                              "Taxa Mensal Aplicada : 13,33 %"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
-    EXPECT_NE(log.find("Maria Silva: 199\n" + RepeatText("=", 45) + "\n"), std::string::npos);
+    EXPECT_NE(log.find("Maria Silva: 199,00\n" + RepeatText("=", 45) + "\n"), std::string::npos);
 }
 
 TEST(IrsStep, NoDialogWhenTheRunHasNoSubjectIncomeOfItsOwn) {

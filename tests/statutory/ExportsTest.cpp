@@ -81,10 +81,11 @@ protected:
         store::Database common(CommonFile());
         store::Database company(CompanyFile());
         payroll::WithholdingHooks tax;
-        tax.summary = [](const std::vector<payroll::StoredRunLine>&, const payroll::EmployeePay&, const Date&) {
+        tax.summary = [](const std::vector<payroll::StoredRunLine>&, const payroll::EmployeePay&, const Date&,
+                         const payroll::ItemTable&) {
             payroll::RunLine x;
             x.tipo = 'X';
-            return x;
+            return payroll::RunLines{x};
         };
         tax.step = [](const payroll::IrsSums& s, payroll::EmployeePay&) {
             const double month = double(long((s.base + s.subsidies) * 10 / 100));

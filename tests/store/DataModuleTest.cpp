@@ -33,9 +33,12 @@ struct Installed : ProgramFolder {
 TEST(DefaultDatabaseFiles, CopiesMissingFilesAndKeepsExistingOnes) {
     ProgramFolder pf;
     WriteFile(pf.userData() / "Firma999.abs", ""); // stands for a file the user already has
+    // An installed template is readable by everyone; the employees' data made from it must not be.
+    fs::permissions(pf.system() / "Data" / "Std_DbFirmas.abs", fs::perms(0644), fs::perm_options::replace);
     ScriptedDialogService dialogs;
     EXPECT_TRUE(EnsureDefaultDatabaseFiles(pf.home(), pf.system()));
     EXPECT_EQ(ControlBuild(pf.userData() / "DbFirmas.abs"), tavernix::store::schema::kTemplateBuild);
+    EXPECT_EQ(fs::status(pf.userData() / "DbFirmas.abs").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::file_size(pf.userData() / "Firma999.abs"), 0u);
     EXPECT_TRUE(dialogs.shown.empty());
 }

@@ -17,6 +17,7 @@
 #include "store/Database.h"
 #include "store/FileErrors.h"
 #include "store/Maintenance.h"
+#include "store/PageChecks.h"
 #include "support/TestSupport.h"
 
 using namespace tavernix;
@@ -164,9 +165,11 @@ TEST(SafeOutput, NeverFollowsALinkNorReplacesSomethingThatIsNotAFile) {
 
 namespace {
 
-// A small database of 2 tables whose "proc" spans many pages.
-void MakeDatabase(const fs::path& file, int lines) {
+// A small database of 2 tables whose "proc" spans many pages; with page checksums as the
+// program makes its files, or without as an earlier build did.
+void MakeDatabase(const fs::path& file, int lines, bool checksums = false) {
     SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    if (checksums) store::RequestPageChecks(db.getHandle());
     db.exec("PRAGMA page_size=1024; CREATE TABLE func (CODI INTEGER, NOME TEXT); CREATE TABLE proc (C_FUNC INTEGER, "
             "DATA TEXT, TOTA REAL);"
             "CREATE TABLE CONTROL (Version TEXT, Build INTEGER); INSERT INTO CONTROL VALUES ('3.10.0', 20261217);");
@@ -236,6 +239,57 @@ TEST(Repair, ADamagedPageIsToldWithWhatWasLostAndTheOriginalIsKept) {
     EXPECT_LT(left, 700);
 }
 
+TEST(Repair, AValueChangedOnASoundPageIsDamageAndTheRowsAfterItAreKept) {
+    TempDir dir;
+    const fs::path file = dir.path() / "Firma001.abs";
+    MakeDatabase(file, 700, true);
+    {
+        SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
+        ASSERT_TRUE(store::HasPageChecks(db.getHandle()));
+    }
+    // One bit of one stored amount, the page's structure untouched: without the checksum
+    // this reads as a different amount and every check of the engine passes.
+    std::string bytes = ReadFile(file);
+    const std::size_t victim = std::size_t(RootPage(file, "proc")) + 6;
+    const std::size_t at = victim * 1024 - 8 - 3; // inside the last row of the page, before the checksum
+    bytes[at] = char(bytes[at] ^ 0x01);
+    WriteFile(file, bytes);
+
+    try {
+        store::Database db(file);
+        ADD_FAILURE() << "a file with a wrong checksum was opened";
+    } catch (const UserError& e) {
+        EXPECT_NE(std::string(e.what()).find("O ficheiro Firma001.abs está danificado"), std::string::npos) << e.what();
+    }
+    // Met past the door (a read command on a file damaged after it was opened): the same
+    // message, never an engine text.
+    try {
+        SQLite::Database raw(file.string(), SQLite::OPEN_READONLY);
+        raw.execAndGet("SELECT sum(TOTA) FROM proc");
+        ADD_FAILURE() << "a page with a wrong checksum was read";
+    } catch (const SQLite::Exception& e) {
+        EXPECT_EQ(store::ClassifyFileError(e.getExtendedErrorCode()), store::FileProblem::Damaged) << e.what();
+    }
+
+    std::string told;
+    try {
+        store::RepairDatabaseFile(file, {});
+        ADD_FAILURE() << "a repair that lost rows reported success";
+    } catch (const UserError& e) {
+        told = e.what();
+    }
+    EXPECT_NE(told.find("de 700 registos perdidos"), std::string::npos) << told;
+    store::Database repaired(file);
+    EXPECT_TRUE(store::HasPageChecks(repaired.handle()));
+    EXPECT_EQ(store::IntegrityReport(repaired, false), "ok");
+    EXPECT_EQ(repaired.sql().execAndGet("SELECT count(*) FROM func").getInt(), 20);
+    // Only the rows of the one page are lost: reading went on after it.
+    const int left = repaired.sql().execAndGet("SELECT count(*) FROM proc").getInt();
+    EXPECT_GT(left, 700 - 60);
+    EXPECT_LT(left, 700);
+    EXPECT_EQ(repaired.sql().execAndGet("SELECT max(TOTA) FROM proc").getDouble(), 699.5);
+}
+
 TEST(Repair, EmptyAndForeignFilesAreRefusedAndLeftAlone) {
     TempDir dir;
     const fs::path file = dir.path() / "Firma001.abs";
@@ -266,13 +320,13 @@ TEST(FileErrors, EachConditionHasItsOwnMessageNamingTheFile) {
         {5 /*BUSY*/, "em uso por outro posto"},       {6 /*LOCKED*/, "em uso por outro posto"},
         {8 /*READONLY*/, "só pode ser lido"},         {13 /*FULL*/, "Não há espaço livre no disco"},
         {778 /*IOERR_WRITE*/, "Não há espaço livre"}, {11 /*CORRUPT*/, "está danificado"},
-        {26 /*NOTADB*/, "está danificado"},
+        {26 /*NOTADB*/, "está danificado"},           {8202 /*IOERR_DATA: a wrong checksum*/, "está danificado"},
     };
     for (const auto& c : cases) {
         const std::string text = store::FileProblemMessage(store::ClassifyFileError(c.code), file);
         EXPECT_NE(text.find(c.says), std::string::npos) << c.code << ": " << text;
         EXPECT_NE(text.find("Firma001.abs"), std::string::npos) << text;
         // Only damage is called damage.
-        EXPECT_EQ(text.find("danificado") != std::string::npos, c.code == 11 || c.code == 26) << text;
+        EXPECT_EQ(text.find("danificado") != std::string::npos, c.code == 11 || c.code == 26 || c.code == 8202) << text;
     }
 }

@@ -2,7 +2,10 @@
 
 #include "base/Dialogs.h"
 #include "store/DataModule.h"
+#include <SQLiteCpp/Database.h>
+
 #include "store/Database.h"
+#include "store/PageChecks.h"
 #include "store/ScriptRunner.h"
 #include "store/StoreFixture.h"
 #include "store/Upgrades.h"
@@ -142,6 +145,36 @@ TEST(Upgrades, ExistingIncomeTaxTablesNeedNoScript) {
     EXPECT_EQ(r.stepsRun, (std::vector<int>{12, 13}));
 }
 
+// A file of the build before the overtime flag: the shipped overtime items get it as a new
+// installation has them, items the user made something else do not, and a later upgrade
+// never undoes what the user chose afterwards.
+TEST(Upgrades, ShippedOvertimeItemsAreFlaggedWhenTheColumnArrives) {
+    Folder f;
+    MakeCommonDatabase(f.common, kCommonTargetBuild - 1);
+    {
+        Database db(f.common);
+        db.exec("ALTER TABLE abon DROP COLUMN HEXT; ALTER TABLE abon DROP COLUMN DUOD;");
+        db.exec("INSERT INTO abon (CODI, C_GRUP, C_TIPO, \"DESC\", Q_FORM, V_FORM, I_FORM) VALUES "
+                "(7, 10, 'A', 'Trab. suplementar 1.ª h', 1, 4, 1),"  // as an earlier template shipped it
+                "(8, 6, 'A', 'Prémio de assiduidade', 2, 1, 1),"     // the user's own item on that code
+                "(9, 10, 'A', 'Trab. supl. dia descanso', 1, 4, 1)," // as the template ships it now
+                "(10, 10, 'A', 'Horas extra noturnas', 1, 4, 1),"    // overtime, but not a shipped code
+                "(17, 8, 'A', 'Suplemento de turno', 2, 1, 1)");
+        const UpgradeReport r = UpgradeCommonDatabase(db, f.system());
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(scalar(db, "SELECT group_concat(CODI || ':' || HEXT || DUOD, ' ') FROM "
+                             "(SELECT CODI, HEXT, DUOD FROM abon WHERE CODI BETWEEN 7 AND 17 ORDER BY CODI)"),
+                  Value{std::string("7:10 8:00 9:10 10:00 17:00")});
+        // The user unticks one; the next upgrade (a damaged build number) leaves it.
+        db.exec("UPDATE abon SET HEXT = 0 WHERE CODI = 9;");
+        db.exec("UPDATE CONTROL SET Build = 21000102;");
+    }
+    Database db(f.common);
+    ASSERT_TRUE(UpgradeCommonDatabase(db, f.system()).ok);
+    EXPECT_EQ(scalar(db, "SELECT HEXT FROM abon WHERE CODI = 9"), IntValue(0));
+    EXPECT_EQ(scalar(db, "SELECT HEXT FROM abon WHERE CODI = 7"), IntValue(1));
+}
+
 TEST(Upgrades, AFailedStepLeavesControlAndIsRetriedSafely) {
     Folder f;
     MakeCommonDatabase(f.common, 20100101, /*withIrs2023Tables=*/false);
@@ -267,4 +300,89 @@ TEST(Upgrades, AnOlderFileWithTwinEmployeeNumbersIsToldNotGuessed) {
     EXPECT_EQ(ReadControl(dm.dbFirma()).build, kCompanyTargetBuild);
     EXPECT_EQ(scalar(dm.dbFirma(), "SELECT \"unique\" FROM pragma_index_list('func') WHERE name = 'func_KEY_1'"),
               IntValue(1));
+}
+
+TEST(Upgrades, KeysTheDataSaysAreUniqueAreMadeUniqueOrTheTwinsNamed) {
+    struct Case {
+        const char* table;
+        const char* index;
+        const char* twins; // two rows under one key
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"cate", "cate_KEY_1", "INSERT INTO cate (CODI, \"DESC\") VALUES (3, 'Servente'), (3, 'Motorista');",
+         "na tabela cate (\"CODI\": 3)"},
+        {"feri", "feri_KEY_1",
+         "INSERT INTO feri (C_FUNC, DATI, DATF) VALUES (7, '2026-08-01', '2026-08-10'), (7, '2026-08-01', "
+         "'2026-08-15');",
+         "na tabela feri (\"C_FUNC\", \"DATI\": 7/2026-08-01)"},
+        {"rend", "rend_KEY_1", "INSERT INTO rend (C_FUNC, ANO, C_REND) VALUES (7, 2025, 1), (7, 2025, 1);",
+         "na tabela rend (\"C_FUNC\", \"ANO\", \"C_REND\": 7/2025/1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        Folder f;
+        ScriptedDialogService dialogs;
+        ASSERT_TRUE(EnsureDefaultDatabaseFiles(f.home(), f.system()));
+        {
+            Database db(f.company);
+            // As a file of the build before: a plain index and twins under it.
+            db.exec(std::string("DROP INDEX ") + c.index + "; CREATE INDEX " + c.index + " ON " + c.table + " (" +
+                    (std::string(c.table) == "cate"   ? "CODI"
+                     : std::string(c.table) == "feri" ? "C_FUNC, DATI"
+                                                      : "C_FUNC, ANO, C_REND") +
+                    ");" + c.twins + "UPDATE CONTROL SET Build = 20261218;");
+        }
+        const std::string before = test::ReadFile(f.company);
+        {
+            DataModule dm(f.home(), f.system());
+            EXPECT_TRUE(dm.Start("999"));
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_NE(dialogs.shown[0].text.find(c.says), std::string::npos) << dialogs.shown[0].text;
+        }
+        EXPECT_EQ(test::ReadFile(f.company), before) << "nothing may change while the twins are there";
+        {
+            Database db(f.company);
+            EXPECT_EQ(scalar(db, std::string("SELECT \"unique\" FROM pragma_index_list('") + c.table +
+                                     "') WHERE name = '" + c.index + "'"),
+                      IntValue(0));
+            db.exec(std::string("DELETE FROM ") + c.table + " WHERE rowid = (SELECT max(rowid) FROM " + c.table + ")");
+        }
+        DataModule dm(f.home(), f.system());
+        ASSERT_TRUE(dm.Start("999"));
+        EXPECT_EQ(ReadControl(dm.dbFirma()).build, kCompanyTargetBuild);
+        EXPECT_EQ(scalar(dm.dbFirma(), std::string("SELECT \"unique\" FROM pragma_index_list('") + c.table +
+                                           "') WHERE name = '" + c.index + "'"),
+                  IntValue(1));
+    }
+}
+
+TEST(Upgrades, AFileWithoutPageChecksumsGetsThemAtItsFirstOpeningAndKeepsItsRows) {
+    // An earlier build's file (the upgrade runs too) and a file of this build restored from a
+    // copy made before checksums (no upgrade, only the checksums).
+    for (const int build : {20080101, kCompanyTargetBuild}) {
+        SCOPED_TRACE(build);
+        Folder f;
+        ScriptedDialogService dialogs;
+        ASSERT_TRUE(EnsureDefaultDatabaseFiles(f.home(), f.system()));
+        fs::remove(f.company);
+        {
+            // Made as an earlier build made it: no bytes reserved for a checksum.
+            SQLite::Database raw(f.company.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            raw.exec("CREATE TABLE x (a); DROP TABLE x;");
+        }
+        MakeCompanyDatabase(f.company, build);
+        {
+            Database db(f.company);
+            db.exec("INSERT INTO func (CODI, NOME) VALUES (41, 'Rita Alves'), (42, 'Rui Alves');");
+            ASSERT_FALSE(HasPageChecks(db.handle()));
+        }
+        DataModule dm(f.home(), f.system());
+        ASSERT_TRUE(dm.Start("999"));
+        EXPECT_TRUE(HasPageChecks(dm.dbFirma().handle()));
+        EXPECT_EQ(scalar(dm.dbFirma(), "SELECT group_concat(NOME, ',') FROM (SELECT NOME FROM func ORDER BY CODI)"),
+                  Value{std::string("Rita Alves,Rui Alves")});
+        EXPECT_EQ(ReadControl(dm.dbFirma()).build, kCompanyTargetBuild);
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
 }

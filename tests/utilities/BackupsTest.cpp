@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -344,6 +346,43 @@ TEST(Backups, FailedCopyKeepsTheEarlierArchiveAndReopens) {
     EXPECT_EQ(ReadFile(archive), earlier);
     for (const auto& e : fs::directory_iterator(archive.parent_path()))
         EXPECT_EQ(e.path().filename(), "ZUREL_Completo.zip") << "left behind";
+}
+
+TEST(Backups, ACopyIsTheOwnersHoldsItsFilesStillAndFollowsNoLink) {
+    BackupInstallation inst;
+    const fs::path archive = inst.home() / "Backups" / "ZUREL_Completo.zip";
+    const fs::path company = inst.userData() / "Firma001.abs";
+    // While the archive is written, another station cannot commit into the files being copied.
+    bool triedToWrite = false;
+    BackupProgress progress;
+    progress.file = [&](BackupPhase phase, const std::string&, int) {
+        if (phase != BackupPhase::Writing || triedToWrite) return;
+        triedToWrite = true;
+        SQLite::Database other(company.string(), SQLite::OPEN_READWRITE);
+        EXPECT_THROW(other.exec("UPDATE func SET NOME = 'Outro nome'"), SQLite::Exception);
+    };
+    MakeBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt}, progress);
+    EXPECT_TRUE(triedToWrite);
+    struct stat st {};
+    ASSERT_EQ(::stat(archive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string good = ReadFile(archive);
+
+    // A link planted at the archive's name or at a name the restore extracts to.
+    const fs::path outside = inst.home() / "fora.txt";
+    WriteFile(outside, "de outra pessoa");
+    fs::remove(archive);
+    fs::create_symlink(outside, archive);
+    const std::string msg = messageOf([&] { MakeBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt}); });
+    EXPECT_NE(msg.find("é uma ligação"), std::string::npos) << msg;
+    EXPECT_TRUE(fs::is_symlink(archive));
+    EXPECT_EQ(ReadFile(outside), "de outra pessoa");
+    fs::remove(archive);
+    WriteFile(archive, good);
+    fs::create_symlink(outside, inst.userData() / "Firma001.abs.repor");
+    RestoreBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt});
+    EXPECT_EQ(ReadFile(outside), "de outra pessoa");
+    EXPECT_TRUE(inst.dm().companyOpen());
 }
 
 TEST(Backups, ReminderAfterTheDaysAsked) {

@@ -2,17 +2,17 @@
 // never when present, and deleted when its signature or digest does not hold.
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include "BackupInstallation.h"
-#include "LoopbackServer.h"
 #include "base/Dialogs.h"
 #include "base/Settings.h"
+#include "support/LoopbackServer.h"
 #include "utilities/RemoteSupport.h"
 
 using namespace tavernix;
 using namespace tavernix::utilities;
 using tavernix::test::LoopbackServer;
+using tavernix::test::PublisherKeys;
 using tavernix::test::ReadFile;
 using tavernix::test::TempDir;
 using tavernix::test::WriteFile;
@@ -20,34 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Signer {
-    PublicKey pk{};
-    unsigned char sk[crypto_sign_SECRETKEYBYTES]{};
-    Signer() {
-        if (sodium_init() < 0) throw std::runtime_error("sodium");
-        crypto_sign_keypair(pk.data(), sk);
-    }
-    std::string sign(const std::string& body) const {
-        std::string sig(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(body.data()), body.size(), sk);
-        return sig;
-    }
-};
-
 const char* kMissing = "Não foi possível encontrar o programa de acesso remoto AnyDesk.";
 
 } // namespace
 
 TEST(RemoteSupport, ClientIsFetchedCheckedAndOnlyThenReady) {
-    const Signer publisher, stranger;
+    const PublisherKeys publisher, stranger;
     const std::string client = "remote desktop client v2";
     struct Case {
         const char* what;
         std::string present; // a copy already in System/Bin ("" none), with a good signature
         bool force;
-        const Signer* signer; // of the published client; nullptr: not published
-        std::string sha256;   // configured digest
+        const PublisherKeys* signer; // of the published client; nullptr: not published
+        std::string sha256;          // configured digest
         bool cancel;
         bool ready;
         std::string lastMessage;
@@ -69,7 +54,7 @@ TEST(RemoteSupport, ClientIsFetchedCheckedAndOnlyThenReady) {
         TempDir dir;
         if (c.signer) {
             server.serve("AnyDesk_Velmo", client);
-            server.serve("AnyDesk_Velmo.sig", c.signer->sign(client));
+            server.serve("AnyDesk_Velmo.sig", c.signer->signRaw(client));
         }
         RemoteClientRequest r;
         r.client.fileName = "AnyDesk_Velmo";
@@ -83,7 +68,7 @@ TEST(RemoteSupport, ClientIsFetchedCheckedAndOnlyThenReady) {
         if (!c.present.empty()) {
             fs::create_directories(r.binFolder);
             WriteFile(r.binFolder / "AnyDesk_Velmo", c.present);
-            WriteFile(r.binFolder / "AnyDesk_Velmo.sig", publisher.sign(c.present));
+            WriteFile(r.binFolder / "AnyDesk_Velmo.sig", publisher.signRaw(c.present));
         }
         ScriptedDialogService dialogs;
         const auto ready = PrepareRemoteClient(r);

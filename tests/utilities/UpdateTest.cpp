@@ -2,17 +2,18 @@
 // whose public half replaces the built-in one; nothing runs unless its signature holds.
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include "BackupInstallation.h"
-#include "LoopbackServer.h"
 #include "base/Dialogs.h"
+#include "base/SafeOutput.h"
 #include "base/UserError.h"
+#include "support/LoopbackServer.h"
 #include "utilities/Update.h"
 
 using namespace tavernix;
 using namespace tavernix::utilities;
 using tavernix::test::LoopbackServer;
+using tavernix::test::PublisherKeys;
 using tavernix::test::ReadFile;
 using tavernix::test::TempDir;
 using tavernix::test::WriteFile;
@@ -20,22 +21,6 @@ using tavernix::test::WriteZip;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct KeyPair {
-    PublicKey pk{};
-    unsigned char sk[crypto_sign_SECRETKEYBYTES]{};
-    KeyPair() {
-        if (sodium_init() < 0) throw std::runtime_error("sodium");
-        crypto_sign_keypair(pk.data(), sk);
-    }
-    std::string sign(const std::string& body) const {
-        unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(body.data()), body.size(), sk);
-        char b64[sodium_base64_ENCODED_LEN(crypto_sign_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-        sodium_bin2base64(b64, sizeof b64, sig, sizeof sig, sodium_base64_VARIANT_ORIGINAL);
-        return std::string(b64) + "\n";
-    }
-};
 
 std::string ini(const std::string& build) {
     return "[Version Control]\r\n" + (build.empty() ? std::string() : "Build=" + build + "\r\n") +
@@ -45,13 +30,13 @@ std::string ini(const std::string& build) {
 } // namespace
 
 TEST(Update, ResultsAgainstALocalServer) {
-    const KeyPair publisher, stranger;
+    const PublisherKeys publisher, stranger;
     const std::string installer = "PK-release-archive-bytes";
     struct Case {
         const char* what;
-        std::string ini;          // empty: not published
-        const KeyPair* iniSigner; // nullptr: no signature published
-        const KeyPair* installerSigner;
+        std::string ini;                // empty: not published
+        const PublisherKeys* iniSigner; // nullptr: no signature published
+        const PublisherKeys* installerSigner;
         bool cutOff;
         std::vector<DialogButton> answers;
         int expected;
@@ -147,9 +132,9 @@ TEST(Update, ResultsAgainstALocalServer) {
         LoopbackServer server;
         TempDir dir;
         if (!c.ini.empty()) server.serve("iTavernix.ini", c.ini);
-        if (!c.ini.empty() && c.iniSigner) server.serve("iTavernix.ini.sig", c.iniSigner->sign(c.ini));
+        if (!c.ini.empty() && c.iniSigner) server.serve("iTavernix.ini.sig", c.iniSigner->signBase64(c.ini));
         server.serve(InstallerFileName("iTavernix"), installer, c.cutOff);
-        server.serve(InstallerFileName("iTavernix") + ".sig", c.installerSigner->sign(installer));
+        server.serve(InstallerFileName("iTavernix") + ".sig", c.installerSigner->signBase64(installer));
 
         ScriptedDialogService dialogs;
         for (auto a : c.answers)
@@ -191,7 +176,9 @@ TEST(Update, ResultsAgainstALocalServer) {
             EXPECT_EQ(ReadFile(r.localFolder / InstallerFileName("iTavernix")), "earlier installer");
         }
         EXPECT_EQ(fs::exists(inst), keeps);
-        EXPECT_FALSE(fs::exists(inst.string() + ".part"));
+        for (const auto& e : fs::directory_iterator(r.localFolder))
+            EXPECT_EQ(e.path().filename().string().find(kOutputTempSuffix), std::string::npos)
+                << "left behind: " << e.path();
         if (c.iniSigner != &publisher) {
             EXPECT_FALSE(fs::exists(r.localFolder / "iTavernix.ini"));
         }
@@ -250,10 +237,10 @@ TEST(Update, ReleaseArchiveIsStagedAndSwitchedInAtTheNextStart) {
 }
 
 TEST(Update, SignaturesAndDigests) {
-    const KeyPair publisher;
+    const PublisherKeys publisher;
     TempDir dir;
     WriteFile(dir.path() / "f", "contents");
-    WriteFile(dir.path() / "f.sig", publisher.sign("contents"));
+    WriteFile(dir.path() / "f.sig", publisher.signBase64("contents"));
     EXPECT_TRUE(VerifyDetachedSignature(dir.path() / "f", dir.path() / "f.sig", publisher.pk));
     EXPECT_FALSE(VerifyDetachedSignature(dir.path() / "f", dir.path() / "f.sig", ReleasePublicKey()));
     WriteFile(dir.path() / "f", "contents!");

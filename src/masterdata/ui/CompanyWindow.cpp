@@ -15,6 +15,7 @@
 #include "base/Identity.h"
 #include "base/UnsavedChanges.h"
 #include "base/UserError.h"
+#include "base/ui/RecordNavigator.h"
 #include "base/ui/ScreenFit.h"
 #include "masterdata/Companies.h"
 #include "masterdata/TableAccess.h"
@@ -163,22 +164,15 @@ void CompanyWindow::build() {
                         QStringLiteral("Contribuinte da Segurança Social :"));
     lay->addWidget(warning);
 
-    auto* bottom = new QHBoxLayout;
-    navigator_ =
-        new Navigator({QStringLiteral("Primeira firma"), QStringLiteral("Firma anterior"),
-                       QStringLiteral("Firma seguinte"), QStringLiteral("Ultima firma"), QStringLiteral("Actualizar")},
-                      this);
-    bottom->addWidget(navigator_);
-    bottom->addStretch();
-    cancel_ = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cancel_->setObjectName(QStringLiteral("BtnCancelar"));
-    exit_ = new QPushButton(QStringLiteral("&Sair"), this);
-    exit_->setObjectName(QStringLiteral("BtnSair"));
-    bottom->addWidget(cancel_);
-    bottom->addWidget(exit_);
-    lay->addLayout(bottom);
+    const RecordBar bar =
+        AddRecordBar(this, lay,
+                     {QStringLiteral("Primeira firma"), QStringLiteral("Firma anterior"),
+                      QStringLiteral("Firma seguinte"), QStringLiteral("Ultima firma"), QStringLiteral("Actualizar")});
+    navigator_ = bar.navigator;
+    cancel_ = bar.cancel;
+    exit_ = bar.exit;
 
-    connect(navigator_, &Navigator::moved, this, &CompanyWindow::navigate);
+    connect(navigator_, &tavernix::ui::RecordNavigator::moved, this, &CompanyWindow::navigate);
     connect(exit_, &QPushButton::clicked, this, &CompanyWindow::exitClick);
     connect(cancel_, &QPushButton::clicked, this, &CompanyWindow::cancelClick);
     connect(tabs_, &QTabWidget::currentChanged, this, &CompanyWindow::tabChanged);
@@ -350,50 +344,23 @@ void CompanyWindow::cancelClick() {
 }
 
 void CompanyWindow::reject() {
-    // Esc or closing the window: nothing typed is dropped without asking.
-    if (state_ == State::Browse && !estaEdited_) {
-        QDialog::reject();
-        return;
-    }
-    switch (AskSaveChanges()) {
-    case LeaveChoice::Save:
-        exitClick();
-        break; // stays open when the record cannot be saved
-    case LeaveChoice::Discard:
-        cancelClick();
-        if (isVisible()) QDialog::reject();
-        break;
-    case LeaveChoice::Stay:
-        break;
-    }
+    LeaveAskingToSave(
+        state_ != State::Browse || estaEdited_, [this] { QDialog::reject(); }, [this] { exitClick(); },
+        [this] {
+            cancelClick();
+            if (isVisible()) QDialog::reject();
+        });
 }
 
 void CompanyWindow::navigate(int button) {
     if (state_ != State::Browse || estaEdited_) return;
     RunGuarded([&] {
         const auto list = ListCompanies(dm_.dbComum());
-        if (list.empty()) return;
-        std::size_t pos = 0;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].code == code_) pos = i;
-        switch (button) {
-        case Navigator::First:
-            pos = 0;
-            break;
-        case Navigator::Prior:
-            pos = pos > 0 ? pos - 1 : 0;
-            break;
-        case Navigator::Next:
-            pos = std::min(pos + 1, list.size() - 1);
-            break;
-        case Navigator::Last:
-            pos = list.size() - 1;
-            break;
-        default:
-            break;
-        }
+        const auto pos =
+            tavernix::ui::RecordNavigator::step(list, button, [&](const auto& r) { return r.code == code_; });
+        if (!pos) return;
         if (tabs_->currentIndex() == 2) tabs_->setCurrentIndex(0);
-        loadCompany(list[pos].code);
+        loadCompany(list[*pos].code);
     });
     applyState();
 }

@@ -17,11 +17,14 @@ class DataModule;
 }
 } // namespace tavernix
 
+namespace tavernix::ui {
+class RecordNavigator;
+}
+
 namespace tavernix::masterdata::ui {
 
 class FormBinder;
 class IdentifierWatch;
-class Navigator;
 
 class CompanyWindow : public QDialog {
     Q_OBJECT
@@ -67,7 +70,7 @@ private:
     Record estaOriginal_;
     QTabWidget* tabs_ = nullptr;
     QPushButton *exit_ = nullptr, *cancel_ = nullptr;
-    Navigator* navigator_ = nullptr;
+    tavernix::ui::RecordNavigator* navigator_ = nullptr;
     int lastTab_ = 0;
     IdentifierWatch* identifiers_ = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
 #include "base/UnsavedChanges.h"
+#include "base/ui/RecordNavigator.h"
 #include "base/ui/ScreenFit.h"
 #include "masterdata/ui/AutomaticItemWindow.h"
 #include "masterdata/ui/DeleteItemWindow.h"
@@ -196,22 +197,15 @@ void EmployeeWindow::build() {
     identifiers_->watch(b->lineEdit("IBAN"), IdentifierKind::Iban, QStringLiteral("IBAN :"));
     outer->addWidget(warning);
 
-    auto* bottom = new QHBoxLayout;
-    navigator_ = new Navigator({QStringLiteral("Primeiro funcionário"), QStringLiteral("Funcionário anterior"),
-                                QStringLiteral("Funcionário seguinte"), QStringLiteral("Ultimo funcionário"),
-                                QStringLiteral("Actualizar")},
-                               this);
-    bottom->addWidget(navigator_);
-    bottom->addStretch();
-    cancel_ = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cancel_->setObjectName(QStringLiteral("BtnCancelar"));
-    exit_ = new QPushButton(QStringLiteral("&Sair"), this);
-    exit_->setObjectName(QStringLiteral("BtnSair"));
-    bottom->addWidget(cancel_);
-    bottom->addWidget(exit_);
-    outer->addLayout(bottom);
+    const RecordBar bar = AddRecordBar(this, outer,
+                                       {QStringLiteral("Primeiro funcionário"), QStringLiteral("Funcionário anterior"),
+                                        QStringLiteral("Funcionário seguinte"), QStringLiteral("Ultimo funcionário"),
+                                        QStringLiteral("Actualizar")});
+    navigator_ = bar.navigator;
+    cancel_ = bar.cancel;
+    exit_ = bar.exit;
 
-    connect(navigator_, &Navigator::moved, this, &EmployeeWindow::navigate);
+    connect(navigator_, &tavernix::ui::RecordNavigator::moved, this, &EmployeeWindow::navigate);
     connect(exit_, &QPushButton::clicked, this, &EmployeeWindow::exitClick);
     connect(cancel_, &QPushButton::clicked, this, &EmployeeWindow::cancelClick);
     connect(binder_, &FormBinder::changed, this, &EmployeeWindow::fieldChanged);
@@ -403,50 +397,23 @@ void EmployeeWindow::cancelClick() {
 }
 
 void EmployeeWindow::reject() {
-    // Esc or closing the window: nothing typed is dropped without asking.
-    if (state_ == State::Browse) {
-        QDialog::reject();
-        return;
-    }
-    switch (AskSaveChanges()) {
-    case LeaveChoice::Save:
-        exitClick();
-        break; // stays open when the record cannot be saved
-    case LeaveChoice::Discard:
-        cancelClick();
-        if (isVisible()) QDialog::reject();
-        break;
-    case LeaveChoice::Stay:
-        break;
-    }
+    LeaveAskingToSave(
+        state_ != State::Browse, [this] { QDialog::reject(); }, [this] { exitClick(); },
+        [this] {
+            cancelClick();
+            if (isVisible()) QDialog::reject();
+        });
 }
 
 void EmployeeWindow::navigate(int button) {
     if (state_ != State::Browse) return;
     RunGuarded([&] {
         const auto list = ListEmployees(dbs_.company);
-        if (list.empty()) return;
-        std::size_t pos = 0;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].number == number_) pos = i;
-        switch (button) {
-        case Navigator::First:
-            pos = 0;
-            break;
-        case Navigator::Prior:
-            pos = pos > 0 ? pos - 1 : 0;
-            break;
-        case Navigator::Next:
-            pos = std::min(pos + 1, list.size() - 1);
-            break;
-        case Navigator::Last:
-            pos = list.size() - 1;
-            break;
-        default:
-            break;
-        }
+        const auto pos =
+            tavernix::ui::RecordNavigator::step(list, button, [&](const auto& r) { return r.number == number_; });
+        if (!pos) return;
         fillLists();
-        loadEmployee(list[pos].number);
+        loadEmployee(list[*pos].number);
     });
     applyState();
 }

@@ -14,11 +14,14 @@ class QTableWidget;
 
 class QVBoxLayout;
 
+namespace tavernix::ui {
+class RecordNavigator;
+}
+
 namespace tavernix::masterdata::ui {
 
 class FormBinder;
 class IdentifierWatch;
-class Navigator;
 
 class EmployeeWindow : public QDialog {
     Q_OBJECT
@@ -72,7 +75,7 @@ private:
     int number_ = 0;
     Record original_;
     QPushButton *exit_ = nullptr, *cancel_ = nullptr;
-    Navigator* navigator_ = nullptr;
+    tavernix::ui::RecordNavigator* navigator_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QTableWidget *autoList_ = nullptr, *holidayList_ = nullptr;
     QLabel* irtDate_ = nullptr;

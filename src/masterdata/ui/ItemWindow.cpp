@@ -14,6 +14,7 @@
 #include "base/Dialogs.h"
 #include "base/UnsavedChanges.h"
 #include "base/UserError.h"
+#include "base/ui/RecordNavigator.h"
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/FormBinder.h"
@@ -40,11 +41,7 @@ ItemWindow::ItemWindow(store::Database& common, QWidget* parent) : QDialog(paren
     binder_ = new FormBinder(this);
     auto* b = binder_;
     auto* lay = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("Tabela de Abonos e Faltas"), this);
-    QFont f = heading->font();
-    f.setBold(true);
-    heading->setFont(f);
-    lay->addWidget(heading);
+    lay->addWidget(HeadingLabel(QStringLiteral("Tabela de Abonos e Faltas"), this));
     newLabel_ = NewRecordLabel(this);
     lay->addWidget(newLabel_);
 
@@ -92,9 +89,10 @@ ItemWindow::ItemWindow(store::Database& common, QWidget* parent) : QDialog(paren
     lay->addWidget(accounts);
 
     auto* bottom = new QHBoxLayout;
-    navigator_ = new Navigator({QStringLiteral("Primeiro registo"), QStringLiteral("Registo anterior"),
-                                QStringLiteral("Registo seguinte"), QStringLiteral("Ultimo registo")},
-                               this);
+    navigator_ =
+        new tavernix::ui::RecordNavigator({QStringLiteral("Primeiro registo"), QStringLiteral("Registo anterior"),
+                                           QStringLiteral("Registo seguinte"), QStringLiteral("Ultimo registo")},
+                                          this);
     bottom->addWidget(navigator_);
     bottom->addStretch();
     auto [save, cancel] = AddActionButtons(this, bottom, QStringLiteral("&Gravar"), QStringLiteral("BtnGravar"));
@@ -106,7 +104,7 @@ ItemWindow::ItemWindow(store::Database& common, QWidget* parent) : QDialog(paren
         if (binder_->widget("C_GRUP")->hasFocus()) return;
         QDialog::reject();
     });
-    connect(navigator_, &Navigator::moved, this, &ItemWindow::navigate);
+    connect(navigator_, &tavernix::ui::RecordNavigator::moved, this, &ItemWindow::navigate);
     connect(binder_, &FormBinder::changed, this, [this](const QString& c) {
         dirty_ = true;
         if (c == QStringLiteral("I_FORM")) applyExemptVisibility();
@@ -159,20 +157,8 @@ void ItemWindow::load(long long code) {
 void ItemWindow::reject() {
     // Esc or closing the window; Esc in the group list only closes the list.
     if (binder_->widget("C_GRUP")->hasFocus()) return;
-    if (!dirty_) {
-        QDialog::reject();
-        return;
-    }
-    switch (AskSaveChanges()) {
-    case LeaveChoice::Save:
-        gravarClick();
-        break;
-    case LeaveChoice::Discard:
-        QDialog::reject();
-        break;
-    case LeaveChoice::Stay:
-        break;
-    }
+    LeaveAskingToSave(
+        dirty_, [this] { QDialog::reject(); }, [this] { gravarClick(); }, [this] { QDialog::reject(); });
 }
 
 void ItemWindow::applyExemptVisibility() {
@@ -222,27 +208,10 @@ void ItemWindow::gravarClick() {
 void ItemWindow::navigate(int button) {
     RunGuarded([&] {
         const auto rows = SelectRows(common_, "abon", {}, "\"CODI\"");
-        if (rows.empty()) return;
-        std::size_t pos = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].integer("CODI") == code_) pos = i;
-        switch (button) {
-        case Navigator::First:
-            pos = 0;
-            break;
-        case Navigator::Prior:
-            pos = pos > 0 ? pos - 1 : 0;
-            break;
-        case Navigator::Next:
-            pos = std::min(pos + 1, rows.size() - 1);
-            break;
-        case Navigator::Last:
-            pos = rows.size() - 1;
-            break;
-        default:
-            break;
-        }
-        load(rows[pos].integer("CODI").value_or(0));
+        const auto pos = tavernix::ui::RecordNavigator::step(rows, button,
+                                                             [&](const auto& r) { return r.integer("CODI") == code_; });
+        if (!pos) return;
+        load(rows[*pos].integer("CODI").value_or(0));
     });
 }
 

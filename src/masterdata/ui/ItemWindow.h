@@ -14,10 +14,13 @@ namespace tavernix::store {
 class Database;
 }
 
+namespace tavernix::ui {
+class RecordNavigator;
+}
+
 namespace tavernix::masterdata::ui {
 
 class FormBinder;
-class Navigator;
 
 class ItemWindow : public QDialog {
     Q_OBJECT
@@ -38,7 +41,7 @@ private:
 
     store::Database& common_;
     FormBinder* binder_;
-    Navigator* navigator_;
+    tavernix::ui::RecordNavigator* navigator_;
     QLabel* newLabel_;
     bool isNew_ = false;
     bool dirty_ = false; // a field changed since the item was shown

@@ -17,12 +17,7 @@ NewCompanyWindow::NewCompanyWindow(store::Database& common, QWidget* parent) : Q
     setObjectName(QStringLiteral("TFormNovaFirma"));
     setWindowTitle(QStringLiteral(" Nova Firma"));
     auto* lay = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("Gestão de Firmas"), this);
-    QFont f = heading->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    heading->setFont(f);
-    lay->addWidget(heading);
+    lay->addWidget(HeadingLabel(QStringLiteral("Gestão de Firmas"), this, 1.3));
     auto* form = new QFormLayout;
     number_ = new QLineEdit(this);
     number_->setObjectName(QStringLiteral("CODI"));

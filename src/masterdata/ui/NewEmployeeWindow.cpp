@@ -19,12 +19,7 @@ NewEmployeeWindow::NewEmployeeWindow(CompanyDatabases dbs, QWidget* parent) : QD
     setObjectName(QStringLiteral("TFormNovoFunc"));
     setWindowTitle(QStringLiteral("Novo Funcionário"));
     auto* lay = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("Ficheiro de Funcionários"), this);
-    QFont f = heading->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    heading->setFont(f);
-    lay->addWidget(heading);
+    lay->addWidget(HeadingLabel(QStringLiteral("Ficheiro de Funcionários"), this, 1.3));
 
     auto* form = new QFormLayout;
     number_ = new QLineEdit(this);

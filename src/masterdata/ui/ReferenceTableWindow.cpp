@@ -198,11 +198,7 @@ ReferenceTableWindow::ReferenceTableWindow(store::DataModule& dm, TableDialogLay
     auto* fields = new QWidget(this);
     auto* lay = new QVBoxLayout(fields);
     lay->setContentsMargins(0, 0, 0, 0);
-    auto* heading = new QLabel(layout_.heading, this);
-    QFont f = heading->font();
-    f.setBold(true);
-    heading->setFont(f);
-    lay->addWidget(heading);
+    lay->addWidget(HeadingLabel(layout_.heading, this));
     newLabel_ = NewRecordLabel(this);
     lay->addWidget(newLabel_);
     auto* form = new QFormLayout;
@@ -365,21 +361,8 @@ void ReferenceTableWindow::cancelarClick() {
 }
 
 void ReferenceTableWindow::reject() {
-    // Esc or closing the window: a changed row is not dropped without asking.
-    if (!dirty_) {
-        cancelarClick();
-        return;
-    }
-    switch (AskSaveChanges()) {
-    case LeaveChoice::Save:
-        gravarClick();
-        break;
-    case LeaveChoice::Discard:
-        cancelarClick();
-        break;
-    case LeaveChoice::Stay:
-        break;
-    }
+    LeaveAskingToSave(
+        dirty_, [this] { cancelarClick(); }, [this] { gravarClick(); }, [this] { cancelarClick(); });
 }
 
 } // namespace tavernix::masterdata::ui

@@ -18,11 +18,7 @@ TwoFieldTableWindow::TwoFieldTableWindow(CompanyDatabases dbs, const ReferenceTa
     setObjectName(QStringLiteral("TFormTab2FGenerica"));
     setWindowTitle(QStringLiteral("Tabela Generica  - 2 Campos"));
     auto* lay = new QVBoxLayout(this);
-    auto* heading = new QLabel(QString::fromStdString(table.heading), this);
-    QFont f = heading->font();
-    f.setBold(true);
-    heading->setFont(f);
-    lay->addWidget(heading);
+    lay->addWidget(HeadingLabel(QString::fromStdString(table.heading), this));
     newLabel_ = NewRecordLabel(this);
     lay->addWidget(newLabel_);
     auto* form = new QFormLayout;

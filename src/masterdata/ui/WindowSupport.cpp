@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QToolButton>
 
 #include "base/Dialogs.h"
 #include "base/UserError.h"
 #include "base/ui/EnterMovesFocus.h"
+#include "base/ui/RecordNavigator.h"
 #include "base/ui/ScreenFit.h"
 
 namespace tavernix::masterdata::ui {
@@ -43,6 +43,20 @@ std::pair<QPushButton*, QPushButton*> AddActionButtons(QWidget* owner, QBoxLayou
     return {action, cancel};
 }
 
+RecordBar AddRecordBar(QWidget* owner, QBoxLayout* layout, const QStringList& hints) {
+    auto* bottom = new QHBoxLayout;
+    RecordBar bar{new tavernix::ui::RecordNavigator(hints, owner), new QPushButton(QStringLiteral("&Cancelar"), owner),
+                  new QPushButton(QStringLiteral("&Sair"), owner)};
+    bar.cancel->setObjectName(QStringLiteral("BtnCancelar"));
+    bar.exit->setObjectName(QStringLiteral("BtnSair"));
+    bottom->addWidget(bar.navigator);
+    bottom->addStretch();
+    bottom->addWidget(bar.cancel);
+    bottom->addWidget(bar.exit);
+    layout->addLayout(bottom);
+    return bar;
+}
+
 QString CleanCaption(const QString& caption) {
     QString t = caption;
     t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
@@ -63,6 +77,15 @@ void PrepareRecordWindow(QDialog* window, QWidget* owner) {
     tavernix::ui::FitToScreen(window);
 }
 
+QLabel* HeadingLabel(const QString& text, QWidget* parent, double scale) {
+    auto* heading = new QLabel(text, parent);
+    QFont f = heading->font();
+    f.setBold(true);
+    if (scale != 1.0) f.setPointSizeF(f.pointSizeF() * scale);
+    heading->setFont(f);
+    return heading;
+}
+
 QLabel* NewRecordLabel(QWidget* parent) {
     auto* l = new QLabel(QStringLiteral("( novo registo )"), parent);
     l->setObjectName(QStringLiteral("LabelNovoRegisto"));
@@ -70,28 +93,6 @@ QLabel* NewRecordLabel(QWidget* parent) {
     f.setItalic(true);
     l->setFont(f);
     return l;
-}
-
-Navigator::Navigator(const QStringList& hints, QWidget* parent) : QWidget(parent) {
-    auto* lay = new QHBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    const QString glyphs[] = {QStringLiteral("|◀"), QStringLiteral("◀"), QStringLiteral("▶"), QStringLiteral("▶|"),
-                              QStringLiteral("↻")};
-    const char* names[] = {"NavFirst", "NavPrior", "NavNext", "NavLast", "NavRefresh"};
-    for (int i = 0; i < 5; ++i) {
-        auto* b = new QToolButton(this);
-        b->setText(glyphs[i]);
-        b->setObjectName(QString::fromLatin1(names[i]));
-        if (i < hints.size()) b->setToolTip(hints[i]);
-        b->setVisible(i < hints.size());
-        lay->addWidget(b);
-        buttons_[i] = b;
-        connect(b, &QToolButton::clicked, this, [this, i] { emit moved(i); });
-    }
-}
-
-QToolButton* Navigator::button(Button b) const {
-    return buttons_[b];
 }
 
 } // namespace tavernix::masterdata::ui

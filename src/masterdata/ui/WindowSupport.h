@@ -1,18 +1,22 @@
 #pragma once
 // Small pieces the master-data windows share: showing a core error, centring over the
-// owner, the "( novo registo )" label, the navigator bar.
+// owner, the "( novo registo )" label, the action buttons.
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <utility>
 
 class QBoxLayout;
 class QPushButton;
-class QToolButton;
 class QLabel;
 class QWidget;
+
+namespace tavernix::ui {
+class RecordNavigator;
+}
 
 namespace tavernix::masterdata::ui {
 
@@ -24,6 +28,9 @@ void CenterOver(QWidget* window, QWidget* owner);
 
 QLabel* NewRecordLabel(QWidget* parent);
 
+// The bold title above a window's fields, `scale` times the usual size.
+QLabel* HeadingLabel(const QString& text, QWidget* parent, double scale = 1.0);
+
 // A caption as messages quote it: "&Vencimento Mensal :" -> "Vencimento Mensal".
 QString CleanCaption(const QString& caption);
 
@@ -32,25 +39,19 @@ QString CleanCaption(const QString& caption);
 // screen and wholly on it.
 void PrepareRecordWindow(QDialog* window, QWidget* owner);
 
+// The bottom row of a record window: the record navigator with `hints` at the left, then
+// "&Cancelar" ("BtnCancelar") and "&Sair" ("BtnSair") at the right.
+struct RecordBar {
+    tavernix::ui::RecordNavigator* navigator;
+    QPushButton* cancel;
+    QPushButton* exit;
+};
+RecordBar AddRecordBar(QWidget* owner, QBoxLayout* layout, const QStringList& hints);
+
 // The action button (named, e.g. "BtnGravar") and the "BtnCancelar" button, added to a row
 // in that order.
 std::pair<QPushButton*, QPushButton*> AddActionButtons(QWidget* owner, QBoxLayout* row, const QString& caption,
                                                        const QString& objectName,
                                                        const QString& cancelCaption = QStringLiteral("&Cancelar"));
-
-// First, previous, next, last and refresh buttons with the window's hints.
-class Navigator : public QWidget {
-    Q_OBJECT
-public:
-    enum Button { First, Prior, Next, Last, Refresh };
-    Navigator(const QStringList& hints, QWidget* parent = nullptr);
-    QToolButton* button(Button b) const;
-
-signals:
-    void moved(int button);
-
-private:
-    QToolButton* buttons_[5] = {};
-};
 
 } // namespace tavernix::masterdata::ui

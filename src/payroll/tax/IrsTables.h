@@ -65,6 +65,8 @@ public:
     const PercentageBracket* findPercentage(int code, double income) const;
     // The upper limit of the code's second-to-last bracket (0 when it has fewer than two).
     double secondToLastTop(int code) const;
+    // Every bracket of a formula table, by CODI and ATE (for showing the table).
+    const std::vector<FormulaBracket>& formulaRows() const { return formula_; }
 
 private:
     Kind kind_ = Kind::Percentage;

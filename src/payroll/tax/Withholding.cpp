@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <fmt/format.h>
+#include <map>
 #include <string_view>
 
 #include <SQLiteCpp/Statement.h>
@@ -60,11 +61,6 @@ template <std::size_t N> const char* descriptionOf(const std::array<SituationGro
     for (const auto& g : groups)
         if (g.code == code) return g.description;
     return "";
-}
-
-// Shortest text that reads back as the same number, as the trace has always shown values.
-std::string plain(double v) {
-    return fmt::format("{}", v);
 }
 
 // Two decimals, halves away from zero, as the stored rate notes have always been written.
@@ -157,6 +153,12 @@ bool Withholding::UsesDatedTables(const Date& date) const {
 }
 
 TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int zone, const Date& date) const {
+    return tableAmount(e, income, zone, date, true);
+}
+
+TableAmount Withholding::tableAmount(const IrsEmployee& e, double income, int zone, const Date& date,
+                                     bool traced) const {
+    const bool tracing = traced && trace_;
     TableAmount t;
     const int code = FormulaSituationCode(FormulaSituationKey(e.CASA, e.TITU, e.DEFI, e.DEPE));
     t.code = code;
@@ -175,11 +177,12 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
     t.table = period->describe() + ", " + tableName + " (código " + std::to_string(code) + ")";
     t.secondToLastTop = period->table.secondToLastTop(code);
     const FormulaBracket* row = period->table.findFormula(code, income > 0 ? income : 0.0);
-    if (trace_) trace("Tabela: " + t.table + "\n");
+    if (tracing) trace("Tabela: " + t.table + "\n");
     if (!row) return t;
-    if (trace_) trace("Escalão até " + euros(row->ATE) + ": taxa marginal " + plain(row->Taxa_marginal) + " %\n");
+    if (tracing)
+        trace("Escalão até " + euros(row->ATE) + ": taxa marginal " + FormatPercent(row->Taxa_marginal) + "\n");
     if (row->Taxa_marginal == 0.0 || income <= 0.0) {
-        if (trace_) trace("Valor a reter da tabela: 0,00 €\n");
+        if (tracing) trace("Valor a reter da tabela: 0,00 €\n");
         return t;
     }
     const int zoneOfRules = zone;
@@ -187,27 +190,27 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
     if (e.DEPE >= 3) {
         if (auto cut = params_.value(param::IrsThreeDependants, zoneOfRules, date); cut && *cut != 0.0) {
             rate -= *cut;
-            if (trace_)
-                trace("Três ou mais dependentes: taxa marginal " + plain(rate) + " % (menos " + plain(*cut) +
-                      " ponto)\n");
+            if (tracing)
+                trace("Três ou mais dependentes: taxa marginal " + FormatPercent(rate) + " (menos " +
+                      FormatQuantity(*cut) + " ponto)\n");
         }
     }
     const double r = row->Taxa_marginal / 100.0;
     const double deduction =
         row->Abate_valor > 0.0 ? row->Abate_valor : r * row->Abate_fator1 * (row->Abate_fator2 - income);
     double amount = income * rate / 100.0 - deduction;
-    if (trace_) {
-        trace(plain(income) + " x " + plain(rate) + " % = " + euros(income * rate / 100.0) + "\n");
+    if (tracing) {
+        trace(euros(income) + " x " + FormatPercent(rate) + " = " + euros(income * rate / 100.0) + "\n");
         if (row->Abate_valor > 0.0)
             trace("Parcela a abater: " + euros(deduction) + "\n");
         else
-            trace("Parcela a abater: " + plain(row->Taxa_marginal) + " % x " + plain(row->Abate_fator1) + " x (" +
-                  plain(row->Abate_fator2) + " - " + plain(income) + ") = " + euros(deduction) + "\n");
+            trace("Parcela a abater: " + FormatPercent(row->Taxa_marginal) + " x " + FormatQuantity(row->Abate_fator1) +
+                  " x (" + euros(row->Abate_fator2) + " - " + euros(income) + ") = " + euros(deduction) + "\n");
     }
     const int deps = e.DEPE > 99 ? 99 : e.DEPE;
     if (deps > 0 && row->Abate_dependentes > 0.0) {
         amount -= deps * row->Abate_dependentes;
-        if (trace_)
+        if (tracing)
             trace("Dependentes: " + std::to_string(deps) + " x " + euros(row->Abate_dependentes) + " = " +
                   euros(deps * row->Abate_dependentes) + "\n");
     }
@@ -217,7 +220,7 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
         if (auto each = params_.value(code2, zoneOfRules, date)) {
             const int n = e.DEPD > deps ? deps : e.DEPD;
             amount -= n * *each;
-            if (trace_)
+            if (tracing)
                 trace("Dependentes deficientes: " + std::to_string(n) + " x " + euros(*each) + " = " +
                       euros(n * *each) + "\n");
         }
@@ -225,12 +228,12 @@ TableAmount Withholding::TableAmountFor(const IrsEmployee& e, double income, int
     if (e.DEFC == "S" && e.CASA == "S") {
         if (auto spouse = params_.value(param::IrsDisabledSpouse, zoneOfRules, date)) {
             amount -= *spouse;
-            if (trace_) trace("Cônjuge deficiente: " + euros(*spouse) + "\n");
+            if (tracing) trace("Cônjuge deficiente: " + euros(*spouse) + "\n");
         }
     }
     t.amount = amount > 0.0 ? amount : 0.0;
     t.rate = t.amount / income * 100.0;
-    if (trace_) trace("Valor a reter da tabela: " + plain(RoundToDecimals(2, t.amount)) + " €\n");
+    if (tracing) trace("Valor a reter da tabela: " + euros(t.amount) + "\n");
     return t;
 }
 
@@ -243,7 +246,7 @@ WithholdingAmount Withholding::AmountFor(const IrsEmployee& e, double income, in
     if (percent != 100.0 && !(w.table.secondToLastTop > 0.0 && income > w.table.secondToLastTop)) {
         // A half cent goes up, whatever the binary form of the half.
         amount = RoundToDecimals(2, amount * percent / 100.0 + 1e-7);
-        if (trace_) trace("Retenção de " + plain(percent) + " % do valor das tabelas nesta data\n");
+        if (trace_) trace("Retenção de " + FormatPercent(percent) + " do valor das tabelas nesta data\n");
     }
     w.beforeRounding = RoundToDecimals(2, amount);
     w.amount = RoundWithholding(w.beforeRounding);
@@ -256,7 +259,8 @@ std::vector<std::string> Withholding::MissingTables(const std::vector<IrsEmploye
     std::vector<std::pair<std::string, std::string>> missing; // table, employees
     if (!UsesDatedTables(date)) return {};
     for (const auto& e : employees) {
-        const TableAmount t = TableAmountFor(e, 0.0, ZoneOf(e), date);
+        // Looking for the tables is no calculation: it stays out of the trace.
+        const TableAmount t = tableAmount(e, 0.0, ZoneOf(e), date, false);
         if (t.found) continue;
         const std::string who = std::to_string(e.CODI) + " - " + e.NOME;
         auto it = std::find_if(missing.begin(), missing.end(), [&](const auto& m) { return m.first == t.missing; });
@@ -293,12 +297,12 @@ double Withholding::formulaRate(const std::string& married, int holders, const s
         trace(label + "\n");
         trace("   Casado: " + married + "   Titulares: " + std::to_string(holders) + "   Dep: " + std::to_string(deps) +
               "\n");
-        trace("Valor para apuramento\t" + plain(income) + "\n");
-        trace("nTaxaMarginal\t" + plain(b.Taxa_marginal) + "\n");
-        trace("nValorAbater\t" + plain(b.Abate_valor) + "\n");
-        trace("nFator\t" + plain(b.Abate_fator1) + "\n");
-        trace("nValorBase\t" + plain(b.Abate_fator2) + "\n");
-        trace("nValorDependente\t" + plain(b.Abate_dependentes) + "\n");
+        trace("Valor para apuramento\t" + FormatAmount(income) + "\n");
+        trace("nTaxaMarginal\t" + FormatPercent(b.Taxa_marginal) + "\n");
+        trace("nValorAbater\t" + FormatAmount(b.Abate_valor) + "\n");
+        trace("nFator\t" + FormatQuantity(b.Abate_fator1) + "\n");
+        trace("nValorBase\t" + FormatAmount(b.Abate_fator2) + "\n");
+        trace("nValorDependente\t" + FormatAmount(b.Abate_dependentes) + "\n");
         trace("\n");
     }
     if (!row || b.Taxa_marginal == 0.0) return 0.0;
@@ -310,7 +314,7 @@ double Withholding::formulaRate(const std::string& married, int holders, const s
     // An income of 0 or less has no rate; dividing by it would give nonsense or infinity.
     const double rate = u > 0.0 && income > 0.0 ? RoundToDecimals(2, u / income * 100.0) : 0.0;
     if (trace_) {
-        trace("Taxa efetiva IRS\t" + plain(rate) + "\n");
+        trace("Taxa efetiva IRS\t" + FormatPercent(rate) + "\n");
         trace(RepeatText("-", 60) + "\n");
     }
     return rate;
@@ -375,7 +379,7 @@ IrsStepResult Withholding::IrsStep(const IrsEmployee& e, const IrsBases& bases, 
     r.line.TOTA = r.runIrs;
 
     if (trace_) {
-        trace(e.NOME + ": " + plain(r.monthIrs) + "\n");
+        trace(e.NOME + ": " + FormatAmount(r.monthIrs) + "\n");
         trace(RepeatText("=", 45) + "\n");
     }
     return r;
@@ -392,9 +396,11 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
                             "IRS");
     };
     const auto overtimePercent = params_.value(param::IrsOvertimePercent, zone, date);
+    // The month is taxed as a whole: the earlier runs' pay of each kind joins this run's.
     double base = summary.base + b.base;
     double keptOut = b.group10;
-    double overtime = b.overtime;
+    double overtime = summary.overtime + b.overtime;
+    const double twelfths = summary.twelfths + b.twelfths;
     if (!overtimePercent) {
         // Before the autonomous overtime rule it is pay of the month kept out of the rate.
         base += overtime;
@@ -411,37 +417,12 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
     if (e.IRS != 0.0) {
         rate = e.IRS / 100.0;
         if (e.IRS + 0.005 < RoundToDecimals(2, tableRate * 100.0))
-            r.warnings.push_back(fmt::format("O funcionário {} - {} tem a taxa fixa de IRS de {} %, inferior à taxa "
-                                             "da tabela ({} %): só pode pedir uma taxa superior.",
-                                             e.CODI, e.NOME, twoDecimals(e.IRS), twoDecimals(tableRate * 100.0)));
-    }
-    double tax = base * rate;
-    if (overtime != 0.0) {
-        const double t = overtime * rate * *overtimePercent / 100.0;
-        if (trace_)
-            trace("Trabalho suplementar: " + euros(overtime) + " a " + plain(*overtimePercent) +
-                  " % da taxa do mês = " + euros(t) + "\n");
-        tax += t;
-    }
-    if (b.twelfths != 0.0) {
-        if (trace_) trace("Duodécimos dos subsídios à taxa do mês: " + euros(b.twelfths * rate) + "\n");
-        tax += b.twelfths * rate;
-    }
-    const double otherSubsidies = b.subsidies - b.holiday - b.christmas;
-    for (const auto& [paid, label] :
-         {std::pair{b.holiday, "Subsídio de férias"}, std::pair{b.christmas, "Subsídio de Natal"},
-          std::pair{otherSubsidies, "Subsídios"}}) {
-        if (paid == 0.0) continue;
-        // The table is applied to the whole subsidy; a part paid now takes its share.
-        const double whole = paid > e.VENC ? paid : e.VENC;
-        if (trace_) trace(std::string(label) + ": " + euros(paid) + " de " + euros(whole) + "\n");
-        const TableAmount s = TableAmountFor(e, whole, zone, date);
-        need(s);
-        const double t = whole > 0.0 ? s.amount * paid / whole : 0.0;
-        if (trace_) trace(std::string(label) + ", retenção autónoma: " + euros(t) + "\n");
-        tax += t;
+            r.warnings.push_back(fmt::format("O funcionário {} - {} tem a taxa fixa de IRS de {}, inferior à taxa "
+                                             "da tabela ({}): só pode pedir uma taxa superior.",
+                                             e.CODI, e.NOME, FormatPercent(e.IRS), FormatPercent(tableRate * 100.0)));
     }
     // IRS Jovem: the rate of the whole income on the part not exempt.
+    double due = 1.0; // the share of each withholding left after IRS Jovem
     const double runIncome = b.base + b.overtime + b.twelfths + b.subsidies;
     if (e.IRSJ > 0 && date.year() >= e.IRSJ && runIncome > 0.0) {
         const auto capIas = params_.value(param::IrsJovemCap, zone, date);
@@ -453,40 +434,54 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
             double exempt = RoundToDecimals(2, runIncome * share);
             if (exempt > left) exempt = left > 0.0 ? RoundToDecimals(2, left) : 0.0;
             r.jovemExempt = exempt;
-            tax = tax * (runIncome - exempt) / runIncome;
+            due = (runIncome - exempt) / runIncome;
             if (trace_)
                 trace("IRS Jovem, " + std::to_string(year) + ".º ano: isento " + euros(exempt) + " (limite anual " +
                       euros(*capIas * *ias) + ")\n");
         }
     }
-    const double percent = params_.valueOr(param::IrsWithheldPercent, zone, date, 100.0);
-    if (percent != 100.0 && !(month.secondToLastTop > 0.0 && lookup > month.secondToLastTop)) {
-        tax = RoundToDecimals(2, RoundToDecimals(2, tax) * percent / 100.0 + 1e-7);
-        if (trace_) trace("Retenção de " + plain(percent) + " % do valor das tabelas nesta data\n");
+    // Each withholding the law keeps apart (the month's pay with its twelfths, the overtime,
+    // each subsidy) is reduced and rounded on its own, as a clerk withholds it.
+    const bool reduceMonth = !(month.secondToLastTop > 0.0 && lookup > month.secondToLastTop);
+    double cents = 0.0; // what is withheld before the rounding to the euro, for the rate shown
+    double regular = settle(base * rate + twelfths * rate, due, reduceMonth, zone, date, "remuneração do mês", &cents);
+    if (twelfths != 0.0 && trace_) trace("Duodécimos dos subsídios à taxa do mês: " + euros(twelfths * rate) + "\n");
+    if (overtime != 0.0) {
+        const double t = overtime * rate * *overtimePercent / 100.0;
+        if (trace_)
+            trace("Trabalho suplementar: " + euros(overtime) + " a " + FormatPercent(*overtimePercent) +
+                  " da taxa do mês = " + euros(t) + "\n");
+        regular += settle(t, due, reduceMonth, zone, date, "trabalho suplementar", &cents);
     }
-    const double cents = RoundToDecimals(2, tax);
-    r.monthIrs = RoundWithholding(cents);
-    if (trace_) trace("Arredondamento: " + euros(cents) + " -> " + euros(r.monthIrs) + "\n");
+    double subsidies = 0.0;
+    const double otherSubsidies = b.subsidies - b.holiday - b.christmas;
+    for (const auto& [paid, label] :
+         {std::pair{b.holiday, "Subsídio de férias"}, std::pair{b.christmas, "Subsídio de Natal"},
+          std::pair{otherSubsidies, "Subsídios"}})
+        if (paid != 0.0) subsidies += subsidyWithheld(e, paid, zone, date, label, due, &cents);
+    r.monthIrs = regular + subsidies + summary.subsidiesTax;
     // For information: what is withheld over what is paid, after every rule of the date.
-    const double paid = base + b.overtime + b.twelfths + b.subsidies;
+    const double paid = base + overtime + twelfths + b.subsidies;
     r.salaryRate = e.IRS != 0.0 ? e.IRS : paid > 0.0 ? RoundToDecimals(2, cents / paid * 100.0) : 0.0;
     r.subsidiesRate = r.salaryRate;
     r.note = RateNote(r.salaryRate);
     r.noteChanged = r.note != e.OBSS;
     if (summary.base != 0.0 && RoundWithholding(summary.base - base) != 0.0) {
         r.notices.push_back(fmt::format("Funcionário com Acumulados Mensais: {} - {}. Sujeito no mês {}, retido antes "
-                                        "{}, taxa mensal aplicada {} %.",
+                                        "{}, taxa mensal aplicada {}.",
                                         e.CODI, e.NOME, euros(base), euros(summary.withheld),
-                                        twoDecimals(r.salaryRate)));
+                                        FormatPercent(r.salaryRate)));
         r.dialogShown = true;
     }
-    r.runBase = base - summary.base;
-    r.runIrs = RoundWithholding(r.monthIrs - summary.withheld);
+    r.runBase = b.base + (overtimePercent ? 0.0 : b.overtime);
+    // The month's pay nets what the earlier runs withheld on it; a subsidy is withheld once,
+    // in the run that pays it.
+    r.runIrs = RoundWithholding(regular - summary.withheld) + subsidies;
     r.line.QUAN = r.salaryRate;
     r.line.VALO = r.runBase + b.subsidies + b.twelfths + (overtimePercent ? b.overtime : 0.0);
     r.line.TOTA = r.runIrs;
     if (trace_) {
-        trace(e.NOME + ": " + plain(r.runIrs) + "\n");
+        trace(e.NOME + ": " + FormatAmount(r.runIrs) + "\n");
         trace(RepeatText("=", 45) + "\n");
     }
     return r;
@@ -494,30 +489,86 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
 
 // ---------------------------------------------------------------- the month's earlier runs
 
+double Withholding::settle(double amount, double due, bool reduce, int zone, const Date& date, const std::string& label,
+                           double* beforeRounding) const {
+    double a = RoundToDecimals(2, amount * due);
+    const double percent = params_.valueOr(param::IrsWithheldPercent, zone, date, 100.0);
+    if (percent != 100.0 && reduce) {
+        // A half cent goes up, whatever the binary form of the half.
+        a = RoundToDecimals(2, a * percent / 100.0 + 1e-7);
+        if (trace_) trace("Retenção de " + FormatPercent(percent) + " do valor das tabelas nesta data\n");
+    }
+    if (beforeRounding) *beforeRounding += a;
+    const double w = RoundWithholding(a);
+    if (trace_) trace("Arredondamento (" + label + "): " + euros(a) + " -> " + euros(w) + "\n");
+    return w;
+}
+
+double Withholding::subsidyWithheld(const IrsEmployee& e, double paid, int zone, const Date& date,
+                                    const std::string& label, double due, double* beforeRounding) const {
+    // The table is applied to the whole subsidy; a part paid now takes its share.
+    const double whole = paid > e.VENC ? paid : e.VENC;
+    if (trace_) trace(label + ": " + euros(paid) + " de " + euros(whole) + "\n");
+    const TableAmount s = TableAmountFor(e, whole, zone, date);
+    if (!s.found)
+        throw UserError("Não existe a tabela de retenção na fonte: " + s.missing + ".\r\nFuncionário " +
+                            std::to_string(e.CODI) + " - " + e.NOME + ".",
+                        "IRS");
+    const double t = whole > 0.0 ? s.amount * paid / whole : 0.0;
+    if (trace_) trace(label + ", retenção autónoma: " + euros(t) + "\n");
+    return settle(t, due, !(s.secondToLastTop > 0.0 && whole > s.secondToLastTop), zone, date, label, beforeRounding);
+}
+
 MonthSummary Withholding::SummarizeMonth(const std::vector<StoredIrsLine>& lines, const IrsEmployee& e,
                                          const Date& processingDate) const {
+    const bool dated = UsesDatedTables(processingDate);
     double a4 = 0.0, a5 = 0.0, earlierBase = 0.0, earlierWithheld = 0.0;
+    MonthSummary s;
+    // Subsidies of each earlier run date, by group: each was withheld on its own, by the
+    // table of the date it was paid.
+    std::map<std::pair<Date, int>, double> subsidies;
     for (const auto& l : lines) {
         if (l.DATA.year() != processingDate.year() || l.DATA.month() != processingDate.month()) continue;
         if (l.DATA == processingDate) continue;
         const double v = l.C_TIPO == "A" ? l.TOTA : -l.TOTA;
-        if (l.C_GRUP == 4)
-            a4 += v;
-        else if (l.C_GRUP == 5)
-            a5 += v;
-        else if (l.C_GRUP == 31) {
+        if (l.C_GRUP == 31) {
             earlierBase += l.VALO;
             earlierWithheld += l.TOTA;
+            continue;
         }
+        if (!dated) {
+            if (l.C_GRUP == 4)
+                a4 += v;
+            else if (l.C_GRUP == 5)
+                a5 += v;
+            continue;
+        }
+        if (!l.taxed) continue;
+        const double subject = l.C_TIPO == "A" ? l.VSUJ : -l.VSUJ;
+        if (l.twelfths)
+            s.twelfths += subject;
+        else if (l.C_GRUP == 4 || l.C_GRUP == 5)
+            subsidies[{l.DATA, l.C_GRUP}] += v;
+        else if (l.overtime)
+            s.overtime += subject;
     }
-    double m = 0.0;
-    if (UsesDatedTables(processingDate)) {
-        const TableAmount t = TableAmountFor(e, e.VENC, ZoneOf(e), processingDate);
-        m = t.found && e.VENC > 0.0 ? t.amount / e.VENC * 100.0 : 0.0;
-    } else {
-        m = WithholdingRate(e.CASA, e.TITU, e.DEFI, e.DEPE, e.VENC, e.NOME + " (Subsidios - acumulados)");
+    if (dated) {
+        double paid = 0.0;
+        const int zone = ZoneOf(e);
+        for (const auto& [key, amount] : subsidies) {
+            paid += amount;
+            if (amount != 0.0)
+                s.subsidiesTax += subsidyWithheld(
+                    e, amount, zone, key.first,
+                    (key.second == 4 ? "Subsídio de férias de " : "Subsídio de Natal de ") + key.first.toDisplay(),
+                    1.0);
+        }
+        // The IRS lines carry every kind of pay of their run; the base keeps the month's pay.
+        s.base = earlierBase - paid - s.twelfths - s.overtime;
+        s.withheld = earlierWithheld - s.subsidiesTax;
+        return s;
     }
-    MonthSummary s;
+    const double m = WithholdingRate(e.CASA, e.TITU, e.DEFI, e.DEPE, e.VENC, e.NOME + " (Subsidios - acumulados)");
     s.base = earlierBase - (a4 + a5);
     s.withheld = earlierWithheld - (a4 + a5) * m / 100.0;
     return s;

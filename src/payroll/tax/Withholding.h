@@ -89,19 +89,27 @@ struct IrsBases {
     void add(int group, const std::string& type, double total, double subject);
 };
 
-// The summary line of earlier runs of the month (memory line of type "X").
+// The summary of earlier runs of the month (memory lines of type "X").
 struct MonthSummary {
     double base = 0.0;     // MVALO: earlier IRS base without the subsidies
     double withheld = 0.0; // MTOTA: earlier IRS withheld without the IRS of the subsidies
+    // Kept apart by the dated rules, so that the month is taxed as a whole by them too:
+    double overtime = 0.0;     // earlier overtime (not in base)
+    double twelfths = 0.0;     // earlier subsidies paid in twelfths (not in base)
+    double subsidiesTax = 0.0; // what the earlier runs withheld on their subsidies (not in withheld)
 };
 
-// One stored run line as the month summary reads it (table proc).
+// One stored run line as the month summary reads it (table proc), with the flags of its item.
 struct StoredIrsLine {
     Date DATA;
     int C_GRUP = 0;
     std::string C_TIPO;
     double VALO = 0.0;
     double TOTA = 0.0;
+    double VSUJ = 0.0;
+    bool taxed = true;     // the item has the IRS flag
+    bool overtime = false; // HEXT
+    bool twelfths = false; // DUOD
 };
 
 // The IRS line appended to the run: item 99, income code 1, group 31, type "C".
@@ -184,7 +192,17 @@ public:
                                 const Date& processingDate) const;
 
 private:
+    TableAmount tableAmount(const IrsEmployee& e, double income, int zone, const Date& date, bool traced) const;
     IrsStepResult datedStep(const IrsEmployee& employee, const IrsBases& bases, const MonthSummary& summary) const;
+    // One withholding of its own: the share `due` of it (IRS Jovem), reduced as the date's
+    // yearly parameters say when `reduce`, and rounded as the settings say.
+    // `beforeRounding`, when given, receives the amount to the cent as well.
+    double settle(double amount, double due, bool reduce, int zone, const Date& date, const std::string& label,
+                  double* beforeRounding = nullptr) const;
+    // What is withheld on a subsidy of which `paid` is paid on `date`: the table of that date
+    // on the whole subsidy, the part paid taking its share, settled on its own.
+    double subsidyWithheld(const IrsEmployee& employee, double paid, int zone, const Date& date,
+                           const std::string& label, double due, double* beforeRounding = nullptr) const;
     double formulaRate(const std::string& married, int holders, const std::string& disabled, int dependants,
                        double income, const std::string& label) const;
     double percentageRate(const std::string& married, int holders, const std::string& disabled, int dependants,

@@ -15,12 +15,14 @@
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
+#include "base/ui/RecordNavigator.h"
 #include "base/ui/WindowRegistry.h"
 #include "payroll/ui/IrsOverrideDialog.h"
 #include "payroll/ui/ManualLineDialog.h"
 #include "payroll/ui/ObservationDialog.h"
 #include "payroll/ui/PayrollUi.h"
 #include "store/DataModule.h"
+#include "store/PayrollStore.h"
 
 namespace tavernix::payroll::ui {
 
@@ -70,10 +72,14 @@ ManualProcessingWindow::ManualProcessingWindow(ProgramIdentity& id, store::DataM
         connect(new QShortcut(key, this), &QShortcut::activated, this, [this, where] { navigate(where); });
         return b;
     };
-    firstButton = nav(QStringLiteral("|◀"), QStringLiteral("Primeiro"), 0, QKeySequence(Qt::CTRL | Qt::Key_Home));
-    priorButton = nav(QStringLiteral("◀"), QStringLiteral("Anterior"), 1, QKeySequence(Qt::CTRL | Qt::Key_PageUp));
-    nextButton = nav(QStringLiteral("▶"), QStringLiteral("Seguinte"), 2, QKeySequence(Qt::CTRL | Qt::Key_PageDown));
-    lastButton = nav(QStringLiteral("▶|"), QStringLiteral("Último"), 3, QKeySequence(Qt::CTRL | Qt::Key_End));
+    firstButton = nav(QStringLiteral("|◀"), QStringLiteral("Primeiro"), tavernix::ui::RecordNavigator::First,
+                      QKeySequence(Qt::CTRL | Qt::Key_Home));
+    priorButton = nav(QStringLiteral("◀"), QStringLiteral("Anterior"), tavernix::ui::RecordNavigator::Prior,
+                      QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    nextButton = nav(QStringLiteral("▶"), QStringLiteral("Seguinte"), tavernix::ui::RecordNavigator::Next,
+                     QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    lastButton = nav(QStringLiteral("▶|"), QStringLiteral("Último"), tavernix::ui::RecordNavigator::Last,
+                     QKeySequence(Qt::CTRL | Qt::Key_End));
     layout->addLayout(top);
 
     auto* body = new QHBoxLayout;
@@ -279,6 +285,14 @@ bool ManualProcessingWindow::saveIfChanged() {
     try {
         session_->saveIfChanged();
         return true;
+    } catch (const store::LinesChangedElsewhere& e) {
+        // Another station's lines win: they are stored and others may have seen them. What
+        // was changed here is shown gone, so that it can be done again over the new lines.
+        ShowDialog(std::string(e.what()) +
+                       "\r\n\r\nOs movimentos actuais foram lidos de novo; repita a alteração se ainda for precisa.",
+                   DialogKind::Warning, Ok, std::string(" Processamento Manual"));
+        loadEmployee(employees_[position_]);
+        return false;
     } catch (const std::exception& e) {
         ShowDialog(std::string("Ocorreu um erro ao gravar o processamento do funcionário. As alterações continuam "
                                "no ecrã.\r\n\r\n") +
@@ -290,21 +304,7 @@ bool ManualProcessingWindow::saveIfChanged() {
 
 void ManualProcessingWindow::navigate(int where) {
     if (employees_.empty()) return;
-    std::size_t target = position_;
-    switch (where) {
-    case 0:
-        target = 0;
-        break;
-    case 1:
-        target = position_ > 0 ? position_ - 1 : 0;
-        break;
-    case 2:
-        target = std::min(position_ + 1, employees_.size() - 1);
-        break;
-    default:
-        target = employees_.size() - 1;
-        break;
-    }
+    const std::size_t target = tavernix::ui::RecordNavigator::target(where, position_, employees_.size());
     if (target == position_) {
         BeepWarning();
         return;

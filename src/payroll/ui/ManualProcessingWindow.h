@@ -56,7 +56,7 @@ public:
     void irsClicked();
     void observationClicked();
     void payslipClicked();
-    // Navigator: 0 first, 1 prior, 2 next, 3 last.
+    // A button of the record navigator (`RecordNavigator::Button`).
     void navigate(int where);
 
 protected:

@@ -46,6 +46,7 @@ namespace tavernix::ui {
 
 class RowTableModel;
 class SplashWindow;
+class TaxTablePage;
 class MainWindow;
 
 class MainWindow : public QMainWindow, public WindowRegistry {
@@ -113,6 +114,7 @@ public:
     QListWidget* sideGroupList(int group) const;
     QToolBox* sideBox() const { return sideBox_; }
     QLabel* companyLabel() const { return companyLabel_; }
+    TaxTablePage* taxTablePage() const { return taxTable_; }
     bool topDockVisible() const;
 
     // Seams: opening a web page or help page, starting a program, the update check.
@@ -148,6 +150,7 @@ private:
     void showTopDock(bool show);
     void clearSideSelections();
     void showPageCommand(int page);
+    QString showIncomeTaxPage(); // page 9; returns its title
     void openWindow(const std::string& id, int page, bool insertMode, const QString& title, bool modal);
     void pageButtonClicked(int page, const QString& caption);
     void tableInsertEdit(int page, bool insert);
@@ -166,6 +169,7 @@ private:
     ProgramIdentity& id_;
     MainSettings& main_;
     shell::ShellData* data_ = nullptr;
+    TaxTablePage* taxTable_ = nullptr;
     SplashWindow* splash_ = nullptr;
     shell::TaxTableChoice taxChoice_;
     std::map<std::string, WindowOpener> windows_;

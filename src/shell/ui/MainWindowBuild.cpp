@@ -50,6 +50,7 @@
 #include "shell/ui/RowTableModel.h"
 #include "shell/ui/SettingsWindow.h"
 #include "shell/ui/SplashWindow.h"
+#include "shell/ui/TaxTablePage.h"
 #include "shell/ui/Themes.h"
 #include "shell/ui/UsersWindow.h"
 
@@ -417,6 +418,15 @@ void MainWindow::buildPages() {
         }
         stack_->addWidget(w);
     }
+    auto& irs = *lists_[9];
+    taxTable_ = new TaxTablePage(irs.widget, irs.grid, irs.model, irs.footer);
+    qobject_cast<QVBoxLayout*>(irs.widget->layout())->insertWidget(1, taxTable_);
+    connect(taxTable_, &TaxTablePage::titleChanged, this, [this](const QString& title) {
+        if (currentPage() != 9) return;
+        titleLabel_->setText(title);
+        tabs_->setTabText(0, title);
+        PrintTitle = title;
+    });
 }
 
 QWidget* MainWindow::buildSignInPage() {

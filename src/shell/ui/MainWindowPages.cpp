@@ -50,6 +50,7 @@
 #include "shell/ui/RowTableModel.h"
 #include "shell/ui/SettingsWindow.h"
 #include "shell/ui/SplashWindow.h"
+#include "shell/ui/TaxTablePage.h"
 #include "shell/ui/Themes.h"
 #include "shell/ui/UsersWindow.h"
 
@@ -120,7 +121,7 @@ void MainWindow::ShowPage(int page) {
     stack_->setCurrentIndex(page);
     const auto& info = shell::Page(page);
     QString title = q(info.title);
-    if (page == 9) title = q(shell::IncomeTaxPageTitle(main_.Irs2023T2 != 0, main_.IrsZone));
+    if (page == 9) title = showIncomeTaxPage();
     if (page == 20 && data_) {
         applyCompanyCaptions();
         const auto c = data_->captions();
@@ -131,14 +132,6 @@ void MainWindow::ShowPage(int page) {
     PrintTitle = *info.printHeading ? q(info.printHeading) : title;
     PrintMarginLeft = info.marginLeft;
     PrintMarginRight = info.marginRight;
-    if (page == 9 && main_.Irs2023T2) {
-        // The 2023 tables change only through their scripts.
-        for (const char* b : {"&Inserir", "&Editar", "Apagar"})
-            lists_[9]->buttons[b]->hide();
-    } else if (page == 9) {
-        for (const char* b : {"&Inserir", "&Editar", "Apagar"})
-            lists_[9]->buttons[b]->show();
-    }
     if (page == 19)
         for (const char* b : {"&Inserir", "&Editar", "Apagar"})
             lists_[19]->buttons[b]->setEnabled(id_.SignedUserIsSupervisor);
@@ -146,9 +139,22 @@ void MainWindow::ShowPage(int page) {
     if (lists_.count(page)) lists_[page]->grid->setFocus();
 }
 
+QString MainWindow::showIncomeTaxPage() {
+    // The dated tables, unless a year's percentage table was chosen in the settings: that one
+    // is the older list, which the user may edit.
+    const bool dated = main_.Irs2023T2 != 0;
+    for (const char* b : {"&Inserir", "&Editar", "Apagar"})
+        lists_[9]->buttons[b]->setVisible(!dated);
+    taxTable_->setVisible(dated);
+    if (!dated) return q(shell::IncomeTaxPageTitle(false, main_.IrsZone));
+    taxTable_->showFor(commonDatabase ? commonDatabase() : nullptr, id_.WorkDate, main_.IrsZone);
+    return taxTable_->title();
+}
+
 void MainWindow::RefreshPage() {
     const int page = currentPage();
     if (!lists_.count(page) || !data_) return;
+    if (page == 9 && taxTable_->isVisibleTo(lists_[9]->widget)) return; // filled by the dated tables
     shell::ListQuery query;
     query.orderBy = order_[page];
     query.onlyActiveCompanies = onlyActive_->isChecked();

@@ -125,7 +125,8 @@ void MainWindow::gridActivated(int page) {
         pageButtonClicked(21, "&Ver / Editar");
         break;
     default:
-        if (isTablePage(page)) tableInsertEdit(page, false);
+        // The dated tables of page 9 are read only.
+        if (isTablePage(page) && !(page == 9 && main_.Irs2023T2)) tableInsertEdit(page, false);
     }
 }
 

@@ -32,6 +32,7 @@
 #include "shell/ui/RowTableModel.h"
 #include "shell/ui/SettingsWindow.h"
 #include "shell/ui/SplashWindow.h"
+#include "shell/ui/TaxTablePage.h"
 #include "statutory/ui/AccumulationRangeWindow.h"
 #include "statutory/ui/AnnualDeclarationWindow.h"
 #include "statutory/ui/AnnualIncomeRowWindow.h"
@@ -220,6 +221,13 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
     for (int page = 2; page <= 21; ++page) {
         form.ShowPage(page);
         written += save(form, dir, ScreenshotFileName(page, form.pageTitle()));
+    }
+    // The income-tax page looking at another zone and one table of it.
+    form.ShowPage(9);
+    if (TaxTablePage* tax = form.taxTablePage(); tax->isVisible()) {
+        tax->zoneBox()->setCurrentIndex(tax->zoneBox()->findData(1));
+        tax->tableBox()->setCurrentIndex(tax->tableBox()->findData(4));
+        written += save(form, dir, ScreenshotFileName(901, form.pageTitle()));
     }
 
     // The record windows, on the first row of their lists.

@@ -25,10 +25,6 @@
 namespace tavernix::statutory::ui {
 
 namespace {
-Date FromQDate(const QDate& d) {
-    return Date(d.year(), d.month(), d.day());
-}
-
 // The locality of the postal code field: what follows the code. The field was once read
 // from its sixth character, which suited the four-digit codes; today's "4000-447 Porto"
 // would give "447 Porto", so the code is skipped whatever its length.
@@ -44,7 +40,7 @@ std::string PlaceOf(const std::string& postal) {
 } // namespace
 
 AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::DataModule& dm, Kind kind, QWidget* parent)
-    : QDialog(parent), id_(id), dm_(dm), kind_(kind) {
+    : ExportWindow(id, dm, true, parent), kind_(kind) {
     const bool collective = kind == Kind::Collective;
     setObjectName(collective ? QStringLiteral("TFormMapaDecAnualColectiva")
                              : QStringLiteral("TFormMapaDecAnualIndividual"));
@@ -55,20 +51,9 @@ AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::Dat
     Ano = new QSpinBox(this);
     Ano->setRange(1900, 2100);
     form->addRow(QStringLiteral("Ano de referência :"), Ano);
-    DataDeclaracao = new QDateEdit(this);
-    DataDeclaracao->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    DataDeclaracao->setCalendarPopup(true);
+    DataDeclaracao = NewDateEdit(this);
     form->addRow(QStringLiteral("Data da declaração :"), DataDeclaracao);
-    auto* range = new QHBoxLayout;
-    FuncInicio = new QSpinBox(this);
-    FuncInicio->setRange(0, 9999);
-    FuncFim = new QSpinBox(this);
-    FuncFim->setRange(0, 9999);
-    range->addWidget(FuncInicio);
-    range->addWidget(new QLabel(QStringLiteral("até ao"), this));
-    range->addWidget(FuncFim);
-    range->addStretch();
-    form->addRow(QStringLiteral("Desde o Funcionário"), range);
+    AddEmployeeRange(form, this, FuncInicio, FuncFim);
     if (!collective) {
         Localidade = new QLineEdit(this);
         Localidade->setMaxLength(30);
@@ -104,9 +89,7 @@ AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::Dat
         p->addLayout(pb);
         auto* file = new QWidget(Paginas);
         auto* f = new QVBoxLayout(file);
-        Destino =
-            new ExportFolderBox(id_, keys::SecDecAnual, false, QStringLiteral(" Nome do ficheiro exportado "), file);
-        f->addWidget(Destino);
+        addDestination(f, file, keys::SecDecAnual, false, QStringLiteral(" Nome do ficheiro exportado "));
         BtnGravar = new QPushButton(QStringLiteral("&Gravar"), file);
         auto* fb = new QHBoxLayout;
         fb->addStretch();
@@ -121,8 +104,7 @@ AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::Dat
         buttons->addWidget(BtnSair);
         layout->addLayout(buttons);
         connect(BtnGravar, &QPushButton::clicked, this, &AnnualDeclarationWindow::GravarClick);
-        Destino->remember();
-        Destino->setFileName({});
+        rememberDestination();
     } else {
         auto* buttons = new QHBoxLayout;
         buttons->addStretch();
@@ -137,8 +119,6 @@ AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::Dat
     Ano->setValue(proc.year() - 1);
     const Date work = id_.WorkDate.isNull() ? Date::today() : id_.WorkDate;
     DataDeclaracao->setDate(QDate(work.year(), work.month(), work.day()));
-    FuncInicio->setValue(0);
-    FuncFim->setValue(9999);
     if (Localidade) {
         const auto firm = masterdata::FindRow(dm_.dbComum(), "firm", {{"CODI", dm_.CurrentCompanyCode}});
         Localidade->setText(QString::fromStdString(PlaceOf(firm ? firm->text("CODP") : std::string())));
@@ -153,13 +133,7 @@ void AnnualDeclarationWindow::GravarClick() {
     o.fromEmployee = FuncInicio->value();
     o.toEmployee = FuncFim->value();
     o.folder = Destino->folder();
-    try {
-        const ExportOutcome outcome = ExportAnnualDeclaration(ContextOf(id_), o);
-        Destino->setFileName(outcome.file.filename().string());
-        ShowExportOutcome(outcome);
-    } catch (const std::exception& e) {
-        ShowDialog(e.what(), DialogKind::Error, Ok, std::string(kDarcTitle));
-    }
+    runExport([&] { return ExportAnnualDeclaration(ContextOf(id_), o); }, kDarcTitle, true);
 }
 
 void AnnualDeclarationWindow::ImprimirClick() {
@@ -174,17 +148,7 @@ void AnnualDeclarationWindow::ImprimirClick() {
         sel.extraVariables.push_back({"FolhaRosto", CheckRosto->isChecked() ? "True" : "False", false});
         sel.extraVariables.push_back({"FolhasIntercalares", CheckIntercalares->isChecked() ? "True" : "False", false});
     }
-    try {
-        PrintOnPaper(id_, dm_, collective ? "dec-anual-colectiva" : "dec-anual-individual", sel, this);
-    } catch (const std::exception& e) {
-        ShowDialog(e.what(), DialogKind::Error, Ok, std::string(kDarcTitle));
-    }
-}
-
-void AnnualDeclarationWindow::done(int result) {
-    if (Destino) Destino->storeIfChanged();
-    if (dm_.companyOpen()) reports::ReleaseMapData(dm_.dbFirma());
-    QDialog::done(result);
+    printMap(collective ? "dec-anual-colectiva" : "dec-anual-individual", sel, kDarcTitle);
 }
 
 } // namespace tavernix::statutory::ui

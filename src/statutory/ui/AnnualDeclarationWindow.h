@@ -2,27 +2,16 @@
 // "Declaração de Rendimentos - Colectiva" (the file for the tax authority, or the map to
 // check it) and "Declaração de Rendimentos - Individual" (one statement per employee).
 
-#include <QDialog>
+#include "statutory/ui/ExportWindow.h"
 
 class QCheckBox;
-class QDateEdit;
 class QLineEdit;
-class QPushButton;
-class QSpinBox;
 class QTabWidget;
-
-namespace tavernix {
-class ProgramIdentity;
-namespace store {
-class DataModule;
-}
-} // namespace tavernix
 
 namespace tavernix::statutory::ui {
 
-class ExportFolderBox;
-
-class AnnualDeclarationWindow : public QDialog {
+// The destination box and "&Gravar" exist for the collective declaration only.
+class AnnualDeclarationWindow : public ExportWindow {
     Q_OBJECT
 public:
     enum class Kind { Collective, Individual };
@@ -36,20 +25,12 @@ public:
     QTabWidget* Paginas = nullptr;   // collective: "Imprimir mapa", "Exportar para ficheiro"
     QCheckBox* CheckRosto = nullptr;
     QCheckBox* CheckIntercalares = nullptr;
-    ExportFolderBox* Destino = nullptr;
-    QPushButton* BtnGravar = nullptr;
     QPushButton* BtnImprimir;
-    QPushButton* BtnSair;
 
     void GravarClick();
     void ImprimirClick();
 
-protected:
-    void done(int result) override;
-
 private:
-    ProgramIdentity& id_;
-    store::DataModule& dm_;
     Kind kind_;
 };
 

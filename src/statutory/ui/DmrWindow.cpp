@@ -23,13 +23,8 @@
 
 namespace tavernix::statutory::ui {
 
-namespace {
-Date FromQDate(const QDate& d) {
-    return Date(d.year(), d.month(), d.day());
-}
-} // namespace
-
-DmrWindow::DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent) : QDialog(parent), id_(id), dm_(dm) {
+DmrWindow::DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
+    : ExportWindow(id, dm, false, parent) {
     setObjectName(QStringLiteral("TFormMapaDMR"));
     setWindowTitle(QStringLiteral("Declaração Mensal de Remunerações"));
     auto* layout = new QVBoxLayout(this);
@@ -44,20 +39,9 @@ DmrWindow::DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent
     monthRow->addWidget(Ano);
     monthRow->addStretch();
     form->addRow(QStringLiteral("Mês da declaração :"), monthRow);
-    DataDeclaracao = new QDateEdit(this);
-    DataDeclaracao->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    DataDeclaracao->setCalendarPopup(true);
+    DataDeclaracao = NewDateEdit(this);
     form->addRow(QStringLiteral("Data da declaração :"), DataDeclaracao);
-    auto* range = new QHBoxLayout;
-    FuncInicio = new QSpinBox(this);
-    FuncInicio->setRange(0, 9999);
-    FuncFim = new QSpinBox(this);
-    FuncFim->setRange(0, 9999);
-    range->addWidget(FuncInicio);
-    range->addWidget(new QLabel(QStringLiteral("até ao"), this));
-    range->addWidget(FuncFim);
-    range->addStretch();
-    form->addRow(QStringLiteral("Desde o Funcionário"), range);
+    AddEmployeeRange(form, this, FuncInicio, FuncFim);
     layout->addLayout(form);
     auto* region = new QGroupBox(QStringLiteral(" Local de obtenção do rendimento "), this);
     auto* r = new QHBoxLayout(region);
@@ -70,20 +54,12 @@ DmrWindow::DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent
     layout->addWidget(region);
     auto* page = new QGroupBox(QStringLiteral("Exportar para ficheiro"), this);
     auto* p = new QVBoxLayout(page);
-    Destino = new ExportFolderBox(id_, keys::SecDMR, false, QStringLiteral(" Nome do ficheiro a exportar "), page);
-    p->addWidget(Destino);
+    addDestination(p, page, keys::SecDMR, false, QStringLiteral(" Nome do ficheiro a exportar "));
     layout->addWidget(page);
-    auto* buttons = new QHBoxLayout;
-    BtnGravar = new QPushButton(QStringLiteral("&Gravar"), this);
-    BtnSair = new QPushButton(QStringLiteral("&Sair"), this);
-    buttons->addStretch();
-    buttons->addWidget(BtnGravar);
-    buttons->addWidget(BtnSair);
-    layout->addLayout(buttons);
+    addButtons(layout);
     connect(ComboMes, &QComboBox::currentIndexChanged, this, &DmrWindow::showFileName);
     connect(Ano, &QSpinBox::valueChanged, this, &DmrWindow::showFileName);
     connect(BtnGravar, &QPushButton::clicked, this, &DmrWindow::GravarClick);
-    connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
     FormShow();
 }
 
@@ -120,16 +96,7 @@ void DmrWindow::GravarClick() {
     o.toEmployee = FuncFim->value();
     o.folder = Destino->folder();
     showFileName();
-    try {
-        ShowExportOutcome(ExportDmr(ContextOf(id_), o));
-    } catch (const std::exception& e) {
-        ShowDialog(e.what(), DialogKind::Error, Ok, std::string(kDmrTitle));
-    }
-}
-
-void DmrWindow::done(int result) {
-    Destino->storeIfChanged();
-    QDialog::done(result);
+    runExport([&] { return ExportDmr(ContextOf(id_), o); }, kDmrTitle, false);
 }
 
 } // namespace tavernix::statutory::ui

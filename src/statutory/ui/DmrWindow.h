@@ -2,26 +2,13 @@
 // "Declaração Mensal de Remunerações": the month's income declaration for the tax authority,
 // written as the text file its application opens.
 
-#include <QDialog>
+#include "statutory/ui/ExportWindow.h"
 
 class QComboBox;
-class QDateEdit;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-
-namespace tavernix {
-class ProgramIdentity;
-namespace store {
-class DataModule;
-}
-} // namespace tavernix
 
 namespace tavernix::statutory::ui {
 
-class ExportFolderBox;
-
-class DmrWindow : public QDialog {
+class DmrWindow : public ExportWindow {
     Q_OBJECT
 public:
     DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent = nullptr);
@@ -34,20 +21,10 @@ public:
     QRadioButton* RadioContinente;
     QRadioButton* RadioAcores;
     QRadioButton* RadioMadeira;
-    ExportFolderBox* Destino;
-    QPushButton* BtnGravar;
-    QPushButton* BtnSair;
 
     void FormShow();
     void GravarClick();
     void showFileName();
-
-protected:
-    void done(int result) override;
-
-private:
-    ProgramIdentity& id_;
-    store::DataModule& dm_;
 };
 
 } // namespace tavernix::statutory::ui

@@ -26,15 +26,6 @@
 namespace tavernix::statutory::ui {
 
 namespace {
-Date FromQDate(const QDate& d) {
-    return Date(d.year(), d.month(), d.day());
-}
-QDateEdit* DateEdit(QWidget* parent) {
-    auto* e = new QDateEdit(parent);
-    e->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    e->setCalendarPopup(true);
-    return e;
-}
 // Where the insurers' association checks the file; a setting, so that a changed address
 // needs no new program.
 constexpr const char* kValidationKey = "Endereço de validação........";
@@ -42,7 +33,7 @@ constexpr const char* kValidationDefault = "https://www.apseguradores.pt/";
 } // namespace
 
 InsuranceWindow::InsuranceWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
-    : QDialog(parent), id_(id), dm_(dm) {
+    : ExportWindow(id, dm, true, parent) {
     setObjectName(QStringLiteral("TFormMapaSeguro"));
     setWindowTitle(QStringLiteral("Mapa para o Seguro"));
     auto* layout = new QVBoxLayout(this);
@@ -50,36 +41,19 @@ InsuranceWindow::InsuranceWindow(ProgramIdentity& id, store::DataModule& dm, QWi
     ComboSeguro = new QComboBox(this);
     form->addRow(QStringLiteral("Seguro :"), ComboSeguro);
     auto* dates = new QHBoxLayout;
-    DataInicio = DateEdit(this);
-    DataFim = DateEdit(this);
+    DataInicio = NewDateEdit(this);
+    DataFim = NewDateEdit(this);
     dates->addWidget(DataInicio);
     dates->addWidget(new QLabel(QStringLiteral("até ao dia"), this));
     dates->addWidget(DataFim);
     dates->addStretch();
     form->addRow(QStringLiteral("Desde o dia"), dates);
     layout->addLayout(form);
-    auto* target = new QGroupBox(QStringLiteral(" Destino do Mapa "), this);
-    auto* t = new QHBoxLayout(target);
-    RadioFicheiro = new QRadioButton(QStringLiteral("Ficheiro"), target);
-    RadioPapel = new QRadioButton(QStringLiteral("Listagem (Papel)"), target);
-    t->addWidget(RadioFicheiro);
-    t->addWidget(RadioPapel);
-    layout->addWidget(target);
-    Destino =
-        new ExportFolderBox(id_, keys::SecMapaSeguro, false, QStringLiteral(" Nome do ficheiro exportado "), this);
-    layout->addWidget(Destino);
-    auto* buttons = new QHBoxLayout;
+    addFileOrPaper(layout);
+    addDestination(layout, this, keys::SecMapaSeguro, false, QStringLiteral(" Nome do ficheiro exportado "));
     BtnValidar = new QPushButton(QStringLiteral("&Validar na Internet"), this);
-    BtnGravar = new QPushButton(QStringLiteral("&Gravar"), this);
-    BtnSair = new QPushButton(QStringLiteral("&Sair"), this);
-    buttons->addWidget(BtnValidar);
-    buttons->addStretch();
-    buttons->addWidget(BtnGravar);
-    buttons->addWidget(BtnSair);
-    layout->addLayout(buttons);
-    connect(RadioFicheiro, &QRadioButton::toggled, this, [this] { applyDestination(); });
+    addButtons(layout, BtnValidar);
     connect(BtnGravar, &QPushButton::clicked, this, &InsuranceWindow::GravarClick);
-    connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnValidar, &QPushButton::clicked, this, [this] {
         const std::string url = id_.settings().readString(keys::SecMapaSeguro, kValidationKey, kValidationDefault);
         QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
@@ -89,12 +63,9 @@ InsuranceWindow::InsuranceWindow(ProgramIdentity& id, store::DataModule& dm, QWi
 }
 
 void InsuranceWindow::FormShow() {
-    Destino->remember();
-    Destino->setFileName({});
+    rememberDestination();
     applyDestination();
-    const Date proc = dm_.ProcessingDate.isNull() ? Date::today() : dm_.ProcessingDate;
-    DataInicio->setDate(QDate(proc.year(), proc.month(), 1));
-    DataFim->setDate(QDate(proc.year(), proc.month(), Date::daysInMonth(proc.year(), proc.month())));
+    ShowProcessingMonth(dm_, DataInicio, DataFim);
     ComboSeguro->clear();
     ComboSeguro->addItem(QStringLiteral("*** seleccione o seguro ***"), 0);
     if (dm_.companyOpen())
@@ -105,10 +76,8 @@ void InsuranceWindow::FormShow() {
 }
 
 void InsuranceWindow::applyDestination() {
-    const bool file = RadioFicheiro->isChecked();
-    BtnGravar->setText(file ? QStringLiteral("&Gravar") : QStringLiteral("&Imprimir"));
-    Destino->setFileMode(file);
-    BtnValidar->setVisible(file);
+    ExportWindow::applyDestination();
+    BtnValidar->setVisible(RadioFicheiro->isChecked());
 }
 
 void InsuranceWindow::GravarClick() {
@@ -120,34 +89,23 @@ void InsuranceWindow::GravarClick() {
         return;
     }
     if (dm_.companyOpen()) reports::ReleaseMapData(dm_.dbFirma());
-    try {
-        if (RadioFicheiro->isChecked()) {
-            InsuranceOptions o;
-            o.company = dm_.CurrentCompanyCode;
-            o.insurance = code;
-            o.from = FromQDate(DataInicio->date());
-            o.to = FromQDate(DataFim->date());
-            o.folder = Destino->folder();
-            const ExportOutcome outcome = ExportInsurance(ContextOf(id_), o);
-            Destino->setFileName(outcome.file.filename().string());
-            ShowExportOutcome(outcome);
-        } else {
-            reports::MapSelection sel;
-            sel.from = FromQDate(DataInicio->date());
-            sel.to = FromQDate(DataFim->date());
-            sel.code = code;
-            sel.codeText = ComboSeguro->currentText().toStdString();
-            PrintOnPaper(id_, dm_, "seguro", sel, this);
-        }
-    } catch (const std::exception& e) {
-        ShowDialog(e.what(), DialogKind::Error, Ok, std::string("Mapa para o seguro"));
+    const std::string title = "Mapa para o seguro";
+    if (RadioFicheiro->isChecked()) {
+        InsuranceOptions o;
+        o.company = dm_.CurrentCompanyCode;
+        o.insurance = code;
+        o.from = FromQDate(DataInicio->date());
+        o.to = FromQDate(DataFim->date());
+        o.folder = Destino->folder();
+        runExport([&] { return ExportInsurance(ContextOf(id_), o); }, title, true);
+        return;
     }
-}
-
-void InsuranceWindow::done(int result) {
-    Destino->storeIfChanged();
-    if (dm_.companyOpen()) reports::ReleaseMapData(dm_.dbFirma());
-    QDialog::done(result);
+    reports::MapSelection sel;
+    sel.from = FromQDate(DataInicio->date());
+    sel.to = FromQDate(DataFim->date());
+    sel.code = code;
+    sel.codeText = ComboSeguro->currentText().toStdString();
+    printMap("seguro", sel, title);
 }
 
 } // namespace tavernix::statutory::ui

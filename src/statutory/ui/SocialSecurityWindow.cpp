@@ -21,26 +21,14 @@
 
 namespace tavernix::statutory::ui {
 
-namespace {
-Date FromQDate(const QDate& d) {
-    return Date(d.year(), d.month(), d.day());
-}
-QDateEdit* DateEdit(QWidget* parent) {
-    auto* e = new QDateEdit(parent);
-    e->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    e->setCalendarPopup(true);
-    return e;
-}
-} // namespace
-
 SocialSecurityWindow::SocialSecurityWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
-    : QDialog(parent), id_(id), dm_(dm) {
+    : ExportWindow(id, dm, true, parent) {
     setObjectName(QStringLiteral("TFormMapaSegSocial"));
     setWindowTitle(QStringLiteral("Mapa para a Segurança Social"));
     auto* layout = new QVBoxLayout(this);
     auto* dates = new QHBoxLayout;
-    DataInicio = DateEdit(this);
-    DataFim = DateEdit(this);
+    DataInicio = NewDateEdit(this);
+    DataFim = NewDateEdit(this);
     dates->addWidget(new QLabel(QStringLiteral("Desde o dia"), this));
     dates->addWidget(DataInicio);
     dates->addWidget(new QLabel(QStringLiteral("até ao dia"), this));
@@ -48,13 +36,7 @@ SocialSecurityWindow::SocialSecurityWindow(ProgramIdentity& id, store::DataModul
     dates->addStretch();
     layout->addLayout(dates);
 
-    auto* target = new QGroupBox(QStringLiteral(" Destino do Mapa "), this);
-    auto* t = new QHBoxLayout(target);
-    RadioFicheiro = new QRadioButton(QStringLiteral("Ficheiro"), target);
-    RadioPapel = new QRadioButton(QStringLiteral("Listagem (Papel)"), target);
-    t->addWidget(RadioFicheiro);
-    t->addWidget(RadioPapel);
-    layout->addWidget(target);
+    addFileOrPaper(layout);
 
     auto* options = new QGroupBox(QStringLiteral(" Opções de exportação "), this);
     auto* o = new QVBoxLayout(options);
@@ -66,9 +48,7 @@ SocialSecurityWindow::SocialSecurityWindow(ProgramIdentity& id, store::DataModul
     o->addWidget(CheckPat00);
     layout->addWidget(options);
 
-    Destino =
-        new ExportFolderBox(id_, keys::SecMapaSegSocial, true, QStringLiteral(" Nome do ficheiro exportado "), this);
-    layout->addWidget(Destino);
+    addDestination(layout, this, keys::SecMapaSegSocial, true, QStringLiteral(" Nome do ficheiro exportado "));
     // The text declaration ends with 2026: from January 2027 the Social Security computes the
     // month itself and the employer confirms it on its portal.
     NotaPrazo =
@@ -79,67 +59,39 @@ SocialSecurityWindow::SocialSecurityWindow(ProgramIdentity& id, store::DataModul
     NotaPrazo->setStyleSheet(QStringLiteral("color: #8a4b00;"));
     layout->addWidget(NotaPrazo);
 
-    auto* buttons = new QHBoxLayout;
-    BtnGravar = new QPushButton(QStringLiteral("&Gravar"), this);
-    BtnSair = new QPushButton(QStringLiteral("&Sair"), this);
-    buttons->addStretch();
-    buttons->addWidget(BtnGravar);
-    buttons->addWidget(BtnSair);
-    layout->addLayout(buttons);
-    connect(RadioFicheiro, &QRadioButton::toggled, this, [this] { applyDestination(); });
+    addButtons(layout);
     connect(BtnGravar, &QPushButton::clicked, this, &SocialSecurityWindow::GravarClick);
-    connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
     RadioFicheiro->setChecked(true);
     CheckNormal->setChecked(true);
     FormShow();
 }
 
 void SocialSecurityWindow::FormShow() {
-    Destino->remember();
-    Destino->setFileName({});
+    rememberDestination();
     applyDestination();
-    const Date proc = dm_.ProcessingDate.isNull() ? Date::today() : dm_.ProcessingDate;
-    DataInicio->setDate(QDate(proc.year(), proc.month(), 1));
-    DataFim->setDate(QDate(proc.year(), proc.month(), Date::daysInMonth(proc.year(), proc.month())));
+    ShowProcessingMonth(dm_, DataInicio, DataFim);
     DataInicio->setFocus();
-}
-
-void SocialSecurityWindow::applyDestination() {
-    const bool file = RadioFicheiro->isChecked();
-    BtnGravar->setText(file ? QStringLiteral("&Gravar") : QStringLiteral("&Imprimir"));
-    Destino->setFileMode(file);
 }
 
 void SocialSecurityWindow::GravarClick() {
     const Date from = FromQDate(DataInicio->date()), to = FromQDate(DataFim->date());
     const std::array<bool, 3> classes{CheckNormal->isChecked(), CheckPat50->isChecked(), CheckPat00->isChecked()};
-    try {
-        if (RadioFicheiro->isChecked()) {
-            SocialSecurityOptions o;
-            o.company = dm_.CurrentCompanyCode;
-            o.from = from;
-            o.to = to;
-            o.folder = Destino->folder();
-            o.classes = classes;
-            const ExportOutcome outcome = ExportSocialSecurity(ContextOf(id_), o);
-            Destino->setFileName(outcome.file.filename().string());
-            ShowExportOutcome(outcome);
-        } else {
-            reports::MapSelection sel;
-            sel.from = from;
-            sel.to = to;
-            sel.classes = classes;
-            PrintOnPaper(id_, dm_, "seg-social", sel, this);
-        }
-    } catch (const std::exception& e) {
-        ShowDialog(e.what(), DialogKind::Error, Ok, std::string("Mapa para o C.R.S.S."));
+    const std::string title = "Mapa para o C.R.S.S.";
+    if (RadioFicheiro->isChecked()) {
+        SocialSecurityOptions o;
+        o.company = dm_.CurrentCompanyCode;
+        o.from = from;
+        o.to = to;
+        o.folder = Destino->folder();
+        o.classes = classes;
+        runExport([&] { return ExportSocialSecurity(ContextOf(id_), o); }, title, true);
+        return;
     }
-}
-
-void SocialSecurityWindow::done(int result) {
-    Destino->storeIfChanged();
-    if (dm_.companyOpen()) reports::ReleaseMapData(dm_.dbFirma());
-    QDialog::done(result);
+    reports::MapSelection sel;
+    sel.from = from;
+    sel.to = to;
+    sel.classes = classes;
+    printMap("seg-social", sel, title);
 }
 
 } // namespace tavernix::statutory::ui

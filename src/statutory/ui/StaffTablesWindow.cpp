@@ -22,7 +22,7 @@
 namespace tavernix::statutory::ui {
 
 StaffTablesWindow::StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
-    : QDialog(parent), id_(id), dm_(dm) {
+    : ExportWindow(id, dm, false, parent) {
     setObjectName(QStringLiteral("TFormMapaQuadrosPessoal"));
     setWindowTitle(QStringLiteral("Quadros de Pessoal"));
     auto* layout = new QVBoxLayout(this);
@@ -38,8 +38,7 @@ StaffTablesWindow::StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm,
     ComboEstab->setEnabled(false);
     form->addRow(QStringLiteral("Estabelecimento :"), ComboEstab);
     layout->addLayout(form);
-    Destino = new ExportFolderBox(id_, keys::SecQuadros, false, QStringLiteral(" Nome do ficheiro a exportar "), this);
-    layout->addWidget(Destino);
+    addDestination(layout, this, keys::SecQuadros, false, QStringLiteral(" Nome do ficheiro a exportar "));
     NotaTexto =
         new QLabel(QStringLiteral("O ficheiro de texto antigo (\"_txt\"), escrito ao lado do XML, não tem destinatário "
                                   "desde 2010: o Relatório Único entrega-se em XML."),
@@ -47,18 +46,10 @@ StaffTablesWindow::StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm,
     NotaTexto->setWordWrap(true);
     NotaTexto->setStyleSheet(QStringLiteral("color: #555555;"));
     layout->addWidget(NotaTexto);
-    auto* buttons = new QHBoxLayout;
     BtnInformacao = new QPushButton(QStringLiteral("Informação"), this);
-    BtnGravar = new QPushButton(QStringLiteral("&Gravar"), this);
-    BtnSair = new QPushButton(QStringLiteral("&Sair"), this);
-    buttons->addWidget(BtnInformacao);
-    buttons->addStretch();
-    buttons->addWidget(BtnGravar);
-    buttons->addWidget(BtnSair);
-    layout->addLayout(buttons);
+    addButtons(layout, BtnInformacao);
     connect(Ano, &QSpinBox::valueChanged, this, &StaffTablesWindow::showFileName);
     connect(BtnGravar, &QPushButton::clicked, this, &StaffTablesWindow::GravarClick);
-    connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnInformacao, &QPushButton::clicked, this, [this] {
         const auto page = id_.DocsFolder / "Quadros_de_Pessoal.html";
         if (std::filesystem::exists(page))
@@ -92,16 +83,7 @@ void StaffTablesWindow::GravarClick() {
     o.company = dm_.CurrentCompanyCode;
     o.year = Ano->value();
     o.folder = Destino->folder();
-    try {
-        ShowExportOutcome(ExportStaffTables(ContextOf(id_), o));
-    } catch (const std::exception& e) {
-        ShowDialog(e.what(), DialogKind::Error, Ok, std::string(kQpTitle));
-    }
-}
-
-void StaffTablesWindow::done(int result) {
-    Destino->storeIfChanged();
-    QDialog::done(result);
+    runExport([&] { return ExportStaffTables(ContextOf(id_), o); }, kQpTitle, false);
 }
 
 } // namespace tavernix::statutory::ui

@@ -1,25 +1,14 @@
 #pragma once
 // "Quadros de Pessoal": the October staff tables of the single annual report, as XML.
 
-#include <QDialog>
+#include "statutory/ui/ExportWindow.h"
 
 class QComboBox;
 class QLabel;
-class QPushButton;
-class QSpinBox;
-
-namespace tavernix {
-class ProgramIdentity;
-namespace store {
-class DataModule;
-}
-} // namespace tavernix
 
 namespace tavernix::statutory::ui {
 
-class ExportFolderBox;
-
-class StaffTablesWindow : public QDialog {
+class StaffTablesWindow : public ExportWindow {
     Q_OBJECT
 public:
     StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent = nullptr);
@@ -27,22 +16,12 @@ public:
     QSpinBox* Ano;
     QComboBox* ComboMes;
     QComboBox* ComboEstab;
-    ExportFolderBox* Destino;
     QLabel* NotaTexto;
-    QPushButton* BtnGravar;
-    QPushButton* BtnSair;
     QPushButton* BtnInformacao;
 
     void FormShow();
     void GravarClick();
     void showFileName();
-
-protected:
-    void done(int result) override;
-
-private:
-    ProgramIdentity& id_;
-    store::DataModule& dm_;
 };
 
 } // namespace tavernix::statutory::ui

@@ -59,6 +59,11 @@ struct Column {
     bool blankZero = false; // zero shown as an empty cell
     // Values offered for the column, in the order the pick list shows them.
     std::vector<Choice> choices;
+    // SQL run once, right after an upgrade adds the column to a table that already has rows:
+    // gives the rows a new installation ships the value its template gives them, where the
+    // stored default alone would be wrong for them. Never run again, so a choice the user
+    // makes later stays.
+    std::string whenAdded;
 
     // Text shown for a stored value through `choices`; empty when the value has none.
     std::string choiceText(std::string_view value) const;

@@ -62,6 +62,10 @@ struct Col {
         c.choices = std::move(list);
         return *this;
     }
+    Col& whenAdded(std::string sql) {
+        c.whenAdded = std::move(sql);
+        return *this;
+    }
     operator Column() const { return c; }
 };
 
@@ -238,7 +242,15 @@ std::vector<Table> MakeCommon() {
                           logical("IRS2", "Especial").def("0"),
                           logical("SEGS_P00", "S. S. Empresa 0%").def("0"),
                           logical("SEGS_P50", "S. S. Empresa 50%").def("0"),
-                          logical("HEXT", "Trabalho suplementar").def("0"),
+                          // The shipped overtime items are flagged by the template; a file of an
+                          // earlier build gets the flag on them too, or its overtime would be
+                          // withheld at the full rate from 2025. Only where they still are
+                          // what was shipped: same code, an earning, overtime by description.
+                          logical("HEXT", "Trabalho suplementar")
+                              .def("0")
+                              .whenAdded("UPDATE abon SET HEXT = 1 WHERE CODI IN (7, 8, 9) AND C_TIPO = 'A' AND "
+                                         "(\"DESC\" LIKE '%suplementar%' OR \"DESC\" LIKE '%supl.%' OR "
+                                         "\"DESC\" LIKE '%hora%extra%' OR \"DESC\" LIKE '%trab%extraordin%')"),
                           logical("DUOD", "Subsídio em duodécimos").def("0"),
                       },
                       {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
@@ -454,15 +466,15 @@ std::vector<Table> MakeCompany() {
                           real("QUAN", "Quantidade").shown(2),
                           real("VALO", "Valor Unitário").euros(),
                       },
-                      {key("KEY_1", {"C_FUNC", "C_ABON"})}});
+                      {key("KEY_1", {"C_FUNC", "C_ABON"}, true)}});
 
     t.push_back(Table{"feri",
                       {small("C_FUNC", "Funcionário"), date("DATI", "Data Inicio"), date("DATF", "Data Fim")},
-                      {key("KEY_1", {"C_FUNC", "DATI"})}});
+                      {key("KEY_1", {"C_FUNC", "DATI"}, true)}});
 
     t.push_back(Table{"obse",
                       {small("C_FUNC", "Funcionário"), date("DATA", "Data"), memo("OBSS", "Observações")},
-                      {key("KEY_1", {"C_FUNC", "DATA"}), key("KEY_2", {"DATA"})}});
+                      {key("KEY_1", {"C_FUNC", "DATA"}, true), key("KEY_2", {"DATA"})}});
 
     t.push_back(Table{"proc",
                       {
@@ -500,7 +512,7 @@ std::vector<Table> MakeCompany() {
                           real("TaxasLiber").def("0"),
                           real("CompensaIRS").def("0"),
                       },
-                      {key("KEY_1", {"C_FUNC", "ANO", "C_REND"}), key("KEY_2", {"ANO", "C_FUNC", "C_REND"})}});
+                      {key("KEY_1", {"C_FUNC", "ANO", "C_REND"}, true), key("KEY_2", {"ANO", "C_FUNC", "C_REND"})}});
 
     t.push_back(Table{"cate",
                       {
@@ -510,7 +522,7 @@ std::vector<Table> MakeCompany() {
                           text("CodigoQP", 5).def("00000"),
                           text("NivelQual", 2, "Nível de qualificação (QP)"),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"cont",
                       {
@@ -519,7 +531,7 @@ std::vector<Table> MakeCompany() {
                           memo("TEXT", "Texto"),
                           logical("LOCK"),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"crss",
                       {
@@ -530,11 +542,11 @@ std::vector<Table> MakeCompany() {
                           text("DPOCP", 8, "POC Pessoal - Débito"),
                           text("CPOCP", 8, "POC Pessoal - Crédito"),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"cust",
                       {small("CODI", "Código").req(), text("DESC", 20, "Descrição"), text("CPOC", 8, "Conta do SNC")},
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"esta",
                       {
@@ -557,7 +569,7 @@ std::vector<Table> MakeCompany() {
                           date("UL_TAB_SAL", "Ultima Tabela Salarial"),
                           text("CodDisConFre", 6),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"NOME"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"NOME"}, false, true)}});
 
     t.push_back(Table{"paga",
                       {
@@ -568,7 +580,7 @@ std::vector<Table> MakeCompany() {
                           text("IBAN", 34, "IBAN"),
                           text("BIC", 11, "BIC"),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"regi",
                       {
@@ -584,7 +596,7 @@ std::vector<Table> MakeCompany() {
                           text("NIPC_DMR", 9, "NIPC da entidade (DMR)").def("505305500"),
                           text("CodigoRU", 2, "Regime de reforma (QP)"),
                       },
-                      {key("KEY_1", {"CODI"}), key("KEY_2", {"DESC"}, false, true)}});
+                      {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true)}});
 
     t.push_back(Table{"segu",
                       {

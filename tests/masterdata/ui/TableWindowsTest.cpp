@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "../Installation.h"
@@ -131,5 +132,34 @@ TEST(CompanyWindow, NewCompanyIsSavedWhenItsEstablishmentIsShown) {
     EXPECT_TRUE(LoadCompany(inst.common(), "005"));
     EXPECT_TRUE(std::filesystem::exists(CompanyDatabaseFile(inst.id(), "005")));
     EXPECT_EQ(LoadHeadOffice(dm.dbFirma())->text("MORA"), "Rua Direita, 10");
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+}
+
+TEST(ItemWindow, NavigatorStepsThroughTheItemsInCodeOrder) {
+    test::Installation inst;
+    ScriptedDialogService dialogs;
+    std::vector<long long> codes;
+    for (const auto& r : SelectRows(inst.common(), "abon", {}, "\"CODI\""))
+        codes.push_back(r.integer("CODI").value_or(0));
+    ASSERT_GE(codes.size(), 3u);
+    ItemWindow dlg(inst.common());
+    QTimer::singleShot(0, &dlg, [&] {
+        auto shown = [&] { return dlg.binder().lineEdit("CODI")->text().toLongLong(); };
+        auto press = [&](const char* name) { dlg.findChild<QToolButton*>(QString::fromLatin1(name))->click(); };
+        press("NavNext");
+        EXPECT_EQ(shown(), codes[2]);
+        press("NavPrior");
+        press("NavPrior");
+        press("NavPrior");
+        EXPECT_EQ(shown(), codes[0]);
+        press("NavLast");
+        EXPECT_EQ(shown(), codes.back());
+        press("NavNext");
+        EXPECT_EQ(shown(), codes.back());
+        press("NavFirst");
+        EXPECT_EQ(shown(), codes[0]);
+        dlg.done(QDialog::Rejected);
+    });
+    dlg.open(codes[1]);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
 }

@@ -298,6 +298,38 @@ TEST(ManualProcessingWindow, AnIrsOverrideIsShownAndStoredAndAnObservationIsWrit
     EXPECT_EQ(d.count("SELECT count(*) FROM obse WHERE C_FUNC = 1"), 1) << "saving the lines keeps the observation";
 }
 
+TEST(ManualProcessingWindow, LinesChangedElsewhereWhileEditedAreToldReadAgainAndNotOverwritten) {
+    Demo d;
+    ManualProcessingWindow w(*d.id, *d.dm, &d.registry, 1);
+    ASSERT_TRUE(w.start());
+    w.show();
+    bool seen = false;
+    WhenModal(
+        [&](QWidget& dialog) {
+            auto& obs = dynamic_cast<IrsOverrideDialog&>(dialog);
+            obs.newValue->selectAll();
+            QTest::keyClicks(obs.newValue, "12,34");
+            QTest::keyClick(obs.newValue, Qt::Key_Return);
+        },
+        &seen);
+    w.irsClicked();
+    ASSERT_TRUE(seen);
+    // Another station's run of the same date lands meanwhile.
+    d.dm->dbFirma().exec("UPDATE proc SET TOTA = 999 WHERE C_FUNC = 1 AND DATA = '2026-11-30' AND C_GRUP = 31");
+    d.dialogs.shown.clear();
+    w.accept(); // "&Sair": the save is refused and the window stays, showing what is stored now
+    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    EXPECT_NE(d.dialogs.shown[0].text.find("foram alterados noutro posto depois de lidos aqui."), std::string::npos)
+        << d.dialogs.shown[0].text;
+    EXPECT_NE(d.dialogs.shown[0].text.find("Os movimentos actuais foram lidos de novo"), std::string::npos);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_GRUP = 31"), 999);
+    EXPECT_DOUBLE_EQ(Shown(w, "I. R. S. :"), 999);
+    EXPECT_FALSE(w.manual().changed());
+    w.accept();
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST(ManualProcessingWindow, DeletingALineAsksFirstAndWithoutARunThereIsNoWindow) {
     Demo d;
     ManualProcessingWindow w(*d.id, *d.dm, &d.registry, 1);

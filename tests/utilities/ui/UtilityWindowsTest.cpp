@@ -11,10 +11,10 @@
 
 #include "../../shell/ui/DesktopFixture.h"
 #include "../BackupInstallation.h"
-#include "../LoopbackServer.h"
 #include "base/Dialogs.h"
 #include "base/Settings.h"
 #include "store/Database.h"
+#include "support/LoopbackServer.h"
 #include "utilities/Signatures.h"
 #include "utilities/ui/BackupsWindow.h"
 #include "utilities/ui/MaintenanceWindow.h"

@@ -2,18 +2,24 @@
 // A small HTTP server on 127.0.0.1 (a port the system picks) for the download tests: it
 // serves the files it is given, answers 404 for the others, and can cut a file off half-way
 // as a broken connection does. It stops when destroyed; every wait is bounded.
+// Beside it, the publisher's key pair made for a test, whose public half replaces the
+// built-in one, so that the files served can be signed as a release is.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sodium.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "utilities/Signatures.h"
 
 namespace tavernix::test {
 
@@ -100,6 +106,29 @@ private:
     std::mutex m_;
     std::map<std::string, File> files_;
     std::thread thread_;
+};
+
+// An Ed25519 key pair; the program accepts a detached signature raw or in base64.
+struct PublisherKeys {
+    utilities::PublicKey pk{};
+    unsigned char sk[crypto_sign_SECRETKEYBYTES]{};
+    PublisherKeys() {
+        if (sodium_init() < 0) throw std::runtime_error("sodium");
+        crypto_sign_keypair(pk.data(), sk);
+    }
+    std::string signRaw(const std::string& body) const {
+        std::string sig(crypto_sign_BYTES, '\0');
+        crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
+                             reinterpret_cast<const unsigned char*>(body.data()), body.size(), sk);
+        return sig;
+    }
+    std::string signBase64(const std::string& body) const {
+        const std::string sig = signRaw(body);
+        char b64[sodium_base64_ENCODED_LEN(crypto_sign_BYTES, sodium_base64_VARIANT_ORIGINAL)];
+        sodium_bin2base64(b64, sizeof b64, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
+                          sodium_base64_VARIANT_ORIGINAL);
+        return std::string(b64) + "\n";
+    }
 };
 
 } // namespace tavernix::test
