@@ -2,11 +2,12 @@
 // to PDF, each timed whole (SQL text, lookups, paging, layout, PDF), against a baseline in
 // the same run: the same number of pages of text drawn directly on the PDF writer.
 //
-//   bench_maps [employees]
+//   bench_maps [employees]      (TAVERNIX_BENCH_KEEP=1 keeps the PDFs)
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include <QPainter>
@@ -23,6 +24,12 @@ using Clock = std::chrono::steady_clock;
 
 static double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Processor time of every thread of the process: on a machine shared with other work the
+// wall-clock figures vary with the load, this one much less.
+static double CpuSeconds() {
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 static double Baseline(const fs::path& file, int pages) {
@@ -63,7 +70,9 @@ int main(int argc, char** argv) {
         sel.from = Date(2023, 6, 1);
         sel.to = Date(2023, 6, 30);
         const fs::path pdf = home / (std::string(name) + ".pdf");
+        // As the command line makes it: rows, pages, then layout and PDF writing together.
         const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
         const auto result = reports::RunMap(company, common, system, def, sel, {});
         const double query = Seconds(t0);
         reports::PreparedMap map;
@@ -72,28 +81,47 @@ int main(int argc, char** argv) {
         const auto t1 = Clock::now();
         const auto pages = reports::MapPages(def, result, map.templateText);
         const double paging = Seconds(t1);
-        const auto t2 = Clock::now();
-        {
-            kainjow::mustache::mustache tmpl(map.templateText);
-            for (const auto& page : pages)
-                (void)tmpl.render(page);
-        }
-        const double mustache = Seconds(t2);
+        const double c1 = CpuSeconds();
         reports::render::PageSetup setup;
+        const auto t2 = Clock::now();
+        int pageCount = 0;
+        bool ok = true;
+        try {
+            pageCount = reports::render::WriteMapPdf(map, pages, setup, pdf);
+        } catch (const std::exception& e) {
+            std::printf("  %s\n", e.what());
+            ok = false;
+        }
+        const double writing = Seconds(t2);
+        const double c2 = CpuSeconds();
+        const double total = Seconds(t0);
+        std::printf("  command line: SQL %.2f s, paging %.2f s, layout and PDF %.2f s; processor time: SQL+paging "
+                    "%.2f s, layout and PDF %.2f s\n",
+                    query, paging, writing, c1 - c0, c2 - c1);
+
+        // As the window makes it: every page laid out for the preview, then the PDF from it.
         const auto t3 = Clock::now();
+        const double c3 = CpuSeconds();
         const auto report = reports::render::RenderMapPages(map, pages, setup);
         const double layout = Seconds(t3);
+        const double c4 = CpuSeconds();
         const auto t4 = Clock::now();
-        const bool ok = report->writePdf(pdf);
-        std::printf("  paging %.2f s, templates %.2f s, templates+layout %.2f s, pdf %.2f s\n", paging, mustache,
-                    layout, Seconds(t4));
-        const double total = Seconds(t0);
-        const double base = Baseline(home / "baseline.pdf", report->pageCount());
-        std::printf("%-20s %6zu rows %5d pages  %.2f s (SQL %.2f s)  baseline %.2f s  ratio %.1f  %s\n", name,
-                    result.rows.rows.size(), report->pageCount(), total, query, base, base > 0 ? total / base : 0.0,
+        ok = report->writePdf(home / (std::string(name) + "-preview.pdf")) && ok;
+        const double previewPdf = Seconds(t4);
+        std::printf("  preview: layout %.2f s, then PDF %.2f s; processor time %.2f s and %.2f s\n", layout, previewPdf,
+                    c4 - c3, CpuSeconds() - c4);
+        ok = ok && report->pageCount() == pageCount;
+
+        const double base = Baseline(home / "baseline.pdf", pageCount);
+        std::printf("%-20s %6zu rows %5d pages  %.2f s  baseline %.2f s  ratio %.1f  %s\n", name,
+                    result.rows.rows.size(), pageCount, total, base, base > 0 ? total / base : 0.0,
                     ok && total <= 10.0 ? "OK (<= 10 s)" : "OVER 10 s");
         if (!ok || total > 10.0) ++failures;
     }
-    fs::remove_all(home);
+    // Kept on request, to compare the command line's PDF with the preview's page by page.
+    if (std::getenv("TAVERNIX_BENCH_KEEP"))
+        std::printf("files kept in %s\n", home.string().c_str());
+    else
+        fs::remove_all(home);
     return failures;
 }

@@ -200,9 +200,9 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
             throw UserError("O modelo \"" + def->templateName + "\" não existe na pasta System/Reports.");
         render::PageSetup setup;
         setup.margins = id.ReportMargins;
-        auto report = render::RenderMapPages(map, MapPages(*def, result, map.templateText), setup);
-        WritePdfSafely(*report, o.pdf, QString::fromStdString(def->title));
-        std::printf("%d página(s).\n", report->pageCount());
+        const int pages = render::WriteMapPdf(map, MapPages(*def, result, map.templateText), setup, o.pdf,
+                                              QString::fromStdString(def->title));
+        std::printf("%d página(s).\n", pages);
     }
     std::printf("%zu linha(s).\n", result.rows.rows.size());
     for (const auto& [field, total] : MapTotals(*def, result))
@@ -235,7 +235,7 @@ void RunTransfers(CliContext& ctx, const TransferOptions& o) {
         throw;
     }
     ReleaseMapData(dm.dbFirma());
-    const SalaryTransferOutcome out = WriteSalaryTransferFile(order, o.out);
+    const SalaryTransferOutcome out = WriteSalaryTransferFile(order, o.out, id.SystemFolder / kSalaryTransferSchema);
     if (!out.ok) {
         std::string text = "O ficheiro de transferências não foi criado:";
         for (const auto& p : out.problems)

@@ -166,6 +166,12 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     firm.set("DIA_VENC", 30.0);
     firm.set("DIA_ALIM", double(mealDays));
     firm.set("VAL_DIUT", 32.50);
+    // The company's ledger accounts (SNC): remuneration expense and wages payable, of the
+    // managers and of the staff, for the items and groups that name none of their own.
+    firm.set("DPOCG", std::string("6311"));
+    firm.set("CPOCG", std::string("2311"));
+    firm.set("DPOCP", std::string("6321"));
+    firm.set("CPOCP", std::string("2312"));
     const auto created = masterdata::CreateCompany(id, tdm.dbComum(), firm);
     if (!created.databaseCreated && !created.notices.empty())
         throw UserError(created.notices.front().text, created.notices.front().title);

@@ -13,6 +13,7 @@
 #include "base/UserError.h"
 #include "reports/MapData.h"
 #include "store/Database.h"
+#include "store/MapQueries.h"
 #include "store/ScriptRunner.h"
 
 namespace tavernix::reports {
@@ -356,6 +357,12 @@ bool IsAmount(const MapDefinition& def, const std::string& column) {
     return std::find(def.amountFields.begin(), def.amountFields.end(), column) != def.amountFields.end();
 }
 
+// An item's unit value ("Valor unit.") prints as money, with its cents and thousands, though
+// it is not summed: "2800" beside "2.885,05" in the same column reads as a different kind of figure.
+bool IsUnitValue(const std::string& column) {
+    return column == "RVALO";
+}
+
 // The names a template uses, as written between braces ("NOME", "frxFunc.NOME"); empty when
 // every field is to be handed over.
 using FieldSet = std::set<std::string>;
@@ -377,6 +384,42 @@ mu::data RowObject(const MapDefinition* def, const Dataset& d, const std::vector
     return obj;
 }
 
+// The Mustache data copies whatever it is handed, and a map of thousands of rows would copy
+// every row twice more on its way into its page. These move instead, into data this code
+// built and owns (hence the casts).
+void MoveInto(mu::data& object, const std::string& name, mu::data&& value) {
+    object.set(name, mu::data{mu::data::type::bool_false});
+    *const_cast<mu::data*>(object.get(name)) = std::move(value);
+}
+void Append(mu::data& list, mu::data&& value) {
+    const_cast<mu::list&>(list.list_value()).push_back(std::move(value));
+}
+
+// The columns of a dataset that a template names, found once: a map of thousands of rows
+// would otherwise test every column of every lookup against the template on every row.
+struct ColumnPick {
+    struct Column {
+        std::size_t index;
+        std::string name;
+        bool amount;
+    };
+    std::vector<Column> columns;
+
+    ColumnPick(const MapDefinition* def, const Dataset& d, const FieldSet* used, const std::string& prefix = {}) {
+        for (std::size_t i = 0; i < d.columns.size(); ++i)
+            if (!used || used->count(prefix + d.columns[i]))
+                columns.push_back(
+                    {i, d.columns[i], def && (IsAmount(*def, d.columns[i]) || IsUnitValue(d.columns[i]))});
+    }
+    mu::data object(const std::vector<Dataset::Cell>& row) const {
+        mu::data obj{mu::data::type::object};
+        for (const auto& c : columns)
+            if (c.index < row.size())
+                obj.set(c.name, c.amount ? FormatAmount(CellReal(row[c.index]), 2) : CellText(row[c.index]));
+        return obj;
+    }
+};
+
 std::string Key(const std::vector<Dataset::Cell>& row, const std::vector<int>& columns) {
     std::string key;
     for (int c : columns)
@@ -388,35 +431,52 @@ Dataset ReadTable(store::Database& company, store::Database& common, const std::
                   const std::string& name) {
     const bool memory = table.rfind("MEMORY.", 0) == 0;
     try {
-        return DatasetFrom(name, store::ScriptRunner::Run(company, "SELECT * FROM " + table + ";"));
+        return DatasetFrom(name, store::WholeTable(company, table));
     } catch (const std::exception&) {
         if (memory) throw;
     }
-    return DatasetFrom(name, store::ScriptRunner::Run(common, "SELECT * FROM " + table + ";"));
+    return DatasetFrom(name, store::WholeTable(common, table));
 }
+
+// How each lookup finds its row: the fields of the map row (or of the lookup it follows)
+// that make its key, and which lookup it follows (-1: the map row itself).
+struct LookupKeys {
+    std::vector<std::vector<int>> masterColumns;
+    std::vector<int> via;
+
+    LookupKeys(const MapDefinition& def, const MapResult& r) {
+        for (std::size_t i = 0; i < def.lookups.size(); ++i) {
+            const MapLookup& l = def.lookups[i];
+            const Dataset* master = &r.rows;
+            int follows = -1;
+            if (!l.via.empty())
+                for (std::size_t j = 0; j < i; ++j)
+                    if (def.lookups[j].dataset == l.via) {
+                        master = &r.lookups[j];
+                        follows = int(j);
+                    }
+            std::vector<int> columns;
+            for (const auto& f : Split(l.masterFields))
+                columns.push_back(Column(*master, f));
+            masterColumns.push_back(std::move(columns));
+            via.push_back(l.via.empty() ? -1 : follows >= 0 ? follows : -2);
+        }
+    }
+};
 
 // The row of each lookup that matches a map row, in definition order (nullptr: none).
 std::vector<const std::vector<Dataset::Cell>*>
-MatchLookups(const MapDefinition& def, const MapResult& r, const std::vector<std::map<std::string, std::size_t>>& index,
+MatchLookups(const MapResult& r, const LookupKeys& keys, const std::vector<std::map<std::string, std::size_t>>& index,
              const std::vector<Dataset::Cell>& row) {
-    std::vector<const std::vector<Dataset::Cell>*> found(def.lookups.size(), nullptr);
-    for (std::size_t i = 0; i < def.lookups.size(); ++i) {
-        const MapLookup& l = def.lookups[i];
-        const Dataset* master = &r.rows;
+    std::vector<const std::vector<Dataset::Cell>*> found(keys.via.size(), nullptr);
+    for (std::size_t i = 0; i < keys.via.size(); ++i) {
         const std::vector<Dataset::Cell>* masterRow = &row;
-        if (!l.via.empty()) {
-            masterRow = nullptr;
-            for (std::size_t j = 0; j < i; ++j)
-                if (def.lookups[j].dataset == l.via) {
-                    master = &r.lookups[j];
-                    masterRow = found[j];
-                }
+        if (keys.via[i] != -1) {
+            // A lookup that follows another one it cannot find (or that names none) finds nothing.
+            masterRow = keys.via[i] >= 0 ? found[std::size_t(keys.via[i])] : nullptr;
             if (!masterRow) continue;
         }
-        std::vector<int> columns;
-        for (const auto& f : Split(l.masterFields))
-            columns.push_back(Column(*master, f));
-        auto it = index[i].find(Key(*masterRow, columns));
+        auto it = index[i].find(Key(*masterRow, keys.masterColumns[i]));
         if (it != index[i].end()) found[i] = &r.lookups[i].rows[it->second];
     }
     return found;
@@ -447,10 +507,7 @@ std::string VariableValue(const std::string& name, const MapSelection& sel) {
 
 // The description of a chosen code in its table, or nothing when the code is not there.
 std::optional<std::string> Describe(store::Database& db, const std::string& table, const std::string& field, int code) {
-    const auto rs = store::ScriptRunner::Run(db, "SELECT " + field + " FROM " + table + " WHERE CODI = :ParCODI;",
-                                             {{"ParCODI", store::Value(std::int64_t(code))}});
-    if (rs.rows.empty()) return std::nullopt;
-    return store::ValueText(rs.rows.front().front());
+    return store::FieldByCode(db, table, field, code);
 }
 
 void AddChoiceVariables(store::Database& company, store::Database& common, const MapDefinition& def,
@@ -528,10 +585,9 @@ MapResult RunMap(store::Database& company, store::Database& common, const fs::pa
                  const MapDefinition& def, const MapSelection& sel, std::vector<ReportVariable> programVariables) {
     MapResult r;
     for (const auto& [source, memory] : def.memoryCopies)
-        common.exec(fmt::format("DROP TABLE IF EXISTS MEMORY.{0}; CREATE TABLE MEMORY.{0} AS SELECT * FROM main.{1};",
-                                memory, source));
+        store::CopyToMemoryTable(common, source, memory);
     if (def.sqlText.empty()) {
-        r.rows = DatasetFrom("frxMapas", store::ScriptRunner::Run(company, "SELECT * FROM func ORDER BY CODI;"));
+        r.rows = DatasetFrom("frxMapas", store::EmployeesByNumber(company));
     } else {
         const fs::path file = systemFolder / "SQL" / (def.sqlText + ".SQL");
         r.sqlText = store::ReadScriptFile(file);
@@ -543,18 +599,25 @@ MapResult RunMap(store::Database& company, store::Database& common, const fs::pa
             else
                 params.emplace_back(name, store::Value(text));
         }
+        // The company's own ledger accounts (staff and managers), for the lines whose item and
+        // group name none: the company file lives in the common database, out of the text's reach.
+        const store::ResultSet firm = store::CompanyRow(common, sel.companyCode);
+        for (const char* account : {"DPOCP", "CPOCP", "DPOCG", "CPOCG"}) {
+            const int c = firm.columnIndex(account);
+            params.emplace_back(std::string("ParFirm") + account,
+                                store::Value(firm.rows.empty() || c < 0
+                                                 ? std::string()
+                                                 : store::ValueText(firm.rows.front()[std::size_t(c)])));
+        }
         store::ResultSet last = store::ScriptRunner::Run(company, r.sqlText, params, file.filename().string());
         if (def.table.empty())
             r.rows = DatasetFrom("frxMapas", last);
-        else {
-            const std::string order = "SELECT * FROM MEMORY." + def.table + " ORDER BY rowid;";
-            r.rows = DatasetFrom("frxMapas", store::ScriptRunner::Run(company, order));
-        }
+        else
+            r.rows = DatasetFrom("frxMapas", store::MemoryTableRows(company, def.table));
     }
     for (const auto& l : def.lookups)
         r.lookups.push_back(ReadTable(company, common, l.table, l.dataset));
-    r.company = DatasetFrom("frxFirm", store::ScriptRunner::Run(common, "SELECT * FROM firm WHERE CODI = :ParCODI;",
-                                                                {{"ParCODI", store::Value(sel.companyCode)}}));
+    r.company = DatasetFrom("frxFirm", store::CompanyRow(common, sel.companyCode));
     r.variables = std::move(programVariables);
     if (!def.category.empty()) r.variables.push_back({def.category, "", true});
     for (const auto& name : def.variables) {
@@ -598,6 +661,11 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
     if (!r.company.rows.empty()) firm = RowObject(nullptr, r.company, r.company.rows.front());
 
     const auto index = IndexLookups(def, r);
+    const LookupKeys keys(def, r);
+    const ColumnPick rowPick(&def, r.rows, used);
+    std::vector<ColumnPick> lookupPicks;
+    for (std::size_t k = 0; k < def.lookups.size(); ++k)
+        lookupPicks.emplace_back(nullptr, r.lookups[k], used, def.lookups[k].dataset + ".");
     std::vector<int> amountColumns;
     for (const auto& f : def.amountFields)
         amountColumns.push_back(Column(r.rows, f));
@@ -632,12 +700,11 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
         const std::size_t end = std::min(rowCount, (p + 1) * perPage);
         for (std::size_t i = p * perPage; i < end; ++i) {
             const auto& row = r.rows.rows[i];
-            mu::data obj = RowObject(&def, r.rows, row, used);
-            const auto found = MatchLookups(def, r, index, row);
+            mu::data obj = rowPick.object(row);
+            const auto found = MatchLookups(r, keys, index, row);
             for (std::size_t k = 0; k < def.lookups.size(); ++k)
-                obj.set(def.lookups[k].dataset,
-                        found[k] ? RowObject(nullptr, r.lookups[k], *found[k], used, def.lookups[k].dataset + ".")
-                                 : mu::data{mu::data::type::object});
+                MoveInto(obj, def.lookups[k].dataset,
+                         found[k] ? lookupPicks[k].object(*found[k]) : mu::data{mu::data::type::object});
             if (groupColumn >= 0) {
                 const std::string g = CellText(row[std::size_t(groupColumn)]);
                 // A group that goes on from the page before is named again at the top.
@@ -652,9 +719,9 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
             for (std::size_t k = 0; k < amountColumns.size(); ++k)
                 if (amountColumns[k] >= 0)
                     pageSums[k] += Currency::fromDouble(CellReal(row[std::size_t(amountColumns[k])]));
-            lines.push_back(obj);
+            Append(lines, std::move(obj));
         }
-        page.set("Linhas", lines);
+        MoveInto(page, "Linhas", std::move(lines));
         page.set("SomaPagina", sumsObject(pageSums));
         for (std::size_t k = 0; k < carried.size(); ++k)
             carried[k] += pageSums[k];
@@ -680,12 +747,13 @@ Dataset MapExportRows(const MapDefinition& def, const MapResult& r) {
     }();
     if (nameColumn >= 0) out.columns.push_back("NOME");
     const auto index = IndexLookups(def, r);
+    const LookupKeys keys(def, r);
     for (const auto& row : r.rows.rows) {
         auto cells = row;
         for (std::size_t i = 0; i < cells.size() && i < r.rows.columns.size(); ++i)
             if (IsAmount(def, r.rows.columns[i])) cells[i] = Currency::fromDouble(CellReal(cells[i])).toDouble();
         if (nameColumn >= 0) {
-            const auto found = MatchLookups(def, r, index, row);
+            const auto found = MatchLookups(r, keys, index, row);
             const auto* f = found[std::size_t(nameColumn)];
             const int c = Column(r.lookups[std::size_t(nameColumn)], "NOME");
             cells.emplace_back(f && c >= 0 ? CellText((*f)[std::size_t(c)]) : std::string{});

@@ -9,10 +9,11 @@
 
 #include "base/CheckDigits.h"
 #include "base/SafeOutput.h"
+#include "base/SchemaCheck.h"
 #include "base/UserError.h"
 #include "reports/Maps.h"
 #include "store/Database.h"
-#include "store/ScriptRunner.h"
+#include "store/MapQueries.h"
 
 namespace tavernix::reports {
 
@@ -208,42 +209,37 @@ SalaryTransferOrder LoadSalaryTransferOrder(store::Database& company, store::Dat
                                       processingDate.toIso().substr(8, 2),
                                   today.day(), hms.hours().count(), hms.minutes().count(), hms.seconds().count());
 
-    const store::ResultSet firm = store::ScriptRunner::Run(common, "SELECT NOME, NFISCAL FROM firm WHERE CODI = :C;",
-                                                           {{"C", store::Value(companyCode)}});
-    if (!firm.rows.empty()) {
-        order.debtorName = store::ValueText(firm.rows[0][0]);
-        order.debtorTaxNumber = store::ValueText(firm.rows[0][1]);
-    }
-    const store::ResultSet paga = store::ScriptRunner::Run(company, "SELECT IBAN, BIC FROM paga WHERE CODI = :C;",
-                                                           {{"C", store::Value(std::int64_t(bank))}});
-    if (!paga.rows.empty()) {
-        order.debtorIban = store::ValueText(paga.rows[0][0]);
-        order.debtorBic = store::ValueText(paga.rows[0][1]);
-    }
+    const store::AccountHolder firm = store::CompanyHolder(common, companyCode);
+    order.debtorName = firm.name;
+    order.debtorTaxNumber = firm.taxNumber;
+    const store::AccountHolder paga = store::PaymentMethodAccount(company, bank);
+    order.debtorIban = paga.iban;
+    order.debtorBic = paga.bic;
     const int funcColumn = rows.rows.columns.empty() ? -1 : 0;
     int amountColumn = -1;
     for (std::size_t i = 0; i < rows.rows.columns.size(); ++i)
         if (rows.rows.columns[i] == "RLIQUIDO") amountColumn = int(i);
     if (funcColumn < 0 || amountColumn < 0)
         throw UserError("O texto MapaTranferenciasBancarias.SQL não deu RC_FUNC e RLIQUIDO.");
+    std::vector<std::int64_t> employees;
     for (const auto& row : rows.rows.rows) {
         SalaryPayment p;
         p.employee = int(std::get<double>(row[std::size_t(funcColumn)]));
         p.amount = Currency::fromDouble(std::get<double>(row[std::size_t(amountColumn)]));
-        const store::ResultSet f =
-            store::ScriptRunner::Run(company, "SELECT NOME, IBAN, BIC FROM func WHERE CODI = :C;",
-                                     {{"C", store::Value(std::int64_t(p.employee))}});
-        if (!f.rows.empty()) {
-            p.name = store::ValueText(f.rows[0][0]);
-            p.iban = store::ValueText(f.rows[0][1]);
-            p.bic = store::ValueText(f.rows[0][2]);
-        }
+        employees.push_back(p.employee);
         order.payments.push_back(std::move(p));
+    }
+    const auto accounts = store::EmployeeAccounts(company, employees);
+    for (std::size_t i = 0; i < order.payments.size(); ++i) {
+        order.payments[i].name = accounts[i].name;
+        order.payments[i].iban = accounts[i].iban;
+        order.payments[i].bic = accounts[i].bic;
     }
     return order;
 }
 
-SalaryTransferOutcome WriteSalaryTransferFile(const SalaryTransferOrder& order, const fs::path& file) {
+SalaryTransferOutcome WriteSalaryTransferFile(const SalaryTransferOrder& order, const fs::path& file,
+                                              const fs::path& schemaFile) {
     SalaryTransferOutcome out;
     out.file = file;
     out.payments = int(order.payments.size());
@@ -251,6 +247,9 @@ SalaryTransferOutcome WriteSalaryTransferFile(const SalaryTransferOrder& order, 
     out.problems = SalaryTransferProblems(order);
     if (!out.problems.empty()) return out;
     const std::string xml = SalaryTransferXml(order);
+    for (const auto& fault : ValidateAgainstSchema(xml, schemaFile))
+        out.problems.push_back("O ficheiro não cumpre o esquema SEPA pain.001.001.03: " + fault);
+    if (!out.problems.empty()) return out;
     std::error_code ec;
     const fs::path folder = file.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))

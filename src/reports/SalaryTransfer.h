@@ -64,9 +64,15 @@ struct SalaryTransferOutcome {
     std::vector<std::string> problems; // shown to the user when nothing was written
 };
 
-// Checks, then writes the file whole (never half a file). Nothing is written when any
-// problem is found.
-SalaryTransferOutcome WriteSalaryTransferFile(const SalaryTransferOrder& order, const std::filesystem::path& file);
+// The published schema the file must satisfy, under the program's System folder.
+inline constexpr const char* kSalaryTransferSchema = "Schemas/SEPA/pain.001.001.03.xsd";
+
+// Checks the order, builds the document and validates it against `schemaFile`, then writes
+// the file whole (never half a file). Nothing is written when any problem is found: a bank
+// portal that refuses the upload tells the clerk far less than the program can. A schema
+// that cannot be read is a UserError and nothing is written either.
+SalaryTransferOutcome WriteSalaryTransferFile(const SalaryTransferOrder& order, const std::filesystem::path& file,
+                                              const std::filesystem::path& schemaFile);
 
 // "SEPA_" + company + "_" + yyyymmdd of the processing date + "_" + bank + ".xml".
 std::string SalaryTransferFileName(const std::string& companyCode, const Date& processingDate, int bank);

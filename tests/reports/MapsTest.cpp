@@ -67,8 +67,10 @@ std::map<std::string, std::string> PrintedTotals(const std::string& out) {
     return totals;
 }
 
-// The CSV export's column summed as written (decimal comma).
-double CsvColumnSum(const std::string& csv, const std::string& column) {
+// The CSV export's column summed as written (decimal comma), over the rows whose `where`
+// column holds the given text (all rows when none is given).
+double CsvColumnSum(const std::string& csv, const std::string& column,
+                    const std::pair<std::string, std::string>& where = {}) {
     std::istringstream in(csv);
     std::string header;
     std::getline(in, header);
@@ -92,10 +94,14 @@ double CsvColumnSum(const std::string& csv, const std::string& column) {
     const auto it = std::find(names.begin(), names.end(), column);
     EXPECT_NE(it, names.end()) << column << " not in " << header;
     const std::size_t index = std::size_t(it - names.begin());
+    const auto filter = std::find(names.begin(), names.end(), where.first);
     long long cents = 0;
     std::string line;
     while (std::getline(in, line)) {
         const auto cells = split(line);
+        if (!where.first.empty() && (filter == names.end() || std::size_t(filter - names.begin()) >= cells.size() ||
+                                     cells[std::size_t(filter - names.begin())] != where.second))
+            continue;
         if (index < cells.size() && !cells[index].empty())
             cents += std::llround(ParseAmount(cells[index]).value_or(0) * 100);
     }
@@ -119,8 +125,11 @@ TEST(Maps, TotalsOfEveryMonthlyMapEqualTheStoredRunLines) {
         {"folha-resumido", {}, "RPATRONAL", d.sum("p.TOTA", "p.C_TIPO = 'D'")},
         {"folha-descriminado", {}, "RDESCONTO", d.sum("p.TOTA", "p.C_TIPO IN ('B','C')")},
         {"folha-simples", {}, "RLIQUIDO", d.sum(net)},
-        {"contabilidade", {"--summary"}, "RDEBITO", d.sum("p.TOTA", "p.C_TIPO IN ('A','D')")},
-        {"contabilidade", {}, "RCREDITO", d.sum("p.TOTA", "p.C_TIPO IN ('B','C')")},
+        // Every line is a double entry: the map's debits and credits are each the whole.
+        {"contabilidade", {}, "RDEBITO", d.sum("p.TOTA")},
+        {"contabilidade", {}, "RCREDITO", d.sum("p.TOTA")},
+        {"contabilidade", {"--summary"}, "RRESDEB", d.sum("p.TOTA")},
+        {"contabilidade", {"--summary"}, "RRESCRE", d.sum("p.TOTA")},
         {"transferencias", {"--code", "3", "--date", d.to}, "RLIQUIDO", d.sum(net, "f.C_PAGA = 3")},
         {"acumulados-resumido", {}, "RIRS", d.sum("p.TOTA", "p.C_GRUP IN (31, 35)")},
         {"liquidacao-irs", {}, "RIRS", d.sum("p.TOTA", "p.C_GRUP = 31")},
@@ -144,11 +153,28 @@ TEST(Maps, TotalsOfEveryMonthlyMapEqualTheStoredRunLines) {
     }
 }
 
+TEST(Maps, TheAccountingSummaryShowsWhatEachAccountIsDebitedAndCredited) {
+    // The demonstration's earnings and deductions name no wages payable account of their own
+    // for the deductions' side: the company's (2312) takes the earnings as credit and the
+    // deductions as debit, so that what it keeps is the net pay.
+    Demo& d = TheDemo();
+    TempDir out;
+    auto r = RunCli({"--home", d.h, "map", "contabilidade", "--company", "001", "--from", d.from, "--to", d.to,
+                     "--summary", "--csv", (out.path() / "m.csv").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const std::string csv = ReadFile(out.path() / "m.csv");
+    EXPECT_EQ(FormatAmount(CsvColumnSum(csv, "RRESCRE", {"RCONTADEB", "2312"}), 2),
+              FormatAmount(d.sum("p.TOTA", "p.C_TIPO = 'A'"), 2));
+    EXPECT_EQ(FormatAmount(CsvColumnSum(csv, "RRESDEB", {"RCONTADEB", "2312"}), 2),
+              FormatAmount(d.sum("p.TOTA", "p.C_TIPO IN ('B','C')"), 2));
+    EXPECT_EQ(FormatAmount(CsvColumnSum(csv, "RRESDEB"), 2), FormatAmount(CsvColumnSum(csv, "RRESCRE"), 2));
+}
+
 TEST(Maps, TheThreeMainMapsPrintTheirTotalsOnTheLastPage) {
     Demo& d = TheDemo();
     const std::string net = FormatAmount(
         d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END"), 2);
-    const std::string debit = FormatAmount(d.sum("p.TOTA", "p.C_TIPO IN ('A','D')"), 2);
+    const std::string debit = FormatAmount(d.sum("p.TOTA"), 2);
     const std::string bank =
         FormatAmount(d.sum("CASE WHEN p.C_TIPO = 'A' THEN p.TOTA WHEN p.C_TIPO IN ('B','C') THEN -p.TOTA ELSE 0 END",
                            "f.C_PAGA = 3"),
@@ -203,9 +229,10 @@ TEST(SalaryTransfer, TheFileIsValidAgainstTheSchemaAndItsControlSumIsTheMapTotal
     auto r = RunCli({"--home", d.h, "transfers", "--company", "001", "--date", d.to, "--bank", "3", "--execution", d.to,
                      "--out", xml.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    const std::string cmd = "xmllint --noout --schema '" +
-                            (tavernix::test::FixturesDir() / "sepa" / "pain.001.001.03.xsd").string() + "' '" +
-                            xml.string() + "' 2>/dev/null";
+    const std::string cmd =
+        "xmllint --noout --schema '" +
+        (fs::path(TAVERNIX_SOURCE_SYSTEM_DIR) / "Schemas" / "SEPA" / "pain.001.001.03.xsd").string() + "' '" +
+        xml.string() + "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(xml);
     const std::string text = ReadFile(xml);
     std::smatch m;

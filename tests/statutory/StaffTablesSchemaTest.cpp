@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "WriterFixtures.h"
+#include "base/SchemaCheck.h"
 #include "base/UserError.h"
-#include "statutory/SchemaCheck.h"
 
 using namespace tavernix;
 using namespace tavernix::statutory;

@@ -1,19 +1,27 @@
 -- Accounting map: the processed amounts of the period per establishment, cost centre,
 -- Social Security centre and item, with the ledger accounts they post to. The item's own
--- accounts (staff) come first, then its group's; an empty account prints the company's
--- staff accounts (frxFirm).
--- Earnings and employer's charges are debits; deductions and contributions are credits.
--- With :ParP_RESU the map ends with one line per account (RRESUMO = 1, amounts in RRESDEB/RRESCRE).
+-- accounts (staff) come first, then its group's, then the company's staff accounts
+-- (:ParFirmDPOCP, :ParFirmCPOCP): an earning or an employer's charge is debited to the
+-- company's expense account, a deduction to its wages payable account, and an earning is
+-- credited to the wages payable account.
+-- Every line is one double entry: its amount is debited to its debit account and credited
+-- to its credit account (earnings: expense against wages payable; deductions and
+-- contributions: wages payable against what is owed to the state, the union, the insurer;
+-- employer's charges: expense against what is owed), so the map's debits equal its credits.
+-- With :ParP_RESU the map ends with one line per account (RRESUMO = 1): what the lines
+-- debit to it (RRESDEB) and credit to it (RRESCRE).
 -- Parameters: :ParP_PROC_I, :ParP_PROC_F, :ParP_ESTA, :ParP_CUST (0: all), :ParP_REGI_I,
--- :ParP_REGI_F, :ParP_RESU. Needs MEMORY.CS98 (abon) and MEMORY.CS97 (grup).
+-- :ParP_REGI_F, :ParP_RESU, :ParFirmDPOCP, :ParFirmCPOCP. Needs MEMORY.CS98 (abon) and MEMORY.CS97 (grup).
 DROP TABLE IF EXISTS MEMORY.CS99;
 CREATE TABLE MEMORY.CS99 AS
 SELECT 0 AS RRESUMO, f.C_ESTA AS RC_ESTA, f.C_CUST AS RC_CUST, f.C_CRSS AS RC_CRSS, p.C_GRUP AS RC_GRUP,
        p.C_ABON AS RC_ABON, 0 AS RC_FUNC, p.C_TIPO AS RC_TIPO,
-       COALESCE(NULLIF(a.DPOCP, ''), NULLIF(g.DPOC, ''), '') AS RCONTADEB,
-       COALESCE(NULLIF(a.CPOCP, ''), NULLIF(g.CPOC, ''), '') AS RCONTACRE,
-       ROUND(SUM(CASE WHEN p.C_TIPO IN ('A', 'D') THEN p.TOTA ELSE 0 END), 2) AS RDEBITO,
-       ROUND(SUM(CASE WHEN p.C_TIPO IN ('B', 'C') THEN p.TOTA ELSE 0 END), 2) AS RCREDITO,
+       COALESCE(NULLIF(a.DPOCP, ''), NULLIF(g.DPOC, ''),
+                CASE WHEN p.C_TIPO IN ('B', 'C') THEN :ParFirmCPOCP ELSE :ParFirmDPOCP END, '') AS RCONTADEB,
+       COALESCE(NULLIF(a.CPOCP, ''), NULLIF(g.CPOC, ''),
+                CASE WHEN p.C_TIPO = 'A' THEN :ParFirmCPOCP ELSE '' END, '') AS RCONTACRE,
+       ROUND(SUM(p.TOTA), 2) AS RDEBITO,
+       ROUND(SUM(p.TOTA), 2) AS RCREDITO,
        0.0 AS RRESDEB, 0.0 AS RRESCRE
 FROM proc p
 JOIN func f ON f.CODI = p.C_FUNC
@@ -27,8 +35,10 @@ GROUP BY f.C_ESTA, f.C_CUST, f.C_CRSS, p.C_GRUP, p.C_ABON, p.C_TIPO, RCONTADEB, 
 ORDER BY f.C_ESTA, f.C_CUST, p.C_TIPO, p.C_GRUP, p.C_ABON;
 
 INSERT INTO MEMORY.CS99
-SELECT 1, 0, 0, 0, 0, 0, 0, '', RCONTADEB, RCONTACRE, 0.0, 0.0, ROUND(SUM(RDEBITO), 2), ROUND(SUM(RCREDITO), 2)
-FROM MEMORY.CS99
-WHERE :ParP_RESU <> 0 AND RRESUMO = 0
-GROUP BY RCONTADEB, RCONTACRE
-ORDER BY RCONTADEB, RCONTACRE;
+SELECT 1, 0, 0, 0, 0, 0, 0, '', RCONTA, '', 0.0, 0.0, ROUND(SUM(RDEB), 2), ROUND(SUM(RCRE), 2)
+FROM (SELECT RCONTADEB AS RCONTA, RDEBITO AS RDEB, 0.0 AS RCRE FROM MEMORY.CS99 WHERE RRESUMO = 0
+      UNION ALL
+      SELECT RCONTACRE, 0.0, RCREDITO FROM MEMORY.CS99 WHERE RRESUMO = 0)
+WHERE :ParP_RESU <> 0
+GROUP BY RCONTA
+ORDER BY RCONTA;

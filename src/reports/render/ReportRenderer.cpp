@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <latch>
+#include <mutex>
 #include <sstream>
 
 #if defined(__GLIBC__)
@@ -213,6 +215,97 @@ void RenderedReport::drawPage(QPainter& painter, const Page& page, double device
     }
 }
 
+bool RenderedReport::printAsLaidOut(QPagedPaintDevice& device, std::size_t count,
+                                    const std::function<std::string(std::size_t)>& htmlOf, int& pagesDrawn,
+                                    Progress& progress) {
+    KeepFreedHeapMemory();
+    pagesDrawn = 0;
+    std::vector<std::shared_ptr<QTextDocument>> docs(count);
+    std::mutex lock;
+    std::condition_variable readyOne;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    QThread* const owner = QThread::currentThread();
+    // Lays out the next document nobody has taken; false when none is left.
+    const auto layOutNext = [&] {
+        if (stop) return false;
+        const std::size_t i = next.fetch_add(1);
+        if (i >= count) return false;
+        auto doc = makeDocument(htmlOf(i));
+        doc->pageCount();
+        doc->moveToThread(owner);
+        {
+            const std::lock_guard guard(lock);
+            docs[i] = std::move(doc);
+        }
+        readyOne.notify_all();
+        return true;
+    };
+    std::exception_ptr helperFailure;
+    QThreadPool& pool = LayoutThreads();
+    const std::size_t helpers = std::min<std::size_t>(std::size_t(std::max(0, pool.maxThreadCount() - 1)), count / 4);
+    std::latch done(std::ptrdiff_t(helpers) + 1);
+    for (std::size_t t = 0; t < helpers; ++t)
+        pool.start([&] {
+            try {
+                while (layOutNext()) {
+                }
+            } catch (...) {
+                const std::lock_guard guard(lock);
+                if (!helperFailure) helperFailure = std::current_exception();
+                stop = true;
+            }
+            done.count_down();
+            readyOne.notify_all();
+        });
+    // However this ends, the helpers are waited for: they use this frame's state.
+    struct Join {
+        std::latch& done;
+        std::atomic<bool>& stop;
+        ~Join() {
+            stop = true;
+            done.arrive_and_wait();
+        }
+    } join{done, stop};
+
+    device.setPageLayout(setup_.layout());
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    const double dpi = device.logicalDpiX();
+    ProgressScope scope(progress, "A imprimir", (long long)count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::shared_ptr<QTextDocument> doc;
+        for (;;) {
+            {
+                const std::lock_guard guard(lock);
+                if (helperFailure) std::rethrow_exception(helperFailure);
+                if (docs[i]) {
+                    doc = std::move(docs[i]);
+                    break;
+                }
+            }
+            // While the page to draw is not ready, this thread lays out one of those after it
+            // rather than wait idle; with nothing left to take, it waits for the helpers.
+            if (!layOutNext()) {
+                std::unique_lock guard(lock);
+                // Every document up to the last is taken by now, so this one comes or its
+                // helper failed.
+                readyOne.wait(guard, [&] { return docs[i] || helperFailure; });
+            }
+        }
+        for (int p = 0, n = doc->pageCount(); p < n; ++p) {
+            if (pagesDrawn > 0 && !device.newPage()) return false;
+            drawPage(painter, Page{doc, p, {}}, dpi);
+            ++pagesDrawn;
+        }
+        if (!scope.advance((long long)i + 1)) {
+            painter.end();
+            throw WorkCancelled();
+        }
+    }
+    return painter.end();
+}
+
 bool RenderedReport::print(QPagedPaintDevice& device, int fromPage, int toPage, Progress& progress) const {
     if (pages_.empty()) return true;
     if (toPage < 0 || toPage >= pageCount()) toPage = pageCount() - 1;
@@ -348,6 +441,35 @@ std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow:
     auto report = std::make_unique<RenderedReport>(setup, QString::fromStdString(map.styleSheet));
     report->addPages(report->layOut(RenderTemplate(map.templateText, data)));
     return report;
+}
+
+int WriteMapPdf(const PreparedMap& map, const std::vector<kainjow::mustache::data>& pages, const PageSetup& setup,
+                const std::filesystem::path& file, const QString& title, Progress& progress) {
+    {
+        kainjow::mustache::mustache tmpl(map.templateText);
+        if (!tmpl.is_valid()) throw std::runtime_error("Modelo inválido: " + tmpl.error_message());
+    }
+    RenderedReport report(setup, QString::fromStdString(map.styleSheet));
+    // Called on any thread: each page gets a template of its own (reading one is cheap next
+    // to laying the page out).
+    const auto htmlOf = [&](std::size_t i) {
+        kainjow::mustache::mustache tmpl(map.templateText);
+        return tmpl.render(pages[i]);
+    };
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    int drawn = 0;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Tavernix"));
+        if (!title.isEmpty()) writer.setTitle(title);
+        if (!report.printAsLaidOut(writer, pages.size(), htmlOf, drawn, progress))
+            throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
+    }
+    const QByteArray& bytes = buffer.data();
+    WriteFileSafely(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return drawn;
 }
 
 std::unique_ptr<RenderedReport>

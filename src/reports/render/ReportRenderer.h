@@ -61,6 +61,15 @@ public:
     // Appends every page of a laid-out document, with a caption on each.
     void addPages(const std::shared_ptr<QTextDocument>& document, const QString& caption = {});
 
+    // Lays out `count` documents, whose HTML `htmlOf` gives (it is called on any thread), on
+    // every core and draws every page of each on `device` in order, each as soon as it and
+    // those before it are ready: the drawing runs alongside the layout rather than after
+    // it, and no document is kept once drawn. Returns false when the device could not
+    // start or a new page could not be made; `pagesDrawn` counts what was drawn.
+    bool printAsLaidOut(QPagedPaintDevice& device, std::size_t count,
+                        const std::function<std::string(std::size_t)>& htmlOf, int& pagesDrawn,
+                        Progress& progress = NoProgress());
+
     // Draws every page on the device (its page layout is set from the setup). Returns false
     // when the device could not start or a new page could not be made.
     // `progress` counts the pages drawn; a stop ends the device's output and throws
@@ -102,6 +111,12 @@ std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow:
 // context (Maps.h); the pages are laid out in parallel.
 std::unique_ptr<RenderedReport>
 RenderMapPages(const PreparedMap& map, const std::vector<kainjow::mustache::data>& pages, const PageSetup& setup);
+
+// A paged map straight to a PDF file, without a preview (the command line): laid out and
+// written page after page as with printAsLaidOut, in the same safe way as writePdf. Returns
+// the number of pages; a file that cannot be written is a UserError.
+int WriteMapPdf(const PreparedMap& map, const std::vector<kainjow::mustache::data>& pages, const PageSetup& setup,
+                const std::filesystem::path& file, const QString& title = {}, Progress& progress = NoProgress());
 
 // Renders any Mustache template with its data as HTML.
 std::string RenderTemplate(const std::string& templateText, const kainjow::mustache::data& data);

@@ -436,7 +436,8 @@ void MapSelectionWindow::SepaClick() {
         ReleaseMapData(dm_.dbFirma());
         const std::filesystem::path file = std::filesystem::path(PastaSepa->text().toStdString()) /
                                            SalaryTransferFileName(dm_.CurrentCompanyCode, s.date, s.code);
-        const SalaryTransferOutcome out = WriteSalaryTransferFile(order, file);
+        const SalaryTransferOutcome out =
+            WriteSalaryTransferFile(order, file, id_.SystemFolder / kSalaryTransferSchema);
         if (!out.ok) {
             std::string text = "O ficheiro de transferências não foi criado:";
             for (const auto& p : out.problems)

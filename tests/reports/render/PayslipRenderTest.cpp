@@ -258,6 +258,46 @@ TEST(MapRender, ALongMapRunsOverPagesWithTheStyleSheet) {
     EXPECT_NE(text.find("Funcionário 119"), std::string::npos);
 }
 
+TEST(MapRender, TheCommandLinesPdfIsThePreviewsPageForPage) {
+    // Pages are laid out on several threads and written as they come: the file must hold
+    // them in order, a page that runs over onto a second sheet included, as the preview has them.
+    reports::PreparedMap map;
+    map.templateName = "Paginas.FR3";
+    map.templateText =
+        "<p>Página {{Pagina}} de {{Paginas}}</p><table>{{#Linhas}}<tr><td>{{N}}</td></tr>{{/Linhas}}</table>";
+    map.styleSheet = "td { font-size: 11pt; }";
+    std::vector<kainjow::mustache::data> pages;
+    for (int p = 1; p <= 40; ++p) {
+        kainjow::mustache::data page{kainjow::mustache::data::type::object};
+        page.set("Pagina", std::to_string(p));
+        page.set("Paginas", "40");
+        kainjow::mustache::data lines{kainjow::mustache::data::type::list};
+        for (int i = 0; i < (p == 17 ? 90 : 5); ++i) {
+            kainjow::mustache::data line{kainjow::mustache::data::type::object};
+            line.set("N", "linha " + std::to_string(p) + "." + std::to_string(i));
+            lines.push_back(line);
+        }
+        page.set("Linhas", lines);
+        pages.push_back(page);
+    }
+    reports::render::PageSetup setup;
+    TempDir dir;
+    const int written = reports::render::WriteMapPdf(map, pages, setup, dir.path() / "cli.pdf");
+    const auto preview = reports::render::RenderMapPages(map, pages, setup);
+    ASSERT_TRUE(preview->writePdf(dir.path() / "preview.pdf"));
+    EXPECT_EQ(written, preview->pageCount());
+    EXPECT_GT(written, 40);
+    EXPECT_EQ(PageCount(dir.path() / "cli.pdf", dir), written);
+    const std::string text = Tool("pdftotext -layout", dir.path() / "cli.pdf", dir);
+    EXPECT_EQ(text, Tool("pdftotext -layout", dir.path() / "preview.pdf", dir));
+    EXPECT_LT(text.find("Página 16 de 40"), text.find("linha 17.89"));
+    EXPECT_LT(text.find("linha 17.89"), text.find("Página 18 de 40"));
+
+    map.templateText = "{{#Linhas}}<p>{{N}}</p>";
+    EXPECT_THROW(reports::render::WriteMapPdf(map, pages, setup, dir.path() / "bad.pdf"), std::exception);
+    EXPECT_FALSE(fs::exists(dir.path() / "bad.pdf"));
+}
+
 TEST(PayslipPdf, DemoMonthPrintsEveryPayslipWithTheNetOfItsRunLines) {
     TempDir home;
     const auto demo = RunCli({"--home", home.path().string(), "demo"});

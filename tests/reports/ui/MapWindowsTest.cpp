@@ -118,7 +118,9 @@ TEST(MapWindows, TheBankPromptOnlyBeepsAndTheTransferFileIsWrittenForTheChosenBa
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Information) << dialogs.shown[0].text;
     const fs::path file = out.path() / w.NomeFicheiroSepa->text().toStdString();
     ASSERT_TRUE(fs::exists(file)) << dialogs.shown[0].text;
-    const std::string cmd = "xmllint --noout --schema '" + (FixturesDir() / "sepa" / "pain.001.001.03.xsd").string() +
-                            "' '" + file.string() + "' 2>/dev/null";
+    const std::string cmd =
+        "xmllint --noout --schema '" +
+        (fs::path(TAVERNIX_SOURCE_SYSTEM_DIR) / "Schemas" / "SEPA" / "pain.001.001.03.xsd").string() + "' '" +
+        file.string() + "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

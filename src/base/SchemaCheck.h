@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-namespace tavernix::statutory {
+namespace tavernix {
 
 // The document's faults as the schema sees them, one per line ("Linha 12: ..."); empty when
 // the document is valid. A schema that cannot be read is a UserError, not a fault of the
 // document.
 std::vector<std::string> ValidateAgainstSchema(const std::string& xml, const std::filesystem::path& schemaFile);
 
-} // namespace tavernix::statutory
+} // namespace tavernix

@@ -1,4 +1,4 @@
-#include "statutory/SchemaCheck.h"
+#include "base/SchemaCheck.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -11,7 +11,7 @@
 
 #include "base/UserError.h"
 
-namespace tavernix::statutory {
+namespace tavernix {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::vector<std::string> ValidateAgainstSchema(const std::string& xml, const std
     return problems;
 }
 
-} // namespace tavernix::statutory
+} // namespace tavernix
