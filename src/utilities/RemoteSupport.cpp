@@ -1,6 +1,5 @@
 #include "utilities/RemoteSupport.h"
 
-#include "base/Dialogs.h"
 #include "base/Settings.h"
 #include "utilities/Update.h"
 
@@ -57,12 +56,13 @@ RemoteClientSettings LoadRemoteClientSettings(Settings& s, const std::string& up
     return c;
 }
 
-std::optional<fs::path> PrepareRemoteClient(const RemoteClientRequest& r) {
+RemoteClientResult PrepareRemoteClient(const RemoteClientRequest& r) {
+    RemoteClientResult out;
     const std::string missing = "Não foi possível encontrar o programa de acesso remoto " + r.client.name + ".";
     if (!plainFileName(r.client.fileName)) {
-        ShowDialog("O nome do programa de acesso remoto \"" + r.client.fileName + "\" não é válido.", DialogKind::Error,
-                   Ok);
-        return std::nullopt;
+        out.notices.push_back(
+            {"O nome do programa de acesso remoto \"" + r.client.fileName + "\" não é válido.", "", DialogKind::Error});
+        return out;
     }
     std::error_code ec;
     fs::create_directories(r.binFolder, ec);
@@ -75,25 +75,27 @@ std::optional<fs::path> PrepareRemoteClient(const RemoteClientRequest& r) {
         if (code != kDownloaded) {
             // A failed fresh download takes any older copy with it: it was asked to be replaced.
             deleteClient(file);
-            ShowUpdateMessage(code, r.siteAddress.empty() ? r.client.address : r.siteAddress);
+            if (auto n = UpdateNoticeFor(code, r.siteAddress.empty() ? r.client.address : r.siteAddress))
+                out.notices.push_back(std::move(*n));
         }
     }
     if (!fs::exists(file, ec)) {
-        ShowDialog(missing, DialogKind::Warning, Ok);
-        return std::nullopt;
+        out.notices.push_back({missing, "", DialogKind::Warning});
+        return out;
     }
     const bool sound =
         r.client.sha256.empty() ? VerifyDetachedSignature(file, sig, r.publicKey) : Sha256Hex(file) == r.client.sha256;
     if (!sound) {
         deleteClient(file);
-        ShowDialog("O programa de acesso remoto " + r.client.name +
-                       " não passou a verificação de autenticidade (assinatura digital ou resumo SHA-256).\r\n\r\n"
-                       "O ficheiro foi apagado e não será executado.",
-                   DialogKind::Error, Ok);
-        return std::nullopt;
+        out.notices.push_back({"O programa de acesso remoto " + r.client.name +
+                                   " não passou a verificação de autenticidade (assinatura digital ou resumo "
+                                   "SHA-256).\r\n\r\nO ficheiro foi apagado e não será executado.",
+                               "", DialogKind::Error});
+        return out;
     }
     fs::permissions(file, fs::perms(0755), fs::perm_options::replace, ec);
-    return file;
+    out.client = file;
+    return out;
 }
 
 } // namespace tavernix::utilities

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/Notice.h"
 #include "utilities/Download.h"
 #include "utilities/Signatures.h"
 
@@ -36,8 +37,11 @@ struct RemoteClientRequest {
     DownloadObserver observer;
 };
 
-// Downloads when needed, checks, and returns the client ready to start; nothing (after the
-// message) when it is missing or failed its check.
-std::optional<std::filesystem::path> PrepareRemoteClient(const RemoteClientRequest& request);
+struct RemoteClientResult {
+    std::optional<std::filesystem::path> client; // ready to start; nothing when missing or refused
+    Notices notices;                             // why not, to show once the preparation is over
+};
+// Downloads when needed, checks, and returns the client ready to start.
+RemoteClientResult PrepareRemoteClient(const RemoteClientRequest& request);
 
 } // namespace tavernix::utilities

@@ -40,16 +40,20 @@ void removeWithSignature(const fs::path& file) {
     fs::remove(file.string() + ".sig", ec);
 }
 
-void signatureFailed(const fs::path& file) {
-    ShowDialog("A assinatura digital do ficheiro " + file.filename().string() +
-                   " não é válida ou não foi encontrada.\r\n\r\nO ficheiro foi apagado e não será usado.\r\n\r\n"
-                   "A operação foi cancelada.",
-               DialogKind::Error, Ok);
+Notice signatureFailed(const fs::path& file) {
+    return {"A assinatura digital do ficheiro " + file.filename().string() +
+                " não é válida ou não foi encontrada.\r\n\r\nO ficheiro foi apagado e não será usado.\r\n\r\n"
+                "A operação foi cancelada.",
+            "", DialogKind::Error};
+}
+
+void addCodeNotice(Notices& notices, int code, const std::string& site) {
+    if (auto n = UpdateNoticeFor(code, site)) notices.push_back(std::move(*n));
 }
 
 // Fetches a file and its signature and checks one against the other; false (with the file
-// deleted and the user told) when the signature is missing or wrong.
-bool fetchSigned(const UpdateRequest& r, const std::string& name, int& code) {
+// deleted and the notice added) when the signature is missing or wrong.
+bool fetchSigned(const UpdateRequest& r, const std::string& name, int& code, Notices& notices) {
     const fs::path file = r.localFolder / name;
     code = DownloadFile(JoinUrl(r.siteAddress, name), file, r.download, r.observer);
     if (code != kDownloaded) return false;
@@ -62,7 +66,7 @@ bool fetchSigned(const UpdateRequest& r, const std::string& name, int& code) {
     }
     if (sigCode != kDownloaded || !VerifyDetachedSignature(file, sig, r.publicKey)) {
         removeWithSignature(file);
-        signatureFailed(file);
+        notices.push_back(signatureFailed(file));
         return false;
     }
     return true;
@@ -92,41 +96,41 @@ std::string releaseEntryError(const std::string& name) {
     return {};
 }
 
+Notice notice(DialogKind kind, std::string text) {
+    return {std::move(text), "", kind};
+}
+
 } // namespace
 
-std::optional<UpdateMessage> UpdateMessageFor(int code, const std::string& site) {
+std::optional<Notice> UpdateNoticeFor(int code, const std::string& site) {
     const std::string later = "\r\n\r\nA operação foi cancelada.\r\n\r\nTente mais tarde por favor.";
     switch (code) {
     case 0:
-        return UpdateMessage{DialogKind::Warning,
-                             "Os ficheiros são iguais.\r\n\r\nNão existe nenhuma actualização de momento."};
+        return notice(DialogKind::Warning,
+                      "Os ficheiros são iguais.\r\n\r\nNão existe nenhuma actualização de momento.");
     case 1:
-        return UpdateMessage{DialogKind::Error, "Não foi possível encontrar\r\no ficheiro de origem." + later};
+        return notice(DialogKind::Error, "Não foi possível encontrar\r\no ficheiro de origem." + later);
     case 2:
-        return UpdateMessage{DialogKind::Error,
-                             "Erro de acesso ao ficheiro origem. Reportado\r\num comprimento de 0 bytes." + later};
+        return notice(DialogKind::Error,
+                      "Erro de acesso ao ficheiro origem. Reportado\r\num comprimento de 0 bytes." + later);
     case 3:
-        return UpdateMessage{DialogKind::Error, "Não foi possível gravar o\r\nficheiro de destino." + later};
+        return notice(DialogKind::Error, "Não foi possível gravar o\r\nficheiro de destino." + later);
     case 4:
-        return UpdateMessage{DialogKind::Error, "Erro de leitura.\r\n\r\nPor favor tente mais tarde."};
+        return notice(DialogKind::Error, "Erro de leitura.\r\n\r\nPor favor tente mais tarde.");
     case 5:
-        return UpdateMessage{DialogKind::Error, "Erro de escrita.\r\n\r\nPor favor tente mais tarde."};
+        return notice(DialogKind::Error, "Erro de escrita.\r\n\r\nPor favor tente mais tarde.");
     case 6:
-        return UpdateMessage{DialogKind::Error,
-                             "Não foi possível conectar a\r\n" + site + "\r\n\r\nPor favor tente mais tarde."};
+        return notice(DialogKind::Error,
+                      "Não foi possível conectar a\r\n" + site + "\r\n\r\nPor favor tente mais tarde.");
     case 404:
-        return UpdateMessage{DialogKind::Error, "Não foi possível encontrar o ficheiro de origem." + later};
+        return notice(DialogKind::Error, "Não foi possível encontrar o ficheiro de origem." + later);
     case kIniNotFound:
-        return UpdateMessage{DialogKind::Error, "Não foi possível encontrar o ficheiro INI de controle." + later};
+        return notice(DialogKind::Error, "Não foi possível encontrar o ficheiro INI de controle." + later);
     case kNoNewBuild:
-        return UpdateMessage{DialogKind::Information, "Não existe nenhuma versão nova neste momento."};
+        return notice(DialogKind::Information, "Não existe nenhuma versão nova neste momento.");
     default:
         return std::nullopt;
     }
-}
-
-void ShowUpdateMessage(int code, const std::string& site) {
-    if (const auto m = UpdateMessageFor(code, site)) ShowDialog(m->text, m->kind, Ok);
 }
 
 std::string InstallerFileName(const std::string& baseName) {
@@ -169,56 +173,51 @@ ControlIni ReadControlIni(const fs::path& file) {
     return ini;
 }
 
-int CheckForUpdate(const UpdateRequest& r) {
+UpdateResult CheckForUpdate(const UpdateRequest& r) {
+    UpdateResult out;
+    // Each way out tells at most one thing, after every question was asked.
+    const auto finish = [&out, &r](int code, bool tell) {
+        out.code = code;
+        if (tell) addCodeNotice(out.notices, code, r.siteAddress);
+        return out;
+    };
     const std::string iniName = r.baseName + ".ini";
     const fs::path ini = r.localFolder / iniName;
     removeWithSignature(ini);
     int result = kDownloaded;
-    const bool signedIni = fetchSigned(r, iniName, result);
-    if (result >= 0) {
-        ShowUpdateMessage(result, r.siteAddress);
-        return result;
-    }
+    const bool signedIni = fetchSigned(r, iniName, result, out.notices);
+    if (result >= 0) return finish(result, true);
     std::error_code ec;
-    if (!signedIni) return kIniNotFound; // its signature failed and the user was told
-    if (!fs::exists(ini, ec)) {
-        ShowUpdateMessage(kIniNotFound, r.siteAddress);
-        return kIniNotFound;
-    }
+    if (!signedIni) return finish(kIniNotFound, false); // its signature failed: already told
+    if (!fs::exists(ini, ec)) return finish(kIniNotFound, true);
     const ControlIni control = ReadControlIni(ini);
-    if (r.runningBuild >= control.build) {
-        ShowUpdateMessage(kNoNewBuild, r.siteAddress);
-        return kNoNewBuild;
-    }
-    if (ShowDialog(
-            "Encontra-se disponível uma nova versão do programa:\r\n\r\n    Versão em execução: " + r.runningVersion +
-                " de " + r.runningDate + "\r\n\r\n         Versão disponível: " + control.version + " de " +
-                control.date + "\r\n\r\n      Deseja fazer o download da nova versão ?",
-            DialogKind::Information, Yes | No) != Yes)
-        return kCancelled;
+    if (r.runningBuild >= control.build) return finish(kNoNewBuild, true);
+    const UpdateQuestion offer{
+        "Encontra-se disponível uma nova versão do programa:\r\n\r\n    Versão em execução: " + r.runningVersion +
+            " de " + r.runningDate + "\r\n\r\n         Versão disponível: " + control.version + " de " + control.date +
+            "\r\n\r\n      Deseja fazer o download da nova versão ?",
+        DialogKind::Information, Yes | No, Yes};
+    if (!r.ask || !r.ask(offer)) return finish(kCancelled, false);
 
     const std::string installerName = InstallerFileName(r.baseName);
     const fs::path installer = r.localFolder / installerName;
     removeWithSignature(installer);
     result = kDownloaded;
-    const bool signedInstaller = fetchSigned(r, installerName, result);
+    const bool signedInstaller = fetchSigned(r, installerName, result, out.notices);
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    if (result >= 0) {
-        // A failed download is told as the control file's is: the user asked for it.
-        ShowUpdateMessage(result, r.siteAddress);
-        return result;
-    }
-    if (!signedInstaller) return kCancelled;
+    // A failed download is told as the control file's is: the user asked for it.
+    if (result >= 0) return finish(result, true);
+    if (!signedInstaller) return finish(kCancelled, false);
     if (!control.sha256.empty() && Sha256Hex(installer) != control.sha256) {
         removeWithSignature(installer);
-        signatureFailed(installer);
-        return kCancelled;
+        out.notices.push_back(signatureFailed(installer));
+        return finish(kCancelled, false);
     }
-    if (ShowDialog("O programa irá agora ser encerrado para continuar com a instalação da nova versão.",
-                   DialogKind::Information, Ok | Cancel) != Ok)
-        return kCancelled;
-    if (r.launch && r.startInstaller && !r.startInstaller(installer)) return kCancelled;
-    return kUpdateInstall;
+    const UpdateQuestion closing{"O programa irá agora ser encerrado para continuar com a instalação da nova versão.",
+                                 DialogKind::Information, Ok | Cancel, Ok};
+    if (!r.ask(closing)) return finish(kCancelled, false);
+    if (r.launch && r.startInstaller && !r.startInstaller(installer)) return finish(kCancelled, false);
+    return finish(kUpdateInstall, false);
 }
 
 void StageRelease(const fs::path& archive, const fs::path& programFolder) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/Dialogs.h"
+#include "base/Notice.h"
 #include "utilities/Download.h"
 #include "utilities/Signatures.h"
 
@@ -21,13 +22,18 @@ inline constexpr int kNoNewBuild = 904;
 // Where the release files are published when the settings name no other address.
 inline constexpr const char* kDefaultUpdateSite = "https://www.tavernix.pt/update/";
 
-struct UpdateMessage {
-    DialogKind kind;
-    std::string text;
-};
 // The message of a result code of an update or a client download; nothing for the others.
-std::optional<UpdateMessage> UpdateMessageFor(int code, const std::string& siteAddress);
-void ShowUpdateMessage(int code, const std::string& siteAddress);
+std::optional<Notice> UpdateNoticeFor(int code, const std::string& siteAddress);
+
+// A question the check asks on its way (the offer of the new version, the warning that the
+// program closes). The engine only words it; the caller asks it and says whether to go on.
+struct UpdateQuestion {
+    std::string text;
+    DialogKind kind = DialogKind::Information;
+    DialogButtons buttons = Yes | No;
+    DialogButton goOn = Yes; // the answer that goes on
+};
+using UpdateAsk = std::function<bool(const UpdateQuestion& question)>;
 
 // "iTavernix.exe" where installers are programs, "iTavernix.zip" (the release archive) elsewhere.
 std::string InstallerFileName(const std::string& baseName);
@@ -45,10 +51,16 @@ struct UpdateRequest {
     DownloadObserver observer;
     // Starts the checked installer (or stages the release); false when it could not.
     std::function<bool(const std::filesystem::path& installer)> startInstaller;
+    // Asks the questions; without it every offer counts as declined.
+    UpdateAsk ask;
 };
 
-// Runs the whole check and returns its result code (-1: the program must now close).
-int CheckForUpdate(const UpdateRequest& request);
+struct UpdateResult {
+    int code = kCancelled; // -1: the program must now close
+    Notices notices;       // to show once the check is over
+};
+// Runs the whole check; what it has to tell comes back in the result.
+UpdateResult CheckForUpdate(const UpdateRequest& request);
 
 // The control INI's "Version Control" section.
 struct ControlIni {

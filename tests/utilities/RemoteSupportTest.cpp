@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "BackupInstallation.h"
-#include "base/Dialogs.h"
 #include "base/Settings.h"
 #include "support/LoopbackServer.h"
 #include "utilities/RemoteSupport.h"
@@ -70,8 +69,8 @@ TEST(RemoteSupport, ClientIsFetchedCheckedAndOnlyThenReady) {
             WriteFile(r.binFolder / "AnyDesk_Velmo", c.present);
             WriteFile(r.binFolder / "AnyDesk_Velmo.sig", publisher.signRaw(c.present));
         }
-        ScriptedDialogService dialogs;
-        const auto ready = PrepareRemoteClient(r);
+        const RemoteClientResult result = PrepareRemoteClient(r);
+        const auto& ready = result.client;
         EXPECT_EQ(ready.has_value(), c.ready);
         // A download cancelled at once may never reach the server.
         if (!c.cancel) {
@@ -84,14 +83,14 @@ TEST(RemoteSupport, ClientIsFetchedCheckedAndOnlyThenReady) {
             EXPECT_FALSE(fs::exists(r.binFolder / "AnyDesk_Velmo"));
         }
         if (c.lastMessage.empty()) {
-            EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_TRUE(result.notices.empty());
         } else {
-            ASSERT_FALSE(dialogs.shown.empty());
-            EXPECT_NE(dialogs.shown.back().text.find(c.lastMessage), std::string::npos) << dialogs.shown.back().text;
+            ASSERT_FALSE(result.notices.empty());
+            EXPECT_NE(result.notices.back().text.find(c.lastMessage), std::string::npos) << result.notices.back().text;
         }
         // A cancelled download says nothing of its own before the warning.
         if (c.cancel) {
-            EXPECT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(result.notices.size(), 1u);
         }
     }
 }
@@ -104,11 +103,12 @@ TEST(RemoteSupport, SettingsKeepTheClientAndRefuseFolderNames) {
     EXPECT_EQ(c.address, "https://www.tavernix.pt/update/" + c.fileName);
     EXPECT_TRUE(s.keyExists("Suporte Remoto", Settings::PadKey("SHA-256 do programa")));
 
-    ScriptedDialogService dialogs;
     RemoteClientRequest r;
     r.client.fileName = "../../bin/sh";
     r.binFolder = dir.path() / "Bin";
-    EXPECT_FALSE(PrepareRemoteClient(r));
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_NE(dialogs.shown[0].text.find("não é válido"), std::string::npos);
+    const RemoteClientResult result = PrepareRemoteClient(r);
+    EXPECT_FALSE(result.client);
+    ASSERT_EQ(result.notices.size(), 1u);
+    EXPECT_NE(result.notices[0].text.find("não é válido"), std::string::npos);
+    EXPECT_EQ(result.notices[0].kind, DialogKind::Error);
 }

@@ -1,10 +1,10 @@
 // The update against a local server: files are signed with a key pair made for the test,
-// whose public half replaces the built-in one; nothing runs unless its signature holds.
+// whose public half replaces the built-in one; nothing runs unless its signature holds. The
+// questions and notices are checked here by their gist; the windows' test holds their words.
 
 #include <gtest/gtest.h>
 
 #include "BackupInstallation.h"
-#include "base/Dialogs.h"
 #include "base/SafeOutput.h"
 #include "base/UserError.h"
 #include "support/LoopbackServer.h"
@@ -40,7 +40,7 @@ TEST(Update, ResultsAgainstALocalServer) {
         bool cutOff;
         std::vector<DialogButton> answers;
         int expected;
-        std::string message; // part of the last message ("" none)
+        std::string message; // part of the last question or notice ("" none)
         bool started;
     };
     const std::vector<Case> cases = {
@@ -136,9 +136,9 @@ TEST(Update, ResultsAgainstALocalServer) {
         server.serve(InstallerFileName("iTavernix"), installer, c.cutOff);
         server.serve(InstallerFileName("iTavernix") + ".sig", c.installerSigner->signBase64(installer));
 
-        ScriptedDialogService dialogs;
-        for (auto a : c.answers)
-            dialogs.answer(a);
+        // What the user was asked and then told, in order; no question may go unanswered.
+        std::vector<std::string> told;
+        std::size_t asked = 0;
         bool started = false;
         UpdateRequest r;
         const bool declined = std::string(c.what) == "newer build, offer declined";
@@ -160,13 +160,27 @@ TEST(Update, ResultsAgainstALocalServer) {
             EXPECT_EQ(ReadFile(file), installer);
             return true;
         };
-        EXPECT_EQ(CheckForUpdate(r), c.expected);
+        r.ask = [&](const UpdateQuestion& q) {
+            told.push_back(q.text);
+            EXPECT_FALSE(started) << "asked after the installer started";
+            if (asked >= c.answers.size()) {
+                ADD_FAILURE() << "unexpected question: " << q.text;
+                return false;
+            }
+            return c.answers[asked++] == q.goOn;
+        };
+        const UpdateResult result = CheckForUpdate(r);
+        EXPECT_EQ(result.code, c.expected);
+        EXPECT_EQ(asked, c.answers.size());
         EXPECT_EQ(started, c.started);
+        EXPECT_LE(result.notices.size(), 1u);
+        for (const auto& n : result.notices)
+            told.push_back(n.text);
         if (c.message.empty()) {
-            EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_TRUE(told.empty());
         } else {
-            ASSERT_FALSE(dialogs.shown.empty());
-            EXPECT_NE(dialogs.shown.back().text.find(c.message), std::string::npos) << dialogs.shown.back().text;
+            ASSERT_FALSE(told.empty());
+            EXPECT_NE(told.back().find(c.message), std::string::npos) << told.back();
         }
         // Whatever failed its check or arrived incomplete is gone.
         const fs::path inst = r.localFolder / InstallerFileName("iTavernix");
@@ -196,14 +210,13 @@ TEST(Update, OnlySecureAddressesAreFetched) {
     EXPECT_FALSE(AddressAllowed("ftp://example.com/", {}));
     EXPECT_TRUE(AddressAllowed("HTTPS://www.tavernix.pt/update/", {}));
 
-    ScriptedDialogService dialogs;
     UpdateRequest r;
     r.localFolder = dir.path();
     r.siteAddress = "http://www.tavernix.pt/update/";
-    EXPECT_EQ(CheckForUpdate(r), 6);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text,
-              "Não foi possível conectar a\r\nhttp://www.tavernix.pt/update/\r\n\r\nPor favor tente mais tarde.");
+    const UpdateResult result = CheckForUpdate(r);
+    EXPECT_EQ(result.code, 6);
+    ASSERT_EQ(result.notices.size(), 1u);
+    EXPECT_NE(result.notices[0].text.find("http://www.tavernix.pt/update/"), std::string::npos);
 }
 
 TEST(Update, ReleaseArchiveIsStagedAndSwitchedInAtTheNextStart) {

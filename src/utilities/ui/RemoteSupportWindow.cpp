@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "base/Identity.h"
+#include "base/Notice.h"
 #include "base/Settings.h"
 #include "base/ui/BusyWindow.h"
 #include "utilities/RemoteSupport.h"
@@ -109,8 +110,10 @@ void RemoteSupportWindow::RunClick() {
     r.siteAddress = r.client.address;
     r.download.allowLoopbackHttpForTests = allowLoopbackHttpForTests;
     r.observer = download.observer();
-    const auto client = PrepareRemoteClient(r);
+    const RemoteClientResult prepared = PrepareRemoteClient(r);
     download.hide();
+    ShowNotices(prepared.notices);
+    const auto& client = prepared.client;
     if (client) {
         tavernix::ui::BusyWindow& busy = tavernix::ui::Busy();
         busy.setFixedWidth(400);

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include "base/Dialogs.h"
 #include "base/Identity.h"
+#include "base/Notice.h"
 #include "base/Settings.h"
 #include "base/UserError.h"
 #include "utilities/Update.h"
@@ -16,6 +18,13 @@ std::string UpdateSiteAddress(ProgramIdentity& id) {
     const std::string key = Settings::PadKey("Actualizações");
     if (!id.settings().keyExists("Endereços", key)) id.settings().writeString("Endereços", key, kDefaultUpdateSite);
     return id.settings().readString("Endereços", key, kDefaultUpdateSite);
+}
+
+int CheckForUpdateAsking(UpdateRequest request) {
+    request.ask = [](const UpdateQuestion& q) { return ShowDialog(q.text, q.kind, q.buttons) == q.goOn; };
+    const UpdateResult result = CheckForUpdate(request);
+    ShowNotices(result.notices);
+    return result.code;
 }
 
 int RunUpdateCheck(QWidget& parent, ProgramIdentity& id) {
@@ -44,7 +53,7 @@ int RunUpdateCheck(QWidget& parent, ProgramIdentity& id) {
         }
 #endif
     };
-    const int result = CheckForUpdate(r);
+    const int result = CheckForUpdateAsking(std::move(r));
     window.hide();
     return result;
 }

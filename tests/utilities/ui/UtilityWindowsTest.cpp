@@ -16,14 +16,17 @@
 #include "store/Database.h"
 #include "support/LoopbackServer.h"
 #include "utilities/Signatures.h"
+#include "utilities/Update.h"
 #include "utilities/ui/BackupsWindow.h"
 #include "utilities/ui/MaintenanceWindow.h"
 #include "utilities/ui/RemoteSupportWindow.h"
+#include "utilities/ui/UpdateCheck.h"
 
 using namespace tavernix;
 using namespace tavernix::utilities::ui;
 using tavernix::test::BackupInstallation;
 using tavernix::test::LoopbackServer;
+using tavernix::test::PublisherKeys;
 using tavernix::test::WriteFile;
 namespace fs = std::filesystem;
 
@@ -162,7 +165,101 @@ TEST(RemoteSupportWindow, StartsOnlyAClientThatPassesItsCheck) {
         EXPECT_FALSE(window.isVisible());
     }
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_NE(dialogs.shown[0].text.find("não passou a verificação"), std::string::npos) << dialogs.shown[0].text;
+    EXPECT_EQ(dialogs.shown[0].text, "O programa de acesso remoto AnyDesk não passou a verificação de autenticidade "
+                                     "(assinatura digital ou resumo SHA-256).\r\n\r\nO ficheiro foi apagado e não "
+                                     "será executado.");
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+
+    // A client named outside "System/Bin" is refused before anything is fetched.
+    s.writeString("Suporte Remoto", Settings::PadKey("Ficheiro do programa"), "../../bin/sh");
+    const int requests = server.requests();
+    RemoteSupportWindow window(inst.id());
+    window.allowLoopbackHttpForTests = true;
+    window.binFolder = inst.home() / "Bin";
+    bool started = false;
+    window.startProgram = [&](const QString&) { return started = true; };
+    window.runButton()->click();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(server.requests(), requests);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].text, "O nome do programa de acesso remoto \"../../bin/sh\" não é válido.");
+    EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Error);
+}
+
+// The update's questions and messages, word for word, as the clerk sees them: the offer and
+// the closing warning before the installer starts, one message after a failed check.
+TEST(UpdateCheck, AsksAndTellsThroughTheDialogs) {
+    const PublisherKeys publisher;
+    const std::string ini = "[Version Control]\r\nBuild=20261201\r\nVersion=3.9.70\r\nDate=01/12/2026\r\n";
+    const std::string installer = "PK-release-archive-bytes";
+    LoopbackServer server;
+    server.serve("iTavernix.ini", ini);
+    server.serve("iTavernix.ini.sig", publisher.signBase64(ini));
+    server.serve(utilities::InstallerFileName("iTavernix"), installer);
+    server.serve(utilities::InstallerFileName("iTavernix") + ".sig", publisher.signBase64(installer));
+    tavernix::test::TempDir dir;
+    const PublisherKeys stranger;
+    const auto request = [&](const std::string& site, bool* started, const PublisherKeys& trusted) {
+        utilities::UpdateRequest r;
+        r.runningBuild = 20230711;
+        r.localFolder = dir.path() / "Update";
+        r.runningDate = "11/07/2023";
+        r.runningVersion = "3.9.61";
+        r.siteAddress = site;
+        r.download.allowLoopbackHttpForTests = true;
+        r.publicKey = trusted.pk;
+        // Whatever the caller put there, the dialogs ask.
+        r.ask = [](const utilities::UpdateQuestion&) { return true; };
+        r.startInstaller = [started](const fs::path&) { return *started = true; };
+        return r;
+    };
+    const std::string offer = "Encontra-se disponível uma nova versão do programa:\r\n\r\n    Versão em execução: "
+                              "3.9.61 de 11/07/2023\r\n\r\n         Versão disponível: 3.9.70 de 01/12/2026"
+                              "\r\n\r\n      Deseja fazer o download da nova versão ?";
+    const std::string closing = "O programa irá agora ser encerrado para continuar com a instalação da nova versão.";
+    struct Case {
+        const char* what;
+        std::vector<DialogButton> answers;
+        bool started;
+        int expected;
+    };
+    for (const Case& c : {Case{"accepted", {Yes, Ok}, true, utilities::kUpdateInstall},
+                          Case{"declined", {No}, false, utilities::kCancelled},
+                          Case{"closing cancelled", {Yes, Cancel}, false, utilities::kCancelled}}) {
+        SCOPED_TRACE(c.what);
+        ScriptedDialogService dialogs;
+        for (auto a : c.answers)
+            dialogs.answer(a);
+        bool started = false;
+        EXPECT_EQ(CheckForUpdateAsking(request(server.base(), &started, publisher)), c.expected);
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(dialogs.unexpected, 0);
+        ASSERT_EQ(dialogs.shown.size(), c.answers.size());
+        EXPECT_EQ(dialogs.shown[0].text, offer);
+        EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Information);
+        EXPECT_EQ(dialogs.shown[0].buttons, DialogButtons(Yes | No));
+        if (c.answers.size() > 1) {
+            EXPECT_EQ(dialogs.shown[1].text, closing);
+            EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Information);
+            EXPECT_EQ(dialogs.shown[1].buttons, DialogButtons(Ok | Cancel));
+        }
+    }
+
+    ScriptedDialogService dialogs;
+    bool started = false;
+    EXPECT_EQ(CheckForUpdateAsking(request("http://www.tavernix.pt/update/", &started, publisher)), 6);
+    EXPECT_EQ(CheckForUpdateAsking(request(server.base(), &started, stranger)), utilities::kIniNotFound);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Não foi possível conectar a\r\nhttp://www.tavernix.pt/update/\r\n\r\nPor favor tente mais tarde.");
+    EXPECT_EQ(dialogs.shown[1].text, "A assinatura digital do ficheiro iTavernix.ini não é válida ou não foi "
+                                     "encontrada.\r\n\r\nO ficheiro foi apagado e não será usado.\r\n\r\nA "
+                                     "operação foi cancelada.");
+    for (const auto& d : dialogs.shown) {
+        EXPECT_EQ(d.kind, DialogKind::Error);
+        EXPECT_EQ(d.buttons, DialogButtons(Ok));
+    }
 }
 
 // The menu commands and the side menu's choices open the windows; the update command is
