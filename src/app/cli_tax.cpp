@@ -42,7 +42,11 @@ std::string yesNo(const std::string& text, const std::string& option) {
 }
 
 std::string money(double v) {
-    return Currency::fromDouble(v).toString(2);
+    return FormatAmount(v);
+}
+
+std::string money(const Currency& v) {
+    return FormatAmount(v.toDouble());
 }
 
 // The common database through the data module, upgraded first when its build asks for it.
@@ -159,23 +163,20 @@ void runLayoff(CliContext& ctx, const LayoffOptions& o) {
 
     const LayoffResult r = CalculateLayoff(in);
     std::printf("Retribuição normal do trabalhador (1): %s €\n", money(in.pay).c_str());
-    std::printf("Percentagem de trabalho parcial (%%) (2): %s\n", Currency::fromDouble(in.percent).toString(0).c_str());
-    std::printf("Dias de referência: %s\n", Currency::fromDouble(in.days).toString(1).c_str());
+    std::printf("Percentagem de trabalho parcial (%%) (2): %s\n", FormatAmount(in.percent, 0).c_str());
+    std::printf("Dias de referência: %s\n", FormatAmount(in.days, 1).c_str());
     std::printf("Salário mínimo nacional: %s €\n", money(in.minimumWage).c_str());
     std::printf("Retribuição máxima garantida: %s €\n", money(in.ceiling).c_str());
-    std::printf("Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): %s\n",
-                r.worked.toString(2).c_str());
-    std::printf("Retribuição mínima devida ao trabalhador (4): %s\n", r.minimumDue.toString(2).c_str());
-    std::printf("Compensação retributiva (5) (4-3): %s\n", r.compensation.toString(2).c_str());
+    std::printf("Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): %s\n", money(r.worked).c_str());
+    std::printf("Retribuição mínima devida ao trabalhador (4): %s\n", money(r.minimumDue).c_str());
+    std::printf("Compensação retributiva (5) (4-3): %s\n", money(r.compensation).c_str());
     std::printf("Apoio da Segurança Social (6): %s\n", money(r.socialSecurity).c_str());
-    std::printf("Comparticipação do empregador na compensação retributiva (7): %s\n", r.employer.toString(2).c_str());
+    std::printf("Comparticipação do empregador na compensação retributiva (7): %s\n", money(r.employer).c_str());
     std::printf("Linhas de abonos a introduzir no programa\n");
-    std::printf("Vencimento: %s dias; Valor diário %s; Valor total %s\n",
-                Currency::fromDouble(r.salaryDays).toString(1).c_str(), money(r.salaryDaily).c_str(),
-                r.salaryTotal.toString(2).c_str());
-    std::printf("Compensação: %s dias; Valor diário %s; Valor total %s\n",
-                Currency::fromDouble(r.compensationDays).toString(1).c_str(), money(r.compensationDaily).c_str(),
-                r.compensationTotal.toString(2).c_str());
+    std::printf("Vencimento: %s dias; Valor diário %s; Valor total %s\n", FormatAmount(r.salaryDays, 1).c_str(),
+                money(r.salaryDaily).c_str(), money(r.salaryTotal).c_str());
+    std::printf("Compensação: %s dias; Valor diário %s; Valor total %s\n", FormatAmount(r.compensationDays, 1).c_str(),
+                money(r.compensationDaily).c_str(), money(r.compensationTotal).c_str());
 }
 
 struct TaxTableOptions {

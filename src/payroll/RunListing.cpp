@@ -9,17 +9,7 @@
 namespace tavernix::payroll {
 
 std::string FormatEuros(double amount) {
-    std::string plain = Currency::fromDouble(amount).toString(2); // "-1234.56"
-    const bool neg = !plain.empty() && plain[0] == '-';
-    if (neg) plain.erase(0, 1);
-    const auto dot = plain.find('.');
-    std::string whole = plain.substr(0, dot), out;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) out += '.';
-        out += whole[i];
-    }
-    if (neg && plain != "0.00") out.insert(0, "-");
-    return out + "," + plain.substr(dot + 1);
+    return FormatAmount(amount);
 }
 
 RunTotals ComputeRunTotals(const RunLines& lines) {

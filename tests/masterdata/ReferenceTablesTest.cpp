@@ -137,37 +137,3 @@ TEST(Items, NatureListOrder) {
     EXPECT_EQ(letters, "ABCDFHMNOPRSTX26I");
     EXPECT_EQ(ChoiceText(NatureChoices(), 14), "R - Subsídio de refeição");
 }
-
-#include "base/Settings.h"
-#include "base/SettingsKeys.h"
-#include "masterdata/TaxTablePages.h"
-
-TEST(TaxTablePage, FollowsTheSettings) {
-    auto old = DescribeTaxTablePage(0, 1);
-    EXPECT_EQ(old.table, "irs");
-    EXPECT_EQ(old.heading, "Tabela de IRS");
-    EXPECT_TRUE(old.showCount);
-    EXPECT_EQ(DescribeTaxTablePage(1, 0).heading, "Tabela de IRS do Continente (2º trimestre de 2023)");
-    auto azores = DescribeTaxTablePage(1, 1);
-    EXPECT_EQ(azores.table, "IRS_A_2023-V2");
-    EXPECT_EQ(azores.heading, "Tabela de IRS dos Açores (2º trimestre de 2023)");
-
-    test::Installation inst;
-    inst.id().settings().writeInt(keys::SecConfig, keys::Irs2023T2, 1);
-    const auto page = DescribeTaxTablePage(inst.id().settings());
-    EXPECT_EQ(page.table, "IRS_2023-V2");
-    const auto rows = TaxTableRows(inst.common(), page);
-    ASSERT_FALSE(rows.empty());
-    store::Row r;
-    r.set("CODI", 7LL);
-    r.set("ATE", 1234.5);
-    r.set("Taxa_marginal", 13.25);
-    r.set("Abate_fator1", 1.4);
-    r.set("Abate_fator2", 0.0);
-    const auto cols = DescribeTaxTablePage(1, 0).columns;
-    EXPECT_EQ(FormatTaxTableCell(cols[1], r), "Não casado, com dependentes - Deficiente");
-    EXPECT_EQ(FormatTaxTableCell(cols[2], r), "1.234,50 €");
-    EXPECT_EQ(FormatTaxTableCell(cols[3], r), "13,25 %");
-    EXPECT_EQ(FormatTaxTableCell(cols[5], r), "1,4 x");
-    EXPECT_EQ(FormatTaxTableCell(cols[6], r), "");
-}

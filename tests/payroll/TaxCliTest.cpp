@@ -131,19 +131,19 @@ TEST(TaxCli, Layoff) {
     auto r =
         RunCli({"--home", home.path().string(), "layoff", "--pay", "1000", "--percent", "50", "--minimum-wage", "760"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const char* line : {"Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): 500.00\n",
-                             "Retribuição mínima devida ao trabalhador (4): 760.00\n",
-                             "Compensação retributiva (5) (4-3): 260.00\n", "Apoio da Segurança Social (6): 182.00\n",
-                             "Comparticipação do empregador na compensação retributiva (7): 78.00\n",
-                             "Vencimento: 15.0 dias; Valor diário 33.33; Valor total 499.95\n",
-                             "Compensação: 15.0 dias; Valor diário 17.34; Valor total 260.10\n"})
+    for (const char* line : {"Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): 500,00\n",
+                             "Retribuição mínima devida ao trabalhador (4): 760,00\n",
+                             "Compensação retributiva (5) (4-3): 260,00\n", "Apoio da Segurança Social (6): 182,00\n",
+                             "Comparticipação do empregador na compensação retributiva (7): 78,00\n",
+                             "Vencimento: 15,0 dias; Valor diário 33,33; Valor total 499,95\n",
+                             "Compensação: 15,0 dias; Valor diário 17,34; Valor total 260,10\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
     // The minimum wage of the settings when none is given (1000.00 x 2/3 is below it).
     Settings(home.path() / "Tavernix.ini").writeInt(keys::SecConfig, keys::SalarioMinimo, 82000);
     r = RunCli({"--home", home.path().string(), "layoff", "--pay", "1000", "--percent", "50", "--days", "30"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("Retribuição mínima devida ao trabalhador (4): 820.00\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Retribuição mínima devida ao trabalhador (4): 820,00\n"), std::string::npos) << r.out;
 
     // In an installation, the wage and ceiling of the layoff's month from the yearly parameters.
     ASSERT_EQ(RunCli({"--home", home.path().string(), "init"}).exitCode, 0);
@@ -151,10 +151,10 @@ TEST(TaxCli, Layoff) {
         const char* date;
         const char* pay;
         const char* due;
-    } cases[] = {{"2025-12-31", "1000", "870.00"},
-                 {"2026-01-01", "1000", "920.00"},
-                 {"2023-06-30", "5000", "2280.00"},
-                 {"2026-11-30", "5000", "2760.00"}};
+    } cases[] = {{"2025-12-31", "1000", "870,00"},
+                 {"2026-01-01", "1000", "920,00"},
+                 {"2023-06-30", "5000", "2.280,00"},
+                 {"2026-11-30", "5000", "2.760,00"}};
     for (const auto& c : cases) {
         r = RunCli({"--home", home.path().string(), "layoff", "--pay", c.pay, "--percent", "0", "--date", c.date});
         EXPECT_EQ(r.exitCode, 0) << r.err;
