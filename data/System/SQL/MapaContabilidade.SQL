@@ -47,6 +47,8 @@ WHERE p.DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
   AND (:ParP_CUST = 0 OR f.C_CUST = :ParP_CUST)
   AND f.C_REGI BETWEEN :ParP_REGI_I AND :ParP_REGI_F
 GROUP BY f.C_ESTA, f.C_CUST, f.C_CRSS, p.C_GRUP, p.C_ABON, p.C_TIPO, RCONTADEB, RCONTACRE
+-- Nothing is posted for nothing: the union and insurance lines of people with neither stay out.
+HAVING ROUND(SUM(p.TOTA), 2) <> 0
 ORDER BY f.C_ESTA, f.C_CUST, p.C_TIPO, p.C_GRUP, p.C_ABON, RCONTADEB, RCONTACRE;
 
 INSERT INTO MEMORY.CS99
