@@ -676,6 +676,13 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
     const std::size_t perPage = std::size_t(std::max(1, def.rowsPerPage));
     const std::size_t rowCount = r.rows.rows.size();
     const std::size_t pageCount = std::max<std::size_t>(1, (rowCount + perPage - 1) / perPage);
+    // The closing count is of the map's own lines: the per-account summary at the end only
+    // regroups them.
+    const std::size_t postingCount =
+        summaryColumn < 0 ? rowCount
+                          : std::size_t(std::count_if(r.rows.rows.begin(), r.rows.rows.end(), [&](const auto& row) {
+                                return CellReal(row[std::size_t(summaryColumn)]) == 0;
+                            }));
     std::vector<Currency> carried(def.amountFields.size());
     std::vector<mu::data> pages;
     pages.reserve(pageCount);
@@ -729,7 +736,7 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
             page.set("ATransportar", sumsObject(carried));
         else {
             page.set("Total", sumsObject(carried));
-            page.set("Registos", std::to_string(rowCount));
+            page.set("Registos", std::to_string(postingCount));
         }
         pages.push_back(std::move(page));
     }

@@ -153,21 +153,63 @@ TEST(Maps, TotalsOfEveryMonthlyMapEqualTheStoredRunLines) {
     }
 }
 
-TEST(Maps, TheAccountingSummaryShowsWhatEachAccountIsDebitedAndCredited) {
-    // The demonstration's earnings and deductions name no wages payable account of their own
-    // for the deductions' side: the company's (2312) takes the earnings as credit and the
-    // deductions as debit, so that what it keeps is the net pay.
+TEST(Maps, TheAccountingSummaryPostsManagersAndStaffToTheirOwnAccounts) {
+    // The demonstration's first employee is in a managers' category: her earnings are credited
+    // to the managers' wages payable account (2311), her deductions debited to it, and so for
+    // everyone else on the staff's (2312); each account keeps what its people are owed net.
     Demo& d = TheDemo();
+    const std::string manager = "f.C_CATE IN (SELECT CODI FROM cate WHERE GERE = 'S')";
+    const std::string staff = "NOT " + manager;
+    ASSERT_GT(d.sum("p.TOTA", manager), 0);
+    ASSERT_GT(d.sum("p.TOTA", staff), 0);
     TempDir out;
     auto r = RunCli({"--home", d.h, "map", "contabilidade", "--company", "001", "--from", d.from, "--to", d.to,
                      "--summary", "--csv", (out.path() / "m.csv").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     const std::string csv = ReadFile(out.path() / "m.csv");
-    EXPECT_EQ(FormatAmount(CsvColumnSum(csv, "RRESCRE", {"RCONTADEB", "2312"}), 2),
-              FormatAmount(d.sum("p.TOTA", "p.C_TIPO = 'A'"), 2));
-    EXPECT_EQ(FormatAmount(CsvColumnSum(csv, "RRESDEB", {"RCONTADEB", "2312"}), 2),
-              FormatAmount(d.sum("p.TOTA", "p.C_TIPO IN ('B','C')"), 2));
+    struct Case {
+        std::string account, column, where;
+    };
+    const std::vector<Case> cases{
+        {"2311", "RRESCRE", manager + " AND p.C_TIPO = 'A'"},
+        {"2311", "RRESDEB", manager + " AND p.C_TIPO IN ('B','C')"},
+        {"2312", "RRESCRE", staff + " AND p.C_TIPO = 'A'"},
+        {"2312", "RRESDEB", staff + " AND p.C_TIPO IN ('B','C')"},
+        {"6311", "RRESDEB", manager + " AND p.C_TIPO = 'A' AND p.C_GRUP <> 7"},
+        {"6321", "RRESDEB", staff + " AND p.C_TIPO = 'A' AND p.C_GRUP <> 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account + " " + c.column);
+        EXPECT_EQ(FormatAmount(CsvColumnSum(csv, c.column, {"RCONTADEB", c.account}), 2),
+                  FormatAmount(d.sum("p.TOTA", c.where), 2));
+    }
+    // Every posting line is one double entry, and the summary regroups the same amounts.
+    EXPECT_EQ(FormatAmount(CsvColumnSum(csv, "RDEBITO"), 2), FormatAmount(CsvColumnSum(csv, "RCREDITO"), 2));
     EXPECT_EQ(FormatAmount(CsvColumnSum(csv, "RRESDEB"), 2), FormatAmount(CsvColumnSum(csv, "RRESCRE"), 2));
+    EXPECT_EQ(FormatAmount(CsvColumnSum(csv, "RRESDEB"), 2), FormatAmount(CsvColumnSum(csv, "RDEBITO"), 2));
+}
+
+TEST(Maps, TheAccountingMapCountsItsPostingLinesNotItsSummary) {
+    Demo& d = TheDemo();
+    TempDir out;
+    auto r = RunCli({"--home", d.h, "map", "contabilidade", "--company", "001", "--from", d.from, "--to", d.to,
+                     "--summary", "--csv", (out.path() / "m.csv").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    std::istringstream csv(ReadFile(out.path() / "m.csv"));
+    std::string line;
+    std::getline(csv, line);
+    int postings = 0, summary = 0;
+    while (std::getline(csv, line))
+        (line.rfind("1;", 0) == 0 || line.rfind("\"1\";", 0) == 0 ? summary : postings)++;
+    ASSERT_GT(summary, 0);
+    r = RunCli({"--home", d.h, "map", "contabilidade", "--company", "001", "--from", d.from, "--to", d.to, "--summary",
+                "--pdf", (out.path() / "m.pdf").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const std::string cmd =
+        "pdftotext -layout '" + (out.path() / "m.pdf").string() + "' '" + (out.path() / "m.txt").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string text = ReadFile(out.path() / "m.txt");
+    EXPECT_NE(text.find(fmt::format("TOTAL ({} linhas)", postings)), std::string::npos) << text;
 }
 
 TEST(Maps, TheThreeMainMapsPrintTheirTotalsOnTheLastPage) {
