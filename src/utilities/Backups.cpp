@@ -126,15 +126,9 @@ std::string checkDatabaseFile(const fs::path& file, const std::string& name) {
     return checkHandle(raw, name);
 }
 
-// Makes sure no other copy of the program has the file open for writing, and lets SQLite
-// finish (roll back) a transaction an earlier crash left in its journal, so that the bytes
-// copied are a consistent database.
-// A file about to be replaced by a restore may well be damaged (that is why it is restored):
-// then only its being in use elsewhere stops the restore.
-// Holds a file still while it is copied: the read transaction of the returned connection
-// keeps every other station from committing into the middle of the copy (it waits, or is
-// told the file is in use) until the connection is closed.
-Handle holdStill(const fs::path& file) {
+// Opened for reading and writing, as a copy or a restore must settle the file's journal
+// first; another station's lock is waited for a few seconds before it is told.
+Handle openToCopy(const fs::path& file) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Handle h(raw, sqlite3_close_v2);
@@ -142,6 +136,15 @@ Handle holdStill(const fs::path& file) {
         throw UserError("Não foi possível abrir o ficheiro " + file.filename().string() + ".\r\n\r\n" +
                         (raw ? sqlite3_errmsg(raw) : ""));
     sqlite3_busy_timeout(raw, 3000);
+    return h;
+}
+
+// Holds a file still while it is copied: the read transaction of the returned connection
+// keeps every other station from committing into the middle of the copy (it waits, or is
+// told the file is in use) until the connection is closed.
+Handle holdStill(const fs::path& file) {
+    Handle h = openToCopy(file);
+    sqlite3* const raw = h.get();
     if (sqlite3_exec(raw, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (sqlite3_errcode(raw) == SQLITE_BUSY)
             throw UserError("O ficheiro " + file.filename().string() +
@@ -154,14 +157,14 @@ Handle holdStill(const fs::path& file) {
     return h;
 }
 
+// Makes sure no other copy of the program has the file open for writing, and lets SQLite
+// finish (roll back) a transaction an earlier crash left in its journal, so that the bytes
+// copied are a consistent database.
+// A file about to be replaced by a restore may well be damaged (that is why it is restored):
+// then only its being in use elsewhere stops the restore.
 void settleDatabaseFile(const fs::path& file, bool mustBeSound = true) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Handle h(raw, sqlite3_close_v2);
-    if (rc != SQLITE_OK)
-        throw UserError("Não foi possível abrir o ficheiro " + file.filename().string() + ".\r\n\r\n" +
-                        (raw ? sqlite3_errmsg(raw) : ""));
-    sqlite3_busy_timeout(raw, 3000);
+    Handle h = openToCopy(file);
+    sqlite3* const raw = h.get();
     if (sqlite3_exec(raw, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const bool busy = sqlite3_errcode(raw) == SQLITE_BUSY;
         const std::string msg = sqlite3_errmsg(raw);

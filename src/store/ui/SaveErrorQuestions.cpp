@@ -17,8 +17,10 @@ void showOther(const SaveError& e) {
     ShowDialog(e.message, DialogKind::Error, Ok);
 }
 
-ErrorAction deleteError(const SaveError& e) {
-    const std::string text = SaveErrorText(SaveOperation::Delete, e);
+// A lock may pass, so the user may try again; a row another station changed or deleted is
+// shown and left for the caller to refresh: writing over it would lose that change.
+ErrorAction askAfterChange(SaveOperation operation, const SaveError& e) {
+    const std::string text = SaveErrorText(operation, e);
     switch (e.kind) {
     case SaveErrorKind::TableLocked:
     case SaveErrorKind::RecordLocked:
@@ -33,24 +35,14 @@ ErrorAction deleteError(const SaveError& e) {
     }
 }
 
+ErrorAction deleteError(const SaveError& e) {
+    return askAfterChange(SaveOperation::Delete, e);
+}
+
 ErrorAction editError(const SaveError& e) {
     // The engine's own code comes first, as a plain box, for the errors the engine raised.
     if (e.engineCode != 0) ShowMessage(std::to_string(e.engineCode));
-    const std::string text = SaveErrorText(SaveOperation::Edit, e);
-    switch (e.kind) {
-    case SaveErrorKind::TableLocked:
-    case SaveErrorKind::RecordLocked:
-        return askRetry(text.c_str()) ? ErrorAction::Retry : ErrorAction::Abort;
-    case SaveErrorKind::DeletedByOther:
-    // The caller refreshes the row and the user edits it again: writing the edit over the
-    // other user's change without showing it would lose that change.
-    case SaveErrorKind::ModifiedByOther:
-        showOk(text.c_str());
-        return ErrorAction::Abort;
-    default:
-        showOther(e);
-        return ErrorAction::Abort;
-    }
+    return askAfterChange(SaveOperation::Edit, e);
 }
 
 ErrorAction postError(const SaveError& e) {
