@@ -16,6 +16,24 @@
 #include <vector>
 
 namespace tavernix::store {
+bool CheckIntegrity(sqlite3* h, int lines, std::string& report) {
+    sqlite3_stmt* st = nullptr;
+    const std::string pragma = "PRAGMA integrity_check(" + std::to_string(lines) + ")";
+    if (sqlite3_prepare_v2(h, pragma.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        report = sqlite3_errmsg(h);
+        return false;
+    }
+    report.clear();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        report += (report.empty() ? "" : "\r\n") + std::string(t ? t : "");
+    }
+    if (rc != SQLITE_DONE) report += (report.empty() ? "" : "\r\n") + std::string(sqlite3_errmsg(h));
+    sqlite3_finalize(st);
+    return true;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,19 +64,11 @@ std::int64_t pragmaInt(sqlite3* h, const char* sql) {
 
 // The first lines of an integrity check; "ok" when sound. Throws when the check cannot run.
 std::string integrity(sqlite3* h, const fs::path& file) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, "PRAGMA integrity_check(20)", -1, &st, nullptr) != SQLITE_OK)
+    std::string report;
+    if (!CheckIntegrity(h, 20, report))
         throw UserError("O ficheiro " + file.string() + " não é uma base de dados válida ou está danificado.\r\n\r\n" +
-                        sqlite3_errmsg(h));
-    std::string out;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        out += (out.empty() ? "" : "\r\n") + std::string(t ? t : "");
-    }
-    if (rc != SQLITE_DONE) out += (out.empty() ? "" : "\r\n") + std::string(sqlite3_errmsg(h));
-    sqlite3_finalize(st);
-    return out;
+                        report);
+    return report;
 }
 
 struct ProgressState {

@@ -9,7 +9,13 @@
 #include <functional>
 #include <string>
 
+struct sqlite3;
+
 namespace tavernix::store {
+
+// The first `lines` lines of SQLite's integrity check of an open file, "ok" when sound; false
+// (with the engine's message in `report`) when the check could not even start.
+bool CheckIntegrity(sqlite3* handle, int lines, std::string& report);
 
 // progress receives percentages from 0 to 100. Both throw UserError naming the file.
 // Repair checks the file, rebuilds its indexes and rewrites it from the rows it can read.

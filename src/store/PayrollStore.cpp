@@ -146,13 +146,7 @@ void CompanyWriteTransaction::commit() {
 
 void SaveCompanyProcessing(Database& common, const std::string& code, const Date& date,
                            std::optional<double> salaryDays, std::optional<double> mealDays) {
-    SQLite::Statement q(common.sql(), "UPDATE firm SET DAT_PROC = ?, DIA_VENC = coalesce(?, DIA_VENC), "
-                                      "DIA_ALIM = coalesce(?, DIA_ALIM) WHERE CODI = ?");
-    q.bind(1, date.toIso());
-    if (salaryDays) q.bind(2, *salaryDays);
-    if (mealDays) q.bind(3, *mealDays);
-    q.bind(4, code);
-    q.exec();
+    saveCompanyProcessing(common.sql(), "firm", code, date, salaryDays, mealDays);
 }
 
 payroll::ItemTable LoadItems(Database& common) {

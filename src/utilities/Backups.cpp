@@ -19,6 +19,7 @@
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
 #include "store/DataModule.h"
+#include "store/Maintenance.h"
 
 namespace tavernix::utilities {
 namespace {
@@ -66,21 +67,6 @@ bool plainDatabaseName(const std::string& name) {
     return std::regex_match(name, re);
 }
 
-// The first lines of SQLite's integrity check of an open handle; "ok" when sound.
-std::string integrityOf(sqlite3* h) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, "PRAGMA integrity_check(10)", -1, &st, nullptr) != SQLITE_OK) return sqlite3_errmsg(h);
-    std::string out;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        out += (out.empty() ? "" : "\r\n") + std::string(t ? t : "");
-    }
-    if (rc != SQLITE_DONE) out += (out.empty() ? "" : "\r\n") + std::string(sqlite3_errmsg(h));
-    sqlite3_finalize(st);
-    return out;
-}
-
 bool hasTable(sqlite3* h, const char* table) {
     sqlite3_stmt* st = nullptr;
     bool found = false;
@@ -96,7 +82,8 @@ bool hasTable(sqlite3* h, const char* table) {
 // What makes a file a database of its kind: the common one has the companies, a company's
 // its employees. Empty when sound, else why not.
 std::string checkHandle(sqlite3* h, const std::string& name) {
-    const std::string check = integrityOf(h);
+    std::string check;
+    store::CheckIntegrity(h, 10, check);
     if (check != "ok") return check;
     const bool common = ToUpperPt(name) == "DBFIRMAS.ABS";
     const char* table = common ? "firm" : "func";
