@@ -125,8 +125,10 @@ TEST(TwoStations, DayCountsLeftToTheCompanyAreTheOnesStoredWhenTheRunGetsTheLock
     std::future<CommandResult> run;
     {
         // Another station in the middle of its run holds the company file; it stores new day
-        // counts with its lines while this run waits for the lock.
-        SQLite::Database other(companyFile.string(), SQLite::OPEN_READWRITE);
+        // counts with its lines while this run waits for the lock. Like the program's own
+        // connections, it waits for a reader of the common file (this run opening it) to finish
+        // before its commit, rather than failing on a slow machine.
+        SQLite::Database other(companyFile.string(), SQLite::OPEN_READWRITE, 10000);
         other.exec("ATTACH DATABASE '" + commonFile.string() + "' AS comum");
         other.exec("BEGIN IMMEDIATE");
         run = std::async(std::launch::async, [&] {
