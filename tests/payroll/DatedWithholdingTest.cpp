@@ -45,6 +45,21 @@ struct Installed {
         EXPECT_TRUE(tdm->Start("999"));
     }
     Withholding Load() { return Withholding::Load(tdm->dbComum(), settings); }
+    // Company 999 with the employees given as rows of (CODI, NOME, VENC, DEPE, ZONA), each
+    // paid their salary.
+    void AddCompany(const std::string& employees, const std::string& autoItems) {
+        tdm->dbComum().exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) "
+                            "VALUES ('999', 'Firma de ensaio', 30, 22, 0, 0)");
+        tdm->CurrentCompanyCode = "999";
+        tdm->dbFirma().exec("CREATE TEMP TABLE novos (CODI, NOME, VENC, DEPE, ZONA); INSERT INTO novos VALUES " +
+                            employees +
+                            ";"
+                            "INSERT INTO func (CODI, NOME, ACTIVO, VENC, SUBA, VMED, C_REGI, CASA, TITU, DEFI, DEPE, "
+                            "IRS, OBSS, ZONA) SELECT CODI, NOME, 'S', VENC, 6, VENC, 1, 'N', 1, 'N', DEPE, 0, '', "
+                            "ZONA FROM novos; DROP TABLE novos;"
+                            "INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES " +
+                            autoItems + ";");
+    }
 };
 
 IrsEmployee Situation(const std::string& married, int holders, const std::string& disabled, int dependants) {
@@ -344,15 +359,8 @@ TEST(DatedWithholding, SeveralPayDatesInAMonthTaxTheMonthAsAWhole) {
 
 TEST(DatedWithholding, RunWithAMissingTableIsRefusedBeforeAnythingIsWritten) {
     Installed f;
-    f.tdm->dbComum().exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) "
-                          "VALUES ('999', 'Firma de ensaio', 30, 22, 0, 0)");
-    f.tdm->CurrentCompanyCode = "999";
-    f.tdm->dbFirma().exec(R"(
-        INSERT INTO func (CODI, NOME, ACTIVO, VENC, SUBA, VMED, C_REGI, CASA, TITU, DEFI, DEPE, IRS, OBSS, ZONA)
-        VALUES (1, 'Ana', 'S', 1500, 6, 1500, 1, 'N', 1, 'N', 0, 0, '', 0),
-               (2, 'Rui', 'S', 1500, 6, 1500, 1, 'N', 1, 'N', 2, 0, '', 0),
-               (3, 'Eva', 'S', 1500, 6, 1500, 1, 'N', 1, 'N', 0, 0, '', 2);
-        INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES (1, 1, 0, 0), (2, 1, 0, 0), (3, 1, 0, 0);)");
+    f.AddCompany("(1, 'Ana', 1500, 0, 0), (2, 'Rui', 1500, 2, 0), (3, 'Eva', 1500, 0, 2)",
+                 "(1, 1, 0, 0), (2, 1, 0, 0), (3, 1, 0, 0)");
     ScriptedDialogService dialogs;
     try {
         ProcessNormal(*f.tdm, f.settings, NormalRequest{Date(2025, 11, 30), 1, 9999, 30, 22});
@@ -607,14 +615,7 @@ TEST(DatedWithholding, TablesImportedFromAFileAreCheckedWhole) {
 // once they are loaded lists what changed for each employee.
 TEST(DatedWithholding, ARunOfANewYearSaysWhoseTablesItUsedAndIsRedone) {
     Installed f;
-    f.tdm->dbComum().exec("INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) "
-                          "VALUES ('999', 'Firma de ensaio', 30, 22, 0, 0)");
-    f.tdm->CurrentCompanyCode = "999";
-    f.tdm->dbFirma().exec(R"(
-        INSERT INTO func (CODI, NOME, ACTIVO, VENC, SUBA, VMED, C_REGI, CASA, TITU, DEFI, DEPE, IRS, OBSS, ZONA)
-        VALUES (1, 'Ana', 'S', 1500, 6, 1500, 1, 'N', 1, 'N', 0, 0, '', 0),
-               (2, 'Rui', 'S', 2500, 6, 2500, 1, 'N', 1, 'N', 0, 0, '', 0);
-        INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES (1, 1, 0, 0), (2, 1, 0, 0);)");
+    f.AddCompany("(1, 'Ana', 1500, 0, 0), (2, 'Rui', 2500, 0, 0)", "(1, 1, 0, 0), (2, 1, 0, 0)");
     const NormalRequest january{Date(2027, 1, 31), 1, 9999, 30, 22};
     const ProcessingResult first = ProcessNormal(*f.tdm, f.settings, january);
     auto has = [](const ProcessingResult& r, const std::string& text) {

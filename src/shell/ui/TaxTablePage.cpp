@@ -44,8 +44,10 @@ std::string ofZone(int zone) {
         return "dos Açores";
     case payroll::kZoneMadeira:
         return "da Madeira";
-    default:
+    case payroll::kZoneMainland:
         return "do Continente";
+    default:
+        return "da " + payroll::ZoneName(zone);
     }
 }
 
