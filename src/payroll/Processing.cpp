@@ -86,19 +86,15 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
         for (auto& n : tax.yearNotes(employees, date))
             result.messages.push_back(std::move(n));
     // A run done again (new tables, corrected values) says, per employee, what it changed.
-    struct Figures {
-        double irs = 0, net = 0;
-    };
     auto figuresOf = [](const RunLines& lines) {
-        Figures f;
+        store::RunFigures f;
         for (const auto& l : lines)
-            if (l.tipo == 'C' && l.grup == 31) f.irs += l.tota;
+            if (l.tipo == 'C' && l.grup == group::Irs) f.irs += l.tota;
         f.net = NetPay(lines);
         return f;
     };
-    std::map<int, RunLines> before;
-    for (auto& s : store::LoadLines(db.company, date, date))
-        if (s.C_FUNC >= from && s.C_FUNC <= to) before[s.C_FUNC].push_back(std::move(s.line));
+    std::map<int, store::RunFigures> before = store::LoadRunFigures(db.company, date);
+    std::erase_if(before, [&](const auto& b) { return b.first < from || b.first > to; });
     std::vector<std::string> changes;
     const PayContext ctx{items, regimes, company, tax.step, &result.messages};
     auto emit = [&](std::string line) {
@@ -121,7 +117,7 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
             }
             if (PayCalculation(lines, e, ctx)) writer.saveEmployeeNote(e);
             if (auto b = before.find(e.CODI); b != before.end()) {
-                const Figures was = figuresOf(b->second), now = figuresOf(lines);
+                const store::RunFigures was = b->second, now = figuresOf(lines);
                 if (RoundToDecimals(2, was.irs - now.irs) != 0.0 || RoundToDecimals(2, was.net - now.net) != 0.0)
                     changes.push_back(fmt::format("{} - {}: IRS {} € -> {} €; líquido {} € -> {} €", e.CODI, e.NOME,
                                                   FormatAmount(was.irs), FormatAmount(now.irs), FormatAmount(was.net),

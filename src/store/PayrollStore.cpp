@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <fmt/format.h>
 
 #include "base/UserError.h"
 #include "store/Database.h"
@@ -337,6 +338,23 @@ void RunWriter::saveEmployeeNote(const EmployeePay& e) {
         q.bind(2);
     q.bind(3, e.CODI);
     q.exec();
+}
+
+std::map<int, RunFigures> LoadRunFigures(Database& company, const Date& date) {
+    // The net pay as payroll::NetPay reckons it: earnings less deductions and the worker's
+    // own charges (groups 30 to 35).
+    SQLite::Statement q(company.sql(),
+                        fmt::format("SELECT C_FUNC, sum(CASE WHEN C_TIPO = 'C' AND C_GRUP = {0} THEN TOTA ELSE 0 END), "
+                                    "sum(CASE WHEN C_TIPO = 'A' THEN TOTA WHEN C_TIPO = 'B' THEN -TOTA "
+                                    "WHEN C_TIPO = 'C' AND C_GRUP BETWEEN {1} AND {2} THEN -TOTA ELSE 0 END) "
+                                    "FROM proc WHERE DATA = ? GROUP BY C_FUNC",
+                                    payroll::group::Irs, payroll::group::EmployeeSocialSecurity,
+                                    payroll::group::Surcharge));
+    q.bind(1, date.toIso());
+    std::map<int, RunFigures> out;
+    while (q.executeStep())
+        out[q.getColumn(0).getInt()] = RunFigures{Dbl(q.getColumn(1)), Dbl(q.getColumn(2))};
+    return out;
 }
 
 std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date& except) {

@@ -94,6 +94,12 @@ void SaveCompanyProcessingAttached(Database& company, const std::string& code, c
 // IRS Jovem exempt income stored in the year's runs, by employee, leaving out the runs of
 // `except` (the run being recomputed).
 std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date& except);
+// The IRS withheld and the net pay of each employee's stored lines of a date, so that a run
+// done again can say what it changed.
+struct RunFigures {
+    double irs = 0, net = 0;
+};
+std::map<int, RunFigures> LoadRunFigures(Database& company, const Date& date);
 
 // A save refused because another station changed the lines since they were loaded.
 class LinesChangedElsewhere : public UserError {
