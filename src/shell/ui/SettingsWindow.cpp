@@ -245,7 +245,12 @@ void SettingsWindow::loadParameters() {
         params_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(p.CODI)));
         params_->setItem(r, 1, new QTableWidgetItem(QString::number(p.ZONA)));
         params_->setItem(r, 2, new QTableWidgetItem(QString::fromStdString(p.INICIO)));
-        params_->setItem(r, 3, new QTableWidgetItem(QString::fromStdString(FormatPlain(p.VALO, 3))));
+        // In the Portuguese form the page reads back: "920.000" would read as nine hundred and
+        // twenty thousand on saving.
+        std::string value = FormatAmount(p.VALO, 3);
+        while (value.find(',') != std::string::npos && (value.back() == '0' || value.back() == ','))
+            value.pop_back();
+        params_->setItem(r, 3, new QTableWidgetItem(QString::fromStdString(value)));
         params_->setItem(r, 4, new QTableWidgetItem(QString::fromStdString(p.DESCR)));
     }
     params_->resizeColumnsToContents();

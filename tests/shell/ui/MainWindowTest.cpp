@@ -1,5 +1,6 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -21,6 +23,8 @@
 #include "base/SettingsKeys.h"
 #include "base/ui/BusyWindow.h"
 #include "base/ui/ScreenFit.h"
+#include "payroll/tax/IrsTables.h"
+#include "payroll/tax/LawParameters.h"
 #include "shell/Commands.h"
 #include "shell/ui/SettingsWindow.h"
 #include "shell/ui/SplashWindow.h"
@@ -402,6 +406,38 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
     EXPECT_EQ(s.readInt(keys::SecConfig, keys::Irs2023T2, 0), 1);
     EXPECT_EQ(d.main.Irs2023T2, 1);
     EXPECT_EQ(d.main.IrsZone, 1);
+}
+
+// The yearly values by zone, each with its source, and Madeira's disputed November halving,
+// which the user turns off at the keyboard.
+TEST(DesktopSettingsWindow, MadeirasNovemberHalvingIsTheUsersChoice) {
+    Desktop d;
+    d.signIn("");
+    bool ran = false;
+    d.form->onSettingsWindow = [&](QDialog& w) {
+        ran = true;
+        auto& c = dynamic_cast<ui::SettingsWindow&>(w);
+        QTableWidget* t = c.parametersTable();
+        bool madeiraWage = false;
+        for (int r = 0; r < t->rowCount(); ++r)
+            madeiraWage |= t->item(r, 0)->text() == "SMN" && t->item(r, 1)->text() == "2" &&
+                           t->item(r, 2)->text() == "2026-01-01" && t->item(r, 3)->text() == "980" &&
+                           t->item(r, 4)->text().contains("DLR 1/2026/M");
+        EXPECT_TRUE(madeiraWage) << "Madeira's own minimum wage with its source";
+        QCheckBox* box = c.madeiraNovemberBox();
+        EXPECT_TRUE(box->isChecked()) << "shipped on, with the regional despacho as its source";
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_FALSE(box->isChecked());
+        c.setYear(2026);
+        c.save();
+        EXPECT_FALSE(w.isVisible());
+    };
+    d.form->ExecuteOption(Command::Settings);
+    ASSERT_TRUE(ran);
+    const payroll::LawParameters p = payroll::LawParameters::Load(d.dm->dbComum());
+    EXPECT_EQ(p.value(payroll::param::IrsWithheldPercent, payroll::kZoneMadeira, Date(2026, 11, 30)), 100.0);
+    EXPECT_EQ(p.value(payroll::param::IrsWithheldPercent, payroll::kZoneAzores, Date(2026, 11, 30)), 50.0);
 }
 
 TEST(DesktopSettingsWindow, SignInRefreshesThe2023TableOnce) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "DesktopFixture.h"
@@ -125,4 +126,36 @@ TEST(DesktopFirstStart, WithholdsTodaysLawWithoutTheSettingsWindow) {
     ASSERT_TRUE(irs.executeStep());
     EXPECT_EQ(irs.getColumn(0).getDouble(), 0.0); // the 2026 minimum wage withholds nothing
     EXPECT_TRUE(d.dialogs.shown.empty());
+}
+
+// A year's tables loaded on the page from a file: shown as a new period; a faulty file is
+// refused by its line and nothing changes. Before they come, the page says whose tables serve.
+TEST(DesktopTaxTable, LoadsAYearsTablesFromAFile) {
+    Desktop d;
+    d.form->workDateEdit()->setDate(QDate(2027, 1, 15));
+    d.signIn("");
+    d.form->ShowPage(Page::TaxTable);
+    ui::TaxTablePage* page = d.form->taxTablePage();
+    ASSERT_TRUE(Choose(page->zoneBox(), "Madeira"));
+    EXPECT_NE(
+        page->captionLabel()->text().indexOf("Tabelas de 2026 usadas em 2027: as de 2027 ainda não foram carregadas."),
+        -1)
+        << page->captionLabel()->text().toStdString();
+    EXPECT_TRUE(page->importButton()->isVisible());
+
+    test::TempDir dir;
+    const auto fixture = std::filesystem::path(TAVERNIX_TEST_FIXTURES_DIR) / "irs" / "irs_2026_madeira.csv";
+    const auto bad = dir.path() / "irs_2027_madeira.csv";
+    std::ofstream(bad) << "CODI,ATE,Taxa_marginal,Abate_valor,Abate_fator1,Abate_fator2,Abate_dependentes\n"
+                          "1,980.00,0,0.00,0,0,0.00\n1,900.00,8.72,0.00,2.6,1356.92,21.43\n";
+    EXPECT_FALSE(page->importTables(QString::fromStdString(bad.string()), payroll::kZoneMadeira, Date(2027, 1, 1), ""));
+    ASSERT_FALSE(d.dialogs.shown.empty());
+    EXPECT_NE(d.dialogs.shown.back().text.find("(linha 3)"), std::string::npos) << d.dialogs.shown.back().text;
+    EXPECT_EQ(page->periodBox()->findText("01-01-2027 em diante (em vigor)"), -1);
+
+    EXPECT_TRUE(page->importTables(QString::fromStdString(fixture.string()), payroll::kZoneMadeira, Date(2027, 1, 1),
+                                   "Despacho de 2027"));
+    EXPECT_EQ(d.dialogs.shown.back().text, "Tabelas carregadas: Madeira, 2027-01-01 em diante, 95 linhas.");
+    EXPECT_EQ(page->periodBox()->currentText(), "01-01-2027 em diante (em vigor)");
+    EXPECT_EQ(page->captionLabel()->text(), "Madeira, 01-01-2027 em diante (Despacho de 2027): todas as tabelas");
 }
