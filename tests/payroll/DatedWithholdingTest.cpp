@@ -496,8 +496,8 @@ TEST(DatedWithholding, EachZoneHasItsOwnYearlyValues) {
         {kZoneAzores, Date(2026, 6, 30), 966, 2898, ""},
         {kZoneMadeira, Date(2026, 6, 30), 980, 2940, ""},
         {kZoneMadeira, Date(2025, 6, 30), 915, 2745, ""},
-        {kZoneMainland, Date(2027, 1, 31), 970, 2910, "é uma proposta"},
-        {kZoneAzores, Date(2027, 1, 31), 1018.50, 3055.50, "é uma proposta"},
+        {kZoneMainland, Date(2027, 1, 31), 970, 2910, "Proposta, ainda não publicada"},
+        {kZoneAzores, Date(2027, 1, 31), 1018.50, 3055.50, "Proposta, ainda não publicada"},
         {kZoneMadeira, Date(2027, 1, 31), 980, 2940, "Valor de 2026 usado em 2027"},
     };
     for (const auto& c : cases) {

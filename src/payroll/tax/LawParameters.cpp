@@ -99,8 +99,8 @@ void noteYearly(const LawParameters& p, const std::string& code, int zone, const
                         " (" + name + ", " + ZoneName(zone) + ", " + FormatAmount(r->value) + " €): o de " +
                         std::to_string(date.year()) + " ainda não foi carregado.");
     else if (r->proposal())
-        notes.push_back("O valor " + name + " de " + std::to_string(date.year()) + " (" + ZoneName(zone) + ", " +
-                        FormatAmount(r->value) + " €) é uma proposta, ainda não publicada.");
+        notes.push_back("Proposta, ainda não publicada: " + name + " de " + std::to_string(date.year()) + " (" +
+                        ZoneName(zone) + ", " + FormatAmount(r->value) + " €).");
 }
 } // namespace
 
