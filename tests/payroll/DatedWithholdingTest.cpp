@@ -651,17 +651,19 @@ TEST(DatedWithholding, EachKindOfIncomeHasItsOwnEffectiveRate) {
     b.overtime = 200;
     const IrsStepResult r = w.IrsStep(e, b, MonthSummary{});
     ASSERT_EQ(r.rates.size(), 3u);
-    // 316 of 2 050; overtime at half the month's rate, 15 of 200; half the subsidy's 316.89.
+    // Before the rounding to the euro: 316.89 of 2 050; overtime at half the month's rate,
+    // 15.46 of 200; half the subsidy's 316.89, 158.45 of 1 025.
     EXPECT_EQ(r.rates[0].kind, "Remuneração do mês");
-    EXPECT_NEAR(r.rates[0].rate, 316.0 / 2050 * 100, 1e-9);
+    EXPECT_NEAR(r.rates[0].rate, 316.89 / 2050 * 100, 1e-9);
+    EXPECT_EQ(r.rates[0].withheld, 316.0);
     EXPECT_EQ(r.rates[1].kind, "Trabalho suplementar");
-    EXPECT_NEAR(r.rates[1].rate, 7.5, 1e-9);
+    EXPECT_NEAR(r.rates[1].rate, 15.46 / 200 * 100, 1e-9);
     EXPECT_EQ(r.rates[2].kind, "Subsídio de Natal");
-    EXPECT_NEAR(r.rates[2].rate, 158.0 / 1025 * 100, 1e-9);
+    EXPECT_NEAR(r.rates[2].rate, 158.45 / 1025 * 100, 1e-9);
     const std::string stored = EncodeKindRates(r.rates, 0);
-    EXPECT_EQ(stored, "M=15.41;HE=7.50;SN=15.41");
+    EXPECT_EQ(stored, "M=15.46;HE=7.73;SN=15.46");
     EXPECT_EQ(DescribeKindRates(stored, 2026).rates,
-              "Remuneração do mês 15,41 %; Trabalho suplementar 7,50 %; Subsídio de Natal 15,41 %");
+              "Remuneração do mês 15,46 %; Trabalho suplementar 7,73 %; Subsídio de Natal 15,46 %");
     const KindRatesText borrowed = DescribeKindRates(EncodeKindRates(r.rates, 2026), 2027);
     EXPECT_EQ(borrowed.tablesNote, "Tabelas de 2026 usadas em 2027: as de 2027 ainda não foram carregadas");
 }

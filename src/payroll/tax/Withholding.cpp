@@ -584,22 +584,26 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
         if (trace_) trace("IRS Jovem: isento " + euros(exempt) + " de " + euros(paid) + "\n");
         return (paid - exempt) / paid;
     };
+    double cents = 0.0; // what is withheld before the rounding to the euro, for the rates shown
+    double part = 0.0;  // the same of the withholding just settled
+    // The rate of a kind is taken before the rounding to the euro, as the IRS line's rate is.
     auto kind = [&](const char* name, double paid, double withheld) {
-        if (paid != 0.0) r.rates.push_back(KindRate{name, paid, withheld, paid > 0.0 ? withheld / paid * 100.0 : 0.0});
+        cents += part;
+        if (paid != 0.0) r.rates.push_back(KindRate{name, paid, withheld, paid > 0.0 ? part / paid * 100.0 : 0.0});
+        part = 0.0;
     };
 
     // Each withholding the law keeps apart (the month's pay, the overtime, the twelfths, each
     // subsidy) is reduced and rounded on its own, as a clerk withholds it.
     const double dueMonth = dueOf(b.base + b.overtime + b.twelfths);
-    double cents = 0.0; // what is withheld before the rounding to the euro, for the rate shown
-    double regular = settle(base * rate, dueMonth, reduceMonth, zone, date, "remuneração do mês", &cents);
+    double regular = settle(base * rate, dueMonth, reduceMonth, zone, date, "remuneração do mês", &part);
     kind("Remuneração do mês", base, regular);
     if (overtime != 0.0) {
         const double t = overtime * rate * *overtimePercent / 100.0;
         if (trace_)
             trace("Trabalho suplementar: " + euros(overtime) + " a " + FormatPercent(*overtimePercent) +
                   " da taxa do mês = " + euros(t) + "\n");
-        const double w = settle(t, dueMonth, reduceMonth, zone, date, "trabalho suplementar", &cents);
+        const double w = settle(t, dueMonth, reduceMonth, zone, date, "trabalho suplementar", &part);
         regular += w;
         kind("Trabalho suplementar", overtime, w);
     }
@@ -611,7 +615,7 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
         const double t = s.amount * twelfths / whole;
         if (trace_) trace("Duodécimos: " + euros(twelfths) + " de " + euros(whole) + ", retenção " + euros(t) + "\n");
         const bool reduce = !s.chosen && !(s.secondToLastTop > 0.0 && whole > s.secondToLastTop);
-        const double w = settle(t, dueMonth, reduce, zone, date, "duodécimos dos subsídios", &cents);
+        const double w = settle(t, dueMonth, reduce, zone, date, "duodécimos dos subsídios", &part);
         regular += w;
         kind("Duodécimos dos subsídios", twelfths, w);
     }
@@ -621,7 +625,7 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
          {std::pair{b.holiday, "Subsídio de férias"}, std::pair{b.christmas, "Subsídio de Natal"},
           std::pair{otherSubsidies, "Subsídios"}}) {
         if (paid == 0.0) continue;
-        const double w = subsidyWithheld(e, paid, zone, date, label, dueOf(paid), &cents);
+        const double w = subsidyWithheld(e, paid, zone, date, label, dueOf(paid), &part);
         subsidies += w;
         kind(label, paid, w);
     }

@@ -139,7 +139,7 @@ struct KindRate {
     std::string kind; // "Remuneração do mês", "Subsídio de férias", "Subsídio de Natal", ...
     double paid = 0.0;
     double withheld = 0.0;
-    double rate = 0.0; // withheld / paid, percent
+    double rate = 0.0; // withheld before the rounding to the euro / paid, percent
 };
 
 struct IrsStepResult {
