@@ -11,11 +11,14 @@
 // while rows are missing.
 
 #include <SQLiteCpp/Database.h>
+
+#include "CliProcess.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -46,10 +49,7 @@ struct Result {
 };
 
 std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return tavernix::bench::Slurp(p);
 }
 
 void spit(const fs::path& p, const std::string& bytes) {
@@ -58,20 +58,7 @@ void spit(const fs::path& p, const std::string& bytes) {
 }
 
 pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(cli.c_str())};
-        for (auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(cli.c_str(), argv.data());
-        ::_exit(127);
-    }
-    return pid;
+    return tavernix::bench::SpawnCli(cli, args, out, err);
 }
 
 Result run(const std::vector<std::string>& args, const fs::path& scratch) {
@@ -283,10 +270,18 @@ int main(int argc, char** argv) {
         std::printf("%d MB (%.1f MB, %zu lines)\n", mb, double(size) / (1 << 20), expected.proc.size());
 
         // The plain copy every figure is measured against.
-        auto t0 = Clock::now();
-        fs::copy_file(earlierFile, scratch / "copy.abs", fs::copy_options::overwrite_existing);
-        ::sync();
-        const double copySeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        std::vector<double> copies;
+        for (int i = 0; i < 3; ++i) {
+            const auto t0 = Clock::now();
+            fs::copy_file(earlierFile, scratch / "copy.abs", fs::copy_options::overwrite_existing);
+            const int fd = ::open((scratch / "copy.abs").c_str(), O_RDONLY);
+            ::fsync(fd);
+            ::close(fd);
+            copies.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+        std::sort(copies.begin(), copies.end());
+        const double copySeconds = copies[1];
+        std::printf("    %-44s %6.2f s\n", "plain copy of the file (synced)", copySeconds);
 
         auto timed = [&](const char* what, const fs::path& from, const std::vector<std::string>& op,
                          const std::function<void(const fs::path&)>& prepare = {}) {

@@ -100,15 +100,6 @@ int onProgress(void* p) {
     return 0;
 }
 
-std::string today() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d-%H%M%S", &tm);
-    return buf;
-}
-
 std::int64_t countWith(sqlite3* h, const std::string& sql) {
     sqlite3_stmt* st = nullptr;
     std::int64_t n = -1;
@@ -665,9 +656,8 @@ void rewrite(const fs::path& file, const std::function<void(int)>& progress, Kin
 
     // A file that was not sound or not fully verified stays beside the new one, dated.
     const bool plain = sound && !scan.headerAltered() && scan.unsealed.empty();
-    const std::string kept = plain || kind != Kind::Repair
-                                 ? std::string()
-                                 : file.stem().string() + ".danificado-" + today() + file.extension().string();
+    const std::string kept =
+        plain || kind != Kind::Repair ? std::string() : DatedName(file.filename().string(), "danificado");
     journal.replace({{name, tmp.filename().string(), kept, !kept.empty()}});
     journal.finish();
     held.reset();

@@ -70,15 +70,6 @@ std::string stampOf(const fs::path& file) {
            std::to_string(st.st_mtim.tv_nsec);
 }
 
-std::string now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d-%H%M%S", &tm);
-    return buf;
-}
-
 // A hard link keeps the replaced file under a second name without a moment in which its own
 // name is missing; a folder that cannot hold links (a memory stick) gets a synced copy.
 void keep(const fs::path& target, const fs::path& kept) {
@@ -158,8 +149,7 @@ void finishReplacement(const fs::path& folder, const JournalText& j, Notices& ou
                                     target.string() + " não foi substituído.\r\n\r\n" + ec.message());
                 done += "\r\n   " + f.target;
             } else {
-                const fs::path aside =
-                    folder / (fs::path(f.target).stem().string() + ".nao-aplicado-" + now() + ".abs");
+                const fs::path aside = folder / DatedName(f.target, "nao-aplicado");
                 fs::rename(staged, aside, ec);
                 skipped += "\r\n   " + f.target + " (a cópia nova ficou em " + aside.filename().string() + ")";
             }
@@ -235,6 +225,16 @@ int removeLeftovers(const fs::path& folder) {
 }
 
 } // namespace
+
+std::string DatedName(const std::string& file, const std::string& what) {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d-%H%M%S", &tm);
+    const fs::path name(file);
+    return name.stem().string() + "." + what + "-" + buf + name.extension().string();
+}
 
 std::string FileOperationName(FileOperation op) {
     switch (op) {

@@ -30,6 +30,10 @@ enum class FileOperation { Restore, Repair, Compaction, Conversion };
 // The operation's name as the journal and the messages say it ("reposição", ...).
 std::string FileOperationName(FileOperation op);
 
+// A file kept beside a data file under the date and time it was kept:
+// "Firma001.abs", "danificado" -> "Firma001.danificado-2026-12-17-101500.abs".
+std::string DatedName(const std::string& file, const std::string& what);
+
 // One data file replaced by a new one made beside it. Names are bare, inside the folder.
 struct FileReplacement {
     std::string target;
