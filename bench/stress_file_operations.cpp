@@ -281,7 +281,19 @@ int main(int argc, char** argv) {
         }
         std::sort(copies.begin(), copies.end());
         const double copySeconds = copies[1];
+        double openSeconds = 0; // known after the conversion
         std::printf("    %-44s %6.2f s\n", "plain copy of the file (synced)", copySeconds);
+        // The engine's own rewrite of the file, in this process: the floor of any compaction.
+        double vacuumSeconds = 0;
+        {
+            fs::remove(scratch / "vacuum.abs");
+            const auto t0 = Clock::now();
+            SQLite::Database db(earlierFile.string(), SQLite::OPEN_READONLY);
+            db.exec("VACUUM INTO '" + (scratch / "vacuum.abs").string() + "'");
+            vacuumSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            fs::remove(scratch / "vacuum.abs");
+        }
+        std::printf("    %-44s %6.2f s\n", "the engine's VACUUM INTO (no checks)", vacuumSeconds);
 
         auto timed = [&](const char* what, const fs::path& from, const std::vector<std::string>& op,
                          const std::function<void(const fs::path&)>& prepare = {}) {
@@ -296,13 +308,18 @@ int main(int argc, char** argv) {
                 ++failures;
                 std::fprintf(stderr, "    %s failed (exit %d): %s\n", what, r.code, r.err.c_str());
             }
-            std::printf("    %-44s %6.2f s  (%.1f x a plain copy)  %s\n", what, r.seconds,
-                        r.seconds / std::max(copySeconds, 1e-3), ok ? "0 damaged, every row" : "FAILED");
+            std::printf("    %-44s %6.2f s  (%5.1f x VACUUM INTO, %4.1f x opening)  %s\n", what, r.seconds,
+                        r.seconds / std::max(vacuumSeconds, 1e-3), r.seconds / std::max(openSeconds, 1e-3),
+                        ok ? "0 damaged, every row" : "FAILED");
             return r.seconds;
         };
         const std::vector<std::string> open = {"runs", "list", "--company", "001"};
+        // The same command on a converted file: what an opening costs without the conversion.
+        copyHome(earlierHome, sealedHome);
+        run({"--home", sealedHome.string(), "runs", "list", "--company", "001"}, scratch);
+        openSeconds = run({"--home", sealedHome.string(), "runs", "list", "--company", "001"}, scratch).seconds;
+        std::printf("    %-44s %6.2f s\n", "the same command on the converted file", openSeconds);
         const double conversion = timed("conversion at the first opening", earlierHome, open);
-        copyHome(home, sealedHome);
         const auto landed = [](const fs::path& h) {
             SQLite::Database db((h / "UserZurel" / "Firma001.abs").string(), SQLite::OPEN_READWRITE);
             tavernix::store::RequestPageChecks(db.getHandle());

@@ -332,3 +332,19 @@ TEST(FileOperationJournal, EveryCommandFinishesAnInterruptedOperationFirstAndWai
     running.finish();
     EXPECT_EQ(RunCli({"--home", home.path().string(), "status"}).exitCode, 0);
 }
+
+TEST(FileOperationJournal, ARestoreWhoseFilesDoNotOpenPutsEveryFileBack) {
+    TempDir dir;
+    MakeFile(dir.path() / "DbFirmas.abs", "antigo", true, 10);
+    {
+        store::OperationJournal restore(dir.path(), store::FileOperation::Restore);
+        MakeFile(dir.path() / "DbFirmas.abs.repor", "reposto", true, 10);
+        MakeFile(dir.path() / "Firma003.abs.repor", "reposto", true, 10);
+        restore.replace({{"DbFirmas.abs", "DbFirmas.abs.repor", "DbFirmas.abs.anterior", false},
+                         {"Firma003.abs", "Firma003.abs.repor", "Firma003.abs.anterior", false}});
+        EXPECT_EQ(Label(dir.path() / "Firma003.abs"), "reposto1");
+        restore.rollBack();
+    }
+    EXPECT_EQ(Label(dir.path() / "DbFirmas.abs"), "antigo1");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"DbFirmas.abs"});
+}
