@@ -1,5 +1,6 @@
 #include "payroll/tax/TaxTableImport.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -49,8 +50,9 @@ bool number(const std::string& text, double& out) {
             return false;
     }
     if (!digit) return false;
-    out = std::stod(text);
-    return std::isfinite(out);
+    // Not std::stod: it reads by the C locale, which a Portuguese desktop sets to the comma.
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(out);
 }
 
 // The effective rate at a bracket's limit, with no dependants, in percent.
