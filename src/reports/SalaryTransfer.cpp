@@ -54,8 +54,13 @@ bool In(std::string_view code, const auto& list) {
     return std::find(std::begin(list), std::end(list), code) != std::end(list);
 }
 
+// The employee as the messages name him: a tab or line break an older record holds is shown
+// as a blank, not let into the message box.
 std::string Who(const SalaryPayment& p) {
-    return fmt::format("Funcionário Nº {} - {}", p.employee, p.name);
+    std::string name = p.name;
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return fmt::format("Funcionário Nº {} - {}", p.employee, name);
 }
 
 struct FoldedName {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -192,8 +193,9 @@ TEST(SalaryTransferFile, NamesAreWrittenOutInTheSepaLettersAndTheChangesListed) 
         p.employee = int(i) + 10;
         p.name = cases[i].stored;
         order.payments.push_back(p);
-        expected.push_back(
-            fmt::format("Funcionário Nº {} - {}: escrito «{}»", p.employee, cases[i].stored, cases[i].written));
+        std::string shown = cases[i].stored; // a tab is shown as a blank
+        std::replace(shown.begin(), shown.end(), '\t', ' ');
+        expected.push_back(fmt::format("Funcionário Nº {} - {}: escrito «{}»", p.employee, shown, cases[i].written));
     }
     TempDir out;
     const SalaryTransferOutcome r = WriteSalaryTransferFile(order, out.path() / "sepa.xml", kSchema);
