@@ -244,6 +244,11 @@ void RunTransfers(CliContext& ctx, const TransferOptions& o) {
     }
     std::printf("%s\n%d transferência(s), total %s EUR.\n", fs::absolute(out.file).string().c_str(), out.payments,
                 FormatAmount(out.total.toDouble(), 2).c_str());
+    if (!out.nameChanges.empty()) {
+        std::printf("Nomes escritos com as letras que o banco aceita:\n");
+        for (const auto& line : out.nameChanges)
+            std::printf("%s\n", line.c_str());
+    }
 }
 
 } // namespace

@@ -28,20 +28,20 @@ StatutoryContext ContextOf(CliContext& ctx) {
     return shell::DeclarationContext(ctx.identity());
 }
 
-// Prints the path of the file written and the warnings met, then fails unless clean.
+// Prints the path of the file written and the warnings met, then fails unless clean. A refused
+// export names no file: what lies at that path is an older file, not this declaration.
 void Report(const ExportOutcome& o) {
     for (const auto& w : o.warnings)
         std::fprintf(stderr, "ATENÇÃO: %s\n", w.c_str());
     for (const auto& p : o.problems)
         std::fprintf(stderr, "FALTA: %s\n", p.c_str());
-    if (!o.file.empty() && std::filesystem::exists(o.file)) {
+    if (o.ok && !o.file.empty()) {
         std::printf("%s\n", std::filesystem::absolute(o.file).string().c_str());
-        if (o.title == "Quadros de Pessoal" && o.ok) {
-            auto text = o.file;
-            text += "_txt";
-            std::printf("%s\n", std::filesystem::absolute(text).string().c_str());
-        }
+        for (const auto& extra : o.otherFiles)
+            std::printf("%s\n", std::filesystem::absolute(extra).string().c_str());
     }
+    if (!o.replaceQuestion.empty())
+        throw UserError(o.message + "\r\nNada foi escrito: use --replace para o substituir.", o.title);
     if (!o.ok)
         throw UserError(o.detail.empty() || !o.problems.empty() ? o.message : o.message + "\r\n\r\n" + o.detail,
                         o.title);
@@ -63,8 +63,9 @@ std::array<bool, 3> ParseClasses(const std::string& text) {
 }
 
 struct Args {
-    std::string company, from, to, date, region = "C", classes = "1", out, impediment, impedimentFrom, impedimentTo;
-    bool substitute = false;
+    std::string company, from, to, date, region = "C", classes = "1", out, impediment, impedimentFrom, impedimentTo,
+                                         changeDate;
+    bool substitute = false, replace = false, textTwin = false;
     int year = 0, month = 0, fromEmployee = 0, toEmployee = 9999, insurer = 0;
     std::optional<int> employee;
 };
@@ -83,6 +84,8 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
     ss->add_option("--out", args->out, "Pasta de destino")->required();
     ss->add_option("--classes", args->classes,
                    "Secções a exportar: 1 normal, 2 patronal 50%, 3 patronal isenta (ex.: 1,2)");
+    ss->add_flag("--replace", args->replace,
+                 "Substituir o ficheiro de outro mês ou ano que esteja na pasta com o mesmo nome");
     ss->callback([args, &ctx] {
         SocialSecurityOptions o;
         o.company = args->company;
@@ -90,6 +93,7 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.to = ParseCliDate(args->to, "--to");
         o.folder = args->out;
         o.classes = ParseClasses(args->classes);
+        o.replace = args->replace;
         std::printf("%s\n", kSocialSecurityFileNotice);
         Report(shell::WriteSocialSecurityDeclaration(ctx.identity(), o));
     });
@@ -104,6 +108,8 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
     dmr->add_option("--from", args->fromEmployee, "Desde o funcionário");
     dmr->add_option("--to", args->toEmployee, "Até ao funcionário");
     dmr->add_flag("--substitute", args->substitute, "Declaração de substituição");
+    dmr->add_option("--change-date", args->changeDate,
+                    "Data de alteração da declaração de substituição (por omissão, a data da declaração)");
     dmr->add_option("--impediment", args->impediment, "Justo impedimento do contabilista: motivo 01 a 04");
     dmr->add_option("--impediment-from", args->impedimentFrom, "Data de ocorrência do facto");
     dmr->add_option("--impediment-to", args->impedimentTo, "Data de cessação do facto");
@@ -118,6 +124,12 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.toEmployee = args->toEmployee;
         o.folder = args->out;
         o.replacement = args->substitute;
+        if (!args->changeDate.empty()) {
+            if (!args->substitute)
+                throw UserError("A data de alteração (--change-date) só se usa numa declaração de substituição "
+                                "(--substitute).");
+            o.changeDate = ParseCliDate(args->changeDate, "--change-date");
+        }
         o.impediment = args->impediment;
         if (!args->impedimentFrom.empty()) o.impedimentFrom = ParseCliDate(args->impedimentFrom, "--impediment-from");
         if (!args->impedimentTo.empty()) o.impedimentTo = ParseCliDate(args->impedimentTo, "--impediment-to");
@@ -146,13 +158,15 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
     qp->add_option("--company", args->company, "Firma (001 a 999)")->required();
     qp->add_option("--year", args->year, "Ano")->required();
     qp->add_option("--out", args->out, "Pasta de destino")->required();
+    qp->add_flag("--text", args->textTwin, "Escrever também o ficheiro de texto antigo (_txt)");
     qp->callback([args, &ctx] {
         StaffTablesOptions o;
         o.company = args->company;
         o.year = args->year;
         o.folder = args->out;
+        o.textTwin = args->textTwin;
         Report(shell::WriteStaffTables(ctx.identity(), o));
-        std::printf("%s\n", kStaffTablesTextNotice);
+        if (o.textTwin) std::printf("%s\n", kStaffTablesTextNotice);
     });
 
     auto* ins = declare->add_subcommand("insurance", "Ficheiro para o seguro de acidentes de trabalho");

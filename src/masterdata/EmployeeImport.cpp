@@ -173,6 +173,8 @@ ImportResult ImportEmployeesCsvText(CompanyDatabases dbs, const std::string& raw
         // Derived pay fields as the employee window fills them when left empty.
         if (!values.has("VMED") || values.isEmpty("VMED")) row.remove("VMED");
         if (!values.has("HORA") || values.isEmpty("HORA")) row.remove("HORA");
+        // None given is Portuguese, as a new employee starts.
+        if (row.isEmpty("NACI")) row.set("NACI", std::string("PT"));
         auto problems = ValidateEmployee(dbs, row, true);
         if (!numbersInFile.insert(input.number).second)
             problems.push_back({"CODI", "Número",

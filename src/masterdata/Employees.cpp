@@ -1,7 +1,10 @@
 #include "masterdata/Employees.h"
 
+#include <cctype>
+
 #include <SQLiteCpp/Transaction.h>
 
+#include "base/CountryCodes.h"
 #include "base/Date.h"
 #include "base/Helpers.h"
 #include "base/UserError.h"
@@ -98,6 +101,7 @@ store::Row NewEmployeeRecord(CompanyDatabases dbs, const NewEmployee& input) {
         r.set(c, 1LL);
     r.set("C_PAGA", 2LL);
     r.set("DEPE", 0LL);
+    r.set("NACI", std::string("PT"));
     if (input.salary > 0) r.set("VENC", input.salary);
     if (input.mealAllowance > 0) r.set("SUBA", input.mealAllowance);
     // The dialog leaves these to the employee window; proposing the usual values lets the
@@ -146,6 +150,18 @@ std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, store::Row& row
             problems.push_back(
                 {ref.column, ref.label,
                  "O código " + std::to_string(code) + " de \"" + ref.label + "\" não existe na tabela."});
+    }
+    if (!hasProblem("NACI") && !row.isEmpty("NACI")) {
+        // Stored in capitals, as the single report's table of countries writes the codes.
+        std::string code = Trim(row.text("NACI"));
+        for (char& c : code)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (IsIsoCountryCode(code))
+            row.set("NACI", code);
+        else
+            problems.push_back({"NACI", "Nacionalidade",
+                                "O campo \"Nacionalidade\" deve ter o código ISO do país, com duas letras (PT, BR, "
+                                "UA, ...)."});
     }
     if (isNew && !hasProblem("CODI")) {
         const long long n = row.optionalInteger("CODI").value_or(0);

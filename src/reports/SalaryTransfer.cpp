@@ -1,5 +1,6 @@
 #include "reports/SalaryTransfer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,9 @@
 #include <fmt/format.h>
 
 #include "base/CheckDigits.h"
+#include "base/Easter.h"
+#include "base/LatinFold.h"
+#include "base/MoneyText.h"
 #include "base/SafeOutput.h"
 #include "base/SchemaCheck.h"
 #include "base/UserError.h"
@@ -38,15 +42,86 @@ std::string CompactBic(const std::string& bic) {
     return out;
 }
 
-// The Latin letters with accents that Portuguese names use, by their UTF-8 bytes.
-const std::pair<const char*, char> kFolded[] = {
-    {"á", 'a'}, {"à", 'a'}, {"â", 'a'}, {"ã", 'a'}, {"ä", 'a'}, {"é", 'e'}, {"è", 'e'}, {"ê", 'e'},
-    {"ë", 'e'}, {"í", 'i'}, {"ì", 'i'}, {"î", 'i'}, {"ï", 'i'}, {"ó", 'o'}, {"ò", 'o'}, {"ô", 'o'},
-    {"õ", 'o'}, {"ö", 'o'}, {"ú", 'u'}, {"ù", 'u'}, {"û", 'u'}, {"ü", 'u'}, {"ç", 'c'}, {"ñ", 'n'},
-    {"Á", 'A'}, {"À", 'A'}, {"Â", 'A'}, {"Ã", 'A'}, {"Ä", 'A'}, {"É", 'E'}, {"È", 'E'}, {"Ê", 'E'},
-    {"Í", 'I'}, {"Ì", 'I'}, {"Î", 'I'}, {"Ó", 'O'}, {"Ò", 'O'}, {"Ô", 'O'}, {"Õ", 'O'}, {"Ö", 'O'},
-    {"Ú", 'U'}, {"Ù", 'U'}, {"Û", 'U'}, {"Ü", 'U'}, {"Ç", 'C'}, {"Ñ", 'N'}, {"ª", 'a'}, {"º", 'o'},
+// The IBAN countries of the SEPA schemes: the European Economic Area, then the members
+// outside it (Albania, Moldova, Montenegro, North Macedonia and Serbia joined in 2025).
+constexpr std::string_view kEea[] = {"AT", "BE", "BG", "CY", "CZ", "DE", "DK", "EE", "ES", "FI",
+                                     "FR", "GR", "HR", "HU", "IE", "IS", "IT", "LI", "LT", "LU",
+                                     "LV", "MT", "NL", "NO", "PL", "PT", "RO", "SE", "SI", "SK"};
+constexpr std::string_view kSepaOutsideEea[] = {"AD", "AL", "CH", "GB", "GG", "GI", "IM", "JE",
+                                                "MC", "MD", "ME", "MK", "RS", "SM", "VA"};
+
+bool In(std::string_view code, const auto& list) {
+    return std::find(std::begin(list), std::end(list), code) != std::end(list);
+}
+
+// The employee as the messages name him: a tab or line break an older record holds is shown
+// as a blank, not let into the message box.
+std::string Who(const SalaryPayment& p) {
+    std::string name = p.name;
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return fmt::format("Funcionário Nº {} - {}", p.employee, name);
+}
+
+struct FoldedName {
+    std::string text;
+    bool changed = false;
 };
+
+FoldedName SepaFold(const std::string& utf8, std::size_t max) {
+    const LatinFolding latin = FoldToLatin(utf8);
+    std::string out;
+    out.reserve(latin.text.size());
+    for (const char ch : latin.text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || std::string_view("/-?:().,'+ ").find(ch) != std::string_view::npos)
+            out += ch;
+        else if (ch == '&')
+            out += '+';
+        else if (ch == '_')
+            out += '-';
+        else
+            out += ' ';
+    }
+    // Collapse the blanks the replacements left and trim.
+    const auto tidy = [max](std::string_view text) {
+        std::string t;
+        for (char ch : text)
+            if (!(ch == ' ' && (t.empty() || t.back() == ' '))) t += ch;
+        if (t.size() > max) t.resize(max);
+        while (!t.empty() && t.back() == ' ')
+            t.pop_back();
+        return t;
+    };
+    FoldedName r;
+    r.text = tidy(out);
+    r.changed = r.text != tidy(utf8);
+    return r;
+}
+
+// Where the file breaks the schema, in the clerk's words: the line, the element and, inside a
+// payment, the employee. libxml2's own text is English and names no employee.
+std::string SchemaFaultText(const std::string& fault, const std::vector<std::pair<int, const SalaryPayment*>>& lines) {
+    static const std::regex where(R"(^Linha (\d+): (?:Element '(?:\{[^}]*\})?([A-Za-z]+)')?)");
+    std::smatch m;
+    if (!std::regex_search(fault, m, where))
+        return "O ficheiro gerado não cumpre o esquema SEPA pain.001.001.03 (o XML não está bem formado).";
+    const int line = std::stoi(m[1]);
+    std::string text = "O ficheiro gerado não cumpre o esquema SEPA pain.001.001.03: linha " + std::string(m[1]);
+    if (m[2].matched) text += ", elemento " + std::string(m[2]);
+    const SalaryPayment* owner = nullptr;
+    for (const auto& [start, payment] : lines)
+        if (start <= line) owner = payment;
+    if (owner) text += " (" + Who(*owner) + ")";
+    return text + ".";
+}
+
+struct Document {
+    std::string xml;
+    std::vector<std::pair<int, const SalaryPayment*>> paymentLines; // first line of each payment
+};
+
+Document BuildDocument(const SalaryTransferOrder& order);
 
 } // namespace
 
@@ -58,73 +133,108 @@ Currency SalaryTransferOrder::total() const {
 }
 
 std::string SepaText(const std::string& utf8, std::size_t max) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char c = (unsigned char)utf8[i];
-        if (c < 0x80) {
-            const bool allowed =
-                std::isalnum(c) || std::string_view("/-?:().,'+ ").find(char(c)) != std::string_view::npos;
-            out += allowed ? char(c) : ' ';
-            ++i;
-            continue;
-        }
-        std::size_t len = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : 2;
-        const std::string ch = utf8.substr(i, len);
-        char folded = ' ';
-        for (const auto& [from, to] : kFolded)
-            if (ch == from) folded = to;
-        out += folded;
-        i += len;
-    }
-    // Collapse the blanks the replacements left and trim.
-    std::string tidy;
-    for (char ch : out)
-        if (!(ch == ' ' && (tidy.empty() || tidy.back() == ' '))) tidy += ch;
-    while (!tidy.empty() && tidy.back() == ' ')
-        tidy.pop_back();
-    if (tidy.size() > max) tidy.resize(max);
-    while (!tidy.empty() && tidy.back() == ' ')
-        tidy.pop_back();
-    return tidy;
+    return SepaFold(utf8, max).text;
+}
+
+bool IsSepaCountry(std::string_view country) {
+    return In(country, kEea) || In(country, kSepaOutsideEea);
+}
+
+bool SepaCountryNeedsBic(std::string_view country) {
+    return In(country, kSepaOutsideEea);
+}
+
+std::string BankClosingReason(const Date& day) {
+    const auto weekday = std::chrono::weekday(day.sysDays());
+    if (weekday == std::chrono::Saturday) return "sábado";
+    if (weekday == std::chrono::Sunday) return "domingo";
+    if (day.month() == 1 && day.day() == 1) return "1 de janeiro";
+    if (day.month() == 5 && day.day() == 1) return "1 de maio";
+    if (day.month() == 12 && (day.day() == 25 || day.day() == 26)) return std::to_string(day.day()) + " de dezembro";
+    const Date easter = EasterSunday(day.year());
+    if (day == easter.addDays(-2)) return "Sexta-feira Santa";
+    if (day == easter.addDays(1)) return "Segunda-feira de Páscoa";
+    return {};
+}
+
+Date NextBankBusinessDay(const Date& day) {
+    Date d = day;
+    while (!BankClosingReason(d).empty())
+        d = d.addDays(1);
+    return d;
 }
 
 std::vector<std::string> SalaryTransferProblems(const SalaryTransferOrder& order) {
     std::vector<std::string> problems;
+    const std::string debtorIban = CompactIban(order.debtorIban);
     if (!IsValidIban(order.debtorIban))
         problems.push_back(order.debtorIban.empty()
                                ? "O banco escolhido não tem IBAN da conta da empresa."
                                : "O IBAN da conta da empresa (" + order.debtorIban + ") não é válido.");
+    else if (!IsSepaCountry(debtorIban.substr(0, 2)))
+        problems.push_back("O IBAN da conta da empresa (" + order.debtorIban +
+                           ") é de um país fora da zona SEPA: os vencimentos só podem sair de uma conta SEPA.");
+    else if (order.debtorBic.empty() && SepaCountryNeedsBic(debtorIban.substr(0, 2)))
+        problems.push_back("A conta da empresa é de um país SEPA fora do Espaço Económico Europeu (" +
+                           debtorIban.substr(0, 2) + "): falta o BIC do banco da empresa.");
     if (!order.debtorBic.empty() && !IsValidBic(CompactBic(order.debtorBic)))
         problems.push_back("O BIC do banco da empresa (" + order.debtorBic + ") não é válido.");
+    if (SepaText(order.debtorName, 70).empty())
+        problems.push_back("O nome da empresa não tem letras do alfabeto latino que o banco aceite.");
     if (order.payments.empty()) problems.push_back("Não há vencimentos a transferir por este banco nesta data.");
-    if (order.execution.isNull()) problems.push_back("Falta a data de execução.");
+    const Date today = order.today.isNull() ? Date::today() : order.today;
+    if (order.execution.isNull())
+        problems.push_back("Falta a data de execução.");
+    else if (order.execution < today)
+        problems.push_back(fmt::format("A data de execução {} já passou: o banco só executa a partir de hoje ({}).",
+                                       order.execution.toDisplay(), today.toDisplay()));
+    else if (const std::string closed = BankClosingReason(order.execution); !closed.empty())
+        problems.push_back(
+            fmt::format("A data de execução {} não é dia útil dos bancos ({}); o dia útil seguinte é {}.",
+                        order.execution.toDisplay(), closed, NextBankBusinessDay(order.execution).toDisplay()));
     for (const auto& p : order.payments) {
-        const std::string who = fmt::format("Funcionário Nº {} - {}", p.employee, p.name);
+        const std::string who = Who(p);
+        const std::string iban = CompactIban(p.iban);
+        const std::string country = iban.substr(0, 2);
+        if (p.amount.roundedCents() <= 0)
+            problems.push_back(fmt::format("{}: o valor a transferir ({} €) não é positivo.", who,
+                                           FormatAmount(p.amount.toDouble(), 2)));
         if (p.iban.empty())
             problems.push_back(who + ": não tem IBAN.");
         else if (!IsValidIban(p.iban))
             problems.push_back(who + ": o IBAN " + p.iban + " não é válido.");
+        else if (!IsSepaCountry(country))
+            problems.push_back(who + ": o IBAN " + p.iban + " é de um país fora da zona SEPA (" + country +
+                               "); pague este vencimento por outro meio.");
+        else if (p.bic.empty() && SepaCountryNeedsBic(country))
+            problems.push_back(who + ": o IBAN é de um país SEPA fora do Espaço Económico Europeu (" + country +
+                               "), que exige o BIC do banco; falta o BIC.");
         if (!p.bic.empty() && !IsValidBic(CompactBic(p.bic)))
             problems.push_back(who + ": o BIC " + p.bic + " não é válido.");
-        if (p.amount.roundedCents() <= 0) problems.push_back(who + ": o valor a transferir não é positivo.");
+        if (SepaText(p.name, 70).empty())
+            problems.push_back(who + ": o nome não tem letras do alfabeto latino que o banco aceite.");
     }
     return problems;
 }
 
-std::string SalaryTransferXml(const SalaryTransferOrder& order) {
-    const auto problems = SalaryTransferProblems(order);
-    if (!problems.empty()) {
-        std::string text = "O ficheiro de transferências não foi criado:";
-        for (const auto& p : problems)
-            text += "\r\n" + p;
-        throw UserError(text, "Transferências bancárias");
-    }
+std::vector<std::string> SalaryTransferNameChanges(const SalaryTransferOrder& order) {
+    std::vector<std::string> changes;
+    for (const auto& p : order.payments)
+        if (const FoldedName f = SepaFold(p.name, 70); f.changed && !f.text.empty())
+            changes.push_back(Who(p) + ": escrito «" + f.text + "»");
+    return changes;
+}
+
+namespace {
+
+Document BuildDocument(const SalaryTransferOrder& order) {
     const std::string count = std::to_string(order.payments.size());
     const std::string sum = Amount(order.total());
     const std::string debtor = SepaText(order.debtorName, 70);
     const std::string remittance =
         SepaText(fmt::format("Vencimento {:02}-{:04}", order.processingDate.month(), order.processingDate.year()), 140);
-    std::string x;
+    Document doc;
+    std::string& x = doc.xml;
     x.reserve(600 + order.payments.size() * 600);
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     x += "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\" "
@@ -162,9 +272,11 @@ std::string SalaryTransferXml(const SalaryTransferOrder& order) {
     x += "        </FinInstnId>\n      </DbtrAgt>\n";
     x += "      <ChrgBr>SLEV</ChrgBr>\n";
     for (const auto& p : order.payments) {
+        doc.paymentLines.emplace_back(int(std::count(x.begin(), x.end(), '\n')) + 1, &p);
         x += "      <CdtTrfTxInf>\n";
+        // The message identifier is unique across the company's files, so the payment's is too.
         x += "        <PmtId>\n          <EndToEndId>" +
-             SepaText(fmt::format("{}-{:04}", order.messageId.substr(0, 30), p.employee), 35) +
+             SepaText(fmt::format("{}-{:05}", order.messageId.substr(0, 29), p.employee), 35) +
              "</EndToEndId>\n        </PmtId>\n";
         x += "        <Amt>\n          <InstdAmt Ccy=\"EUR\">" + Amount(p.amount) + "</InstdAmt>\n        </Amt>\n";
         if (!p.bic.empty())
@@ -180,7 +292,20 @@ std::string SalaryTransferXml(const SalaryTransferOrder& order) {
     x += "    </PmtInf>\n";
     x += "  </CstmrCdtTrfInitn>\n";
     x += "</Document>\n";
-    return x;
+    return doc;
+}
+
+} // namespace
+
+std::string SalaryTransferXml(const SalaryTransferOrder& order) {
+    const auto problems = SalaryTransferProblems(order);
+    if (!problems.empty()) {
+        std::string text = "O ficheiro de transferências não foi criado:";
+        for (const auto& p : problems)
+            text += "\r\n" + p;
+        throw UserError(text, "Transferências bancárias");
+    }
+    return BuildDocument(order).xml;
 }
 
 SalaryTransferOrder LoadSalaryTransferOrder(store::Database& company, store::Database& common,
@@ -202,12 +327,17 @@ SalaryTransferOrder LoadSalaryTransferOrder(store::Database& company, store::Dat
     const auto days = std::chrono::floor<std::chrono::days>(secs);
     const std::chrono::hh_mm_ss<std::chrono::seconds> hms(secs - days);
     const Date today = Date::fromSysDays(days);
+    order.today = today;
     order.createdAt = fmt::format("{}T{:02}:{:02}:{:02}", today.toIso(), hms.hours().count(), hms.minutes().count(),
                                   hms.seconds().count());
-    order.messageId = fmt::format("SAL{}{:02}{}{:02}{:02}{:02}{:02}", companyCode, bank,
-                                  processingDate.toIso().substr(0, 4) + processingDate.toIso().substr(5, 2) +
-                                      processingDate.toIso().substr(8, 2),
-                                  today.day(), hms.hours().count(), hms.minutes().count(), hms.seconds().count());
+    // The file's number keeps the identifier unique however fast files follow; the moment it
+    // was made keeps it unique after a restored copy of the company has reused a number.
+    const std::string stamp =
+        fmt::format("{:02}{:02}{:02}{:02}{:02}{:02}", today.year() % 100, today.month(), today.day(),
+                    hms.hours().count(), hms.minutes().count(), hms.seconds().count());
+    order.messageId = store::RecordSalaryTransferMessage(
+        company, processingDate.toIso(), bank, order.createdAt,
+        [&](std::int64_t number) { return fmt::format("SAL{}{:02}{}{:06}", companyCode, bank, stamp, number); });
 
     const store::AccountHolder firm = store::CompanyHolder(common, companyCode);
     order.debtorName = firm.name;
@@ -246,10 +376,12 @@ SalaryTransferOutcome WriteSalaryTransferFile(const SalaryTransferOrder& order, 
     out.total = order.total();
     out.problems = SalaryTransferProblems(order);
     if (!out.problems.empty()) return out;
-    const std::string xml = SalaryTransferXml(order);
+    const Document doc = BuildDocument(order);
+    const std::string& xml = doc.xml;
     for (const auto& fault : ValidateAgainstSchema(xml, schemaFile))
-        out.problems.push_back("O ficheiro não cumpre o esquema SEPA pain.001.001.03: " + fault);
+        out.problems.push_back(SchemaFaultText(fault, doc.paymentLines));
     if (!out.problems.empty()) return out;
+    out.nameChanges = SalaryTransferNameChanges(order);
     std::error_code ec;
     const fs::path folder = file.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))

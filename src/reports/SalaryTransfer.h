@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Currency.h"
@@ -27,10 +28,11 @@ struct SalaryPayment {
 };
 
 struct SalaryTransferOrder {
-    std::string messageId; // unique per file, at most 35 characters
+    std::string messageId; // unique across the company's files, at most 30 characters
     std::string createdAt; // yyyy-mm-ddThh:mm:ss
     Date processingDate;
     Date execution; // requested execution date
+    Date today;     // the day the file is made (the computer's date when null)
     std::string debtorName;
     std::string debtorTaxNumber;
     std::string debtorIban;
@@ -39,19 +41,40 @@ struct SalaryTransferOrder {
     Currency total() const;
 };
 
-// What stops the file: the company's account and every employee without a valid IBAN, by
-// number and name. Empty when the file can be written.
+// What stops the file, every line in Portuguese: the company's account, the execution date,
+// and every employee who cannot be paid by this batch (nothing positive to receive, no IBAN or
+// an invalid one, a country outside SEPA, a BIC missing where the bank needs it, a name with
+// no letter the bank takes), by number and name. Empty when the file can be written.
 std::vector<std::string> SalaryTransferProblems(const SalaryTransferOrder& order);
+
+// The names the file writes otherwise than they are stored (letters outside the SEPA set
+// written out or dropped), one line per name: "Funcionário Nº 3 - Ærø Lund: escrito «AEro Lund»".
+std::vector<std::string> SalaryTransferNameChanges(const SalaryTransferOrder& order);
+
+// TARGET2, the system that settles SEPA transfers, is closed on Saturdays and Sundays, on
+// 1 January, Good Friday, Easter Monday, 1 May, 25 and 26 December. Empty on a business day,
+// otherwise why the day is closed ("sábado", "Sexta-feira Santa", ...).
+std::string BankClosingReason(const Date& day);
+// The day itself when it is a business day, otherwise the next one.
+Date NextBankBusinessDay(const Date& day);
+
+// Whether an IBAN's country (its first two letters) takes SEPA transfers, and whether a
+// transfer there needs the BIC of the payee's bank (SEPA countries outside the European
+// Economic Area: Switzerland, the United Kingdom, Monaco, ...).
+bool IsSepaCountry(std::string_view country);
+bool SepaCountryNeedsBic(std::string_view country);
 
 // The XML document. Throws UserError listing the problems when there are any.
 std::string SalaryTransferXml(const SalaryTransferOrder& order);
 
-// Names and texts in the SEPA Latin character set: accents dropped, anything else outside
-// the set becomes a blank, cut to `max` characters.
+// Names and texts in the SEPA Latin character set (a-z, A-Z, 0-9, / - ? : ( ) . , ' + and
+// the blank): letters written out ("Æ" -> "AE", "ø" -> "o", "ß" -> "ss"), "&" as "+",
+// anything else a blank; blanks collapsed, cut to `max` characters.
 std::string SepaText(const std::string& utf8, std::size_t max);
 
 // The order of one processing date and bank (payment method) of the open company, from the
 // same rows as the printed bank transfer map, so that the file's control sum is that map's total.
+// Takes the company's next transfer file number for the message identifier.
 SalaryTransferOrder LoadSalaryTransferOrder(store::Database& company, store::Database& common,
                                             const std::filesystem::path& systemFolder, const std::string& companyCode,
                                             const Date& processingDate, int bank, const Date& execution);
@@ -61,7 +84,8 @@ struct SalaryTransferOutcome {
     std::filesystem::path file;
     int payments = 0;
     Currency total;
-    std::vector<std::string> problems; // shown to the user when nothing was written
+    std::vector<std::string> problems;    // shown to the user when nothing was written
+    std::vector<std::string> nameChanges; // shown after the file was written
 };
 
 // The published schema the file must satisfy, under the program's System folder.

@@ -25,30 +25,70 @@ std::string DarcFileName(const std::string& companyCode, int year) {
     return fmt::format("DARC_{}_{}.asc", companyCode, year);
 }
 
+std::string IncomeTypeText(int cRend) {
+    static const char* texts[] = {"A - Trabalho dependente",
+                                  "B - Rendimentos empresariais e profissionais",
+                                  "C - Comissões (Categoria C)",
+                                  "E - Outros rendimentos de capitais",
+                                  "F - Prediais",
+                                  "G - Incrementos patrimoniais",
+                                  "H - Pensões",
+                                  "R - Retenções de IRC",
+                                  "S - Rendimentos isentos suj. englobamento",
+                                  "B1 - Trab.independente (isento)",
+                                  "E1 - Capitais (isento)",
+                                  "F1 - Prediais (isento)",
+                                  "Contribuições obrigatórias regime prot. social",
+                                  "Despesas de saúde pagas não reembolsadas"};
+    return cRend >= 1 && cRend <= 14 ? texts[cRend - 1] : std::string();
+}
+
+std::string Modelo10IncomeCode(int cRend, int year) {
+    switch (cRend) {
+    case 1:
+        return "A";
+    case 2:
+        return "B";
+    case 4:
+        return year <= 2014 ? "E" : ""; // capital income went to the Modelo 39 from 2015
+    case 5:
+        return "F";
+    case 6:
+        return "G";
+    case 7:
+        return "H";
+    case 8:
+        return year <= 2019 ? "R" : ""; // from 2020 the code names the kind of income (R2 to R12)
+    case 12:
+        return "F1";
+    default:
+        return "";
+    }
+}
+
 namespace {
-bool HasIncomeCode(int cRend) {
+// Types 13 and 14 are no income of any category: no detail line, only the company totals.
+bool IsIncome(int cRend) {
     return cRend >= 1 && cRend <= 12;
 }
 
-// The form's withheld totals are A, B, E, EE, F, G, H and IRC; the accumulation types are
-// 1 A, 2 B, 3 C, 4 E, 5 F, 6 G, 7 H, 8 R (IRC). Category C (commissions) was folded into
-// category B, and the EE total (credit balances) has no accumulation type.
-int WithheldSlot(int cRend) {
-    switch (cRend) {
-    case 1:
+// The form's withheld totals are A, B, E, EE, F, G, H and IRC, by the category of the code;
+// the EE total (credit balances) has no accumulation type.
+int WithheldSlot(const std::string& code) {
+    switch (code.empty() ? ' ' : code.front()) {
+    case 'A':
         return 0;
-    case 2:
-    case 3:
+    case 'B':
         return 1;
-    case 4:
+    case 'E':
         return 2;
-    case 5:
+    case 'F':
         return 4;
-    case 6:
+    case 'G':
         return 5;
-    case 7:
+    case 'H':
         return 6;
-    case 8:
+    case 'R':
         return 7;
     default:
         return -1;
@@ -57,7 +97,7 @@ int WithheldSlot(int cRend) {
 } // namespace
 
 bool DarcDeclares(const DarcInput& in, const DarcRow& row) {
-    return !(in.filesDmr && row.cRend == 1);
+    return row.alte != 3 && !(in.filesDmr && row.cRend == 1);
 }
 
 std::vector<std::string> DarcMissingData(const DarcInput& in) {
@@ -77,11 +117,19 @@ std::vector<std::string> DarcMissingData(const DarcInput& in) {
         p.push_back("Firma: o NIF do contabilista certificado está em falta ou é inválido (ficha da firma).");
     bool any = false;
     for (const auto& r : in.rows) {
-        if (!HasIncomeCode(r.cRend) || !DarcDeclares(in, r)) continue;
+        if (!IsIncome(r.cRend) || !DarcDeclares(in, r)) continue;
         any = true;
         if (NifDigits(r.nif).empty())
-            p.push_back(fmt::format("Funcionário Nº {}: o NIF está em falta ou é inválido (ficha do funcionário).",
-                                    r.employee));
+            p.push_back(
+                EmployeeProblem(r.employee, r.name, "o NIF está em falta ou é inválido (ficha do funcionário)."));
+        if (Modelo10IncomeCode(r.cRend, in.year).empty())
+            p.push_back(EmployeeProblem(
+                r.employee, r.name,
+                fmt::format("os acumulados de {} do tipo \"{}\" não têm código de rendimento nas instruções em vigor "
+                            "da Modelo 10; passe-os para o tipo certo (acumulados anuais).",
+                            in.year, IncomeTypeText(r.cRend))));
+        if (r.location != "C " && r.location != "RA" && r.location != "RM" && r.location != "E ")
+            p.push_back(EmployeeProblem(r.employee, r.name, "o local de obtenção do rendimento é desconhecido."));
     }
     if (!any)
         p.push_back(
@@ -99,8 +147,14 @@ std::string BuildDarcFile(const DarcInput& in) {
     std::array<Currency, 8> withheld{};
     Currency liberatory, compensation, surtax1;
     for (const auto& r : in.rows) {
-        if (r.alte == 3 || !DarcDeclares(in, r)) continue;
-        if (const int slot = WithheldSlot(r.cRend); slot >= 0) withheld[static_cast<std::size_t>(slot)] += C(r.vret);
+        if (!DarcDeclares(in, r)) continue;
+        if (IsIncome(r.cRend)) {
+            const std::string code = Modelo10IncomeCode(r.cRend, in.year);
+            if (code.empty())
+                throw UserError(EmployeeProblem(r.employee, r.name,
+                                                "rendimento do tipo \"" + IncomeTypeText(r.cRend) + "\" sem código."));
+            withheld[static_cast<std::size_t>(WithheldSlot(code))] += C(r.vret);
+        }
         liberatory += C(r.taxasLiber);
         compensation += C(r.compensaIrs);
         if (r.cRend == 1) surtax1 += C(r.taxaRet2011);
@@ -132,12 +186,13 @@ std::string BuildDarcFile(const DarcInput& in) {
         // Types 13 and 14 are not income of any category: the tax authority has no income code
         // for them, so they get no detail record (and no place in the detail totals, which must
         // agree with the records). Their final-rate withholding and compensations are in J01 above.
-        if (!HasIncomeCode(r.cRend) || !DarcDeclares(in, r)) continue;
+        if (!IsIncome(r.cRend) || !DarcDeclares(in, r)) continue;
         ++seq;
         const std::string who = fmt::format(" (funcionário Nº {})", r.employee);
         out += "J02" + Counter(seq, 7, "número de sequência") +
                Exact(NifDigits(r.nif).empty() ? Trim(r.nif) : NifDigits(r.nif), 9, "NIF" + who) + "00000000000000" +
-               "00" + "0000" + CentsField(r.vsuj, 14, "rendimento" + who) + Cut(r.tipoRend, 3) + "C " +
+               "00" + "0000" + CentsField(r.vsuj, 14, "rendimento" + who) +
+               Padded(Modelo10IncomeCode(r.cRend, in.year), 3) + r.location +
                CentsField(r.vret, 13, "IRS retido" + who) +
                CentsField(r.descontos, 13, "contribuições obrigatórias" + who) +
                CentsField(r.sindicato, 13, "quotizações sindicais" + who) +

@@ -1,11 +1,13 @@
 #include "statutory/DmrFile.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
 
 #include "base/Currency.h"
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
 #include "base/UserError.h"
 #include "statutory/RecordText.h"
 
@@ -31,10 +33,24 @@ std::string DmrRegionCode(const std::string& choice) {
     return {};
 }
 
+std::string IncomeLocation(int zone, bool abroad, const std::string& fallback) {
+    if (abroad) return "E ";
+    switch (zone) {
+    case 1:
+        return "C ";
+    case 2:
+        return "RA";
+    case 3:
+        return "RM";
+    default:
+        return fallback;
+    }
+}
+
 std::string DmrNifWarning(int employee, const std::string& name) {
     return fmt::format(
         "Funcionário Nº {} - {}\r\n\r\nO NIF do funcionário não está preenchido ou está incorrecto.\r\n\r\n"
-        "Corrija o erro e volte criar o ficheiro.\r\n\r\nSe não corrigir o erro, o ficheiro não será validado na AT.",
+        "Corrija o erro e volte a criar o ficheiro.\r\n\r\nSe não corrigir o erro, o ficheiro não será validado na AT.",
         employee, name);
 }
 
@@ -58,12 +74,6 @@ std::string Zeros(int n) {
 // The summary of the declaration groups the detail lines by how the income is taxed.
 enum Group { Subject = 0, Exempt = 1, NotSubject = 2 };
 
-struct Detail {
-    std::string type;
-    Group group;
-    Currency amount;
-};
-
 struct Sums {
     Currency amount, irs, ss, uni, surtax;
     void add(const Sums& o) {
@@ -75,29 +85,42 @@ struct Sums {
     }
 };
 
-// The lines of one employee, in the order the declaration lists them. Income exempt under the
-// young people's regime comes out of the ordinary pay first and then out of the subsidies.
+struct Detail {
+    std::string type;
+    Group group;
+    Sums sums;
+};
+
+// The lines of one employee, in the order the declaration lists them, each with the
+// withholding and contributions of the income it stands for: a subsidy's own IRS on its A3 or
+// A4 line, the rest of the month on the ordinary pay. A worker under the young people's regime
+// declares the ordinary pay under A68, whole, the exempt part included (the tax authority's
+// instructions for that code). A line of no income carries nothing: what it would have
+// carried goes to the first line of subject income.
 std::vector<Detail> DetailsOf(const DmrRow& r) {
-    Currency ordinary = C(r.vencimento) + C(r.alimentacaoSuj) + C(r.ajudaCustoSuj) + C(r.outrosAboRegSuj) + C(r.outros);
-    Currency holiday = C(r.subsidioFerias), christmas = C(r.subsidioNatal);
-    Currency young = C(r.irsJovem);
-    if (young < Currency()) young = Currency();
-    for (Currency* part : {&ordinary, &holiday, &christmas}) {
-        const Currency taken = *part < young ? (*part > Currency() ? *part : Currency()) : young;
-        *part -= taken;
-        young -= taken;
-    }
-    const Currency exempt = C(r.irsJovem) - young; // what could be taken out of the subject income
-    std::vector<Detail> d{{r.tipoRend, Subject, ordinary},
-                          {"A3", Subject, holiday},
-                          {"A4", Subject, christmas},
-                          {"A68", Exempt, exempt},
-                          {"A21", NotSubject, C(r.alimentacaoIse)},
-                          {"A22", NotSubject, C(r.ajudaCustoIse)},
-                          {"A23", NotSubject, C(r.outrosAboRegIse)}};
+    const Currency ordinary =
+        C(r.vencimento) + C(r.alimentacaoSuj) + C(r.ajudaCustoSuj) + C(r.outrosAboRegSuj) + C(r.outros);
+    const bool young = C(r.irsJovem) > Currency();
+    const std::vector<Detail> all{
+        {young ? "A68" : r.tipoRend, Subject, {ordinary, {}, {}, {}, {}}},
+        {"A3", Subject, {C(r.subsidioFerias), C(r.irsFerias), C(r.segSocialFerias), {}, {}}},
+        {"A4", Subject, {C(r.subsidioNatal), C(r.irsNatal), C(r.segSocialNatal), {}, {}}},
+        {"A21", NotSubject, {C(r.alimentacaoIse), {}, {}, {}, {}}},
+        {"A22", NotSubject, {C(r.ajudaCustoIse), {}, {}, {}, {}}},
+        {"A23", NotSubject, {C(r.outrosAboRegIse), {}, {}, {}, {}}},
+    };
+    Sums rest{{}, C(r.irs), C(r.segSocial), C(r.sindicato), C(r.sobretaxa)};
     std::vector<Detail> out;
-    for (auto& x : d)
-        if (x.amount > Currency()) out.push_back(std::move(x));
+    for (const auto& x : all) {
+        if (x.sums.amount == Currency()) continue;
+        rest.irs -= x.sums.irs;
+        rest.ss -= x.sums.ss;
+        out.push_back(x);
+    }
+    if (out.empty()) return out;
+    auto carrier = std::find_if(out.begin(), out.end(), [](const Detail& x) { return x.group == Subject; });
+    if (carrier == out.end()) carrier = out.begin();
+    carrier->sums.add(rest);
     return out;
 }
 
@@ -136,7 +159,7 @@ DmrOutput BuildDmrFile(const DmrInput& in) {
     struct Line {
         const DmrRow* row;
         Detail detail;
-        Sums sums;
+        std::string location;
     };
     std::vector<Line> lines;
     std::array<Sums, 3> groups{};
@@ -148,31 +171,35 @@ DmrOutput BuildDmrFile(const DmrInput& in) {
             o.nifError = true;
         }
         auto details = DetailsOf(r);
-        if (details.empty()) continue;
-        if (C(r.segSocial) > Currency() && NifDigits(r.contributionEntity).empty())
+        const bool taxes = C(r.irs) != Currency() || C(r.segSocial) != Currency() || C(r.sindicato) != Currency() ||
+                           C(r.sobretaxa) != Currency();
+        if (details.empty()) {
+            if (taxes)
+                o.problems.push_back(EmployeeProblem(r.employee, r.name,
+                                                     "tem IRS, contribuições ou quotizações no mês mas nenhum "
+                                                     "rendimento a que as ligar."));
+            continue;
+        }
+        if (C(r.segSocial) != Currency() && NifDigits(r.contributionEntity).empty())
             o.problems.push_back(
                 EmployeeProblem(r.employee, r.name,
                                 "o regime de Segurança Social não tem o NIPC da entidade que recebe as contribuições "
                                 "(tabela de regimes)."));
-        // The withholdings and contributions of the month are declared once, on the
-        // employee's first line of subject income (or the first line when there is none).
-        std::size_t carrier = 0;
-        for (std::size_t i = 0; i < details.size(); ++i)
-            if (details[i].group == Subject) {
-                carrier = i;
-                break;
-            }
-        for (std::size_t i = 0; i < details.size(); ++i) {
-            Line l{&r, details[i], {}};
-            l.sums.amount = details[i].amount;
-            if (i == carrier) {
-                l.sums.irs = C(r.irs);
-                l.sums.ss = C(r.segSocial);
-                l.sums.uni = C(r.sindicato);
-                l.sums.surtax = C(r.sobretaxa);
-            }
-            groups[static_cast<std::size_t>(details[i].group)].add(l.sums);
-            lines.push_back(std::move(l));
+        const std::string location = r.location.empty() ? in.region : r.location;
+        if (location != "C " && location != "RA" && location != "RM" && location != "E ")
+            o.problems.push_back(
+                EmployeeProblem(r.employee, r.name, "o local de obtenção do rendimento é desconhecido (zona fiscal)."));
+        for (auto& d : details) {
+            // Corrections of earlier months of the year go as negative amounts; January has no
+            // earlier month to correct, and the portal refuses them there.
+            if (in.month == 1 && (d.sums.amount < Currency() || d.sums.irs < Currency() || d.sums.ss < Currency()))
+                o.problems.push_back(EmployeeProblem(
+                    r.employee, r.name,
+                    fmt::format("a linha {} tem valores negativos ({} €), que a declaração de janeiro não aceita; "
+                                "corrija o processamento.",
+                                Trim(d.type), FormatAmount(d.sums.amount.toDouble(), 2))));
+            groups[static_cast<std::size_t>(d.group)].add(d.sums);
+            lines.push_back(Line{&r, std::move(d), location});
         }
     }
     if (!o.problems.empty()) return o;
@@ -194,8 +221,9 @@ DmrOutput BuildDmrFile(const DmrInput& in) {
     out += "001ASCII05" + DateDigits(in.declarationDate) + Blanks(154) + kCrLf;
     out += "002DMR-AT" + NifDigits(in.companyNif) + fmt::format("{:04}{:02}", in.year, in.month) + "EUR" + Blanks(145) +
            kCrLf;
-    out += "003" + taxOffice + (in.replacement ? "2" : "1") + "0" + "00000000" + NifDigits(in.nifToc) +
-           NifDigits(in.nifRep) + (reason.empty() ? Blanks(2) : reason) +
+    const Date changed = in.changeDate.isNull() ? in.declarationDate : in.changeDate;
+    out += "003" + taxOffice + (in.replacement ? "2" : "1") + "0" + (in.replacement ? DateDigits(changed) : Zeros(8)) +
+           NifDigits(in.nifToc) + NifDigits(in.nifRep) + (reason.empty() ? Blanks(2) : reason) +
            (reason.empty() ? Zeros(8) : dateOrZeros(in.impedimentFrom)) +
            (reason.empty() ? Zeros(8) : dateOrZeros(in.impedimentTo)) + Blanks(119) + kCrLf;
     out += "004" + five(groups[Subject], 16, 15, "sujeitos") + five(groups[Exempt], 16, 15, "isentos") + Blanks(17) +
@@ -208,14 +236,15 @@ DmrOutput BuildDmrFile(const DmrInput& in) {
         const DmrRow& r = *l.row;
         ++seq;
         const std::string who = fmt::format(" (funcionário Nº {})", r.employee);
-        const std::string entity = l.sums.ss > Currency() ? NifDigits(r.contributionEntity) : Zeros(9);
+        const Sums& sums = l.detail.sums;
+        const std::string entity = sums.ss != Currency() ? NifDigits(r.contributionEntity) : Zeros(9);
         out += "006" + Counter(seq, 7, "número de sequência") + NifDigits(r.nif) +
                SignedCents(Currency(), 15, "rendimentos de anos anteriores") + "0000" +
-               SignedCents(l.sums.amount, 15, "rendimento" + who) + Cut(l.detail.type, 3) + in.region +
-               SignedCents(l.sums.irs, 14, "IRS retido" + who) +
-               SignedCents(l.sums.ss, 14, "contribuições obrigatórias" + who) + entity + Zeros(9) + Zeros(9) +
-               SignedCents(l.sums.uni, 14, "quotizações sindicais" + who) +
-               SignedCents(l.sums.surtax, 14, "sobretaxa" + who) + Blanks(31) + kCrLf;
+               SignedCents(sums.amount, 15, "rendimento" + who) + Cut(l.detail.type, 3) + l.location +
+               SignedCents(sums.irs, 14, "IRS retido" + who) +
+               SignedCents(sums.ss, 14, "contribuições obrigatórias" + who) + entity + Zeros(9) + Zeros(9) +
+               SignedCents(sums.uni, 14, "quotizações sindicais" + who) +
+               SignedCents(sums.surtax, 14, "sobretaxa" + who) + Blanks(31) + kCrLf;
     }
     o.detailRecords = static_cast<int>(seq);
     out += "009" + SignedCents(Currency(), 16, "rendimentos de anos anteriores") +

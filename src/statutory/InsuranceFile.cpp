@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/Helpers.h"
 #include "base/UserError.h"
 #include "statutory/RecordText.h"
 
@@ -33,14 +34,31 @@ std::string InsuranceFileName(const std::string& policy, int insurerCode, const 
                        periodEnd.month(), periodEnd.year() % 100);
 }
 
-std::vector<std::string> InsuranceMissingData(const InsuranceInput& in) {
-    std::vector<const RemunerationGroup*> groups;
-    std::vector<const RemunerationLine*> lines;
+namespace {
+
+// The groups and the lines the file writes.
+void Selected(const InsuranceInput& in, std::vector<const RemunerationGroup*>& groups,
+              std::vector<const RemunerationLine*>& lines) {
     for (const auto& g : in.groups) {
         groups.push_back(&g);
         for (const auto& l : in.lines)
             if (LineOfGroup(l, g)) lines.push_back(&l);
     }
+}
+
+} // namespace
+
+std::vector<std::string> InsuranceNameWarnings(const InsuranceInput& in) {
+    std::vector<const RemunerationGroup*> groups;
+    std::vector<const RemunerationLine*> lines;
+    Selected(in, groups, lines);
+    return RemunerationNameWarnings(groups, lines);
+}
+
+std::vector<std::string> InsuranceMissingData(const InsuranceInput& in) {
+    std::vector<const RemunerationGroup*> groups;
+    std::vector<const RemunerationLine*> lines;
+    Selected(in, groups, lines);
     std::vector<std::string> p;
     if (in.insurerCode <= 0) p.push_back("Seguro: falta o código da seguradora (tabela de seguros).");
     if (in.policy.find_first_not_of("0 ") == std::string::npos)
@@ -72,15 +90,16 @@ std::string BuildInsuranceFile(const InsuranceInput& in) {
     for (const auto& g : in.groups) {
         CheckDelivered(g);
         const std::string c4 = NumberPart2(g.numCont2);
-        out += "R1" + g.numCont1 + c4 + Padded(in.companyNif, 9) + Padded(PlainCapitals(g.razSoc), 66) + g.datRem +
-               p20 + s4 + Blanks(2) + kCrLf;
+        out += "R1" + g.numCont1 + c4 + Padded(in.companyNif, 9) +
+               Cut(Trim(PlainCapitals(g.razSoc)), kEmployerNameWidth) + g.datRem + p20 + s4 + Blanks(2) + kCrLf;
         long long count = 0;
         for (const auto& l : in.lines) {
             if (!LineOfGroup(l, g)) continue;
             CheckDelivered(l);
-            out += "R2" + g.numCont1 + c4 + Padded(l.numBen, 11) + Padded(PlainCapitals(l.nomBen), 60) +
-                   Padded(l.datNasc, 8) + l.mRefRem + PatternDigits(l.diasTrb, 2, 1, "RDIASTRB (dias de trabalho)") +
-                   l.sinDia + l.natRem + PatternDigits(l.valRem, 7, 2, "RVALREM (remuneração)") + l.sinRem +
+            out += "R2" + g.numCont1 + c4 + Padded(l.numBen, 11) +
+                   Cut(Trim(PlainCapitals(l.nomBen)), kEmployeeNameWidth) + Padded(l.datNasc, 8) + l.mRefRem +
+                   PatternDigits(l.diasTrb, 2, 1, "RDIASTRB (dias de trabalho)") + l.sinDia + l.natRem +
+                   PatternDigits(l.valRem, 7, 2, "RVALREM (remuneração)") + l.sinRem +
                    Counter(l.profissao, 5, "Profissao (código da profissão)") + Blanks(1) + kCrLf;
             ++count;
         }

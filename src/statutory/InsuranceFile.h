@@ -28,6 +28,8 @@ std::string InsuranceFileName(const std::string& policy, int insurerCode, const 
 // What the insurer requires and the data lacks: the checks of the Social Security file, the
 // policy and insurer code, and each employee's profession code.
 std::vector<std::string> InsuranceMissingData(const InsuranceInput& in);
+// The names written otherwise than stored (cut to the field, letters left out), by employee.
+std::vector<std::string> InsuranceNameWarnings(const InsuranceInput& in);
 std::string BuildInsuranceFile(const InsuranceInput& in);
 
 } // namespace tavernix::statutory

@@ -1,9 +1,13 @@
 #include "statutory/RecordCheck.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <optional>
 
 #include <fmt/format.h>
+
+#include "base/Helpers.h"
 
 namespace tavernix::statutory {
 
@@ -106,11 +110,11 @@ std::vector<std::string> CheckDmrRecords(const std::string& bytes) {
                                    r.sig(d, 114, 14, no), r.sig(d, 128, 14, no)};
         const std::string type = d.substr(53, 3);
         const std::string region = d.substr(56, 2);
-        r.expect(region == "C " || region == "RA" || region == "RM",
+        r.expect(region == "C " || region == "RA" || region == "RM" || region == "E ",
                  fmt::format("Registo {}: local de obtenção \"{}\" inválido.", no, region));
+        // A68 carries the whole income of a young worker, the exempt part included: subject.
         const bool notSubject = type == "A21" || type == "A22" || type == "A23" || type == "A20";
-        const bool exempt = type == "A68";
-        const int group = notSubject ? 2 : exempt ? 1 : 0;
+        const int group = notSubject ? 2 : 0;
         r.expect(type[0] == 'A', fmt::format("Registo {}: tipo de rendimento \"{}\" inválido.", no, type));
         r.expect((v[2] != 0) == (d.substr(86, 9) != "000000000"),
                  fmt::format("Registo {}: a entidade das contribuições não corresponde às contribuições.", no));
@@ -168,6 +172,10 @@ std::vector<std::string> CheckDarcRecords(const std::string& bytes) {
         r.expect(Starts(recs[i], heads[i]), fmt::format("O registo {} devia começar por {}.", i + 1, heads[i]));
     const std::size_t n = recs.size() - 9;
     std::int64_t income = 0, withheldLines = 0, contributions = 0, union_ = 0, surtax = 0;
+    // J01's withheld totals in the form's order A, B, E, EE, F, G, H, IRC, against the lines of
+    // each category.
+    std::int64_t byCategory[8] = {};
+    const std::string categories = "ABE?FGHR";
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t no = 7 + k;
         const std::string& d = recs[6 + k];
@@ -179,16 +187,30 @@ std::vector<std::string> CheckDarcRecords(const std::string& bytes) {
         r.num(d, 11, 9, no);
         r.num(d, 36, 4, no);
         income += r.num(d, 40, 14, no);
-        r.expect(d[53] != ' ', fmt::format("Registo {}: falta o tipo de rendimento.", no));
-        withheldLines += r.num(d, 59, 13, no);
+        const std::string code = Trim(d.substr(53, 3));
+        static const char* const kCodes[] = {"A", "B", "E", "F", "F1", "G", "H", "R"};
+        r.expect(std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes),
+                 fmt::format("Registo {}: o tipo de rendimento \"{}\" não é um código da Modelo 10.", no, code));
+        const std::string where = d.substr(56, 2);
+        r.expect(where == "C " || where == "RA" || where == "RM" || where == "E ",
+                 fmt::format("Registo {}: local de obtenção \"{}\" inválido.", no, where));
+        const std::int64_t lineWithheld = r.num(d, 59, 13, no);
+        if (const auto slot = categories.find(code.empty() ? '?' : code[0]); slot != std::string::npos)
+            byCategory[slot] += lineWithheld;
+        withheldLines += lineWithheld;
         contributions += r.num(d, 72, 13, no);
         union_ += r.num(d, 85, 13, no);
         surtax += r.num(d, 98, 13, no);
     }
     const std::string& j01 = recs[5];
     std::int64_t withheld = 0;
-    for (std::size_t t = 0; t < 8; ++t)
-        withheld += r.num(j01, 17 + 13 * t, 13, 6);
+    for (std::size_t t = 0; t < 8; ++t) {
+        const std::int64_t total = r.num(j01, 17 + 13 * t, 13, 6);
+        if (t != 3)
+            r.same(total, byCategory[t],
+                   fmt::format("Registo J01: retenções da categoria {} contra as linhas J02", categories[t]));
+        withheld += total;
+    }
     const std::string& j99 = recs[6 + n];
     const std::size_t no = 7 + n;
     r.expect(Starts(j99, "J99"), fmt::format("O registo {} devia ser o J99.", no));

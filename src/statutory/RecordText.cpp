@@ -9,6 +9,7 @@
 
 #include "base/CodePage.h"
 #include "base/Helpers.h"
+#include "base/LatinFold.h"
 #include "base/MoneyText.h"
 #include "base/SafeOutput.h"
 #include "base/UserError.h"
@@ -20,6 +21,10 @@ namespace fs = std::filesystem;
 // A control character kept from older data (a line break, an escape, a NUL in a name)
 // would split or shift a fixed-width record; each becomes one blank, so the record keeps
 // its width and its line.
+bool HasControlCharacters(std::string_view text) {
+    return Printable(text) != text;
+}
+
 std::string Printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -121,30 +126,11 @@ std::string EmployeeProblem(int employee, std::string_view name, std::string_vie
 }
 
 std::string PlainCapitals(std::string_view utf8) {
-    // Latin-1 letters U+00C0..U+00FF by code point; the multiplication sign and the division
-    // sign are not letters and stay.
-    static const char* folded[64] = {"A", "A", "A", "A",        "A",  "A",  "AE", "C", "E", "E", "E",        "E", "I",
-                                     "I", "I", "I", "D",        "N",  "O",  "O",  "O", "O", "O", "\xC3\x97", "O", "U",
-                                     "U", "U", "U", "Y",        "TH", "SS", "A",  "A", "A", "A", "A",        "A", "AE",
-                                     "C", "E", "E", "E",        "E",  "I",  "I",  "I", "I", "D", "N",        "O", "O",
-                                     "O", "O", "O", "\xC3\xB7", "O",  "U",  "U",  "U", "U", "Y", "TH",       "Y"};
     std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c == 0xC3 && i + 1 < utf8.size()) {
-            const auto d = static_cast<unsigned char>(utf8[i + 1]);
-            if (d >= 0x80 && d <= 0xBF) {
-                out += folded[d - 0x80];
-                i += 2;
-                continue;
-            }
-        }
-        if (c >= 'a' && c <= 'z')
-            out += static_cast<char>(c - 'a' + 'A');
-        else
-            out += static_cast<char>(c);
-        ++i;
+    for (char c : FoldToLatin(utf8).text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        // A letter left out leaves no double blank behind.
+        if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
     }
     return out;
 }

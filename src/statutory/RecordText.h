@@ -22,6 +22,9 @@ inline constexpr const char* kCrLf = "\r\n";
 
 // The text with every control character replaced by one blank (Padded, Cut and Exact apply it).
 std::string Printable(std::string_view text);
+// Whether the text holds a control character (C0, DEL or C1): entry refuses them now, but an
+// older record may still hold one, and the writers then warn about whose record it is.
+bool HasControlCharacters(std::string_view text);
 // Left-aligned, blank-padded to n; a longer value is written whole.
 std::string Padded(std::string_view text, int n);
 // Exactly n characters: cut, or blank-padded.
@@ -77,8 +80,9 @@ using FileCheck = std::function<std::vector<std::string>(const std::string& byte
 std::vector<std::string> WriteCheckedFile(const std::filesystem::path& target, std::string_view bytes,
                                           const FileCheck& check);
 
-// Capitals without accents or other marks (every Latin-1 letter: "ë" -> "E", "ñ" -> "N",
-// "ß" -> "SS"), as the Social Security and insurance files require for names.
+// Capitals without accents or other marks ("ë" -> "E", "ñ" -> "N", "ß" -> "SS", "Ł" -> "L",
+// "º" -> "O", "ª" -> "A"), as the Social Security and insurance files require for names. A
+// character with no Latin form is left out (RemunerationNameWarnings tells whose name).
 std::string PlainCapitals(std::string_view utf8);
 
 // The full path of a declaration file: the folder must exist and be a folder.
@@ -92,6 +96,7 @@ template <int... Widths> constexpr int SumOfWidths() {
 // Outcome of one export, as the window or the command line reports it.
 struct ExportOutcome {
     std::filesystem::path file;
+    std::vector<std::filesystem::path> otherFiles; // written beside it (the staff tables' text twin)
     bool ok = false;
     std::vector<std::string> warnings; // shown one by one while the file was written
     std::string title;                 // title of the final message box
@@ -100,6 +105,9 @@ struct ExportOutcome {
     // What the portal requires and the data lacks, by employee and field, and what the
     // check of the written records found; when not empty no file was handed over.
     std::vector<std::string> problems;
+    // Not empty when nothing was written because a file of another period holds the name: the
+    // question to ask before writing again with replacement allowed.
+    std::string replaceQuestion;
 };
 
 // A Portuguese taxpayer number as the files write it: its nine digits without a "PT" prefix,

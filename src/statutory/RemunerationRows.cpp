@@ -2,10 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/CheckDigits.h"
 #include "base/Currency.h"
 #include "base/Helpers.h"
+#include "base/LatinFold.h"
 #include "base/UserError.h"
+#include "statutory/RecordText.h"
 
 namespace tavernix::statutory {
 
@@ -44,6 +48,49 @@ void CheckDelivered(const RemunerationLine& l) {
     Width(l.sinDia, 1, "RSINDIA (sinal dos dias)", where);
     Width(l.natRem, 2, "RNATREM (natureza)", where);
     Width(l.sinRem, 1, "RSINREM (sinal)", where);
+}
+
+namespace {
+
+// What happens to one name on its way into a field of `width` characters; empty when only the
+// capitals and the accents change.
+std::string NameChange(const std::string& stored, int width) {
+    std::vector<std::string> what;
+    if (HasControlCharacters(stored)) what.push_back("caracteres de controlo retirados");
+    if (const std::string dropped = FoldToLatin(stored).dropped; !dropped.empty())
+        what.push_back("letras sem forma latina retiradas (\"" + dropped + "\")");
+    const std::string written = Printable(PlainCapitals(Trim(stored)));
+    if (static_cast<int>(written.size()) > width)
+        what.push_back(
+            fmt::format("cortado a {} caracteres: \"{}\"", width, Trim(written.substr(0, std::size_t(width)))));
+    std::string text;
+    for (const auto& w : what)
+        text += (text.empty() ? "" : "; ") + w;
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> RemunerationNameWarnings(const std::vector<const RemunerationGroup*>& groups,
+                                                  const std::vector<const RemunerationLine*>& lines) {
+    std::vector<std::string> out;
+    std::vector<std::string> employers;
+    for (const auto* g : groups) {
+        const std::string change = NameChange(g->razSoc, kEmployerNameWidth);
+        if (change.empty() || std::find(employers.begin(), employers.end(), g->razSoc) != employers.end()) continue;
+        employers.push_back(g->razSoc);
+        out.push_back("Firma: o nome da entidade empregadora (campo RRAZSOC) foi alterado no ficheiro: " + change +
+                      ".");
+    }
+    std::vector<int> seen;
+    for (const auto* l : lines) {
+        if (std::find(seen.begin(), seen.end(), l->employee) != seen.end()) continue;
+        seen.push_back(l->employee);
+        if (const std::string change = NameChange(l->nomBen, kEmployeeNameWidth); !change.empty())
+            out.push_back(fmt::format("Funcionário Nº {} - {}: o nome (campo RNOMBEN) foi alterado no ficheiro: {}.",
+                                      l->employee, Trim(Printable(l->nomBen)), change));
+    }
+    return out;
 }
 
 std::vector<std::string> RemunerationMissingData(const std::vector<const RemunerationGroup*>& groups,

@@ -53,6 +53,16 @@ void CheckDelivered(const RemunerationLine& line);
 std::vector<std::string> RemunerationMissingData(const std::vector<const RemunerationGroup*>& groups,
                                                  const std::vector<const RemunerationLine*>& lines);
 
+// The names are written in capitals without accents, cut to their field (60 characters for an
+// employee, 66 for the employer): the Social Security identifies people by their number, and
+// a declaration refused for a long name would leave the whole month undeclared. Each name
+// written otherwise than stored, beyond the capitals and accents, is listed here: cut, a
+// letter with no Latin form left out, a control character of an older record taken out.
+std::vector<std::string> RemunerationNameWarnings(const std::vector<const RemunerationGroup*>& groups,
+                                                  const std::vector<const RemunerationLine*>& lines);
+inline constexpr int kEmployerNameWidth = 66;
+inline constexpr int kEmployeeNameWidth = 60;
+
 // True when the line belongs to the group and its amount, rounded to cents, is above 0.
 bool LineOfGroup(const RemunerationLine& line, const RemunerationGroup& group);
 

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
+
+#include "base/Helpers.h"
 #include "statutory/RecordText.h"
 
 namespace tavernix::statutory {
@@ -15,6 +18,15 @@ static_assert(SumOfWidths<2, 11, 4, 11, 14, 1, 12, 1, 4, 6, 52>() == kDriRecordL
 
 std::string SocialSecurityFileName(const std::string& companyNif, const Date& periodEnd) {
     return fmt::format("DRI {} {:02}.txt", companyNif, periodEnd.month());
+}
+
+std::string SocialSecurityFilePeriod(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string header, group;
+    if (!std::getline(in, header) || header.rfind("R0RC4008", 0) != 0) return {};
+    if (!std::getline(in, group) || group.rfind("R1", 0) != 0 || group.size() < 98) return {};
+    const std::string period = group.substr(92, 6);
+    return IsAllDigits(period) ? period : std::string();
 }
 
 namespace {
@@ -32,9 +44,11 @@ bool InSection(int covid, int section) {
 
 } // namespace
 
-std::vector<std::string> SocialSecurityMissingData(const SocialSecurityInput& in) {
-    std::vector<const RemunerationGroup*> groups;
-    std::vector<const RemunerationLine*> lines;
+namespace {
+
+// The groups of the classes chosen and their lines, as the file writes them.
+void Selected(const SocialSecurityInput& in, std::vector<const RemunerationGroup*>& groups,
+              std::vector<const RemunerationLine*>& lines) {
     for (int section = 0; section < 3; ++section) {
         if (!in.classes[static_cast<std::size_t>(section)]) continue;
         for (const auto& g : in.groups[static_cast<std::size_t>(section)]) {
@@ -43,7 +57,22 @@ std::vector<std::string> SocialSecurityMissingData(const SocialSecurityInput& in
                 if (InSection(l.covid, section) && LineOfGroup(l, g)) lines.push_back(&l);
         }
     }
+}
+
+} // namespace
+
+std::vector<std::string> SocialSecurityMissingData(const SocialSecurityInput& in) {
+    std::vector<const RemunerationGroup*> groups;
+    std::vector<const RemunerationLine*> lines;
+    Selected(in, groups, lines);
     return RemunerationMissingData(groups, lines);
+}
+
+std::vector<std::string> SocialSecurityNameWarnings(const SocialSecurityInput& in) {
+    std::vector<const RemunerationGroup*> groups;
+    std::vector<const RemunerationLine*> lines;
+    Selected(in, groups, lines);
+    return RemunerationNameWarnings(groups, lines);
 }
 
 std::string BuildSocialSecurityFile(const SocialSecurityInput& in) {
@@ -55,14 +84,14 @@ std::string BuildSocialSecurityFile(const SocialSecurityInput& in) {
         for (const auto& g : in.groups[static_cast<std::size_t>(section)]) {
             CheckDelivered(g);
             const std::string part2 = NumberPart2(g.numCont2);
-            out += "R1" + g.numCont1 + part2 + Padded(in.companyNif, 9) + Padded(PlainCapitals(g.razSoc), 66) +
-                   g.datRem + Blanks(20) + kCrLf;
+            out += "R1" + g.numCont1 + part2 + Padded(in.companyNif, 9) +
+                   Cut(Trim(PlainCapitals(g.razSoc)), kEmployerNameWidth) + g.datRem + Blanks(20) + kCrLf;
             long long count = 0;
             for (const auto& l : in.lines) {
                 if (!InSection(l.covid, section) || !LineOfGroup(l, g)) continue;
                 CheckDelivered(l);
-                out += "R2" + g.numCont1 + part2 + Padded(l.numBen, 11) + Padded(PlainCapitals(l.nomBen), 60) +
-                       Padded(l.datNasc, 8) + l.mRefRem +
+                out += "R2" + g.numCont1 + part2 + Padded(l.numBen, 11) +
+                       Cut(Trim(PlainCapitals(l.nomBen)), kEmployeeNameWidth) + Padded(l.datNasc, 8) + l.mRefRem +
                        PatternDigits(l.diasTrb, 2, 1, "RDIASTRB (dias de trabalho)") + l.sinDia + l.natRem +
                        PatternDigits(l.valRem, 7, 2, "RVALREM (remuneração)") + l.sinRem + kCrLf;
                 ++count;

@@ -3,6 +3,7 @@
 // R0, then per contribution class and group R1, its R2 lines and R3.
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ inline constexpr int kDriRecordLength = 118;
 
 // "DRI " + NIF + " " + month of the end date + ".txt"
 std::string SocialSecurityFileName(const std::string& companyNif, const Date& periodEnd);
+// The month (yyyymm) an existing file declares, from its first R1 record; empty when the file
+// is not such a declaration or cannot be read.
+std::string SocialSecurityFilePeriod(const std::filesystem::path& file);
+// The names written otherwise than stored (cut to the field, letters left out), by employee.
+std::vector<std::string> SocialSecurityNameWarnings(const SocialSecurityInput& in);
 
 // The groups and lines the file would write, checked for what the Social Security requires.
 std::vector<std::string> SocialSecurityMissingData(const SocialSecurityInput& in);

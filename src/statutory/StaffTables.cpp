@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/CheckDigits.h"
+#include "base/CountryCodes.h"
 #include "base/Helpers.h"
 #include "base/MoneyText.h"
 #include "base/UserError.h"
@@ -151,11 +152,38 @@ std::vector<int> EstablishmentCodes(const QpInput& in) {
     return codes;
 }
 
+// The stored code in capitals; a record from before the field existed is Portuguese.
+std::string NationalityOf(const QpWorker& w) {
+    std::string code = Trim(w.nationality);
+    for (char& c : code)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return code.empty() ? std::string("PT") : code;
+}
+
 } // namespace
+
+std::vector<std::string> StaffTablesControlCharacterWarnings(const QpInput& in) {
+    std::vector<std::string> out;
+    if (HasControlCharacters(in.company.name))
+        out.push_back("Firma: o nome tem caracteres de controlo (tabulação, mudança de linha), que os ficheiros "
+                      "escrevem sem eles; corrija a ficha da firma.");
+    for (const auto& w : in.workers)
+        for (const auto& [text, field] : {std::pair{&w.name, "o nome"}, std::pair{&w.niss, "o NISS"}})
+            if (HasControlCharacters(*text))
+                out.push_back(EmployeeProblem(w.employee, Printable(w.name),
+                                              std::string(field) +
+                                                  " tem caracteres de controlo (tabulação, mudança de linha), que "
+                                                  "os ficheiros escrevem sem eles; corrija a ficha do funcionário."));
+    return out;
+}
 
 std::vector<std::string> StaffTablesMissingData(const QpInput& in) {
     std::vector<std::string> p;
     const auto& f = in.company;
+    if (in.workers.empty())
+        p.push_back(fmt::format("Não há trabalhadores com remunerações em outubro de {}: não há Quadros de Pessoal a "
+                                "entregar para esse ano.",
+                                in.year));
     if (Trim(f.name).empty()) p.push_back("Firma: falta o nome (ficha da firma).");
     if (LegalFormCode(f.juri).empty())
         p.push_back(
@@ -170,6 +198,8 @@ std::vector<std::string> StaffTablesMissingData(const QpInput& in) {
         need(IsValidNiss(Trim(w.niss)),
              "o número de identificação da Segurança Social está em falta ou é inválido (ficha do funcionário).");
         need(w.sexo == "M" || w.sexo == "F", "falta o sexo (ficha do funcionário).");
+        need(IsIsoCountryCode(NationalityOf(w)),
+             "a nacionalidade não é um código de país ISO de duas letras (ficha do funcionário).");
         need(!w.nasc.isNull(), "falta a data de nascimento (ficha do funcionário).");
         need(!w.coni.isNull(), "falta a data de admissão (ficha do funcionário).");
         need(!CodeOf(w.pensionRegime).empty(),
@@ -211,7 +241,7 @@ std::string BuildStaffTablesXml(const QpInput& in) {
     const auto people = [](double stored, std::size_t listed) {
         return fmt::format("{}", std::max<long long>(std::llround(stored), static_cast<long long>(listed)));
     };
-    x.WriteElement(4, "nome_entidade", true, "", Value(Utf8Left(Trim(f.name), 70)));
+    x.WriteElement(4, "nome_entidade", true, "", Value(Utf8Left(Trim(Printable(f.name)), 70)));
     x.WriteElement(4, "total_pess_servico_31Out", true, "", people(f.npes, in.workers.size()));
     x.WriteElement(4, "cae_31Out", true, Attr("RU_CAE_5DIG"), companyCae);
     x.WriteElement(4, "natJur_31Out", true, Attr("RU_NATJUR"), LegalFormCode(f.juri));
@@ -231,15 +261,15 @@ std::string BuildStaffTablesXml(const QpInput& in) {
         for (const QpWorker* wp : workers) {
             const QpWorker& w = *wp;
             x.OpenTag(7, "trabalhador");
-            x.WriteElement(8, "nome", true, "", Value(Utf8Left(Trim(w.name), 70)));
+            x.WriteElement(8, "nome", true, "", Value(Utf8Left(Trim(Printable(w.name)), 70)));
             x.WriteElement(8, "ident_reg_apli", true, Attr("RU_REREAP"), CodeOf(w.pensionRegime));
-            x.WriteElement(8, "niss", true, "", Value(Trim(w.niss)));
+            x.WriteElement(8, "niss", true, "", Value(Trim(Printable(w.niss))));
             x.WriteElement(8, "sexo", true, Attr("RU_SX"), w.sexo == "M" ? "1" : "2");
             x.WriteElement(8, "data_nasc", true, "", YearMonthIso(w.nasc));
             x.WriteElement(8, "data_entr_emp", true, "", YearMonthIso(w.coni));
             if (PromotionShown(w)) x.WriteElement(8, "data_ult_prom", true, "", YearMonthIso(w.ultp));
             x.WriteElement(8, "tipo_contr", true, Attr("RU_TIPCON"), Value(w.contract));
-            x.WriteElement(8, "nacionalidade", true, Attr("RU_CODPAIS"), "PT");
+            x.WriteElement(8, "nacionalidade", true, Attr("RU_CODPAIS"), NationalityOf(w));
             x.WriteElement(8, "habil_lit", true, Attr("RU_HABLIT"), CodeOf(w.habiCode));
             x.WriteElement(8, "sit_prof", true, Attr("RU_SITPROF"), CodeOf(w.situCode));
             x.WriteElement(8, "profissao", true, Attr("RU_CPP"), CodeOf(w.profCode));
@@ -253,6 +283,9 @@ std::string BuildStaffTablesXml(const QpInput& in) {
             x.WriteElement(8, "org_temp_trab", true, Attr("RU_ORG_TMP_TRB"), "1");
             x.WriteElement(8, "rem_paga_Out", true, "", FormatPlain(w.vBase));
             x.WriteElement(8, "horas_remun_Out", true, "", WholeHours(w.hNorm));
+            // Each allowance in its own element: the meal allowance is asked for apart, seniority
+            // and the other regular allowances together.
+            if (w.vMeal > 0) x.WriteElement(8, "sub_ref_Out", true, "", FormatPlain(w.vMeal));
             if (w.vDiut + w.vRegu > 0) x.WriteElement(8, "out_sub_Out", true, "", FormatPlain(w.vDiut + w.vRegu));
             x.WriteElement(8, "prest_ir_Out", true, "", FormatPlain(w.vIrre));
             x.WriteElement(8, "r_supl_Out", true, "", FormatPlain(w.vExtr));
@@ -324,10 +357,10 @@ std::string BuildStaffTablesText(const QpInput& in) {
         number = number >= 99 ? 1 : number + 1;
         const std::string who = fmt::format(" (funcionário Nº {})", w.employee);
         out += "40" + EstablishmentNumber(w.establishment) + Cut(w.irct, 5) +
-               Counter(number, 2, "número do trabalhador") + Padded(w.name, 40) + YearMonth(w.nasc) +
-               YearMonth(w.coni) + (PromotionShown(w) ? YearMonth(w.ultp) : "000000") +
+               Counter(number, 2, "número do trabalhador") + Cut(w.name, 40) + YearMonth(w.nasc) + YearMonth(w.coni) +
+               (PromotionShown(w) ? YearMonth(w.ultp) : "000000") +
                RoundedDigits(w.vBase * 100, 8, "remuneração base" + who) +
-               RoundedDigits((w.vDiut + w.vRegu) * 100, 8, "diuturnidades e prestações regulares" + who) +
+               RoundedDigits((w.vDiut + w.vRegu + w.vMeal) * 100, 8, "diuturnidades e prestações regulares" + who) +
                RoundedDigits(w.vExtr * 100, 8, "trabalho suplementar" + who) +
                RoundedDigits(w.vIrre * 100, 8, "prestações irregulares" + who) +
                RoundedDigits(w.hNorm, 3, "horas normais" + who) +

@@ -30,6 +30,7 @@ struct QpWorker {          // one row of the SQL result with its linked func, ca
     int establishment = 0; // R_ESTA
     std::string irct;      // R_IRT as text
     double vBase = 0, vDiut = 0, vRegu = 0, vIrre = 0, vExtr = 0;
+    double vMeal = 0; // the meal allowance, which the report asks for on its own
     double hNorm = 0, hExtr = 0, hFalt = 0;
     std::string name, niss, sexo;
     Date nasc, coni, ultp;
@@ -41,6 +42,7 @@ struct QpWorker {          // one row of the SQL result with its linked func, ca
     std::string cateCode;           // cate.CodigoQP
     std::string qualificationLevel; // cate.NivelQual
     std::string pensionRegime;      // regi.CodigoRU: the retirement regime applied
+    std::string nationality = "PT"; // func.NACI: ISO 3166-1 code
 };
 
 struct QpInput {
@@ -58,7 +60,7 @@ inline constexpr const char* kAnexoQpNamespace = "http://www.gep.msess.gov.pt/sg
 inline constexpr const char* kQpTitle = "Quadros de Pessoal";
 // The schema the document is validated against, under the program's System folder.
 inline constexpr const char* kStaffTablesSchema = "Schemas/RU-3.2.13/relatorio-qp-3.2.13.xsd";
-// The fixed-width twin is still written as it always was, but nobody receives it any more.
+// The fixed-width twin is written only when asked for: nobody receives it any more.
 inline constexpr const char* kStaffTablesTextNotice =
     "O ficheiro de texto dos Quadros de Pessoal não tem destinatário desde 2010 (substituído pelo Relatório Único); "
     "o documento a entregar é o XML.";
@@ -70,13 +72,18 @@ std::string StaffTablesFileName(const std::string& companyCode, const std::strin
 std::string NumberText(double v);
 
 // What the single report requires and the data lacks: the company's legal form and economic
-// activity code, and each worker's codes, Social Security number and dates, in Portuguese.
+// activity code, at least one worker, and each worker's codes, nationality, Social Security
+// number and dates, in Portuguese.
 std::vector<std::string> StaffTablesMissingData(const QpInput& in);
 // The whole XML document (UTF-8, CR LF).
 std::string BuildStaffTablesXml(const QpInput& in);
 // The situation code of record 40.
 char WorkerSituation(const QpWorker& w);
-// The text file in UTF-8 (converted to Windows-1252 when written).
+// The text file in UTF-8 (converted to Windows-1252 when written). Names longer than their
+// field are cut to it, so that every record keeps its length.
 std::string BuildStaffTablesText(const QpInput& in);
+// Texts of the workers that hold control characters (a tab, a line break) an older record
+// let in: the files write them without, and the clerk is told whose record to correct.
+std::vector<std::string> StaffTablesControlCharacterWarnings(const QpInput& in);
 
 } // namespace tavernix::statutory

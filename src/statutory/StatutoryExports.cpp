@@ -127,6 +127,39 @@ void CheckPeriod(const Date& from, const Date& to) {
     if (to < from) throw UserError("A data final do período é anterior à data inicial.");
 }
 
+// The declaration is monthly: a period over several months would declare the earlier months
+// again under the last one.
+void CheckOneMonth(const Date& from, const Date& to) {
+    if (from.year() != to.year() || from.month() != to.month())
+        throw UserError(fmt::format("A declaração à Segurança Social é mensal: o período de {} a {} abrange mais de um "
+                                    "mês. Crie um ficheiro por mês.",
+                                    from.toDisplay(), to.toDisplay()));
+}
+
+// The Social Security file's name holds the month but not the year (its written form): a
+// file of another period at that name is replaced only when the clerk says so.
+std::optional<ExportOutcome> RefuseReplacingAnotherPeriod(const fs::path& folder, const std::string& fileName,
+                                                          const Date& periodEnd) {
+    std::error_code ec;
+    const fs::path target = folder / fileName;
+    if (!fs::is_regular_file(target, ec)) return std::nullopt;
+    const std::string period = fmt::format("{:04}{:02}", periodEnd.year(), periodEnd.month());
+    const std::string stored = SocialSecurityFilePeriod(target);
+    if (stored == period) return std::nullopt;
+    ExportOutcome o;
+    o.title = "Mapa para o C.R.S.S.";
+    o.message = stored.empty()
+                    ? fmt::format("Já existe o ficheiro \"{}\" na pasta de destino, e não é uma declaração de "
+                                  "remunerações que o programa reconheça.",
+                                  fileName)
+                    : fmt::format("Já existe o ficheiro \"{}\" na pasta de destino, com a declaração de {}-{}.",
+                                  fileName, stored.substr(4, 2), stored.substr(0, 4));
+    o.detail = "O ficheiro não foi criado.";
+    o.replaceQuestion = o.message + fmt::format("\r\n\r\nSubstituí-lo pela declaração de {:02}-{:04}?",
+                                                periodEnd.month(), periodEnd.year());
+    return o;
+}
+
 void CheckRange(int from, int to) {
     if (from < 0 || to > 9999 || from > to)
         throw UserError(fmt::format("Intervalo de funcionários inválido: {} a {} (use 0 a 9999).", from, to));
@@ -212,7 +245,12 @@ std::string CheckedCompanyCode(const std::string& code) {
 
 ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecurityOptions& o) {
     CheckPeriod(o.from, o.to);
+    CheckOneMonth(o.from, o.to);
     Company c = OpenCompany(ctx, o.company);
+    if (!o.replace)
+        if (auto refused =
+                RefuseReplacingAnotherPeriod(o.folder, SocialSecurityFileName(Txt(c.firm, "NFISCAL"), o.to), o.to))
+            return *refused;
     CopyToMemory(*c.common, "abon", "CS98");
     RunMapScript(*c.db, ctx.systemFolder, "MapaSegSocial",
                  {{"ParCOVID100", o.classes[0] ? 1LL : 0LL},
@@ -233,6 +271,7 @@ ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecu
             for (std::size_t i = 0; i < 3; ++i)
                 ReadMemoryTable(*c.db, tables[i], [&](const MemoryRow& r) { in.groups[i].push_back(GroupOf(r)); });
             out.problems = SocialSecurityMissingData(in);
+            out.warnings = SocialSecurityNameWarnings(in);
             return out.problems.empty() ? ToAnsiFile(BuildSocialSecurityFile(in)) : std::string();
         },
         [](const std::string& bytes) { return CheckRemunerationRecords(bytes, false); });
@@ -267,6 +306,7 @@ ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o) {
     in.nifRep = Txt(c.firm, "NIF_Rep");
     in.region = region;
     in.replacement = o.replacement;
+    in.changeDate = o.changeDate;
     in.impediment = o.impediment;
     in.impedimentFrom = o.impedimentFrom;
     in.impedimentTo = o.impedimentTo;
@@ -301,6 +341,11 @@ ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o) {
                 d.segSocial = r.real("Seg. Social");
                 d.sindicato = r.real("Sindicato");
                 d.sobretaxa = r.real("Sobretaxa");
+                d.irsFerias = r.real("IRS Férias");
+                d.irsNatal = r.real("IRS Natal");
+                d.segSocialFerias = r.real("SS Férias");
+                d.segSocialNatal = r.real("SS Natal");
+                d.location = IncomeLocation(static_cast<int>(r.integer("Zona")), r.integer("Estrangeiro") != 0, region);
                 d.contributionEntity = r.text("Entidade");
                 in.rows.push_back(std::move(d));
             });
@@ -355,6 +400,8 @@ ExportOutcome ExportAnnualDeclaration(const StatutoryContext& ctx, const AnnualO
                 d.taxasLiber = r.real("TaxasLiber");
                 d.compensaIrs = r.real("CompensaIRS");
                 d.tipoRend = r.text("TipoRend");
+                d.name = r.text("NOME");
+                d.location = IncomeLocation(static_cast<int>(r.integer("ZONA")), r.integer("ESTR") != 0, "C ");
                 in.rows.push_back(std::move(d));
             });
             out.problems = DarcMissingData(in);
@@ -432,7 +479,7 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
             if (auto code = CodeText(r, "CODI"); !code.empty()) situ.emplace(code, code);
         std::unordered_map<long long, Rec> people;
         for (auto& r : Query(*c.db, "SELECT CODI, NOME, NSEGSOC, SEXO, NASC, CONI, ULTP, C_CONT, HORS, C_SITU, C_CATE, "
-                                    "C_PROF, C_HABI, C_REGI FROM func"))
+                                    "C_PROF, C_HABI, C_REGI, NACI FROM func"))
             people.emplace(static_cast<long long>(Num(r, "CODI")), std::move(r));
         auto lookup = [](const std::unordered_map<long long, std::string>& m, long long k) {
             auto it = m.find(k);
@@ -448,6 +495,7 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
             w.vRegu = r.real("V_REGU");
             w.vIrre = r.real("V_IRRE");
             w.vExtr = r.real("V_EXTR");
+            w.vMeal = r.real("V_REFE");
             w.hNorm = r.real("H_NORM");
             w.hExtr = r.real("H_EXTR");
             w.hFalt = r.real("H_FALT");
@@ -468,6 +516,7 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
                 w.habiCode = lookup(habi, static_cast<long long>(Num(p, "C_HABI")));
                 w.qualificationLevel = lookup(level, static_cast<long long>(Num(p, "C_CATE")));
                 w.pensionRegime = lookup(regime, static_cast<long long>(Num(p, "C_REGI")));
+                w.nationality = Txt(p, "NACI");
             }
             in.workers.push_back(std::move(w));
         });
@@ -479,20 +528,17 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
     }
     DropMemoryTables(*c.db, {"CS99", "CS98", "CS97"});
 
-    // Both files are laid out before either is written, so that a value that does not fit the
-    // text layout never leaves a new XML beside an old text file; the XML is handed over only
-    // once the published schema accepts it.
+    // The XML is handed over only once the published schema accepts it. The text twin has had no
+    // recipient since 2010: written only when asked for, after the XML, and whatever stops it
+    // is a warning, never a reason to withhold the document that is delivered.
     try {
         // A destination folder that is gone is the usual reason the XML cannot be created: it
         // gets the same outcome as a folder that cannot be written.
-        fs::path textFile;
         try {
             outcome.file = OutputPath(o.folder, xmlName);
-            textFile = outcome.file;
-            textFile += "_txt";
         } catch (const UserError& e) {
             outcome.title = "OPERAÇÃO ABORTADA";
-            outcome.message = "Não foi possivel criar o ficheiro";
+            outcome.message = "Não foi possível criar o ficheiro";
             outcome.detail = e.what();
             return outcome;
         }
@@ -502,8 +548,8 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
             outcome.detail = Joined(outcome.problems);
             return outcome;
         }
+        outcome.warnings = StaffTablesControlCharacterWarnings(in);
         const std::string xml = BuildStaffTablesXml(in);
-        const std::string text = ToAnsiFile(BuildStaffTablesText(in));
         const fs::path schema = ctx.systemFolder / kStaffTablesSchema;
         try {
             outcome.problems = WriteCheckedFile(outcome.file, xml, [&](const std::string& bytes) {
@@ -514,7 +560,7 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
             });
         } catch (const UserError& e) {
             outcome.title = "OPERAÇÃO ABORTADA";
-            outcome.message = "Não foi possivel criar o ficheiro";
+            outcome.message = "Não foi possível criar o ficheiro";
             outcome.detail = e.what();
             return outcome;
         }
@@ -523,7 +569,17 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
             outcome.detail = Joined(outcome.problems);
             return outcome;
         }
-        WriteWholeFile(textFile, text);
+        if (o.textTwin) {
+            fs::path textFile = outcome.file;
+            textFile += "_txt";
+            try {
+                WriteWholeFile(textFile, ToAnsiFile(BuildStaffTablesText(in)));
+                outcome.otherFiles.push_back(textFile);
+            } catch (const UserError& e) {
+                outcome.warnings.push_back(std::string("O ficheiro de texto (_txt) não foi criado; o XML foi. ") +
+                                           e.what());
+            }
+        }
         outcome.ok = true;
         outcome.message = kExportDone;
     } catch (const UserError& e) {
@@ -564,6 +620,7 @@ ExportOutcome ExportInsurance(const StatutoryContext& ctx, const InsuranceOption
             ReadMemoryTable(*c.db, "CS92", [&](const MemoryRow& r) { in.lines.push_back(LineOf(r, false, true)); });
             ReadMemoryTable(*c.db, "CS94", [&](const MemoryRow& r) { in.groups.push_back(GroupOf(r)); });
             out.problems = InsuranceMissingData(in);
+            out.warnings = InsuranceNameWarnings(in);
             return out.problems.empty() ? ToAnsiFile(BuildInsuranceFile(in)) : std::string();
         },
         [](const std::string& bytes) { return CheckRemunerationRecords(bytes, true); });
@@ -572,24 +629,6 @@ ExportOutcome ExportInsurance(const StatutoryContext& ctx, const InsuranceOption
 }
 
 // ------------------------------------------------------------------ annual accumulations
-
-std::string IncomeTypeText(int type) {
-    static const char* texts[] = {"A - Trabalho dependente",
-                                  "B - Rendimentos empresariais e profissionais",
-                                  "C - Comissões (Categoria C)",
-                                  "E - Outros rendimentos de capitais",
-                                  "F - Prediais",
-                                  "G - Incrementos patrimoniais",
-                                  "H - Pensões",
-                                  "R - Retenções de IRC",
-                                  "S - Rendimentos isentos suj. englobamento",
-                                  "B1 - Trab.independente (isento)",
-                                  "E1 - Capitais (isento)",
-                                  "F1 - Prediais (isento)",
-                                  "Contribuições obrigatórias regime prot. social",
-                                  "Despesas de saúde pagas não reembolsadas"};
-    return type >= 1 && type <= 14 ? texts[type - 1] : std::string();
-}
 
 int RecalculateAccumulations(const StatutoryContext& ctx, const std::string& company, int year, int fromEmployee,
                              int toEmployee) {

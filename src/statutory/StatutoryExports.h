@@ -11,6 +11,7 @@
 
 #include "base/Date.h"
 #include "base/Version.h"
+#include "statutory/DarcFile.h" // IncomeTypeText, for the lists of accumulations
 #include "statutory/RecordText.h"
 
 namespace tavernix::statutory {
@@ -29,6 +30,7 @@ struct SocialSecurityOptions {
     Date from, to;
     std::filesystem::path folder;
     std::array<bool, 3> classes{true, false, false};
+    bool replace = false; // a file of another month or year at the file's name may be replaced
 };
 ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecurityOptions& o);
 
@@ -36,10 +38,11 @@ struct DmrOptions {
     std::string company;
     int year = 0, month = 0;
     Date declarationDate;
-    std::string region = "C"; // C, RA or RM
+    std::string region = "C"; // C, RA or RM: for the employees whose zone is the program's
     int fromEmployee = 0, toEmployee = 9999;
     std::filesystem::path folder;
     bool replacement = false;
+    Date changeDate;        // of a substitution; the declaration date when null
     std::string impediment; // "justo impedimento" reason 01..04, empty when none
     Date impedimentFrom, impedimentTo;
 };
@@ -58,8 +61,10 @@ struct StaffTablesOptions {
     std::string company;
     int year = 0;
     std::filesystem::path folder;
+    bool textTwin = false; // also the old fixed-width text file, which nobody receives any more
 };
-// outcome.file is the XML document; the text twin is outcome.file + "_txt".
+// outcome.file is the XML document; the text twin, when asked for and written, is
+// outcome.file + "_txt" (in outcome.otherFiles).
 ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOptions& o);
 
 struct InsuranceOptions {
@@ -83,7 +88,5 @@ int ClearAccumulations(const StatutoryContext& ctx, const std::string& company, 
                        int toEmployee);
 std::vector<AccumulationRow> ListAccumulations(const StatutoryContext& ctx, const std::string& company,
                                                std::optional<int> employee);
-// The text of an income type 1..14 ("A - Trabalho dependente" ...), empty when unknown.
-std::string IncomeTypeText(int type);
 
 } // namespace tavernix::statutory

@@ -111,4 +111,20 @@ std::vector<AccountHolder> EmployeeAccounts(Database& company, const std::vector
     return out;
 }
 
+std::string RecordSalaryTransferMessage(Database& company, const std::string& processingIso, std::int64_t method,
+                                        const std::string& createdAt,
+                                        const std::function<std::string(std::int64_t)>& messageId) {
+    const ResultSet rs =
+        ScriptRunner::Run(company,
+                          "INSERT INTO sepa (NUM, DATA, C_PAGA, CRIA) "
+                          "SELECT COALESCE(MAX(NUM), 0) + 1, :D, :P, :T FROM sepa;\n"
+                          "SELECT NUM FROM sepa WHERE rowid = last_insert_rowid();",
+                          {{"D", Value(processingIso)}, {"P", Value(method)}, {"T", Value(createdAt)}});
+    if (rs.rows.empty()) throw UserError("Não foi possível numerar o ficheiro de transferências.");
+    const std::int64_t number = std::get<std::int64_t>(rs.rows.front().front());
+    const std::string id = messageId(number);
+    ScriptRunner::Run(company, "UPDATE sepa SET MSGID = :M WHERE NUM = :N;", {{"M", Value(id)}, {"N", Value(number)}});
+    return id;
+}
+
 } // namespace tavernix::store

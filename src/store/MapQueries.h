@@ -5,6 +5,7 @@
 // come from the program's own map definitions, never from the user; they are still checked
 // to be plain names before they reach a statement.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,5 +44,13 @@ AccountHolder PaymentMethodAccount(Database& company, std::int64_t method);
 // An employee's name and account, for each number asked, in that order (empty fields for a
 // number that is not in the file).
 std::vector<AccountHolder> EmployeeAccounts(Database& company, const std::vector<std::int64_t>& employees);
+
+// Takes the next number of the company's salary transfer files and records the file under
+// it: `messageId` makes the message identifier from that number. Numbers never repeat, even
+// for files made in the same second or on two stations, since the insert takes the next
+// number under the file's write lock. Returns the identifier recorded.
+std::string RecordSalaryTransferMessage(Database& company, const std::string& processingIso, std::int64_t method,
+                                        const std::string& createdAt,
+                                        const std::function<std::string(std::int64_t)>& messageId);
 
 } // namespace tavernix::store

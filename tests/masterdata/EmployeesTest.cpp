@@ -198,9 +198,9 @@ TEST(ImportEmployees, StoresAllRowsWithTheirItems) {
     test::Installation inst;
     CompanyDatabases dbs{inst.common(), inst.company()};
     const std::string csv = "\xEF\xBB\xBF"
-                            "codi;nome;VENC;SUBA;CASA;TITU;DEPE;NFiscal;NASC\r\n"
-                            "10;\"Costa; Maria\";1000,00;7,50;S;2;1;123456789;15-03-1985\r\n"
-                            "11;João Gonçalves;850;;N;1;0;;\r\n";
+                            "codi;nome;VENC;SUBA;CASA;TITU;DEPE;NFiscal;NASC;NACI\r\n"
+                            "10;\"Costa; Maria\";1000,00;7,50;S;2;1;123456789;15-03-1985;ua\r\n"
+                            "11;João Gonçalves;850;;N;1;0;;;\r\n";
     auto r = ImportEmployeesCsvText(dbs, csv);
     ASSERT_TRUE(r.problems.empty()) << FormatImportProblems(r.problems);
     EXPECT_EQ(r.imported, 2);
@@ -211,6 +211,8 @@ TEST(ImportEmployees, StoresAllRowsWithTheirItems) {
     EXPECT_EQ(e->optionalNumber("HORA"), 5.77);
     EXPECT_EQ(e->text("NASC"), "1985-03-15");
     EXPECT_EQ(e->optionalInteger("TITU"), 2);
+    EXPECT_EQ(e->text("NACI"), "UA");
+    EXPECT_EQ(LoadEmployee(inst.company(), 11)->text("NACI"), "PT"); // none given: Portuguese
     EXPECT_EQ(CountRows(inst.company(), "auto", {{"C_FUNC", 10LL}}), 2);
     EXPECT_EQ(CountRows(inst.company(), "auto", {{"C_FUNC", 11LL}}), 1);
 }
@@ -243,6 +245,11 @@ TEST(ImportEmployees, AnyBadRowStoresNothing) {
     auto latin1 = ImportEmployeesCsvText(dbs, "CODI,NOME\n30,Jo\xE3o\n");
     ASSERT_EQ(latin1.problems.size(), 1u);
     EXPECT_NE(latin1.problems[0].message.find("UTF-8"), std::string::npos);
+    auto nationality = ImportEmployeesCsvText(dbs, "CODI,NOME,VENC,NACI\n31,Olena,900,ZZ\n");
+    ASSERT_EQ(nationality.problems.size(), 1u) << FormatImportProblems(nationality.problems);
+    EXPECT_EQ(nationality.problems[0].column, "NACI");
+    EXPECT_EQ(nationality.problems[0].message,
+              "O campo \"Nacionalidade\" deve ter o código ISO do país, com duas letras (PT, BR, UA, ...).");
 }
 
 TEST(AutomaticItem, ListFiguresFollowTheItemRules) {

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "base/CheckDigits.h"
 #include "base/MoneyText.h"
+#include "reports/SalaryTransfer.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
 
@@ -264,12 +266,17 @@ TEST(Maps, AnUnknownMapOrAMissingOutputIsRefusedWithAMessage) {
     EXPECT_NE(r.err.find("--pdf"), std::string::npos) << r.err;
 }
 
+// The transfer file of the demo's last run for bank 3, executed the first day the bank can.
+test::CommandResult Transfers(Demo& d, const fs::path& xml) {
+    return RunCli({"--home", d.h, "transfers", "--company", "001", "--date", d.to, "--bank", "3", "--execution",
+                   reports::NextBankBusinessDay(Date::today()).toDisplay(), "--out", xml.string()});
+}
+
 TEST(SalaryTransfer, TheFileIsValidAgainstTheSchemaAndItsControlSumIsTheMapTotal) {
     Demo& d = TheDemo();
     TempDir out;
     const fs::path xml = out.path() / "sepa.xml";
-    auto r = RunCli({"--home", d.h, "transfers", "--company", "001", "--date", d.to, "--bank", "3", "--execution", d.to,
-                     "--out", xml.string()});
+    auto r = Transfers(d, xml);
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     const std::string cmd =
         "xmllint --noout --schema '" +
@@ -311,8 +318,7 @@ TEST(SalaryTransfer, AnEmployeeWithABadIbanIsNamedAndNothingIsWritten) {
     }
     TempDir out;
     const fs::path xml = out.path() / "sepa.xml";
-    auto r = RunCli({"--home", d.h, "transfers", "--company", "001", "--date", d.to, "--bank", "3", "--execution", d.to,
-                     "--out", xml.string()});
+    auto r = Transfers(d, xml);
     {
         store::Database db(d.companyFile());
         SQLite::Statement u(db.sql(), "UPDATE func SET IBAN = ? WHERE NOME = ?");
@@ -324,4 +330,64 @@ TEST(SalaryTransfer, AnEmployeeWithABadIbanIsNamedAndNothingIsWritten) {
     EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("não é válido"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(xml));
+}
+
+TEST(SalaryTransfer, AnEmployeeWithNothingToReceiveIsNamedAndNoPathIsPrinted) {
+    // The query once dropped such an employee and the file went out one salary short.
+    Demo& d = TheDemo();
+    int employee = 0;
+    std::string name;
+    {
+        store::Database db(d.companyFile());
+        SQLite::Statement q(db.sql(), "SELECT f.CODI, f.NOME FROM func f WHERE f.C_PAGA = 3 AND EXISTS (SELECT 1 FROM "
+                                      "proc p WHERE p.C_FUNC = f.CODI AND p.DATA = ?) ORDER BY f.CODI LIMIT 1");
+        q.bind(1, d.to);
+        ASSERT_TRUE(q.executeStep());
+        employee = q.getColumn(0).getInt();
+        name = q.getColumn(1).getString();
+        SQLite::Statement u(db.sql(), "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, "
+                                      "TOTA, VSUJ) VALUES (?, ?, 0, 0, 'C', 9999, 1, 1000000, 1000000, 0)");
+        u.bind(1, employee);
+        u.bind(2, d.to);
+        u.exec();
+    }
+    TempDir out;
+    const fs::path xml = out.path() / "sepa.xml";
+    auto r = Transfers(d, xml);
+    {
+        store::Database db(d.companyFile());
+        SQLite::Statement u(db.sql(), "DELETE FROM proc WHERE C_ABON = 9999 AND C_FUNC = ?");
+        u.bind(1, employee);
+        u.exec();
+    }
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(fmt::format("Funcionário Nº {} - {}: o valor a transferir (", employee, name)),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("não é positivo"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find(xml.string()), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(xml));
+}
+
+TEST(SalaryTransfer, TwoFilesInTheSameSecondHaveTheirOwnIdentifiers) {
+    Demo& d = TheDemo();
+    TempDir out;
+    std::set<std::string> ids;
+    for (const char* name : {"a.xml", "b.xml"}) {
+        auto r = Transfers(d, out.path() / name);
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        const std::string text = ReadFile(out.path() / name);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, std::regex("<MsgId>([^<]+)</MsgId>")));
+        EXPECT_TRUE(ids.insert(m[1]).second) << m[1];
+        static const std::regex endToEnd("<EndToEndId>([^<]+)</EndToEndId>");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), endToEnd); it != std::sregex_iterator(); ++it)
+            EXPECT_TRUE(ids.insert((*it)[1]).second) << (*it)[1];
+    }
+    // Both files are recorded in the company's data under their own numbers.
+    store::Database db(d.companyFile());
+    SQLite::Statement q(db.sql(), "SELECT COUNT(DISTINCT MSGID) = COUNT(*), COUNT(*) FROM sepa");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getInt(), 1);
+    EXPECT_GE(q.getColumn(1).getInt(), 2);
 }

@@ -9,6 +9,7 @@
 #include "FileChecker.h"
 #include "base/CodePage.h"
 #include "payroll/Processing.h"
+#include "statutory/SocialSecurityFile.h"
 #include "statutory/StatutoryExports.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
@@ -115,6 +116,42 @@ TEST_F(StatutoryExports, SocialSecurityFromAProcessedMonth) {
     EXPECT_EQ(recs[1].substr(92, 6), "202306");
     // Ana: 1500.00 base for 30 days, nature P, June 2023.
     EXPECT_NE(bytes.find("198502142023063000 P0001500000"), std::string::npos) << bytes;
+}
+
+TEST_F(StatutoryExports, SocialSecurityOneMonthPerFileAndNoOtherPeriodReplacedUnasked) {
+    // Several months in one file would declare the earlier ones again under the last.
+    auto r = Cli({"declare", "ss", "--company", "001", "--from", "2023-04-01", "--to", "2023-06-30", "--out",
+                  out.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("A declaração à Segurança Social é mensal: o período de 01-04-2023 a 30-06-2023 abrange "
+                         "mais de um mês."),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(out.path()));
+
+    // June 2022's file holds the name June 2023 takes (the name has no year).
+    const fs::path file = out.path() / "DRI 501964843 06.txt";
+    const std::string older = "R0RC4008  01" + std::string(106, ' ') + "\r\nR1200123456700000501964843" +
+                              std::string(66, ' ') + "202206" + std::string(20, ' ') + "\r\n";
+    tavernix::test::WriteFile(file, older);
+    r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out",
+             out.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Já existe o ficheiro \"DRI 501964843 06.txt\" na pasta de destino, com a declaração de "
+                         "06-2022."),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("--replace"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find(file.string()), std::string::npos) << r.out; // a refusal names no file
+    EXPECT_EQ(ReadFile(file), older);
+    r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out",
+             out.path().string(), "--replace"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(statutory::SocialSecurityFilePeriod(file), "202306");
+    // The same month again needs no question.
+    r = Cli({"declare", "ss", "--company", "001", "--from", "2023-06-01", "--to", "2023-06-30", "--out",
+             out.path().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST_F(StatutoryExports, DmrAndItsTaxpayerNumberCheck) {
@@ -251,13 +288,25 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
     company.exec("INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE, TaxasLiber, CompensaIRS) "
                  "VALUES (3, 2023, 0, 13, 0, 0, 0, 100, 30);");
 
-    // An employer that files the monthly declaration declares its dependent work only there.
+    // Type 9 (exempt income) has no code in the current instructions: refused by name, no file.
     auto r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out",
                   out.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("FALTA: Funcionário Nº 1 - Ana Maria Sousa: os acumulados de 2023 do tipo \"S - "
+                         "Rendimentos isentos suj. englobamento\" não têm código de rendimento"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(out.path() / "DARC_001_2023.asc"));
+    EXPECT_EQ(r.out.find("DARC_001_2023.asc"), std::string::npos) << r.out;
+    company.exec("UPDATE rend SET C_REND = 6 WHERE C_REND = 9");
+
+    // An employer that files the monthly declaration declares its dependent work only there.
+    r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out",
+             out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto dmrFiler = tavernix::test::SplitRecords(ReadFile(out.path() / "DARC_001_2023.asc"), nullptr);
     ASSERT_EQ(dmrFiler.size(), 9u + 1u);
-    EXPECT_EQ(dmrFiler[6].substr(53, 3), "S  ");
+    EXPECT_EQ(dmrFiler[6].substr(53, 3), "G  ");
 
     store::Database(CommonFile()).exec("UPDATE firm SET EntregaDMR = 0");
     r = Cli({"declare", "annual", "--company", "001", "--year", "2023", "--date", "2024-01-15", "--out",
@@ -266,18 +315,18 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
     const std::string bytes = ReadFile(out.path() / "DARC_001_2023.asc");
     EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
     const auto recs = tavernix::test::SplitRecords(bytes, nullptr);
-    ASSERT_EQ(recs.size(), 9u + 4u);
+    ASSERT_EQ(recs.size(), 9u + 3u); // employee 2's suppressed row has no record
     EXPECT_EQ(recs[5].substr(120, 26), "00000000100000000000003000");
-    EXPECT_EQ(recs[10].substr(120, 7), "0000004");
+    EXPECT_EQ(recs[9].substr(120, 7), "0000003");
 
     // Clearing 2023 for employees 2 to 3 leaves employee 1 and 2022 alone.
     Ok({"accum", "clear", "--company", "001", "--year", "2023", "--from", "2", "--to", "3"});
     EXPECT_EQ(value("SELECT group_concat(k, ' ') FROM (SELECT C_FUNC || '/' || ANO || '/' || C_REND AS k FROM rend "
                     "ORDER BY k)"),
-              "1/2023/1 1/2023/9 2/2022/1");
+              "1/2023/1 1/2023/6 2/2022/1");
     r = Cli({"accum", "list", "--company", "001", "--employee", "1"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.out.find("S - Rendimentos isentos suj. englobamento"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("G - Incrementos patrimoniais"), std::string::npos) << r.out;
 }
 
 TEST_F(StatutoryExports, StaffTablesOfOctober) {
@@ -293,8 +342,20 @@ TEST_F(StatutoryExports, StaffTablesOfOctober) {
     EXPECT_TRUE(fs::is_empty(out.path()));
 
     store::Database(CompanyFile()).exec("UPDATE func SET C_SITU = 1 WHERE CODI = 2");
+    // The text twin only when asked for.
     r = Cli({"declare", "qp", "--company", "001", "--year", "2023", "--out", out.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(out.path() / "QP_001_501964843_2023.xml_txt"));
+    EXPECT_EQ(r.out.find("_txt"), std::string::npos) << r.out;
+    // A name with a tab an older record holds, a worker of another nationality.
+    store::Database(CompanyFile())
+        .exec("UPDATE func SET NOME = 'José' || char(9) || 'Conceição Pires', NACI = 'BR' WHERE CODI = 2");
+    r = Cli({"declare", "qp", "--company", "001", "--year", "2023", "--out", out.path().string(), "--text"});
+    store::Database(CompanyFile()).exec("UPDATE func SET NOME = 'José Conceição Pires' WHERE CODI = 2");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("ATENÇÃO: Funcionário Nº 2 - José Conceição Pires: o nome tem caracteres de controlo"),
+              std::string::npos)
+        << r.err;
     const fs::path xml = out.path() / "QP_001_501964843_2023.xml";
     const std::string doc = ReadFile(xml);
     const fs::path schema = fs::path(TAVERNIX_SOURCE_SYSTEM_DIR) / "Schemas" / "RU-3.2.13" / "relatorio-qp-3.2.13.xsd";
@@ -302,6 +363,7 @@ TEST_F(StatutoryExports, StaffTablesOfOctober) {
         std::system(("xmllint --noout --schema '" + schema.string() + "' '" + xml.string() + "' 2>/dev/null").c_str()),
         0);
     EXPECT_NE(doc.find("<nome>José Conceição Pires</nome>"), std::string::npos);
+    EXPECT_NE(doc.find("<nacionalidade tbl=\"RU_CODPAIS\">BR</nacionalidade>"), std::string::npos) << doc;
     EXPECT_NE(doc.find("xmlns=\"http://www.gep.msess.gov.pt/sguri/ru\""), std::string::npos);
     EXPECT_NE(r.out.find("não tem destinatário desde 2010"), std::string::npos) << r.out;
     fs::path text = xml;
@@ -395,10 +457,10 @@ TEST_F(StatutoryExports, BadInputGivesAClearErrorAndNoFile) {
         const auto outcome = statutory::ExportStaffTables(ctx, o);
         EXPECT_FALSE(outcome.ok) << folder;
         EXPECT_EQ(outcome.title, "OPERAÇÃO ABORTADA") << folder;
-        EXPECT_EQ(outcome.message, "Não foi possivel criar o ficheiro") << folder;
+        EXPECT_EQ(outcome.message, "Não foi possível criar o ficheiro") << folder;
         r = Cli({"declare", "qp", "--company", "001", "--year", "2023", "--out", folder.string()});
         EXPECT_NE(r.exitCode, 0) << folder;
-        EXPECT_NE(r.err.find("Não foi possivel criar o ficheiro"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Não foi possível criar o ficheiro"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(out.path() / "gone"));
 }

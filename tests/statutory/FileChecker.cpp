@@ -144,8 +144,8 @@ std::vector<std::string> CheckDmrFile(const std::string& bytes) {
     Num(r003, 18, 18, p);
     Num(r003, 38, 16, p);
     const std::size_t n = recs.size() - 8;
-    // [group][field]: group 0 subject, 1 exempt (A68), 2 not subject (A20-A23); fields amount,
-    // IRS, contributions, union, surtax.
+    // [group][field]: group 0 subject (A68 included: it is the whole income of a young worker),
+    // 1 exempt, 2 not subject (A20-A23); fields amount, IRS, contributions, union, surtax.
     std::int64_t sums[3][5] = {};
     for (std::size_t k = 0; k < n; ++k) {
         const std::string& r = recs[5 + k];
@@ -153,17 +153,17 @@ std::vector<std::string> CheckDmrFile(const std::string& bytes) {
         ExpectEq(Num(r, 4, 7, p), std::int64_t(k + 1), "006 sequence number", p);
         ExpectEq(Signed(r, 20, 15, p), 0, "006 income of earlier years", p);
         const std::string type = r.substr(53, 3);
-        const int g = type == "A68" ? 1 : (type == "A20" || type == "A21" || type == "A22" || type == "A23") ? 2 : 0;
+        const int g = (type == "A20" || type == "A21" || type == "A22" || type == "A23") ? 2 : 0;
         const std::int64_t contrib = Signed(r, 73, 14, p);
         const std::int64_t v[5] = {Signed(r, 39, 15, p), Signed(r, 59, 14, p), contrib, Signed(r, 114, 14, p),
                                    Signed(r, 128, 14, p)};
         for (int f = 0; f < 5; ++f)
             sums[g][f] += v[f];
         const std::string entity = r.substr(86, 9);
-        Expect((contrib > 0) == (entity != "000000000"),
+        Expect((contrib != 0) == (entity != "000000000"),
                "006 contribution entity inconsistent at record " + std::to_string(6 + k), p);
         const std::string region = r.substr(56, 2);
-        Expect(region == "C " || region == "RA" || region == "RM", "006 bad region", p);
+        Expect(region == "C " || region == "RA" || region == "RM" || region == "E ", "006 bad region", p);
     }
     const std::string& r004 = recs[3];
     const std::string& r005 = recs[4];
@@ -210,13 +210,24 @@ std::vector<std::string> CheckDarcFile(const std::string& bytes) {
     Num(recs[2], 35, 18, p); // representative, accountant
     const std::size_t n = recs.size() - 9;
     std::int64_t suj = 0, ret = 0, desc = 0, sind = 0, taxa = 0;
+    // Income codes of the current instructions and the J01 total each one counts in
+    // (A, B, E, EE, F, G, H, IRC).
+    const std::map<std::string, int> codes{{"A  ", 0}, {"B  ", 1}, {"E  ", 2}, {"F  ", 4},
+                                           {"F1 ", 4}, {"G  ", 5}, {"H  ", 6}, {"R  ", 7}};
+    std::int64_t byCategory[8] = {};
     for (std::size_t k = 0; k < n; ++k) {
         const std::string& r = recs[6 + k];
         Expect(r.rfind("J02", 0) == 0, "expected J02 at record " + std::to_string(7 + k), p);
         ExpectEq(Num(r, 4, 7, p), std::int64_t(k + 1), "J02 sequence", p);
         Num(r, 36, 4, p); // year of earlier-years income
         suj += Num(r, 40, 14, p);
-        ret += Num(r, 59, 13, p);
+        const std::int64_t withheld = Num(r, 59, 13, p);
+        ret += withheld;
+        const auto code = codes.find(r.substr(53, 3));
+        Expect(code != codes.end(), "J02 income code '" + r.substr(53, 3) + "' is not a Modelo 10 code", p);
+        if (code != codes.end()) byCategory[code->second] += withheld;
+        const std::string where = r.substr(56, 2);
+        Expect(where == "C " || where == "RA" || where == "RM" || where == "E ", "J02 bad location", p);
         desc += Num(r, 72, 13, p);
         sind += Num(r, 85, 13, p);
         taxa += Num(r, 98, 13, p);
@@ -224,8 +235,11 @@ std::vector<std::string> CheckDarcFile(const std::string& bytes) {
     }
     const std::string& j01 = recs[5];
     std::int64_t withheld = 0;
-    for (int t = 0; t < 8; ++t)
-        withheld += Num(j01, 17 + std::size_t(13 * t), 13, p);
+    for (int t = 0; t < 8; ++t) {
+        const std::int64_t total = Num(j01, 17 + std::size_t(13 * t), 13, p);
+        ExpectEq(total, byCategory[t], "J01 withheld total " + std::to_string(t) + " against its J02 lines", p);
+        withheld += total;
+    }
     const std::string& j99 = recs[6 + n];
     Expect(j99.rfind("J99", 0) == 0, "record J99 out of place", p);
     ExpectEq(Num(j99, 4, 15, p), withheld, "J99 sum of J01 withheld totals", p);

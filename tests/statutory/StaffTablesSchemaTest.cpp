@@ -87,6 +87,10 @@ TEST(StaffTablesSchema, MissingDataIsListedByEmployeeAndField) {
          "Funcionário Nº 1 - Ana Maria Sousa: falta a data de nascimento"},
         {"no situation", [](QpInput& in) { in.workers[0].situCode = ""; },
          "Funcionário Nº 1 - Ana Maria Sousa: falta a situação"},
+        {"nationality not a country", [](QpInput& in) { in.workers[0].nationality = "XX"; },
+         "Funcionário Nº 1 - Ana Maria Sousa: a nacionalidade não é um código de país ISO"},
+        {"year without workers", [](QpInput& in) { in.workers.clear(); },
+         "Não há trabalhadores com remunerações em outubro de 2023"},
     };
     EXPECT_EQ(Joined(StaffTablesMissingData(test::StaffTablesYear())), "");
     for (const auto& c : cases) {

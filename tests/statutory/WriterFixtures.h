@@ -113,19 +113,25 @@ inline statutory::DmrInput DmrMonth() {
     auto b = DmrPerson(2, "José Carlos Pires", "507842545");
     b.outrosAboRegSuj = 200.0; // only income: other regular allowances
     b.segSocial = 22.0;
+    b.location = "RA"; // a worker of the Azores zone in a Madeira company
     auto c = DmrPerson(3, "Rui Manuel Costa", "204716624");
-    c.irs = 5.0; // no subject income: counts in 004/005 only
+    c.irs = 5.0; // no subject income: the IRS goes on the first line there is
     c.ajudaCustoIse = 40.0;
     c.outrosAboRegIse = 12.34;
-    // A young worker in a month with both subsidies: 300.00 of the month is exempt, taken out
-    // of the ordinary pay (200.00) and then out of the holiday subsidy.
+    c.location = "E "; // working abroad
+    // A young worker in a month with both subsidies: 300.00 of the month is exempt; each
+    // subsidy carries its own withholding and its share of the contributions.
     auto d = DmrPerson(4, "Inês Carvalho", "507842545");
     d.vencimento = 200.0;
     d.subsidioFerias = 800.0;
     d.subsidioNatal = 900.0;
     d.irsJovem = 300.0;
     d.irs = 40.0;
+    d.irsFerias = 10.0;
+    d.irsNatal = 12.0;
     d.segSocial = 209.0;
+    d.segSocialFerias = 88.0;
+    d.segSocialNatal = 99.0;
     d.contributionEntity = "500792968"; // a worker of the public servants' scheme
     in.rows = {a, b, c, d};
     return in;
@@ -158,12 +164,13 @@ inline statutory::DarcInput DarcYear() {
     a.descontos = 2310.0;
     a.sindicato = 180.0;
     a.taxaRet2011 = 12.5;
-    auto s = DarcLine(1, "124885446", 9, "S", 0, 300.0, 0);
+    auto s = DarcLine(1, "124885446", 5, "F", 0, 300.0, 0);
     s.taxasLiber = 10.0;
     s.compensaIrs = 2.5;
-    auto gone = DarcLine(2, "507842545", 1, "A", 3, 5000.0, 400.0); // suppressed: J02 only
+    s.location = "RA";
+    auto gone = DarcLine(2, "507842545", 1, "A", 3, 5000.0, 400.0); // suppressed: in no record
     gone.descontos = 550.0;
-    auto r = DarcLine(3, "204716624", 8, "R", 0, 1000.0, 250.0);
+    auto r = DarcLine(3, "204716624", 7, "H", 0, 1000.0, 250.0);
     in.rows = {a, s, gone, r};
     return in;
 }
@@ -227,12 +234,15 @@ inline statutory::QpInput StaffTablesYear() {
 
     auto a = Worker(1, 1, "123", "Ana Maria Sousa", 'F');
     a.hFalt = 8; // situation 1
+    a.vMeal = 132.0;
+    a.vRegu = 40.0;
     a.situCode = "1";
     auto b = Worker(2, 1, "123", "José Carlos Pires", 'M');
     b.ultp = Date(2010, 5, 1); // promoted before admission: no promotion date
     b.vExtr = 120.75;
     b.hExtr = 10;
     b.vIrre = 50;
+    b.nationality = "br";                            // stored as typed
     auto c = Worker(3, 2, "123", "Rui O'Neil", 'M'); // same agreement, next establishment: no record 30
     c.ultp = c.coni;
     c.cateCode = "00310";

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <functional>
 
 #include "FileChecker.h"
 #include "WriterFixtures.h"
+#include "base/CodePage.h"
 #include "base/UserError.h"
 #include "statutory/RecordCheck.h"
 #include "statutory/RecordText.h"
@@ -68,10 +71,6 @@ TEST(SocialSecurityFile, EdgeCases) {
     EXPECT_EQ(SocialSecurityFileName("501964843", Date(2023, 6, 24)), "DRI 501964843 06.txt");
 
     in = tavernix::test::SocialSecurityMonth();
-    in.groups[0][0].razSoc = std::string(70, 'X'); // padded, never cut
-    EXPECT_EQ(Records(BuildSocialSecurityFile(in))[1].size(), 122u);
-
-    in = tavernix::test::SocialSecurityMonth();
     in.lines[0].valRem = 10000000.0; // nine digits cannot hold it
     try {
         BuildSocialSecurityFile(in);
@@ -79,6 +78,51 @@ TEST(SocialSecurityFile, EdgeCases) {
     } catch (const UserError& e) {
         EXPECT_NE(std::string(e.what()).find("RVALREM"), std::string::npos) << e.what();
     }
+}
+
+TEST(SocialSecurityFile, NamesAreCutToTheirFieldInPlainCapitalsAndEachChangeIsNamed) {
+    // The Social Security knows people by their number: a long name is cut to its field, with
+    // a warning naming the employee and the field, rather than the month left undeclared.
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::string written; // the 60 characters of the field
+        std::string warning; // empty: only capitals and accents change
+    };
+    const std::string longName = "Maria da Conceição Albuquerque de Vasconcelos e Sá Pereira Fontes";
+    const Case cases[] = {
+        {"ordinal letters", "Mª da Graça 2º Nº", "MA DA GRACA 2O NO", ""},
+        {"letters outside Windows-1252", "Łukasz Żółć Ærø", "LUKASZ ZOLC AERO", ""},
+        {"too long", longName, "MARIA DA CONCEICAO ALBUQUERQUE DE VASCONCELOS E SA PEREIRA F",
+         "Funcionário Nº 1 - " + longName +
+             ": o nome (campo RNOMBEN) foi alterado no ficheiro: cortado a 60 caracteres: \"MARIA DA CONCEICAO "
+             "ALBUQUERQUE DE VASCONCELOS E SA PEREIRA F\"."},
+        {"no Latin form", "Ana 文 Silva", "ANA SILVA",
+         "Funcionário Nº 1 - Ana 文 Silva: o nome (campo RNOMBEN) foi alterado no ficheiro: letras sem forma latina "
+         "retiradas (\"文\")."},
+        {"control character", "Ana\tSilva", "ANA SILVA",
+         "Funcionário Nº 1 - Ana Silva: o nome (campo RNOMBEN) foi alterado no ficheiro: caracteres de controlo "
+         "retirados."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto in = tavernix::test::SocialSecurityMonth();
+        in.lines[0].nomBen = in.lines[1].nomBen = c.stored;
+        const std::string bytes = ToAnsiFile(BuildSocialSecurityFile(in));
+        EXPECT_EQ(Joined(tavernix::test::CheckDriFile(bytes, true)), "");
+        EXPECT_EQ(Joined(CheckRemunerationRecords(bytes, false)), "");
+        const auto recs = Records(bytes);
+        EXPECT_EQ(recs[2].substr(28, 60), c.written + std::string(60 - c.written.size(), ' '));
+        const auto warnings = SocialSecurityNameWarnings(in);
+        EXPECT_EQ(Joined(warnings), c.warning.empty() ? "" : c.warning + "\n");
+    }
+    auto in = tavernix::test::SocialSecurityMonth();
+    in.groups[0][0].razSoc = std::string(70, 'X');
+    EXPECT_EQ(Records(BuildSocialSecurityFile(in))[1].size(), 118u);
+    EXPECT_EQ(Joined(SocialSecurityNameWarnings(in)),
+              "Firma: o nome da entidade empregadora (campo RRAZSOC) foi alterado no ficheiro: cortado a 66 "
+              "caracteres: \"" +
+                  std::string(66, 'X') + "\".\n");
 }
 
 // Rounded as the screen rounds (RoundToDecimals): a negative half goes towards zero there too.
@@ -111,24 +155,28 @@ TEST(DmrFile, GoldenMonthInTheCurrentLayout) {
     EXPECT_EQ(recs[0].substr(0, 10), "001ASCII05");
     EXPECT_EQ(recs[2].substr(0, 53), std::string("003") + "1234" + "1" + "0" + "00000000" + "124885446" + "204716624" +
                                          "  " + "00000000" + "00000000");
-    // Each line by what it is: pay, meal allowance (exempt part), allowances, the subsidies
-    // and the young people's exempt share.
+    // Each line by what it is: pay, meal allowance (exempt part), allowances, and a young
+    // worker's pay under A68 with the subsidies apart.
     std::string types;
     for (std::size_t i = 5; i < 13; ++i)
-        types += recs[i].substr(53, 3) + "|";
-    EXPECT_EQ(types, "A  |A21|A  |A22|A23|A3 |A4 |A68|");
+        types += recs[i].substr(53, 5) + "|";
+    // Each worker where the worker earns: the declaration's region, the worker's own zone, abroad.
+    EXPECT_EQ(types, "A  RM|A21RM|A  RA|A22E |A23E |A68RM|A3 RM|A4 RM|");
     EXPECT_EQ(recs[5].substr(38, 20), "+00000000151050A  RM");
-    // Worker 4: 300.00 exempt leaves the holiday subsidy at 700.00; the month's withholdings
-    // go on the first subject line, with the entity of the worker's scheme.
-    EXPECT_EQ(recs[10].substr(38, 20), "+00000000070000A3 RM");
-    EXPECT_EQ(recs[10].substr(58, 37), "+0000000004000+0000000020900500792968");
-    EXPECT_EQ(recs[11].substr(38, 20), "+00000000090000A4 RM");
-    EXPECT_EQ(recs[11].substr(72, 23), "+0000000000000000000000");
-    EXPECT_EQ(recs[12].substr(38, 18), "+00000000030000A68");
+    // The IRS of a worker with no subject income goes on the first line there is.
+    EXPECT_EQ(recs[8].substr(58, 14), "+0000000000500");
+    // Worker 4: the whole ordinary pay on A68, exempt part included; each subsidy with its own
+    // withholding and share of the contributions, the rest of the month on the pay.
+    EXPECT_EQ(recs[10].substr(38, 20), "+00000000020000A68RM");
+    EXPECT_EQ(recs[10].substr(58, 37), "+0000000001800+0000000002200500792968");
+    EXPECT_EQ(recs[11].substr(38, 20), "+00000000080000A3 RM");
+    EXPECT_EQ(recs[11].substr(58, 37), "+0000000001000+0000000008800500792968");
+    EXPECT_EQ(recs[12].substr(38, 20), "+00000000090000A4 RM");
+    EXPECT_EQ(recs[12].substr(58, 37), "+0000000001200+0000000009900500792968");
     EXPECT_EQ(recs[7].substr(86, 9), "505305500");
-    // 004: subject 3310.50 and exempt 300.00; 005: not subject 202.34 and the whole 3812.84.
-    EXPECT_EQ(recs[3].substr(3, 16), "+000000000331050");
-    EXPECT_EQ(recs[3].substr(79, 16), "+000000000030000");
+    // 004: subject 3610.50, nothing exempt; 005: not subject 202.34 and the whole 3812.84.
+    EXPECT_EQ(recs[3].substr(3, 16), "+000000000361050");
+    EXPECT_EQ(recs[3].substr(79, 16), "+000000000000000");
     EXPECT_EQ(recs[4].substr(3, 16), "+000000000020234");
     EXPECT_EQ(recs[4].substr(79, 17), "+0000000000381284");
     EXPECT_EQ(recs[13].substr(100, 7), "0000010");
@@ -142,8 +190,32 @@ TEST(DmrFile, JustoImpedimentoAndSubstitution) {
     in.impedimentTo = Date(2023, 7, 20);
     const auto o = BuildDmrFile(in);
     ASSERT_EQ(Joined(o.problems), "");
+    // A substitution carries its change date: the declaration date unless given.
     EXPECT_EQ(Records(o.text)[2].substr(7, 46),
-              std::string("2") + "0" + "00000000" + "124885446" + "204716624" + "03" + "20230705" + "20230720");
+              std::string("2") + "0" + "20230710" + "124885446" + "204716624" + "03" + "20230705" + "20230720");
+    in.changeDate = Date(2023, 7, 15);
+    EXPECT_EQ(Records(BuildDmrFile(in).text)[2].substr(9, 8), "20230715");
+}
+
+TEST(DmrFile, CorrectionsAreNegativeLinesExceptInJanuary) {
+    auto in = tavernix::test::DmrMonth();
+    in.rows[0].subsidioFerias = -100.0; // a holiday subsidy paid in excess in an earlier month
+    in.rows[0].irsFerias = -12.0;
+    auto o = BuildDmrFile(in);
+    ASSERT_EQ(Joined(o.problems), "");
+    const std::string bytes = ToAnsiFile(o.text);
+    EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(bytes)), "");
+    EXPECT_EQ(Joined(CheckDmrRecords(bytes)), "");
+    const auto recs = Records(bytes);
+    EXPECT_EQ(recs[6].substr(38, 34), "-00000000010000A3 RM-0000000001200");
+    EXPECT_EQ(recs[5].substr(58, 14), "+0000000016200"); // the pay keeps the rest: 150.00 + 12.00
+
+    in.month = 1;
+    o = BuildDmrFile(in);
+    EXPECT_TRUE(o.text.empty());
+    ASSERT_EQ(o.problems.size(), 1u);
+    EXPECT_EQ(o.problems[0], "Funcionário Nº 1 - Ana Maria Sousa: a linha A3 tem valores negativos (-100,00 €), que a "
+                             "declaração de janeiro não aceita; corrija o processamento.");
 }
 
 TEST(DmrFile, MissingDataIsRefusedWithAListAndNoText) {
@@ -162,6 +234,16 @@ TEST(DmrFile, MissingDataIsRefusedWithAListAndNoText) {
         {"contribution entity",
          [](DmrInput& in) { in.rows[3].contributionEntity = ""; },
          {"Funcionário Nº 4 - Inês Carvalho: o regime"}},
+        {"unknown location",
+         [](DmrInput& in) { in.rows[1].location = "XX"; },
+         {"Funcionário Nº 2 - José Carlos Pires: o local de obtenção do rendimento é desconhecido"}},
+        {"withholding without income",
+         [](DmrInput& in) {
+             in.rows[1].outrosAboRegSuj = 0;
+             in.rows[1].irs = 10;
+         },
+         {"Funcionário Nº 2 - José Carlos Pires: tem IRS, contribuições ou quotizações no mês mas nenhum "
+          "rendimento"}},
         {"impediment dates",
          [](DmrInput& in) { in.impediment = "03"; },
          {"Justo impedimento: falta a data de ocorrência", "Justo impedimento: falta a data de cessação"}},
@@ -187,11 +269,11 @@ TEST(DmrFile, MissingDataIsRefusedWithAListAndNoText) {
     const auto o = BuildDmrFile(in);
     EXPECT_TRUE(o.nifError);
     ASSERT_EQ(o.warnings.size(), 1u);
-    EXPECT_EQ(
-        o.warnings[0],
-        "Funcionário Nº 2 - José Carlos Pires\r\n\r\nO NIF do funcionário não está preenchido ou está "
-        "incorrecto.\r\n\r\n"
-        "Corrija o erro e volte criar o ficheiro.\r\n\r\nSe não corrigir o erro, o ficheiro não será validado na AT.");
+    EXPECT_EQ(o.warnings[0],
+              "Funcionário Nº 2 - José Carlos Pires\r\n\r\nO NIF do funcionário não está preenchido ou está "
+              "incorrecto.\r\n\r\n"
+              "Corrija o erro e volte a criar o ficheiro.\r\n\r\nSe não corrigir o erro, o ficheiro não será validado "
+              "na AT.");
 }
 
 TEST(DmrFile, EmptyMonthAndNames) {
@@ -208,6 +290,10 @@ TEST(DmrFile, EmptyMonthAndNames) {
     EXPECT_EQ(DmrFileName("001", "501964843", 2023, 12), "DMR_001_501964843_2023_12.txt");
     EXPECT_EQ(DmrRegionCode("Continente"), "C ");
     EXPECT_EQ(DmrRegionCode("Açores"), "RA");
+    EXPECT_EQ(IncomeLocation(2, false, "C "), "RA");
+    EXPECT_EQ(IncomeLocation(3, false, "C "), "RM");
+    EXPECT_EQ(IncomeLocation(0, false, "RM"), "RM"); // the program's zone: the declaration's region
+    EXPECT_EQ(IncomeLocation(1, true, "C "), "E ");
 }
 
 TEST(DarcFile, GoldenYear) {
@@ -215,18 +301,19 @@ TEST(DarcFile, GoldenYear) {
     ExpectGolden("DARC_year.asc", bytes);
     EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
     const auto recs = Records(bytes);
-    ASSERT_EQ(recs.size(), 9u + 4u);
     EXPECT_EQ(recs[0].substr(0, 10), "001ASCII12");
     EXPECT_EQ(recs[1].substr(0, 41), "002DANUAL50196484320230101202312312023EUR");
     EXPECT_EQ(recs[2].substr(0, 62), std::string("003") + "1234" + "56101" + "000" + "0000" + "00000" + "1" + "0" +
                                          "00000000" + "204716624" + "124885446" + "  " + "00000000");
-    EXPECT_EQ(recs[5].substr(16, 13), "0000000210055");                            // type 1 without the suppressed row
-    EXPECT_EQ(recs[5].substr(107, 13), "0000000025000");                           // type 8
+    ASSERT_EQ(recs.size(), 9u + 3u);                                               // the suppressed row has no record
+    EXPECT_EQ(recs[5].substr(16, 13), "0000000210055");                            // A without the suppressed row
+    EXPECT_EQ(recs[5].substr(94, 13), "0000000025000");                            // H
+    EXPECT_EQ(recs[5].substr(107, 13), "0000000000000");                           // IRC
     EXPECT_EQ(recs[5].substr(120, 39), "000000000100000000000002500000000001250"); // liberatory, compensations, surtax
-    EXPECT_EQ(recs[8].substr(35, 23),
-              std::string("0000") + "00000000500000" + "A  C ");         // year of earlier income, then the income
-    EXPECT_EQ(recs[10].substr(3, 30), "000000000235055000000000235805"); // 2350.55; + 10.00 - 2.50
-    EXPECT_EQ(recs[10].substr(33, 15), "000000000275055");               // detail VRET includes ALTE 3
+    EXPECT_EQ(recs[7].substr(35, 23),
+              std::string("0000") + "00000000030000" + "F  RA");        // year of earlier income, income, where
+    EXPECT_EQ(recs[9].substr(3, 30), "000000000235055000000000235805"); // 2350.55; + 10.00 - 2.50
+    EXPECT_EQ(recs[9].substr(33, 15), "000000000235055");               // the lines' IRS is J01's
 }
 
 TEST(DarcFile, EmptyYearAndNegativeTotals) {
@@ -262,18 +349,18 @@ TEST(DarcFile, TypesWithoutIncomeCodeCountOnlyInTheCompanyTotals) {
     const std::string bytes = ToAnsiFile(BuildDarcFile(in));
     EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
     const auto recs = Records(bytes);
-    ASSERT_EQ(recs.size(), before.size());                               // no J02 for types 13 and 14
-    EXPECT_EQ(recs[5].substr(16, 104), before[5].substr(16, 104));       // withheld totals of types 1 to 8 unchanged
-    EXPECT_EQ(recs[5].substr(120, 26), "00000000110000000000004000");    // 10.00 + 100.00; 2.50 + 30.00 + 7.50
-    EXPECT_EQ(recs[10].substr(3, 30), "000000000235055000000000242055"); // 2350.55 + 110.00 - 40.00
-    EXPECT_EQ(recs[10].substr(33, 100), before[10].substr(33, 100));     // detail totals and N as the J02 records
-    for (std::size_t i : {6, 7, 8, 9, 11, 12})
+    ASSERT_EQ(recs.size(), before.size());                              // no J02 for types 13 and 14
+    EXPECT_EQ(recs[5].substr(16, 104), before[5].substr(16, 104));      // withheld totals of types 1 to 8 unchanged
+    EXPECT_EQ(recs[5].substr(120, 26), "00000000110000000000004000");   // 10.00 + 100.00; 2.50 + 30.00 + 7.50
+    EXPECT_EQ(recs[9].substr(3, 30), "000000000235055000000000242055"); // 2350.55 + 110.00 - 40.00
+    EXPECT_EQ(recs[9].substr(33, 100), before[9].substr(33, 100));      // detail totals and N as the J02 records
+    for (std::size_t i : {6, 7, 8, 10, 11})
         EXPECT_EQ(recs[i], before[i]) << i; // J02, 006, 999
 }
 
 TEST(DarcFile, DependentWorkStaysInTheMonthlyDeclarationAndTheFormOrdersTheTotals) {
     auto in = tavernix::test::DarcYear();
-    in.rows.push_back(tavernix::test::DarcLine(3, "204716624", 4, "E", 0, 500.0, 140.0)); // capital
+    in.rows.push_back(tavernix::test::DarcLine(3, "204716624", 6, "G", 0, 500.0, 140.0)); // capital gains
     in.rows.push_back(tavernix::test::DarcLine(3, "204716624", 5, "F", 0, 800.0, 200.0)); // rents
     in.filesDmr = true;
     ASSERT_EQ(Joined(DarcMissingData(in)), "");
@@ -284,16 +371,60 @@ TEST(DarcFile, DependentWorkStaysInTheMonthlyDeclarationAndTheFormOrdersTheTotal
     std::string types;
     for (std::size_t i = 6; i + 3 < recs.size(); ++i)
         types += recs[i].substr(53, 3) + "|";
-    EXPECT_EQ(types, "S  |R  |E  |F  |");
+    EXPECT_EQ(types, "F  |H  |G  |F  |");
     // A, B, E, EE, F, G, H, IRC; the surtax of dependent work is not declared here either.
-    EXPECT_EQ(recs[5].substr(16, 104), std::string(26, '0') + "0000000014000" + std::string(13, '0') + "0000000020000" +
-                                           std::string(26, '0') + "0000000025000");
+    EXPECT_EQ(recs[5].substr(16, 104),
+              std::string(52, '0') + "0000000020000" + "0000000014000" + "0000000025000" + std::string(13, '0'));
     EXPECT_EQ(recs[5].substr(146, 13), std::string(13, '0'));
 
     // Only dependent work: nothing to declare, said so.
     in.rows = {tavernix::test::DarcLine(1, "124885446", 1, "A", 0, 21000.0, 2100.55)};
     ASSERT_EQ(DarcMissingData(in).size(), 1u);
     EXPECT_EQ(DarcMissingData(in)[0].rfind("Não há rendimentos a declarar na Modelo 10", 0), 0u);
+}
+
+TEST(DarcFile, OnlyTheIncomeCodesOfTheCurrentInstructionsAreWritten) {
+    // Each accumulation type without a code of its own in the year declared is refused by name:
+    // written, it would be refused by the portal, and its withholding would swell a J01 total
+    // that its lines do not add up to.
+    struct Case {
+        int type;
+        int year;
+        const char* text;
+    };
+    const Case refused[] = {
+        {3, 2023, "C - Comissões (Categoria C)"},
+        {9, 2023, "S - Rendimentos isentos suj. englobamento"},
+        {10, 2023, "B1 - Trab.independente (isento)"},
+        {11, 2023, "E1 - Capitais (isento)"},
+        {8, 2020, "R - Retenções de IRC"},
+        {4, 2015, "E - Outros rendimentos de capitais"},
+    };
+    for (const auto& c : refused) {
+        auto in = tavernix::test::DarcYear();
+        in.year = c.year;
+        auto row = tavernix::test::DarcLine(3, "204716624", c.type, "", 0, 500.0, 50.0);
+        row.name = "Rui Costa";
+        in.rows.push_back(row);
+        const auto problems = DarcMissingData(in);
+        ASSERT_EQ(problems.size(), 1u) << c.type << "\n" << Joined(problems);
+        EXPECT_EQ(problems[0], fmt::format("Funcionário Nº 3 - Rui Costa: os acumulados de {} do tipo \"{}\" não têm "
+                                           "código de rendimento nas instruções em vigor da Modelo 10; passe-os para o "
+                                           "tipo certo (acumulados anuais).",
+                                           c.year, c.text));
+        EXPECT_THROW(BuildDarcFile(in), UserError) << c.type;
+    }
+    // The codes of their years are still written for those years.
+    EXPECT_EQ(Modelo10IncomeCode(8, 2019), "R");
+    EXPECT_EQ(Modelo10IncomeCode(4, 2014), "E");
+    EXPECT_EQ(Modelo10IncomeCode(12, 2023), "F1");
+    // Business income: J01 B is its lines' sum, nothing else.
+    auto in = tavernix::test::DarcYear();
+    in.rows.push_back(tavernix::test::DarcLine(3, "204716624", 2, "", 0, 2300.0, 575.0));
+    const std::string bytes = ToAnsiFile(BuildDarcFile(in));
+    EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
+    EXPECT_EQ(Joined(CheckDarcRecords(bytes)), "");
+    EXPECT_EQ(Records(bytes)[5].substr(29, 13), "0000000057500");
 }
 
 TEST(DarcFile, MissingDataIsListed) {
@@ -305,7 +436,7 @@ TEST(DarcFile, MissingDataIsListed) {
         {[](DarcInput& in) { in.cae = "Resta"; }, "Firma: o código CAE"},
         {[](DarcInput& in) { in.nifRep = "000000000"; }, "Firma: o NIF do representante legal"},
         {[](DarcInput& in) { in.nifToc = "1"; }, "Firma: o NIF do contabilista certificado"},
-        {[](DarcInput& in) { in.rows[3].nif = "204716625"; }, "Funcionário Nº 3: o NIF"},
+        {[](DarcInput& in) { in.rows[3].nif = "204716625"; }, "Funcionário Nº 3 - : o NIF"},
     };
     for (const auto& c : cases) {
         auto in = tavernix::test::DarcYear();
@@ -433,6 +564,12 @@ TEST(StaffTables, GoldenXmlAndText) {
     EXPECT_NE(xml.find("<pnt>375</pnt>"), std::string::npos);
     EXPECT_NE(xml.find("<estab id=\"2\" sede=\"N\">"), std::string::npos);
     EXPECT_NE(xml.find("<total_pess_servico_31Out>4</total_pess_servico_31Out>"), std::string::npos);
+    // Each allowance in its own element; each worker's nationality.
+    const auto meal = xml.find("<sub_ref_Out>132.00</sub_ref_Out>");
+    ASSERT_NE(meal, std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<out_sub_Out>", meal), xml.find("<out_sub_Out>40.00</out_sub_Out>"));
+    EXPECT_NE(xml.find("<nacionalidade tbl=\"RU_CODPAIS\">BR</nacionalidade>"), std::string::npos);
+    EXPECT_NE(xml.find("<nacionalidade tbl=\"RU_CODPAIS\">PT</nacionalidade>"), std::string::npos);
 
     const std::string text = ToAnsiFile(BuildStaffTablesText(in));
     ExpectGolden("QP_year.xml_txt", text);
@@ -455,6 +592,24 @@ TEST(StaffTables, GoldenXmlAndText) {
     EXPECT_EQ(situations, "1032");
     EXPECT_EQ(recs[6].substr(131, 2), "10");    // situation 1: contract written as 0
     EXPECT_EQ(recs[7].substr(83, 6), "000000"); // promotion before admission
+}
+
+TEST(StaffTables, HostileNamesNeverBreakARecordNorReachAFileRaw) {
+    auto in = tavernix::test::StaffTablesYear();
+    in.workers[0].name = "Ana\tMaria\nSousa";
+    in.workers[1].name = "José Carlos Pires de Albuquerque e Vasconcelos Sampaio";
+    const std::string xml = BuildStaffTablesXml(in);
+    EXPECT_NE(xml.find("<nome>Ana Maria Sousa</nome>"), std::string::npos);
+    EXPECT_EQ(Joined(StaffTablesControlCharacterWarnings(in)),
+              "Funcionário Nº 1 - Ana Maria Sousa: o nome tem caracteres de controlo (tabulação, mudança de linha), "
+              "que os ficheiros escrevem sem eles; corrija a ficha do funcionário.\n");
+    const std::string text = ToAnsiFile(BuildStaffTablesText(in));
+    EXPECT_EQ(Joined(tavernix::test::CheckStaffTablesText(text)), "");
+    const auto recs = Records(text);
+    // Cut to the forty characters of its field: the record keeps its length.
+    EXPECT_NE(recs[7].find(Utf8ToCp1252("José Carlos Pires de Albuquerque e Vasco") + "1985"), std::string::npos)
+        << recs[7];
+    EXPECT_EQ(recs[7].size(), recs[6].size());
 }
 
 TEST(StaffTables, SituationAndNumbering) {

@@ -13,12 +13,17 @@
 -- line is its subject value when the item is flagged "I.R.S." (the holiday and Christmas
 -- subsidies count with their whole total, as the withholding takes them); absences
 -- (type B) reduce the column of their kind.
+-- The IRS and contributions of each pay date are shared among the kinds of income paid on
+-- that date: the subsidies' shares (IRS_F, IRS_N, SS_F, SS_N) go on their own lines, by their
+-- part of the date's income subject to each; a subsidy paid on a date of its own carries that
+-- date's whole withholding.
 
 DROP TABLE IF EXISTS MEMORY.CS99;
 DROP TABLE IF EXISTS MEMORY.CS93;
 
 CREATE TABLE MEMORY.CS93 AS
 SELECT p.C_FUNC AS FUNC,
+       p.DATA AS DATA,
        CASE WHEN p.C_TIPO = 'B' THEN -1 ELSE 1 END AS SINAL,
        CASE WHEN a.C_NATU = 5 THEN 'SUBF'
             WHEN a.C_NATU = 4 THEN 'SUBN'
@@ -30,7 +35,8 @@ SELECT p.C_FUNC AS FUNC,
        CASE WHEN a.IRS = 1 THEN (CASE WHEN p.C_GRUP IN (4, 5) THEN COALESCE(p.TOTA, 0) ELSE COALESCE(p.VSUJ, 0) END)
             ELSE 0 END AS SUJ,
        CASE WHEN a.IRS = 1 THEN COALESCE(p.TOTA, 0) - (CASE WHEN p.C_GRUP IN (4, 5) THEN COALESCE(p.TOTA, 0) ELSE COALESCE(p.VSUJ, 0) END)
-            ELSE COALESCE(p.TOTA, 0) END AS ISE
+            ELSE COALESCE(p.TOTA, 0) END AS ISE,
+       CASE WHEN a.SEGS = 1 THEN COALESCE(p.TOTA, 0) ELSE 0 END AS SSB
 FROM proc p
 JOIN func f ON f.CODI = p.C_FUNC
 JOIN MEMORY.CS98 a ON a.CODI = p.C_ABON
@@ -39,6 +45,30 @@ WHERE p.DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
   AND (:ParP_ESTA = 0 OR f.C_ESTA = :ParP_ESTA)
   AND (:ParP_CUST = 0 OR f.C_CUST = :ParP_CUST)
   AND p.C_TIPO IN ('A', 'B');
+
+-- Per employee and pay date: the subsidies' part of the income subject to IRS and to
+-- contributions, and the IRS and contributions withheld on that date.
+DROP TABLE IF EXISTS MEMORY.CS97;
+CREATE TABLE MEMORY.CS97 AS
+SELECT d.FUNC, d.DATA,
+       CASE WHEN d.ST > 0 THEN COALESCE(w.IRS, 0) * d.SF / d.ST ELSE 0 END AS IRS_F,
+       CASE WHEN d.ST > 0 THEN COALESCE(w.IRS, 0) * d.SN / d.ST ELSE 0 END AS IRS_N,
+       CASE WHEN d.BT > 0 THEN COALESCE(w.SS, 0) * d.BF / d.BT ELSE 0 END AS SS_F,
+       CASE WHEN d.BT > 0 THEN COALESCE(w.SS, 0) * d.BN / d.BT ELSE 0 END AS SS_N
+FROM (SELECT FUNC, DATA,
+             SUM(CASE WHEN KIND = 'SUBF' THEN SINAL * SUJ ELSE 0 END) AS SF,
+             SUM(CASE WHEN KIND = 'SUBN' THEN SINAL * SUJ ELSE 0 END) AS SN,
+             SUM(SINAL * SUJ) AS ST,
+             SUM(CASE WHEN KIND = 'SUBF' THEN SINAL * SSB ELSE 0 END) AS BF,
+             SUM(CASE WHEN KIND = 'SUBN' THEN SINAL * SSB ELSE 0 END) AS BN,
+             SUM(SINAL * SSB) AS BT
+      FROM MEMORY.CS93 GROUP BY FUNC, DATA) d
+LEFT JOIN (SELECT C_FUNC, DATA,
+                  SUM(CASE WHEN C_GRUP = 31 THEN TOTA ELSE 0 END) AS IRS,
+                  SUM(CASE WHEN C_GRUP = 30 THEN TOTA ELSE 0 END) AS SS
+           FROM proc
+           WHERE DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
+           GROUP BY C_FUNC, DATA) w ON w.C_FUNC = d.FUNC AND w.DATA = d.DATA;
 
 CREATE TABLE MEMORY.CS99 AS
 SELECT t.FUNC AS "Número",
@@ -58,6 +88,12 @@ SELECT t.FUNC AS "Número",
        ROUND(t.SS, 2) AS "Seg. Social",
        ROUND(t.SIND, 2) AS Sindicato,
        ROUND(t.SOBR, 2) AS Sobretaxa,
+       ROUND(COALESCE(s.IRS_F, 0), 2) AS "IRS Férias",
+       ROUND(COALESCE(s.IRS_N, 0), 2) AS "IRS Natal",
+       ROUND(COALESCE(s.SS_F, 0), 2) AS "SS Férias",
+       ROUND(COALESCE(s.SS_N, 0), 2) AS "SS Natal",
+       t.ZONA AS Zona,
+       t.LOCR AS Estrangeiro,
        COALESCE(r.NIPC_DMR, '') AS Entidade
 FROM (SELECT p.C_FUNC AS FUNC,
              COALESCE(SUM(CASE WHEN p.C_GRUP = 31 THEN p.TOTA END), 0) AS IRS,
@@ -65,7 +101,9 @@ FROM (SELECT p.C_FUNC AS FUNC,
              COALESCE(SUM(CASE WHEN p.C_GRUP = 33 THEN p.TOTA END), 0) AS SIND,
              COALESCE(SUM(CASE WHEN p.C_GRUP = 35 THEN p.TOTA END), 0) AS SOBR,
              COALESCE(SUM(p.IRSJovemIsento), 0) AS JOVEM,
-             MAX(f.C_REGI) AS REGI
+             MAX(f.C_REGI) AS REGI,
+             MAX(COALESCE(f.ZONA, 0)) AS ZONA,
+             MAX(CASE WHEN f.ESTR = 'S' THEN 1 ELSE 0 END) AS LOCR
       FROM proc p
       JOIN func f ON f.CODI = p.C_FUNC
       WHERE p.DATA BETWEEN :ParP_PROC_I AND :ParP_PROC_F
@@ -85,7 +123,10 @@ LEFT JOIN (SELECT FUNC,
                   SUM(CASE WHEN KIND = 'AJUD' THEN SINAL * ISE ELSE 0 END) AS AJUD_I,
                   SUM(CASE WHEN KIND = 'REGU' THEN SINAL * ISE ELSE 0 END) AS REGU_I
            FROM MEMORY.CS93 GROUP BY FUNC) k ON k.FUNC = t.FUNC
+LEFT JOIN (SELECT FUNC, SUM(IRS_F) AS IRS_F, SUM(IRS_N) AS IRS_N, SUM(SS_F) AS SS_F, SUM(SS_N) AS SS_N
+           FROM MEMORY.CS97 GROUP BY FUNC) s ON s.FUNC = t.FUNC
 LEFT JOIN regi r ON r.CODI = t.REGI
 ORDER BY t.FUNC;
 
 DROP TABLE MEMORY.CS93;
+DROP TABLE MEMORY.CS97;

@@ -558,6 +558,24 @@ void EmployeeWindow::addTaxResidenceFields(QVBoxLayout* lay, FormBinder* b,
     bankField(QStringLiteral("IBAN :"), b->line("IBAN", Kind::Text, 34, bank));
     bankField(QStringLiteral("BIC :"), b->line("BIC", Kind::Text, 11, bank));
     lay->addWidget(bank);
+
+    // What the single report and the income declarations need besides: the worker's
+    // nationality (ISO country code) and whether the income is earned abroad.
+    auto* origin = new QGroupBox(QStringLiteral(" Nacionalidade e local de trabalho "), this);
+    origin->setObjectName(QStringLiteral("Nacionalidade"));
+    auto* originRow = new QHBoxLayout(origin);
+    auto originField = [&](const QString& caption, QWidget* w) {
+        auto* l = new QLabel(caption, origin);
+        l->setBuddy(w);
+        originRow->addWidget(l);
+        originRow->addWidget(w);
+    };
+    QLineEdit* nationality = b->line("NACI", Kind::Text, 2, origin);
+    nationality->setToolTip(QStringLiteral("Código ISO do país, com duas letras: PT, BR, UA, ..."));
+    originField(QStringLiteral("Nacionalidade :"), nationality);
+    originField(QStringLiteral("Trabalho no estrangeiro :"), b->combo("ESTR", yesNo, origin));
+    originRow->addStretch();
+    lay->addWidget(origin);
 }
 
 } // namespace tavernix::masterdata::ui

@@ -339,7 +339,8 @@ void MapSelectionWindow::FormShow() {
         DiaPraca->setValue(28);
         DiaOutraPraca->setValue(24);
     }
-    if (DataExecucao) DataExecucao->setDate(ToQDate(proc));
+    // The bank takes no execution date in the past nor on a day TARGET2 is closed.
+    if (DataExecucao) DataExecucao->setDate(ToQDate(NextBankBusinessDay(std::max(proc, Date::today()))));
     if (PastaSepa && PastaSepa->text().isEmpty()) PastaSepa->setText(q(id_.DocumentsFolder.string()));
     if (NomeFicheiroSepa) NomeFicheiroSepa->clear();
     if (CheckResumo) CheckResumo->setChecked(false);
@@ -447,9 +448,15 @@ void MapSelectionWindow::SepaClick() {
             return;
         }
         NomeFicheiroSepa->setText(q(file.filename().string()));
-        ShowDialog(fmt::format("Ficheiro de transferências criado:\r\n{}\r\n\r\n{} transferência(s), total {} €.",
-                               file.string(), out.payments, FormatAmount(out.total.toDouble(), 2)),
-                   DialogKind::Information, Ok, title);
+        std::string text =
+            fmt::format("Ficheiro de transferências criado:\r\n{}\r\n\r\n{} transferência(s), total {} €.",
+                        file.string(), out.payments, FormatAmount(out.total.toDouble(), 2));
+        if (!out.nameChanges.empty()) {
+            text += "\r\n\r\nNomes escritos com as letras que o banco aceita:";
+            for (const auto& line : out.nameChanges)
+                text += "\r\n" + line;
+        }
+        ShowDialog(text, DialogKind::Information, Ok, title);
     } catch (const std::exception& e) {
         if (dm_.companyOpen()) ReleaseMapData(dm_.dbFirma());
         ShowDialog(e.what(), DialogKind::Error, Ok, title);

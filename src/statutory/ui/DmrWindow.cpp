@@ -1,5 +1,6 @@
 #include "statutory/ui/DmrWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -41,6 +42,17 @@ DmrWindow::DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent
     form->addRow(QStringLiteral("Mês da declaração :"), monthRow);
     DataDeclaracao = NewDateEdit(this);
     form->addRow(QStringLiteral("Data da declaração :"), DataDeclaracao);
+    // A substitution declares its change date (the declaration date unless another is typed).
+    auto* substitutionRow = new QHBoxLayout;
+    CheckSubstituicao = new QCheckBox(QStringLiteral("Declaração de substituição"), this);
+    DataAlteracao = NewDateEdit(this);
+    DataAlteracao->setEnabled(false);
+    substitutionRow->addWidget(CheckSubstituicao);
+    substitutionRow->addWidget(new QLabel(QStringLiteral("Data de alteração :"), this));
+    substitutionRow->addWidget(DataAlteracao);
+    substitutionRow->addStretch();
+    form->addRow(QString(), substitutionRow);
+    connect(CheckSubstituicao, &QCheckBox::toggled, DataAlteracao, &QWidget::setEnabled);
     AddEmployeeRange(form, this, FuncInicio, FuncFim);
     layout->addLayout(form);
     auto* region = new QGroupBox(QStringLiteral(" Local de obtenção do rendimento "), this);
@@ -48,6 +60,8 @@ DmrWindow::DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent
     RadioContinente = new QRadioButton(QStringLiteral("Continente"), region);
     RadioAcores = new QRadioButton(QStringLiteral("Açores"), region);
     RadioMadeira = new QRadioButton(QStringLiteral("Madeira"), region);
+    region->setToolTip(QStringLiteral("Para os funcionários sem zona fiscal própria; os outros declaram-se na zona da "
+                                      "sua ficha, ou no estrangeiro."));
     r->addWidget(RadioContinente);
     r->addWidget(RadioAcores);
     r->addWidget(RadioMadeira);
@@ -67,6 +81,8 @@ void DmrWindow::FormShow() {
     Destino->remember();
     const Date work = id_.WorkDate.isNull() ? Date::today() : id_.WorkDate;
     DataDeclaracao->setDate(QDate(work.year(), work.month(), work.day()));
+    CheckSubstituicao->setChecked(false);
+    DataAlteracao->setDate(QDate(work.year(), work.month(), work.day()));
     FuncInicio->setValue(0);
     FuncFim->setValue(9999);
     // The declaration is made for the month before the working date.
@@ -91,6 +107,8 @@ void DmrWindow::GravarClick() {
     o.year = Ano->value();
     o.month = ComboMes->currentIndex() + 1;
     o.declarationDate = FromQDate(DataDeclaracao->date());
+    o.replacement = CheckSubstituicao->isChecked();
+    if (o.replacement) o.changeDate = FromQDate(DataAlteracao->date());
     o.region = RadioAcores->isChecked() ? "RA" : RadioMadeira->isChecked() ? "RM" : "C";
     o.fromEmployee = FuncInicio->value();
     o.toEmployee = FuncFim->value();

@@ -4,6 +4,7 @@
 
 #include "statutory/ui/ExportWindow.h"
 
+class QCheckBox;
 class QComboBox;
 
 namespace tavernix::statutory::ui {
@@ -16,6 +17,8 @@ public:
     QComboBox* ComboMes;
     QSpinBox* Ano;
     QDateEdit* DataDeclaracao;
+    QCheckBox* CheckSubstituicao;
+    QDateEdit* DataAlteracao; // of a substitution
     QSpinBox* FuncInicio;
     QSpinBox* FuncFim;
     QRadioButton* RadioContinente;

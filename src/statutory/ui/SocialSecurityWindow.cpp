@@ -84,7 +84,18 @@ void SocialSecurityWindow::GravarClick() {
         o.to = to;
         o.folder = Destino->folder();
         o.classes = classes;
-        runExport([&] { return ExportSocialSecurity(ContextOf(id_), o); }, title, true);
+        runExport(
+            [&] {
+                ExportOutcome outcome = ExportSocialSecurity(ContextOf(id_), o);
+                // The name has no year: another period's file there is replaced only on "Sim".
+                if (!outcome.replaceQuestion.empty() &&
+                    ShowDialog(outcome.replaceQuestion, DialogKind::Confirmation, Yes | No, title) == Yes) {
+                    o.replace = true;
+                    outcome = ExportSocialSecurity(ContextOf(id_), o);
+                }
+                return outcome;
+            },
+            title, true);
         return;
     }
     reports::MapSelection sel;

@@ -1,5 +1,6 @@
 #include "statutory/ui/StaffTablesWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFormLayout>
@@ -39,9 +40,12 @@ StaffTablesWindow::StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm,
     form->addRow(QStringLiteral("Estabelecimento :"), ComboEstab);
     layout->addLayout(form);
     addDestination(layout, this, keys::SecQuadros, false, QStringLiteral(" Nome do ficheiro a exportar "));
+    CheckTexto = new QCheckBox(QStringLiteral("Escrever também o ficheiro de &texto antigo (\"_txt\")"), this);
+    CheckTexto->setChecked(false);
+    layout->addWidget(CheckTexto);
     NotaTexto =
-        new QLabel(QStringLiteral("O ficheiro de texto antigo (\"_txt\"), escrito ao lado do XML, não tem destinatário "
-                                  "desde 2010: o Relatório Único entrega-se em XML."),
+        new QLabel(QStringLiteral("O ficheiro de texto antigo (\"_txt\") não tem destinatário desde 2010: o Relatório "
+                                  "Único entrega-se em XML."),
                    this);
     NotaTexto->setWordWrap(true);
     NotaTexto->setStyleSheet(QStringLiteral("color: #555555;"));
@@ -83,6 +87,7 @@ void StaffTablesWindow::GravarClick() {
     o.company = dm_.CurrentCompanyCode;
     o.year = Ano->value();
     o.folder = Destino->folder();
+    o.textTwin = CheckTexto->isChecked();
     runExport([&] { return ExportStaffTables(ContextOf(id_), o); }, kQpTitle, false);
 }
 

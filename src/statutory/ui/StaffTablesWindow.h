@@ -3,6 +3,7 @@
 
 #include "statutory/ui/ExportWindow.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 
@@ -16,6 +17,7 @@ public:
     QSpinBox* Ano;
     QComboBox* ComboMes;
     QComboBox* ComboEstab;
+    QCheckBox* CheckTexto; // the old text twin, off unless asked for
     QLabel* NotaTexto;
     QPushButton* BtnInformacao;
 

@@ -456,6 +456,8 @@ std::vector<Table> MakeCompany() {
                   small("IRSJ", "IRS Jovem: 1.º ano").def("0"),
                   text("IBAN", 34, "IBAN"),
                   text("BIC", 11, "BIC"),
+                  text("NACI", 2, "Nacionalidade").def("PT"),
+                  text("ESTR", 1, "Trabalho no estrangeiro").choices(kYesNo).def("N"),
               },
               {key("KEY_1", {"CODI"}, true), key("KEY_2", {"NOME"}, false, true)}});
 
@@ -609,6 +611,18 @@ std::vector<Table> MakeCompany() {
                           logical("LOCK"),
                       },
                       {key("KEY_1", {"CODI"}, true), key("KEY_2", {"DESC"}, false, true), key("KEY_3", {"CodSeg"})}});
+
+    // One row per salary transfer file handed to a bank: its number makes every message and
+    // payment identifier unique, as the bank requires, however fast two files follow.
+    t.push_back(Table{"sepa",
+                      {
+                          integer("NUM", "Número"),
+                          date("DATA", "Data do processamento"),
+                          small("C_PAGA", "Forma de pagamento"),
+                          text("MSGID", 35, "Identificação da mensagem"),
+                          text("CRIA", 19, "Criado em"),
+                      },
+                      {key("KEY_1", {"NUM"}, true)}});
 
     t.push_back(ControlTable());
     return t;

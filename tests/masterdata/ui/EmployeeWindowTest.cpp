@@ -123,6 +123,25 @@ TEST_F(EmployeeWindowFixture, EnablingRulesFollowTheCodes) {
     EXPECT_EQ(LoadEmployee(inst.company(), 1)->optionalInteger("C_CONT"), 1);
 }
 
+TEST_F(EmployeeWindowFixture, TheNationalityIsACountryCode) {
+    EmployeeWindow form(dbs, "001");
+    inWindow(form, [&] {
+        auto& b = form.binder();
+        EXPECT_EQ(b.lineEdit("NACI")->text(), "PT"); // a new employee starts Portuguese
+        type(b, "NACI", "XY");
+        form.exitButton()->click();
+        EXPECT_TRUE(form.isVisible());
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_NE(dialogs.shown[0].text.find("\"Nacionalidade\" deve ter o código ISO do país"), std::string::npos)
+            << dialogs.shown[0].text;
+        EXPECT_EQ(b.lineEdit("NACI")->text(), "XY"); // what the user typed is still there
+        type(b, "NACI", "ua");
+        form.exitButton()->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(LoadEmployee(inst.company(), 1)->text("NACI"), "UA");
+}
+
 TEST_F(EmployeeWindowFixture, SavingWithARequiredFieldEmptyKeepsTheEdit) {
     EmployeeWindow form(dbs, "001");
     inWindow(form, [&] {

@@ -21,6 +21,7 @@
 #include "base/SettingsKeys.h"
 #include "masterdata/TableAccess.h"
 #include "reports/ui/MapPrinting.h"
+#include "statutory/SocialSecurityFile.h"
 #include "statutory/ui/AccumulationRangeWindow.h"
 #include "statutory/ui/AnnualDeclarationWindow.h"
 #include "statutory/ui/AnnualIncomeRowWindow.h"
@@ -84,6 +85,31 @@ TEST(SocialSecurityWindow, WritesTheFileToTheTypedFolderOrPrintsTheMapOnPaper) {
     EXPECT_EQ(files[0].string(), "DRI " + s.dm->CurrentCompanyNif + fmt::format(" {:02}.txt", s.runDate.month()));
     EXPECT_EQ(w.Destino->NomeFicheiro->text().toStdString(), files[0].string());
 
+    // Last year's file of that month at the same name: replaced only on "Sim".
+    const fs::path file = out.path() / files[0];
+    const std::string older =
+        "R0RC4008  01" + std::string(106, ' ') + "\r\nR1" + std::string(24, '0') + std::string(66, ' ') +
+        fmt::format("{:04}{:02}", s.runDate.year() - 1, s.runDate.month()) + std::string(20, ' ') + "\r\n";
+    tavernix::test::WriteFile(file, older);
+    dialogs.shown.clear();
+    dialogs.answer(No);
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Confirmation);
+    EXPECT_NE(dialogs.shown[0].text.find(
+                  fmt::format("com a declaração de {:02}-{}.", s.runDate.month(), s.runDate.year() - 1)),
+              std::string::npos)
+        << dialogs.shown[0].text;
+    EXPECT_EQ(tavernix::test::ReadFile(file), older);
+    dialogs.shown.clear();
+    dialogs.answer(Yes);
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].text, "Exportação terminada.") << dialogs.shown[1].text;
+    EXPECT_EQ(statutory::SocialSecurityFilePeriod(file),
+              fmt::format("{:04}{:02}", s.runDate.year(), s.runDate.month()));
+    dialogs.shown.clear();
+
     // Paper: the button and the folder follow the destination at once.
     w.RadioPapel->setFocus();
     QTest::keyClick(w.RadioPapel, Qt::Key_Space);
@@ -140,6 +166,19 @@ TEST(DmrWindow, TheTypedYearAndMonthNameTheFileAndTheFileIsWritten) {
         << dialogs.shown.back().text;
     const std::string text = ReadFile(out.path() / name);
     EXPECT_NE(text.find("RM"), std::string::npos);
+
+    // A substitution: the change date is typed only once the box is ticked.
+    EXPECT_FALSE(w.DataAlteracao->isEnabled());
+    w.CheckSubstituicao->setFocus();
+    QTest::keyClick(w.CheckSubstituicao, Qt::Key_Space);
+    ASSERT_TRUE(w.DataAlteracao->isEnabled());
+    w.DataAlteracao->setDate(QDate(s.runDate.year(), s.runDate.month(), 28));
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    const std::string substitution = ReadFile(out.path() / name);
+    const auto header = substitution.find("\r\n003");
+    ASSERT_NE(header, std::string::npos);
+    EXPECT_EQ(substitution.substr(header + 2 + 7, 10),
+              fmt::format("20{:04}{:02}28", s.runDate.year(), s.runDate.month()));
     w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
 }
 
@@ -192,6 +231,12 @@ TEST(StaffTablesWindow, TheYearNamesTheXmlFileAndGravarWritesIt) {
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown.back().title.value_or(""), "Quadros de Pessoal");
     EXPECT_TRUE(fs::exists(out.path() / name));
+    // The old text twin only when asked for.
+    EXPECT_FALSE(fs::exists(out.path() / (name + "_txt")));
+    w.CheckTexto->setFocus();
+    QTest::keyClick(w.CheckTexto, Qt::Key_Space);
+    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(out.path() / (name + "_txt")));
     w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
 }
 
