@@ -81,6 +81,25 @@ void KeepFreedHeapMemory() {
 #endif
 }
 
+// A PDF drawn page after page by `print` (false: a page could not be made), then written whole
+// in the safe way; the pages drawn, or a UserError naming the file.
+int WritePdfAsDrawn(const std::filesystem::path& file, const QString& title,
+                    const std::function<bool(QPagedPaintDevice&, int&)>& print) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    int drawn = 0;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Tavernix"));
+        if (!title.isEmpty()) writer.setTitle(title);
+        if (!print(writer, drawn)) throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
+    }
+    const QByteArray& bytes = buffer.data();
+    WriteFileSafely(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return drawn;
+}
+
 std::string ReadText(const std::filesystem::path& file, bool& ok) {
     std::ifstream in(file, std::ios::binary);
     ok = bool(in);
@@ -511,20 +530,9 @@ int WritePayslipsPdf(const PayslipBatch& batch, const std::filesystem::path& sys
                     if (!draw(*doc, p, caption)) return false;
         return true;
     };
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    int drawn = 0;
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setCreator(QStringLiteral("Tavernix"));
-        if (!title.isEmpty()) writer.setTitle(title);
-        if (!report.printGroupsAsLaidOut(writer, groups.size(), htmlsOf, drawCopies, drawn, progress))
-            throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
-    }
-    const QByteArray& bytes = buffer.data();
-    WriteFileSafely(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    return drawn;
+    return WritePdfAsDrawn(file, title, [&](QPagedPaintDevice& device, int& drawn) {
+        return report.printGroupsAsLaidOut(device, groups.size(), htmlsOf, drawCopies, drawn, progress);
+    });
 }
 
 std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow::mustache::data& data,
@@ -547,20 +555,9 @@ int WriteMapPdf(const PreparedMap& map, const std::vector<kainjow::mustache::dat
         kainjow::mustache::mustache tmpl(map.templateText);
         return tmpl.render(pages[i]);
     };
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    int drawn = 0;
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setCreator(QStringLiteral("Tavernix"));
-        if (!title.isEmpty()) writer.setTitle(title);
-        if (!report.printAsLaidOut(writer, pages.size(), htmlOf, drawn, progress))
-            throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
-    }
-    const QByteArray& bytes = buffer.data();
-    WriteFileSafely(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    return drawn;
+    return WritePdfAsDrawn(file, title, [&](QPagedPaintDevice& device, int& drawn) {
+        return report.printAsLaidOut(device, pages.size(), htmlOf, drawn, progress);
+    });
 }
 
 std::unique_ptr<RenderedReport>
