@@ -264,9 +264,20 @@ bool RenderedReport::printGroupsAsLaidOut(QPagedPaintDevice& device, std::size_t
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     QThread* const owner = QThread::currentThread();
-    // Lays out the next group nobody has taken; false when none is left.
-    const auto layOutNext = [&] {
+    // The helpers stay at most `ahead` groups in front of the drawing: laid out faster than
+    // they are drawn, documents would pile up and memory grow with the batch.
+    const std::size_t ahead = 4 * std::size_t(std::max(1, LayoutThreads().maxThreadCount()));
+    std::size_t drawing = 0; // the group being drawn (under `lock`)
+    std::condition_variable drawnOne;
+    // Lays out the next group nobody has taken; false when none is left. A helper (`wait`)
+    // first waits until the drawing comes near; the drawing thread never waits here.
+    const auto layOutNext = [&](bool wait) {
         if (stop) return false;
+        if (wait) {
+            std::unique_lock guard(lock);
+            drawnOne.wait(guard, [&] { return stop || next.load() >= count || next.load() < drawing + ahead; });
+            if (stop) return false;
+        }
         const std::size_t i = next.fetch_add(1);
         if (i >= count) return false;
         Group group;
@@ -291,7 +302,7 @@ bool RenderedReport::printGroupsAsLaidOut(QPagedPaintDevice& device, std::size_t
     for (std::size_t t = 0; t < helpers; ++t)
         pool.start([&] {
             try {
-                while (layOutNext()) {
+                while (layOutNext(true)) {
                 }
             } catch (...) {
                 const std::lock_guard guard(lock);
@@ -305,11 +316,17 @@ bool RenderedReport::printGroupsAsLaidOut(QPagedPaintDevice& device, std::size_t
     struct Join {
         std::latch& done;
         std::atomic<bool>& stop;
+        std::mutex& lock;
+        std::condition_variable& drawnOne;
         ~Join() {
-            stop = true;
+            {
+                const std::lock_guard guard(lock);
+                stop = true;
+            }
+            drawnOne.notify_all();
             done.arrive_and_wait();
         }
-    } join{done, stop};
+    } join{done, stop, lock, drawnOne};
 
     device.setPageLayout(setup_.layout());
     QPainter painter;
@@ -335,14 +352,20 @@ bool RenderedReport::printGroupsAsLaidOut(QPagedPaintDevice& device, std::size_t
             }
             // While the group to draw is not ready, this thread lays out one of those after it
             // rather than wait idle; with nothing left to take, it waits for the helpers.
-            if (!layOutNext()) {
+            if (!layOutNext(false)) {
                 std::unique_lock guard(lock);
                 // Every group up to the last is taken by now, so this one comes or its
                 // helper failed.
                 readyOne.wait(guard, [&] { return ready[i] || helperFailure; });
             }
         }
+        {
+            const std::lock_guard guard(lock);
+            drawing = i + 1;
+        }
+        drawnOne.notify_all();
         if (!group.empty() && !drawGroup(group, draw)) return false;
+        group.clear();
         if (!scope.advance((long long)i + 1)) {
             painter.end();
             throw WorkCancelled();

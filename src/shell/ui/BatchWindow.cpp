@@ -101,7 +101,7 @@ BatchWindow::BatchWindow(ProgramIdentity& id, QWidget* parent) : QDialog(parent)
     overall->setValue(0);
     layout->addWidget(overall);
     table = new QTableWidget(0, 5, this);
-    table->setObjectName("Firmas do lote");
+    table->setObjectName("FirmasLote");
     table->setHorizontalHeaderLabels({QStringLiteral("Firma"), QStringLiteral("Nome"), QStringLiteral("Situação"),
                                       QStringLiteral("Processados"), QStringLiteral("Recusas e avisos")});
     table->horizontalHeader()->setStretchLastSection(true);
