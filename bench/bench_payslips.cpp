@@ -2,7 +2,8 @@
 // PDF), against a baseline in the same run: the same number of pages with a payslip's worth
 // of text drawn directly with QPainter on the PDF writer (the floor any layout adds to).
 // The run is repeated with a progress bar drawn (on /dev/null, as on a terminal) to show
-// what reporting progress costs.
+// what reporting progress costs. The peak resident memory is read after the streamed runs,
+// before the whole report is laid out in memory as the preview does.
 //
 //   bench_payslips [employees] [copies]
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -56,8 +58,7 @@ int main(int argc, char** argv) {
     }
     const double baseline = Seconds(t0);
 
-    const auto run = [&](Progress& progress, int& pages) {
-        const auto t1 = Clock::now();
+    const auto load = [&] {
         store::Database common(home / "UserZurel" / "DbFirmas.abs");
         store::Database company(home / "UserZurel" / "Firma001.abs");
         reports::PayslipRequest request;
@@ -65,28 +66,41 @@ int main(int argc, char** argv) {
         request.processingDate = Date(2023, 6, 30);
         request.copies = copies;
         request.firstNumber = 23060001;
-        const auto batch = reports::LoadPayslipBatch(company, common, system, request, {});
+        return reports::LoadPayslipBatch(company, common, system, request, {});
+    };
+    const auto run = [&](Progress& progress, int& pages) {
+        const auto t1 = Clock::now();
+        const auto batch = load();
         const double loaded = Seconds(t1);
-        const auto report = reports::render::RenderPayslips(batch, system, 0, {10, 10, 10, 10}, progress);
-        const double laidOut = Seconds(t1);
-        report->writePdf(home / "recibos.pdf", {}, progress);
-        pages = report->pageCount();
-        std::printf("selection+folding %.2f s, layout %.2f s, PDF %.2f s\n", loaded, laidOut - loaded,
-                    Seconds(t1) - laidOut);
+        pages =
+            reports::render::WritePayslipsPdf(batch, system, 0, {10, 10, 10, 10}, home / "recibos.pdf", {}, progress);
+        std::printf("selection+folding %.2f s, layout and PDF %.2f s\n", loaded, Seconds(t1) - loaded);
         return Seconds(t1);
     };
     int pages = 0;
     const double payslips = run(NoProgress(), pages);
     std::printf("payslips: %d employees x %d copies = %d pages in %.2f s (%.2f ms/page), PDF %.1f MB\n", employees + 3,
                 copies, pages, payslips, 1000 * payslips / pages, double(fs::file_size(home / "recibos.pdf")) / 1e6);
-    std::printf("baseline (direct QPainter text, same page count): %.2f s; ratio payslips/baseline %.1f\n", baseline,
-                payslips / baseline);
+    std::printf(
+        "baseline (direct QPainter text, same page count): %.2f s; ratio payslips/baseline %.2f (target <= 1.5)\n",
+        baseline, payslips / baseline);
     std::FILE* sink = std::fopen("/dev/null", "w");
     TerminalProgress bar(sink, true);
     bar.delay = std::chrono::milliseconds(0);
     const double withBar = run(bar, pages);
     std::fclose(sink);
     std::printf("with a progress bar: %.2f s; ratio with/without progress %.3f\n", withBar, withBar / payslips);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("peak RSS, PDF streamed: %.1f MB (target < 200 MB)\n", u.ru_maxrss / 1024.0);
+    {
+        const auto t1 = Clock::now();
+        const auto report = reports::render::RenderPayslips(load(), system, 0, {10, 10, 10, 10});
+        report->writePdf(home / "recibos-inteiro.pdf");
+        getrusage(RUSAGE_SELF, &u);
+        std::printf("whole report in memory (the preview's path): %.2f s, peak RSS %.1f MB\n", Seconds(t1),
+                    u.ru_maxrss / 1024.0);
+    }
     fs::remove_all(home);
     return 0;
 }

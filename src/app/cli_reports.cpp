@@ -46,12 +46,6 @@ struct PayslipOptions {
     int to = 9999;
 };
 
-void WritePdfSafely(const render::RenderedReport& report, const fs::path& target, const QString& title,
-                    Progress& progress = NoProgress()) {
-    if (!report.writePdf(target, title, progress))
-        throw UserError("Não foi possível escrever o ficheiro \"" + target.string() + "\".");
-}
-
 void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     ProgramIdentity& id = ctx.identity();
     const std::string company = store::CompanyCodeOf(o.company);
@@ -92,32 +86,37 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     // A bar on a terminal for long batches; nothing when the output is a file or a pipe.
     TerminalProgress progress;
     PayslipBatch batch;
-    std::unique_ptr<render::RenderedReport> report;
     try {
         const Record firm = ReadCompanyRecord(common, company);
         CompanyIdentity identity{firm.count("NOME") ? firm.at("NOME") : std::string{}, company,
                                  firm.count("NFISCAL") ? firm.at("NFISCAL") : std::string{}};
         batch = LoadPayslipBatch(companyDb, common, id.SystemFolder, request, ProgramVariables(id, identity, date));
-        report = render::RenderPayslips(batch, id.SystemFolder, id.ReportStyle, id.ReportMargins, progress);
     } catch (const std::exception& e) {
         ReleaseMapData(companyDb);
         throw UserError(std::string(kPayslipErrorText) + "\r\n\r\n" + e.what(), kPayslipErrorTitle);
     }
     ReleaseMapData(companyDb);
-    if (!report) throw UserError("O modelo \"" + batch.templateName + "\" não existe na pasta System/Reports.");
-    if (report->pageCount() == 0)
+    if (!render::LoadTemplateText(id.SystemFolder, batch.templateName))
+        throw UserError("O modelo \"" + batch.templateName + "\" não existe na pasta System/Reports.");
+    if (batch.sheets.empty())
         throw UserError("Não há recibos a imprimir em " + date.toDisplay() + " para os funcionários " +
                         std::to_string(o.from) + " a " + std::to_string(o.to) + ".");
 
-    if (!o.pdf.empty()) WritePdfSafely(*report, o.pdf, QString::fromStdString("Recibos " + date.toDisplay()), progress);
+    int pages = 0;
+    // The PDF is written as the sheets are laid out, so a long batch never sits whole in memory.
+    if (!o.pdf.empty())
+        pages = render::WritePayslipsPdf(batch, id.SystemFolder, id.ReportStyle, id.ReportMargins, o.pdf,
+                                         QString::fromStdString("Recibos " + date.toDisplay()), progress);
     if (!o.pngDir.empty()) {
+        const auto report = render::RenderPayslips(batch, id.SystemFolder, id.ReportStyle, id.ReportMargins, progress);
         std::error_code ec;
         fs::create_directories(o.pngDir, ec);
         const fs::path png = fs::path(o.pngDir) / (fs::path(batch.templateName).stem().string() + ".png");
         render::SaveImageSafely(report->pageImage(0, 150), png);
+        pages = report->pageCount();
     }
     const int payslips = batch.nextNumber - request.firstNumber;
-    std::printf("%d recibo(s), %d página(s). Próximo recibo: %d\n", payslips, report->pageCount(), batch.nextNumber);
+    std::printf("%d recibo(s), %d página(s). Próximo recibo: %d\n", payslips, pages, batch.nextNumber);
 }
 
 struct MapOptions {

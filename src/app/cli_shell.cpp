@@ -1,15 +1,25 @@
-// Commands of the installation itself: init, status and file maintenance.
+// Commands of the installation itself: init, status, file maintenance and the batch of
+// companies.
 
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "app/cli_register.h"
+#include "base/Helpers.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "base/Notice.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "reports/render/PdfFiles.h"
+#include "reports/render/ReportRenderer.h"
+#include "shell/Batch.h"
 #include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
@@ -134,9 +144,136 @@ void runMaintenance(CliContext& ctx, const std::string& operation, const std::st
     printDatabase("Base de dados da firma", dm.dbFirma());
 }
 
+struct BatchOptions {
+    std::string companies, date, execution;
+    bool process = false, verbose = false;
+    std::string payslips, dmr, ss, transfers;
+    std::vector<std::string> maps; // names, then the folder
+    std::vector<std::string> summaries;
+    int workers = 0;
+};
+
+// The first interruption asks the batch to stop between companies; a second one ends the
+// program as usual.
+std::atomic<bool> batchInterrupted{false};
+extern "C" void InterruptBatch(int) {
+    batchInterrupted = true;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+void runBatch(CliContext& ctx, const BatchOptions& o) {
+    ProgramIdentity& id = ctx.identity();
+    shell::BatchRequest r;
+    r.date = ParseCliDate(o.date, "--date");
+    if (!o.execution.empty()) r.execution = ParseCliDate(o.execution, "--execution");
+    r.process = o.process;
+    r.payslips = o.payslips;
+    r.dmr = o.dmr;
+    r.socialSecurity = o.ss;
+    r.transfers = o.transfers;
+    r.workers = o.workers;
+    if (!o.maps.empty()) {
+        r.maps = o.maps.back();
+        for (std::size_t i = 0; i + 1 < o.maps.size(); ++i) {
+            const std::string& names = o.maps[i];
+            for (std::size_t start = 0; start <= names.size();) {
+                const auto comma = names.find(',', start);
+                const std::string name =
+                    names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (!name.empty()) r.mapNames.push_back(name);
+                start = comma == std::string::npos ? names.size() + 1 : comma + 1;
+            }
+        }
+        if (r.mapNames.empty()) throw UserError("Indique os mapas e a pasta (--maps NOMES PASTA).");
+    }
+    if (!r.process && r.payslips.empty() && r.dmr.empty() && r.socialSecurity.empty() && r.transfers.empty() &&
+        r.mapNames.empty())
+        throw UserError(
+            "Indique o que fazer em cada firma: --process, --payslips, --dmr, --ss, --transfers ou --maps.");
+    for (const auto& f : o.summaries) {
+        const std::string ext = ToUpperAscii(std::filesystem::path(f).extension().string());
+        if (ext != ".PDF" && ext != ".XLSX")
+            throw UserError("O resumo do lote é gravado em PDF ou XLSX (\"" + f + "\").");
+    }
+
+    shell::BatchSetup setup = shell::BatchSetup::From(id);
+    r.companies = shell::SelectCompanies(o.companies, shell::InstalledCompanies(setup));
+    reports::render::GuiApplicationGuard gui;
+    reports::render::PdfFiles pdf(setup.systemFolder, setup.reportStyle, setup.margins);
+    setup.pdf = &pdf;
+    shell::CheckBatchRequest(setup, r);
+
+    std::printf("Lote de %zu firma(s), processamento de %s.\n", r.companies.size(), r.date.toDisplay().c_str());
+    std::fflush(stdout);
+    shell::BatchEvents events;
+    if (o.verbose)
+        events.step = [](const std::string& code, const std::string& step) {
+            std::printf("      %s: %s\n", code.c_str(), step.c_str());
+            std::fflush(stdout);
+        };
+    events.companyDone = [](const shell::CompanyReport& rep, int done, int total) {
+        std::printf("[%*d/%d] %s %s - %s (%d processados, %zu ficheiro(s))\n", int(std::to_string(total).size()), done,
+                    total, rep.code.c_str(), rep.name.c_str(), shell::OutcomeText(rep.outcome).c_str(), rep.processed,
+                    rep.files.size());
+        std::fflush(stdout);
+    };
+
+    std::stop_source stop;
+    batchInterrupted = false;
+    const auto previous = std::signal(SIGINT, InterruptBatch);
+    std::jthread watch([&stop](std::stop_token end) {
+        while (!end.stop_requested()) {
+            if (batchInterrupted.exchange(false)) {
+                std::fprintf(stderr, "A interromper o lote: as firmas em curso terminam, as outras ficam por fazer.\n");
+                stop.request_stop();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::vector<shell::CompanyReport> reports;
+    try {
+        reports = shell::RunBatch(setup, r, events, stop.get_token());
+    } catch (...) {
+        std::signal(SIGINT, previous);
+        throw;
+    }
+    std::signal(SIGINT, previous);
+    watch.request_stop();
+
+    std::printf("\n%s", shell::BatchSummaryText(reports).c_str());
+    for (const auto& f : o.summaries) {
+        shell::SaveBatchSummary(setup, reports, f);
+        std::printf("Resumo gravado em %s\n", std::filesystem::absolute(f).string().c_str());
+    }
+    const auto failed = std::count_if(reports.begin(), reports.end(),
+                                      [](const auto& rep) { return rep.outcome != shell::CompanyOutcome::Done; });
+    if (failed > 0)
+        throw UserError(
+            fmt::format("{} de {} firma(s) do lote com recusas ou por fazer (veja o resumo).", failed, reports.size()));
+}
+
 } // namespace
 
 void RegisterShellCommands(CLI::App& app, CliContext& ctx) {
+    auto b = std::make_shared<BatchOptions>();
+    auto* batch = app.add_subcommand("batch", "Processamento em lote: o mês de muitas firmas de uma só vez");
+    batch->add_option("--companies", b->companies, "Firmas: all, 001-500 ou 1,4,7-9")->required();
+    batch->add_option("--date", b->date, "Data do processamento")->required();
+    batch->add_flag("--process", b->process, "Processa o mês de cada firma");
+    batch->add_option("--payslips", b->payslips, "Pasta dos recibos em PDF");
+    batch->add_option("--dmr", b->dmr, "Pasta das DMR");
+    batch->add_option("--ss", b->ss, "Pasta das declarações à Segurança Social");
+    batch->add_option("--transfers", b->transfers, "Pasta dos ficheiros SEPA das transferências");
+    batch->add_option("--execution", b->execution,
+                      "Data de execução das transferências (por omissão, a do processamento)");
+    batch->add_option("--maps", b->maps, "Mapas (nomes separados por vírgulas) e a pasta onde os gravar")
+        ->expected(2, 2);
+    batch->add_option("--summary", b->summaries, "Grava o resumo em PDF ou XLSX (pode repetir)");
+    batch->add_option("--workers", b->workers, "Firmas em simultâneo (por omissão, uma por núcleo)")
+        ->check(CLI::Range(1, 64));
+    batch->add_flag("--verbose", b->verbose, "Mostra cada passo de cada firma");
+    batch->callback([&ctx, b] { runBatch(ctx, *b); });
+
     auto* init = app.add_subcommand("init", "Cria uma instalação: ficheiro de configuração e bases de dados iniciais");
     init->add_option("--home", ctx.homeOption, "Pasta do programa");
     init->callback([&ctx] { runInit(ctx); });

@@ -99,6 +99,7 @@ std::vector<CommandInfo> buildCommands() {
         window(C::EmployeeSheets, "Fichas dos funcionários", "FichasFuncionarios"),
         window(C::Surcharge2013, "Sobretaxa 3,5% 2013", "Sobretaxa2013"),
         window(C::ProcessSpecial, "Processamento especial", "ProcessamentoEspecial", " ", P::Processing),
+        window(C::BatchProcessing, "Processamento em lote", "ProcessamentoLote"),
         window(C::Dmr, "Declaração mensal de remunerações", "DMR"),
         window(C::Backups, "Copias de segurança", "Segurancas", "Seguranças"),
         window(C::Maintenance, "Manutenção de ficheiros", "Manutencao", "Manutenção"),

@@ -93,6 +93,7 @@ enum class Command : int {
     EmployeeSheets = 360,
     Surcharge2013 = 370,
     ProcessSpecial = 380,
+    BatchProcessing = 385,
     Dmr = 390,
     Backups = 510,
     Maintenance = 520,

@@ -10,8 +10,23 @@
 
 namespace tavernix::store {
 
+namespace {
+thread_local std::string threadMemoryName;
+} // namespace
+
 std::string MemoryDatabase::uri() {
-    return "file:tavernix-memory-" + std::to_string(::getpid()) + "?mode=memory&cache=shared";
+    return "file:tavernix-memory-" + std::to_string(::getpid()) + threadMemoryName + "?mode=memory&cache=shared";
+}
+
+MemoryDatabase::ThreadScope::ThreadScope(const std::string& name) : previous_(threadMemoryName) {
+    threadMemoryName = "-" + name;
+    holder_ =
+        std::make_shared<SQLite::Database>(uri(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_URI);
+}
+
+MemoryDatabase::ThreadScope::~ThreadScope() {
+    holder_.reset();
+    threadMemoryName = previous_;
 }
 
 std::shared_ptr<SQLite::Database> MemoryDatabase::keepAlive() {

@@ -52,6 +52,22 @@ public:
     static std::string uri();
     // Keeps the memory database alive for the life of the returned connection.
     static std::shared_ptr<SQLite::Database> keepAlive();
+
+    // While it lives, the databases this thread opens attach a memory database of their own
+    // instead of the process's: threads working on different companies at once would
+    // otherwise fill and drop each other's scratch tables. Open no database of this thread
+    // across its end.
+    class ThreadScope {
+    public:
+        explicit ThreadScope(const std::string& name);
+        ~ThreadScope();
+        ThreadScope(const ThreadScope&) = delete;
+        ThreadScope& operator=(const ThreadScope&) = delete;
+
+    private:
+        std::string previous_;
+        std::shared_ptr<SQLite::Database> holder_;
+    };
 };
 
 } // namespace tavernix::store

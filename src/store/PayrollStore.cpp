@@ -231,6 +231,28 @@ std::map<int, std::vector<AutoItem>> LoadAutoItems(Database& company) {
     return out;
 }
 
+namespace {
+std::vector<int> ColumnOfRunEmployees(Database& company, const char* column, const char* condition, const Date& date) {
+    SQLite::Statement q(company.sql(), std::string("SELECT DISTINCT coalesce(f.") + column + ", 0) FROM func f WHERE " +
+                                           condition +
+                                           " EXISTS (SELECT 1 FROM proc p WHERE p.DATA = ? AND p.C_FUNC = f.CODI) "
+                                           "ORDER BY 1");
+    q.bind(1, date.toIso());
+    std::vector<int> out;
+    while (q.executeStep())
+        out.push_back(q.getColumn(0).getInt());
+    return out;
+}
+} // namespace
+
+std::vector<int> BanksOfRun(Database& company, const Date& date) {
+    return ColumnOfRunEmployees(company, "C_PAGA", "f.C_PAGA > 2 AND", date);
+}
+
+std::vector<int> ZonesOfRun(Database& company, const Date& date) {
+    return ColumnOfRunEmployees(company, "ZONA", "", date);
+}
+
 std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Date& to, std::optional<int> employee,
                                   std::optional<Date> except) {
     std::string sql = "SELECT C_FUNC, DATA, C_ABON, C_REND, C_GRUP, C_TIPO, QUAN, VALO, TOTA, VSUJ, MREF, covid, "

@@ -46,6 +46,13 @@ using StoredLine = payroll::StoredRunLine;
 std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Date& to, std::optional<int> employee = {},
                                   std::optional<Date> except = {});
 
+// The payment methods above cash and cheque (the banks) of the employees with lines on
+// `date`, in code order: the transfer files of that run.
+std::vector<int> BanksOfRun(Database& company, const Date& date);
+// The fiscal zones (func.ZONA, 0 being the settings' zone) of the employees with lines on
+// `date`, in code order.
+std::vector<int> ZonesOfRun(Database& company, const Date& date);
+
 // Prepared statements for writing a run employee by employee inside one transaction.
 class RunWriter {
 public:

@@ -82,6 +82,25 @@ void KeepFreedHeapMemory() {
 #endif
 }
 
+// A PDF drawn page after page by `print` (false: a page could not be made), then written whole
+// in the safe way; the pages drawn, or a UserError naming the file.
+int WritePdfAsDrawn(const std::filesystem::path& file, const QString& title,
+                    const std::function<bool(QPagedPaintDevice&, int&)>& print) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    int drawn = 0;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Tavernix"));
+        if (!title.isEmpty()) writer.setTitle(title);
+        if (!print(writer, drawn)) throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
+    }
+    const QByteArray& bytes = buffer.data();
+    WriteFileSafely(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return drawn;
+}
+
 std::string ReadText(const std::filesystem::path& file, bool& ok) {
     std::ifstream in(file, std::ios::binary);
     ok = bool(in);
@@ -199,15 +218,16 @@ void RenderedReport::addPages(const std::shared_ptr<QTextDocument>& document, co
         pages_.push_back({document, p, caption});
 }
 
-void RenderedReport::drawPage(QPainter& painter, const Page& page, double deviceDpi) const {
+void RenderedReport::drawPage(QPainter& painter, QTextDocument& document, int documentPage, const QString& caption,
+                              double deviceDpi) const {
     const double scale = deviceDpi / kLayoutDpi;
-    const QSizeF size = page.document->pageSize();
+    const QSizeF size = document.pageSize();
     painter.save();
     painter.scale(scale, scale);
-    painter.translate(0, -page.documentPage * size.height());
-    page.document->drawContents(&painter, QRectF(QPointF(0, page.documentPage * size.height()), size));
+    painter.translate(0, -documentPage * size.height());
+    document.drawContents(&painter, QRectF(QPointF(0, documentPage * size.height()), size));
     painter.restore();
-    if (!page.caption.isEmpty()) {
+    if (!caption.isEmpty()) {
         // The copy caption sits in the top margin, right-aligned, out of the template's way.
         painter.save();
         QFont font(QStringLiteral("Sans Serif"));
@@ -217,31 +237,63 @@ void RenderedReport::drawPage(QPainter& painter, const Page& page, double device
         painter.setPen(QColor(90, 90, 90));
         const double top = setup_.margins[0] / 25.4 * deviceDpi;
         const QRectF band(0, -top, size.width() * scale, top);
-        painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, page.caption);
+        painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, caption);
         painter.restore();
     }
+}
+
+void RenderedReport::drawPage(QPainter& painter, const Page& page, double deviceDpi) const {
+    drawPage(painter, *page.document, page.documentPage, page.caption, deviceDpi);
 }
 
 bool RenderedReport::printAsLaidOut(QPagedPaintDevice& device, std::size_t count,
                                     const std::function<std::string(std::size_t)>& htmlOf, int& pagesDrawn,
                                     Progress& progress) {
+    return printGroupsAsLaidOut(
+        device, count, [&](std::size_t i) { return std::vector<std::string>{htmlOf(i)}; },
+        [](const std::vector<std::shared_ptr<QTextDocument>>& docs, const DrawPageFn& draw) {
+            for (int p = 0, n = docs.front()->pageCount(); p < n; ++p)
+                if (!draw(*docs.front(), p, {})) return false;
+            return true;
+        },
+        pagesDrawn, progress);
+}
+
+bool RenderedReport::printGroupsAsLaidOut(QPagedPaintDevice& device, std::size_t count, const GroupHtmlFn& htmlsOf,
+                                          const DrawGroupFn& drawGroup, int& pagesDrawn, Progress& progress) {
     KeepFreedHeapMemory();
     pagesDrawn = 0;
-    std::vector<std::shared_ptr<QTextDocument>> docs(count);
+    using Group = std::vector<std::shared_ptr<QTextDocument>>;
+    std::vector<Group> groups(count);
+    std::vector<char> ready(count, 0);
     std::mutex lock;
     std::condition_variable readyOne;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     QThread* const owner = QThread::currentThread();
-    // Lays out the next document nobody has taken; false when none is left.
-    const auto layOutNext = [&] {
+    // The helpers stay at most `ahead` groups in front of the drawing: laid out faster than
+    // they are drawn, documents would pile up and memory grow with the batch.
+    const std::size_t ahead = 4 * std::size_t(std::max(1, LayoutThreads().maxThreadCount()));
+    std::size_t drawing = 0; // the group being drawn (under `lock`)
+    std::condition_variable drawnOne;
+    // Lays out the next group nobody has taken; false when none is left. A helper (`wait`)
+    // first waits until the drawing comes near; the drawing thread never waits here.
+    const auto layOutNext = [&](bool wait) {
         if (stop) return false;
+        if (wait) {
+            std::unique_lock guard(lock);
+            drawnOne.wait(guard, [&] { return stop || next.load() >= count || next.load() < drawing + ahead; });
+            if (stop) return false;
+        }
         const std::size_t i = next.fetch_add(1);
         if (i >= count) return false;
-        auto doc = layOutFor(htmlOf(i), owner);
+        Group group;
+        for (const auto& html : htmlsOf(i))
+            group.push_back(layOutFor(html, owner));
         {
             const std::lock_guard guard(lock);
-            docs[i] = std::move(doc);
+            groups[i] = std::move(group);
+            ready[i] = 1;
         }
         readyOne.notify_all();
         return true;
@@ -253,7 +305,7 @@ bool RenderedReport::printAsLaidOut(QPagedPaintDevice& device, std::size_t count
     for (std::size_t t = 0; t < helpers; ++t)
         pool.start([&] {
             try {
-                while (layOutNext()) {
+                while (layOutNext(true)) {
                 }
             } catch (...) {
                 const std::lock_guard guard(lock);
@@ -269,42 +321,56 @@ bool RenderedReport::printAsLaidOut(QPagedPaintDevice& device, std::size_t count
     struct Join {
         std::latch& done;
         std::atomic<bool>& stop;
+        std::mutex& lock;
+        std::condition_variable& drawnOne;
         ~Join() {
-            stop = true;
+            {
+                const std::lock_guard guard(lock);
+                stop = true;
+            }
+            drawnOne.notify_all();
             done.arrive_and_wait();
         }
-    } join{done, stop};
+    } join{done, stop, lock, drawnOne};
 
     device.setPageLayout(setup_.layout());
     QPainter painter;
     if (!painter.begin(&device)) return false;
     const double dpi = device.logicalDpiX();
+    const DrawPageFn draw = [&](QTextDocument& doc, int page, const QString& caption) {
+        if (pagesDrawn > 0 && !device.newPage()) return false;
+        drawPage(painter, doc, page, caption, dpi);
+        ++pagesDrawn;
+        return true;
+    };
     ProgressScope scope(progress, "A imprimir", (long long)count);
     for (std::size_t i = 0; i < count; ++i) {
-        std::shared_ptr<QTextDocument> doc;
+        Group group;
         for (;;) {
             {
                 const std::lock_guard guard(lock);
                 if (helperFailure) std::rethrow_exception(helperFailure);
-                if (docs[i]) {
-                    doc = std::move(docs[i]);
+                if (ready[i]) {
+                    group = std::move(groups[i]);
                     break;
                 }
             }
-            // While the page to draw is not ready, this thread lays out one of those after it
+            // While the group to draw is not ready, this thread lays out one of those after it
             // rather than wait idle; with nothing left to take, it waits for the helpers.
-            if (!layOutNext()) {
+            if (!layOutNext(false)) {
                 std::unique_lock guard(lock);
-                // Every document up to the last is taken by now, so this one comes or its
+                // Every group up to the last is taken by now, so this one comes or its
                 // helper failed.
-                readyOne.wait(guard, [&] { return docs[i] || helperFailure; });
+                readyOne.wait(guard, [&] { return ready[i] || helperFailure; });
             }
         }
-        for (int p = 0, n = doc->pageCount(); p < n; ++p) {
-            if (pagesDrawn > 0 && !device.newPage()) return false;
-            drawPage(painter, Page{doc, p, {}}, dpi);
-            ++pagesDrawn;
+        {
+            const std::lock_guard guard(lock);
+            drawing = i + 1;
         }
+        drawnOne.notify_all();
+        if (!group.empty() && !drawGroup(group, draw)) return false;
+        group.clear();
         if (!scope.advance((long long)i + 1)) {
             painter.end();
             throw WorkCancelled();
@@ -396,13 +462,39 @@ std::unique_ptr<QTextDocument> RenderedReport::combinedDocument() const {
     return doc;
 }
 
-std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const std::filesystem::path& systemFolder,
-                                               int reportStyle, const std::array<int, 4>& margins, Progress& progress) {
+namespace {
+
+// The sheets of each payslip, [first, last) in the batch's order: an employee's sheets print
+// together, copy after copy.
+std::vector<std::pair<std::size_t, std::size_t>> PayslipGroups(const PayslipBatch& batch) {
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    for (std::size_t i = 0; i < batch.sheets.size();) {
+        std::size_t j = i;
+        while (j < batch.sheets.size() && batch.sheets[j].employee == batch.sheets[i].employee &&
+               batch.sheets[j].number == batch.sheets[i].number)
+            ++j;
+        groups.emplace_back(i, j);
+        i = j;
+    }
+    return groups;
+}
+
+std::optional<kainjow::mustache::mustache> PayslipTemplate(const PayslipBatch& batch,
+                                                           const std::filesystem::path& systemFolder) {
     const auto templateText = LoadTemplateText(systemFolder, batch.templateName);
-    if (!templateText) return nullptr;
+    if (!templateText) return std::nullopt;
     kainjow::mustache::mustache tmpl(*templateText);
     if (!tmpl.is_valid())
         throw std::runtime_error("Modelo inválido " + batch.templateName + ": " + tmpl.error_message());
+    return tmpl;
+}
+
+} // namespace
+
+std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const std::filesystem::path& systemFolder,
+                                               int reportStyle, const std::array<int, 4>& margins, Progress& progress) {
+    auto tmpl = PayslipTemplate(batch, systemFolder);
+    if (!tmpl) return nullptr;
 
     PageSetup setup;
     setup.paper = batch.request.paper;
@@ -416,7 +508,7 @@ std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const 
     const long long sheets = (long long)batch.sheets.size();
     ProgressScope scope(progress, "A preparar os recibos", 2 * sheets);
     for (const auto& sheet : batch.sheets) {
-        htmls.push_back(tmpl.render(PayslipContext(batch, sheet)));
+        htmls.push_back(tmpl->render(PayslipContext(batch, sheet)));
         if (!scope.advance((long long)htmls.size())) throw WorkCancelled();
     }
     struct Offset : Progress {
@@ -430,17 +522,45 @@ std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const 
     const auto docs = report->layOutAll(htmls, layout);
 
     const int copies = batch.request.copies;
-    for (std::size_t i = 0; i < batch.sheets.size();) {
-        std::size_t j = i;
-        while (j < batch.sheets.size() && batch.sheets[j].employee == batch.sheets[i].employee &&
-               batch.sheets[j].number == batch.sheets[i].number)
-            ++j;
+    for (const auto& [first, last] : PayslipGroups(batch))
         for (int copy = 1; copy <= copies; ++copy)
-            for (std::size_t k = i; k < j; ++k)
+            for (std::size_t k = first; k < last; ++k)
                 report->addPages(docs[k], QString::fromStdString(CopyCaption(copy)));
-        i = j;
-    }
     return report;
+}
+
+int WritePayslipsPdf(const PayslipBatch& batch, const std::filesystem::path& systemFolder, int reportStyle,
+                     const std::array<int, 4>& margins, const std::filesystem::path& file, const QString& title,
+                     Progress& progress) {
+    const auto tmpl = PayslipTemplate(batch, systemFolder);
+    if (!tmpl) throw UserError("O modelo \"" + batch.templateName + "\" não existe na pasta System/Reports.");
+    PageSetup setup;
+    setup.paper = batch.request.paper;
+    setup.margins = margins;
+    RenderedReport report(setup, LoadStyleSheet(systemFolder, reportStyle));
+    const auto groups = PayslipGroups(batch);
+    std::vector<QString> captions;
+    for (int copy = 1; copy <= batch.request.copies; ++copy)
+        captions.push_back(QString::fromStdString(CopyCaption(copy)));
+    // Called on any thread: a template of its own per call, as for the maps.
+    const auto htmlsOf = [&](std::size_t g) {
+        kainjow::mustache::mustache own(*tmpl);
+        std::vector<std::string> htmls;
+        for (std::size_t k = groups[g].first; k < groups[g].second; ++k)
+            htmls.push_back(own.render(PayslipContext(batch, batch.sheets[k])));
+        return htmls;
+    };
+    const auto drawCopies = [&](const std::vector<std::shared_ptr<QTextDocument>>& docs,
+                                const RenderedReport::DrawPageFn& draw) {
+        for (const auto& caption : captions)
+            for (const auto& doc : docs)
+                for (int p = 0, n = doc->pageCount(); p < n; ++p)
+                    if (!draw(*doc, p, caption)) return false;
+        return true;
+    };
+    return WritePdfAsDrawn(file, title, [&](QPagedPaintDevice& device, int& drawn) {
+        return report.printGroupsAsLaidOut(device, groups.size(), htmlsOf, drawCopies, drawn, progress);
+    });
 }
 
 std::unique_ptr<RenderedReport> RenderMap(const PreparedMap& map, const kainjow::mustache::data& data,
@@ -463,20 +583,9 @@ int WriteMapPdf(const PreparedMap& map, const std::vector<kainjow::mustache::dat
         kainjow::mustache::mustache tmpl(map.templateText);
         return tmpl.render(pages[i]);
     };
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    int drawn = 0;
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setCreator(QStringLiteral("Tavernix"));
-        if (!title.isEmpty()) writer.setTitle(title);
-        if (!report.printAsLaidOut(writer, pages.size(), htmlOf, drawn, progress))
-            throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
-    }
-    const QByteArray& bytes = buffer.data();
-    WriteFileSafely(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    return drawn;
+    return WritePdfAsDrawn(file, title, [&](QPagedPaintDevice& device, int& drawn) {
+        return report.printAsLaidOut(device, pages.size(), htmlOf, drawn, progress);
+    });
 }
 
 std::unique_ptr<RenderedReport>

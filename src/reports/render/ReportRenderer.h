@@ -72,6 +72,18 @@ public:
                         const std::function<std::string(std::size_t)>& htmlOf, int& pagesDrawn,
                         Progress& progress = NoProgress());
 
+    // Draws one page of a laid-out document with its caption on the next page of the device;
+    // false when a new page could not be made.
+    using DrawPageFn = std::function<bool(QTextDocument& document, int page, const QString& caption)>;
+    using GroupHtmlFn = std::function<std::vector<std::string>(std::size_t)>;
+    using DrawGroupFn =
+        std::function<bool(const std::vector<std::shared_ptr<QTextDocument>>& documents, const DrawPageFn& draw)>;
+    // The same for documents that print together: group i's documents (htmlsOf(i), called on
+    // any thread) are laid out together and handed to drawGroup, which draws their pages in
+    // any order and as many times as it wants (the copies of a payslip), then dropped.
+    bool printGroupsAsLaidOut(QPagedPaintDevice& device, std::size_t count, const GroupHtmlFn& htmlsOf,
+                              const DrawGroupFn& drawGroup, int& pagesDrawn, Progress& progress = NoProgress());
+
     // Draws every page on the device (its page layout is set from the setup). Returns false
     // when the device could not start or a new page could not be made.
     // `progress` counts the pages drawn; a stop ends the device's output and throws
@@ -93,6 +105,8 @@ private:
     // draws and destroys it.
     std::shared_ptr<QTextDocument> layOutFor(const std::string& html, QThread* owner) const;
     void drawPage(QPainter& painter, const Page& page, double deviceDpi) const;
+    void drawPage(QPainter& painter, QTextDocument& document, int documentPage, const QString& caption,
+                  double deviceDpi) const;
 
     PageSetup setup_;
     QString styleSheet_;
@@ -106,6 +120,13 @@ private:
 std::unique_ptr<RenderedReport> RenderPayslips(const PayslipBatch& batch, const std::filesystem::path& systemFolder,
                                                int reportStyle, const std::array<int, 4>& margins,
                                                Progress& progress = NoProgress());
+
+// The same payslips straight to a PDF file, each employee's sheets laid out, drawn for every
+// copy and dropped, so that memory does not grow with the batch. Returns the pages written;
+// a missing template or a file that cannot be written is a UserError.
+int WritePayslipsPdf(const PayslipBatch& batch, const std::filesystem::path& systemFolder, int reportStyle,
+                     const std::array<int, 4>& margins, const std::filesystem::path& file, const QString& title = {},
+                     Progress& progress = NoProgress());
 
 // Any other map: the prepared template rendered once with its data (MapData) and laid out
 // over as many pages as it needs.

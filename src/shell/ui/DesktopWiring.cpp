@@ -12,6 +12,7 @@
 #include "reports/ui/MapPrinting.h"
 #include "reports/ui/ReportWindows.h"
 #include "shell/Commands.h"
+#include "shell/ui/BatchWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "statutory/ui/ExportMessages.h"
 #include "statutory/ui/StatutoryWindows.h"
@@ -92,6 +93,12 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         window.exec();
     });
     payroll::ui::RegisterPayrollWindows(form, id, dm);
+    form.registerWindow("ProcessamentoLote", [&](QWidget& f, const WindowRequest&) {
+        BatchWindow window(id, &f);
+        // The companies' processing dates and runs changed under the open lists.
+        window.onFinished = [&form] { form.refreshAfterChange(); };
+        window.exec();
+    });
     reports::ui::RegisterReportWindows(form, id, dm);
     utilities::ui::RegisterUtilityWindows(form, id, dm);
     form.runUpdate = [&form, &id] { return utilities::ui::RunUpdateCheck(form, id); };

@@ -90,6 +90,7 @@ void MainWindow::buildMenus() {
     processingMenu_ = bar->addMenu("&Processamento: ");
     command(processingMenu_, "Processamento normal", C::ProcessNormal);
     command(processingMenu_, "Processamento especial", C::ProcessSpecial);
+    command(processingMenu_, "Processamento em lote", C::BatchProcessing);
     QAction* pick = processingMenu_->addAction("Seleccionar processamento");
     connect(pick, &QAction::triggered, this,
             [this] { openWindow("ProcessamentosEfectuados", shell::Page::Processing, false, {}, false); });
