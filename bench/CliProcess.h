@@ -3,7 +3,6 @@
 // real program with its own files and locks.
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,26 +22,27 @@ inline std::string Slurp(const std::filesystem::path& p) {
     return s.str();
 }
 
-// Starts `cli` with the arguments, its output and errors going to the two files. Spawned, not
-// forked: a forked child counts the harness's own memory in its peak until it execs.
+// Starts `cli` with the arguments, its output and errors going to the two files.
 inline pid_t SpawnCli(const std::string& cli, const std::vector<std::string>& args, const std::filesystem::path& out,
                       const std::filesystem::path& err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(cli.c_str())};
-    for (auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(cli.c_str())};
+        for (auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(cli.c_str(), argv.data());
+        ::_exit(127);
+    }
     return pid;
 }
 
 // The exit code, or 128 + the signal that ended it; `peakKb`, when given, the most memory the
-// process held.
+// process held. An upper bound: until it execs, a forked child counts the harness's own pages.
 inline int WaitExit(pid_t pid, long* peakKb = nullptr) {
     int status = 0;
     struct rusage usage {};
