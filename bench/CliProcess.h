@@ -3,6 +3,7 @@
 // real program with its own files and locks.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,10 +41,13 @@ inline pid_t SpawnCli(const std::string& cli, const std::vector<std::string>& ar
     return pid;
 }
 
-// The exit code, or 128 + the signal that ended it.
-inline int WaitExit(pid_t pid) {
+// The exit code, or 128 + the signal that ended it; `peakKb`, when given, the most memory the
+// process held. An upper bound: until it execs, a forked child counts the harness's own pages.
+inline int WaitExit(pid_t pid, long* peakKb = nullptr) {
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    if (peakKb) *peakKb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -46,6 +46,7 @@ struct Result {
     int code = -1;
     std::string out, err;
     double seconds = 0;
+    long peakKb = 0;
 };
 
 std::string slurp(const fs::path& p) {
@@ -64,10 +65,10 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs:
 Result run(const std::vector<std::string>& args, const fs::path& scratch) {
     const auto t0 = Clock::now();
     const pid_t pid = spawn(args, scratch / "out", scratch / "err");
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(scratch / "out"),
-             slurp(scratch / "err")};
+    Result r;
+    r.code = tavernix::bench::WaitExit(pid, &r.peakKb);
+    r.out = slurp(scratch / "out");
+    r.err = slurp(scratch / "err");
     r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     return r;
 }
@@ -178,8 +179,7 @@ Figures killTrials(const fs::path& base, const fs::path& scratch, const std::vec
         const pid_t pid = spawn(args, scratch / "out", scratch / "err");
         std::this_thread::sleep_for(std::chrono::duration<double>(when(rng)));
         ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        tavernix::bench::WaitExit(pid);
         ++f.trials;
         const Result next = run({"--home", home.string(), "runs", "list", "--company", "001"}, scratch);
         const fs::path file = home / "UserZurel" / "Firma001.abs";
@@ -308,9 +308,9 @@ int main(int argc, char** argv) {
                 ++failures;
                 std::fprintf(stderr, "    %s failed (exit %d): %s\n", what, r.code, r.err.c_str());
             }
-            std::printf("    %-44s %6.2f s  (%5.1f x VACUUM INTO, %4.1f x opening)  %s\n", what, r.seconds,
-                        r.seconds / std::max(vacuumSeconds, 1e-3), r.seconds / std::max(openSeconds, 1e-3),
-                        ok ? "0 damaged, every row" : "FAILED");
+            std::printf("    %-44s %6.2f s  (%5.1f x VACUUM INTO, %4.1f x opening)  %4ld MB peak  %s\n", what,
+                        r.seconds, r.seconds / std::max(vacuumSeconds, 1e-3), r.seconds / std::max(openSeconds, 1e-3),
+                        r.peakKb / 1024, ok ? "0 damaged, every row" : "FAILED");
             return r.seconds;
         };
         const std::vector<std::string> open = {"runs", "list", "--company", "001"};
@@ -362,8 +362,7 @@ int main(int argc, char** argv) {
                                     scratch / "out", scratch / "err");
             std::this_thread::sleep_for(std::chrono::duration<double>(when(rng)));
             ::kill(pid, SIGKILL);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
+            tavernix::bench::WaitExit(pid);
             ++r.trials;
             const Result next = run({"--home", home.string(), "runs", "list", "--company", "001"}, scratch);
             bool ok = next.code == 0 && clean(home / "UserZurel");

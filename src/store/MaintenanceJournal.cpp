@@ -444,7 +444,13 @@ Notices FinishInterruptedOperations(const fs::path& folder, int waitMs) {
         }
         const JournalText j = parse(readAll(fd));
         if (j.phase == kReplacing) {
-            finishReplacement(folder, j, out);
+            try {
+                finishReplacement(folder, j, out);
+            } catch (...) {
+                // The journal stays for the next start; nothing may use the folder before.
+                ::close(fd);
+                throw;
+            }
         } else {
             for (const auto& t : j.temporaries)
                 fs::remove(folder / t, ec);
