@@ -104,4 +104,21 @@ inline void WriteZip(const std::filesystem::path& file, const std::vector<std::p
     zip_close(za);
 }
 
+// The bytes of a release archive naming its build in its comment ("" names none).
+inline std::string ReleaseArchive(const std::string& build,
+                                  const std::vector<std::pair<std::string, std::string>>& entries = {
+                                      {"tavernix-cli", "new"}}) {
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "r.zip";
+    WriteZip(file, entries);
+    if (!build.empty()) {
+        int err = 0;
+        zip_t* za = zip_open(file.c_str(), 0, &err);
+        const std::string comment = "Build=" + build;
+        zip_set_archive_comment(za, comment.c_str(), zip_uint16_t(comment.size()));
+        zip_close(za);
+    }
+    return ReadFile(file);
+}
+
 } // namespace tavernix::test
