@@ -16,6 +16,7 @@
 #include "shell/CliCommands.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
+#include "utilities/Backups.h"
 
 #include <SQLiteCpp/Exception.h>
 
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
             platform::RestrictDataFolder(id->UserDataPath());
             RemoveOutputLeftovers(id->UserDataPath());
             RemoveOutputLeftovers(id->ProgramFolder);
+            RemoveListedOutputLeftovers(id->UserDataPath() / kOutputFolderList);
+            NoteOutputFoldersIn(id->UserDataPath() / kOutputFolderList);
+            utilities::RemoveBackupLeftovers(utilities::BackupFolder(id->ProgramFolder, std::nullopt));
         }
         return *id;
     };
