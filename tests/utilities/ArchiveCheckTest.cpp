@@ -13,6 +13,7 @@
 using namespace tavernix;
 using namespace tavernix::utilities;
 using tavernix::test::BackupInstallation;
+using tavernix::test::MessageOf;
 using tavernix::test::ReadFile;
 using tavernix::test::WriteFile;
 using tavernix::test::WriteZip;
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kUnchanged = "\r\n\r\nOs ficheiros existentes não foram alterados.";
-
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const UserError& e) {
-        return e.what();
-    }
-    return {};
-}
 
 void putLittleEndian32(std::string& bytes, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -203,15 +195,15 @@ TEST(ArchiveCheck, VerifyAndRestoreGiveTheSameJudgement) {
         c.write();
         const auto before = inst.files();
         ArchiveCheckRequest r{archive, inst.userData(), BackupScope::Global, "", ArchiveUse::Verify, c.limits};
-        const std::string verified = messageOf([&] { CheckArchive(r); });
+        const std::string verified = MessageOf([&] { CheckArchive(r); });
         EXPECT_TRUE(inst.files() == before) << "verify left something in the data folder";
-        const std::string restored = messageOf([&] {
+        const std::string restored = MessageOf([&] {
             RestoreBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt}, {}, c.limits);
         });
         EXPECT_TRUE(inst.dm().commonOpen() && inst.dm().companyOpen());
         if (c.expected.empty()) {
-            EXPECT_EQ(verified, "");
-            EXPECT_EQ(restored, "");
+            EXPECT_EQ(verified, "(no error)");
+            EXPECT_EQ(restored, "(no error)");
             continue;
         }
         EXPECT_NE(verified.find(c.expected), std::string::npos) << verified;
@@ -236,7 +228,7 @@ TEST(ArchiveCheck, ArchiveNameGivesTheScopeOfItsJudgement) {
     WriteZip(archive, {{"DbFirmas.abs", ReadFile(inst.userData() / "DbFirmas.abs")}});
     auto r = CheckRequestForArchiveName(archive);
     r.workFolder = inst.userData();
-    const std::string msg = messageOf([&] { CheckArchive(r); });
+    const std::string msg = MessageOf([&] { CheckArchive(r); });
     EXPECT_NE(msg.find("não é o ficheiro da firma 001"), std::string::npos) << msg;
 
     const auto cli = tavernix::test::RunCli({"--home", inst.home().string(), "backup", "verify", archive.string()});

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "base/Date.h"
 #include "base/Identity.h"
+#include "base/UserError.h"
 #include "payroll/Demo.h"
 #include "store/DataModule.h"
 #include "support/TestSupport.h"
@@ -59,6 +61,16 @@ private:
     std::unique_ptr<ProgramIdentity> id_;
     std::unique_ptr<store::DataModule> dm_;
 };
+
+// The message of the UserError `f` throws, "(no error)" when it throws none.
+inline std::string MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const UserError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
 
 // Every row of every table of a database file, as text, table by table.
 inline std::map<std::string, std::vector<std::string>> TableContents(const std::filesystem::path& file) {
