@@ -17,6 +17,7 @@
 #include "store/Database.h"
 #include "store/FileErrors.h"
 #include "store/MaintenanceJournal.h"
+#include "utilities/Backups.h"
 
 #include <SQLiteCpp/Exception.h>
 
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "Aviso: %s\n", notice.text.c_str());
             RemoveOutputLeftovers(id->UserDataPath());
             RemoveOutputLeftovers(id->ProgramFolder);
+            RemoveListedOutputLeftovers(id->UserDataPath() / kOutputFolderList);
+            NoteOutputFoldersIn(id->UserDataPath() / kOutputFolderList);
+            utilities::RemoveBackupLeftovers(utilities::BackupFolder(id->ProgramFolder, std::nullopt));
         }
         return *id;
     };

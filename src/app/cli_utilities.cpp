@@ -110,17 +110,28 @@ void runList(CliContext& ctx, const BackupOptions& o) {
     }
 }
 
+// Judged exactly as a restore would judge it, databases extracted into the data folder one
+// by one and checked from the disk; an archive named on the line is judged by its own name's
+// scope.
 void runVerify(CliContext& ctx, const BackupOptions& o) {
-    fs::path archive = o.archive;
-    if (archive.empty()) {
-        ProgramIdentity& id = ctx.identity();
+    ProgramIdentity& id = ctx.identity();
+    utilities::ArchiveCheckRequest r;
+    if (o.archive.empty()) {
         const MainSettings main = MainSettings::Load(id.settings());
-        const std::string code = o.company.empty() ? main.CurrentCompanyCode : o.company;
-        archive = utilities::BackupFolder(id.ProgramFolder, driveOf(o)) /
-                  utilities::BackupArchiveName(scopeOf(o.scope), code);
+        r.scope = scopeOf(o.scope);
+        r.companyCode = o.company.empty() ? main.CurrentCompanyCode : o.company;
+        r.archive = utilities::BackupFolder(id.ProgramFolder, driveOf(o)) /
+                    utilities::BackupArchiveName(r.scope, r.companyCode);
+    } else {
+        r = utilities::CheckRequestForArchiveName(fs::absolute(o.archive));
     }
-    const auto entries = utilities::VerifyArchive(archive, printer());
-    std::printf("%s: %zu ficheiro(s) verificado(s), sem erros.\n", archive.string().c_str(), entries.size());
+    std::error_code ec;
+    if (!fs::exists(r.archive, ec)) throw UserError("O ficheiro " + r.archive.string() + " não foi encontrado");
+    utilities::RemoveBackupLeftovers(r.archive.parent_path());
+    r.workFolder = id.UserDataPath();
+    r.use = utilities::ArchiveUse::Verify;
+    const auto entries = utilities::CheckArchive(r, printer());
+    std::printf("%s: %zu ficheiro(s) verificado(s), sem erros.\n", r.archive.string().c_str(), entries.size());
 }
 
 void runRestore(CliContext& ctx, const BackupOptions& o) {

@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
     }
     RemoveOutputLeftovers(id.UserDataPath());
     RemoveOutputLeftovers(id.ProgramFolder);
+    RemoveListedOutputLeftovers(id.UserDataPath() / kOutputFolderList);
+    NoteOutputFoldersIn(id.UserDataPath() / kOutputFolderList);
+    utilities::RemoveBackupLeftovers(utilities::BackupFolder(id.ProgramFolder, std::nullopt));
     MainSettings main = MainSettings::Load(id.settings());
     if (!id.settings().problems().empty()) {
         std::string text;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +40,56 @@ std::string randomTag() {
     throw UserError("Não foi possível gravar o ficheiro " + quoted(destination) + ": " + std::strerror(err) + ".");
 }
 
+std::mutex& notedMutex() {
+    static std::mutex m;
+    return m;
+}
+fs::path& folderList() {
+    static fs::path list;
+    return list;
+}
+std::set<std::string>& notedFolders() {
+    static std::set<std::string> noted;
+    return noted;
+}
+
+// Appended, never rewritten: a line reaches the list before the file it is about exists.
+void noteFolder(const fs::path& folder) {
+    std::lock_guard<std::mutex> lock(notedMutex());
+    if (folderList().empty()) return;
+    std::error_code ec;
+    const std::string name = fs::absolute(folder, ec).lexically_normal().string();
+    if (ec || notedFolders().count(name)) return;
+    const int fd = ::open(folderList().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string line = name + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+    ::close(fd);
+    if (written) notedFolders().insert(name);
+}
+
 } // namespace
+
+void NoteOutputFoldersIn(const fs::path& listFile) {
+    std::lock_guard<std::mutex> lock(notedMutex());
+    folderList() = listFile;
+    notedFolders().clear();
+}
+
+int RemoveListedOutputLeftovers(const fs::path& listFile) {
+    std::ifstream in(listFile, std::ios::binary);
+    if (!in) return 0;
+    int removed = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::error_code ec;
+        if (!line.empty() && fs::is_directory(line, ec)) removed += RemoveOutputLeftovers(line);
+    }
+    in.close();
+    std::error_code ec;
+    fs::remove(listFile, ec);
+    return removed;
+}
 
 void CheckOutputDestination(const fs::path& destination) {
     struct stat st {};
@@ -58,6 +109,7 @@ SafeOutputFile::SafeOutputFile(fs::path destination) : destination_(std::move(de
     const fs::path folder = destination_.has_parent_path() ? destination_.parent_path() : fs::path(".");
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) throw UserError("A pasta de destino " + quoted(folder) + " não existe.");
+    noteFolder(folder);
     for (int attempt = 0; attempt < 20 && fd_ < 0; ++attempt) {
         temp_ = folder / ("." + destination_.filename().string() + "." + randomTag() + std::string(kOutputTempSuffix));
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

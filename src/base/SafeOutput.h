@@ -15,6 +15,8 @@ namespace tavernix {
 
 // The suffix every temporary output file ends with; what StartupCleanup removes.
 inline constexpr std::string_view kOutputTempSuffix = ".tavernix-tmp";
+// The list of the folders written to, in the data folder (see NoteOutputFoldersIn).
+inline constexpr const char* kOutputFolderList = "Saidas.pendentes";
 
 class SafeOutputFile {
 public:
@@ -56,5 +58,13 @@ void CheckOutputDestination(const std::filesystem::path& destination);
 // copy of the settings file. (The copies a file operation makes of a database belong to its
 // journal: store/MaintenanceJournal.h.) Returns how many were removed.
 int RemoveOutputLeftovers(const std::filesystem::path& folder);
+
+// The folders this program writes to besides its own (the user's exports) are noted in
+// `listFile` before the first temporary file is made in each, so that what a program killed
+// while writing there left behind is found at the next start. Set once at start.
+void NoteOutputFoldersIn(const std::filesystem::path& listFile);
+// At start, before NoteOutputFoldersIn: removes the leftovers of every folder the list
+// names and empties it. Returns how many files were removed.
+int RemoveListedOutputLeftovers(const std::filesystem::path& listFile);
 
 } // namespace tavernix

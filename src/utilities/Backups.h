@@ -59,9 +59,53 @@ struct ArchiveEntry {
 // Throws UserError; on failure nothing is left under the archive's name that was not there.
 void WriteArchive(const std::filesystem::path& userData, const std::vector<std::string>& names,
                   const std::filesystem::path& archive, const BackupProgress& progress = {});
-// Reads every entry back: ZIP consistency, CRC, and an integrity check of each database.
-// Throws UserError naming the archive and the entry at fault.
-std::vector<ArchiveEntry> VerifyArchive(const std::filesystem::path& archive, const BackupProgress& progress = {});
+
+// "DbFirmas.abs" or "Firma" + three digits + ".abs": the only names a copy writes, and so
+// the only ones a restore accepts.
+bool BackupDatabaseName(const std::string& name);
+
+// What an archive may ask of the machine before it is refused. An entry comes out no larger
+// than it declares, and what it declares must fit these limits and the free disk, so a
+// hostile archive costs neither memory nor disk before it is refused.
+struct ArchiveLimits {
+    std::uint64_t maxEntryBytes = std::uint64_t(16) << 30; // one database
+    std::uint64_t maxTotalBytes = std::uint64_t(64) << 30; // all of them
+    std::size_t maxEntries = 1000;
+    // Bytes out for one byte in. Deflate cannot pass about 1:1030 (a stream of zeros); a
+    // database only nears it when nearly every page is an empty one, which a compaction cures.
+    std::uint64_t maxRatio = 800;
+    std::uint64_t ratioFromBytes = std::uint64_t(1) << 20;  // a small file may compress as it likes
+    std::uint64_t spareDiskBytes = std::uint64_t(64) << 20; // left free once everything is out
+};
+
+// Why an archive is read: to restore it (its databases stay extracted as "<name>.repor"), to
+// tell whether a restore would take it, or to check a copy just written (one database on the
+// disk at a time).
+enum class ArchiveUse { Restore, Verify, NewCopy };
+
+struct ArchiveCheckRequest {
+    std::filesystem::path archive;
+    std::filesystem::path workFolder; // the data folder: where each database is extracted
+    BackupScope scope = BackupScope::Global;
+    std::string companyCode;
+    ArchiveUse use = ArchiveUse::Verify;
+    ArchiveLimits limits;
+};
+
+// The one judgement of an archive, shared by verify and restore: entry names (bare names a
+// copy writes, no folders, links or duplicates, the scope's own), declared and actual
+// sizes, compression ratio, free disk, CRC, and each database opened from the disk through
+// the page checksums (every page read) with an integrity check. Throws UserError naming the
+// archive and the entry at fault; then nothing extracted is left behind.
+std::vector<ArchiveEntry> CheckArchive(const ArchiveCheckRequest& request, const BackupProgress& progress = {});
+
+// The scope and company an archive's own name tells ("ZUREL_Firma001.zip" is company 001's);
+// Global for a name a copy does not give.
+ArchiveCheckRequest CheckRequestForArchiveName(const std::filesystem::path& archive);
+
+// Removes what an interrupted copy left in a folder of archives: its temporary files and an
+// archive still waiting for its check ("*.zip.verificar"). Returns how many were removed.
+int RemoveBackupLeftovers(const std::filesystem::path& folder);
 
 struct ArchiveSummary {
     std::filesystem::path path;
@@ -97,9 +141,9 @@ bool NoCompanySelected(const store::DataModule& dm);
 
 // Throws UserError with the message to show; the databases are open again by then.
 BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const BackupRequest& request,
-                         const BackupProgress& progress = {});
+                         const BackupProgress& progress = {}, const ArchiveLimits& limits = {});
 std::vector<std::string> RestoreBackup(ProgramIdentity& id, store::DataModule& dm, const BackupRequest& request,
-                                       const BackupProgress& progress = {});
+                                       const BackupProgress& progress = {}, const ArchiveLimits& limits = {});
 
 // The reminder shown at start-up when the last copy is older than the days asked
 // ("Lembrar seguranças em dias..."); nothing when 0 days are asked or a copy is recent.

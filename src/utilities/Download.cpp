@@ -27,11 +27,20 @@ struct Transfer {
     const DownloadObserver* observer = nullptr;
     std::string name;
     bool cancelled = false;
+    std::uint64_t received = 0;
+    std::uint64_t maxBytes = 0;
+    bool tooLarge = false;
 };
 
 size_t onData(char* data, size_t size, size_t n, void* p) {
     auto* t = static_cast<Transfer*>(p);
     const size_t bytes = size * n;
+    // A server that sends no length (or a false one) is stopped here, at the cap.
+    t->received += bytes;
+    if (t->received > t->maxBytes) {
+        t->tooLarge = true;
+        return 0;
+    }
     try {
         t->out->write(std::string_view(data, bytes));
     } catch (const UserError&) {
@@ -87,6 +96,7 @@ int DownloadFile(const std::string& url, const fs::path& destination, const Down
     t.observer = &observer;
     t.name = destination.filename().string();
     t.out = out.get();
+    t.maxBytes = options.maxBytes;
 
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     CURL* c = curl.get();
@@ -100,6 +110,7 @@ int DownloadFile(const std::string& url, const fs::path& destination, const Down
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -111,7 +122,9 @@ int DownloadFile(const std::string& url, const fs::path& destination, const Down
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
 
     int result = kDownloaded;
-    if (t.cancelled || rc == CURLE_ABORTED_BY_CALLBACK)
+    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        result = kTooLarge;
+    else if (t.cancelled || rc == CURLE_ABORTED_BY_CALLBACK)
         result = kCancelled;
     else if (t.writeFailed || rc == CURLE_WRITE_ERROR)
         result = 5;

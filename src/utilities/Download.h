@@ -19,7 +19,12 @@ struct DownloadOptions {
     long connectTimeoutSeconds = 30;
     // A transfer slower than one byte a second for this long counts as broken.
     long stallSeconds = 60;
+    // Refused past this many bytes, whether the server announced a length or not.
+    std::uint64_t maxBytes = std::uint64_t(1) << 30;
 };
+
+// A download refused because it was larger than its cap.
+inline constexpr int kTooLarge = 905;
 
 // Called as bytes arrive (total 0 while unknown); returning false cancels the download.
 using DownloadObserver = std::function<bool(const std::string& file, std::uint64_t done, std::uint64_t total)>;

@@ -1,5 +1,7 @@
 #include "utilities/RemoteSupport.h"
 
+#include <algorithm>
+
 #include "base/Settings.h"
 #include "utilities/Update.h"
 
@@ -70,8 +72,11 @@ RemoteClientResult PrepareRemoteClient(const RemoteClientRequest& r) {
     const fs::path sig = file.string() + ".sig";
     if (!fs::exists(file, ec) || r.forceDownload) {
         int code = DownloadFile(r.client.address, file, r.download, r.observer);
-        if (code == kDownloaded && r.client.sha256.empty())
-            code = DownloadFile(r.client.address + ".sig", sig, r.download, r.observer);
+        if (code == kDownloaded) {
+            DownloadOptions small = r.download;
+            small.maxBytes = std::min<std::uint64_t>(small.maxBytes, 64 << 10);
+            code = DownloadFile(r.client.address + ".sig", sig, small, r.observer);
+        }
         if (code != kDownloaded) {
             // A failed fresh download takes any older copy with it: it was asked to be replaced.
             deleteClient(file);
@@ -83,19 +88,24 @@ RemoteClientResult PrepareRemoteClient(const RemoteClientRequest& r) {
         out.notices.push_back({missing, "", DialogKind::Warning});
         return out;
     }
-    const bool sound =
-        r.client.sha256.empty() ? VerifyDetachedSignature(file, sig, r.publicKey) : Sha256Hex(file) == r.client.sha256;
-    if (!sound) {
-        deleteClient(file);
-        out.notices.push_back({"O programa de acesso remoto " + r.client.name +
-                                   " não passou a verificação de autenticidade (assinatura digital ou resumo "
-                                   "SHA-256).\r\n\r\nO ficheiro foi apagado e não será executado.",
-                               "", DialogKind::Error});
-        return out;
-    }
+    if (!CheckRemoteClient(r, file, out.notices)) return out;
     fs::permissions(file, fs::perms(0755), fs::perm_options::replace, ec);
     out.client = file;
     return out;
+}
+
+bool CheckRemoteClient(const RemoteClientRequest& r, const fs::path& file, Notices& notices) {
+    // The signature by the built-in key always; a digest in the settings only adds to it, as
+    // whoever can write the settings file must not be able to choose what runs.
+    const bool sound = VerifyDetachedSignature(file, file.string() + ".sig", r.publicKey) &&
+                       (r.client.sha256.empty() || Sha256Hex(file) == r.client.sha256);
+    if (sound) return true;
+    deleteClient(file);
+    notices.push_back({"O programa de acesso remoto " + r.client.name +
+                           " não passou a verificação de autenticidade (assinatura digital ou resumo "
+                           "SHA-256).\r\n\r\nO ficheiro foi apagado e não será executado.",
+                       "", DialogKind::Error});
+    return false;
 }
 
 } // namespace tavernix::utilities

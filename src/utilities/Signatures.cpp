@@ -29,9 +29,16 @@ const PublicKey& ReleasePublicKey() {
 
 bool VerifyDetachedSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile,
                              const PublicKey& key) {
+    std::vector<unsigned char> message;
+    if (!readAll(file, message)) return false;
+    return VerifySignature(std::string_view(reinterpret_cast<const char*>(message.data()), message.size()),
+                           signatureFile, key);
+}
+
+bool VerifySignature(std::string_view message, const std::filesystem::path& signatureFile, const PublicKey& key) {
     if (sodium_init() < 0) return false;
-    std::vector<unsigned char> message, sigText;
-    if (!readAll(file, message) || !readAll(signatureFile, sigText)) return false;
+    std::vector<unsigned char> sigText;
+    if (!readAll(signatureFile, sigText)) return false;
     unsigned char sig[crypto_sign_BYTES];
     if (sigText.size() == crypto_sign_BYTES) {
         std::copy(sigText.begin(), sigText.end(), sig);
@@ -45,7 +52,8 @@ bool VerifyDetachedSignature(const std::filesystem::path& file, const std::files
             len != crypto_sign_BYTES)
             return false;
     }
-    return crypto_sign_verify_detached(sig, message.data(), message.size(), key.data()) == 0;
+    return crypto_sign_verify_detached(sig, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                                       key.data()) == 0;
 }
 
 std::string Sha256Hex(const std::filesystem::path& file) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace tavernix::utilities {
 
@@ -18,6 +19,8 @@ const PublicKey& ReleasePublicKey();
 // False when either file cannot be read or the signature does not match.
 bool VerifyDetachedSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile,
                              const PublicKey& key);
+// The same check on bytes already read, so what is used afterwards is exactly what was checked.
+bool VerifySignature(std::string_view message, const std::filesystem::path& signatureFile, const PublicKey& key);
 // Lower-case hex digest; empty when the file cannot be read.
 std::string Sha256Hex(const std::filesystem::path& file);
 

@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,6 +24,10 @@ namespace fs = std::filesystem;
 constexpr const char* kStagedSuffix = ".nova";
 constexpr const char* kPreviousSuffix = ".anterior";
 constexpr const char* kReadyMark = ".pronta";
+// The signed release archive and its signature, kept in the staging folder until the switch.
+constexpr const char* kStagedArchive = ".versao.zip";
+constexpr std::uint64_t kSignatureMaxBytes = 64 << 10;
+constexpr std::uint64_t kControlMaxBytes = 1 << 20;
 
 std::string trim(std::string s) {
     const auto b = s.find_first_not_of(" \t\r\n");
@@ -47,18 +55,29 @@ Notice signatureFailed(const fs::path& file) {
             "", DialogKind::Error};
 }
 
+Notice olderRelease(const fs::path& file, const std::optional<int>& build) {
+    return {"O ficheiro " + file.filename().string() +
+                (build ? " é de uma versão (" + std::to_string(*build) + ") que não é mais recente do que a instalada"
+                       : " não diz a versão que contém") +
+                ".\r\n\r\nO ficheiro foi apagado e não será usado.\r\n\r\nA operação foi cancelada.",
+            "", DialogKind::Error};
+}
+
 void addCodeNotice(Notices& notices, int code, const std::string& site) {
     if (auto n = UpdateNoticeFor(code, site)) notices.push_back(std::move(*n));
 }
 
 // Fetches a file and its signature and checks one against the other; false (with the file
 // deleted and the notice added) when the signature is missing or wrong.
-bool fetchSigned(const UpdateRequest& r, const std::string& name, int& code, Notices& notices) {
+bool fetchSigned(const UpdateRequest& r, const std::string& name, std::uint64_t maxBytes, int& code, Notices& notices) {
     const fs::path file = r.localFolder / name;
-    code = DownloadFile(JoinUrl(r.siteAddress, name), file, r.download, r.observer);
+    DownloadOptions options = r.download;
+    options.maxBytes = std::min(options.maxBytes, maxBytes);
+    code = DownloadFile(JoinUrl(r.siteAddress, name), file, options, r.observer);
     if (code != kDownloaded) return false;
     const fs::path sig = file.string() + ".sig";
-    const int sigCode = DownloadFile(JoinUrl(r.siteAddress, name + ".sig"), sig, r.download, r.observer);
+    options.maxBytes = kSignatureMaxBytes;
+    const int sigCode = DownloadFile(JoinUrl(r.siteAddress, name + ".sig"), sig, options, r.observer);
     if (sigCode == kCancelled) {
         removeWithSignature(file);
         code = kCancelled;
@@ -128,6 +147,10 @@ std::optional<Notice> UpdateNoticeFor(int code, const std::string& site) {
         return notice(DialogKind::Error, "Não foi possível encontrar o ficheiro INI de controle." + later);
     case kNoNewBuild:
         return notice(DialogKind::Information, "Não existe nenhuma versão nova neste momento.");
+    case kTooLarge:
+        return notice(DialogKind::Error, "O ficheiro recebido é maior do que o tamanho máximo permitido e foi "
+                                         "apagado." +
+                                             later);
     default:
         return std::nullopt;
     }
@@ -185,7 +208,7 @@ UpdateResult CheckForUpdate(const UpdateRequest& r) {
     const fs::path ini = r.localFolder / iniName;
     removeWithSignature(ini);
     int result = kDownloaded;
-    const bool signedIni = fetchSigned(r, iniName, result, out.notices);
+    const bool signedIni = fetchSigned(r, iniName, kControlMaxBytes, result, out.notices);
     if (result >= 0) return finish(result, true);
     std::error_code ec;
     if (!signedIni) return finish(kIniNotFound, false); // its signature failed: already told
@@ -203,7 +226,7 @@ UpdateResult CheckForUpdate(const UpdateRequest& r) {
     const fs::path installer = r.localFolder / installerName;
     removeWithSignature(installer);
     result = kDownloaded;
-    const bool signedInstaller = fetchSigned(r, installerName, result, out.notices);
+    const bool signedInstaller = fetchSigned(r, installerName, r.download.maxBytes, result, out.notices);
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     // A failed download is told as the control file's is: the user asked for it.
     if (result >= 0) return finish(result, true);
@@ -213,6 +236,15 @@ UpdateResult CheckForUpdate(const UpdateRequest& r) {
         out.notices.push_back(signatureFailed(installer));
         return finish(kCancelled, false);
     }
+    // A signature says who published a file, not when: an older installer, signed in its
+    // day, must not pass for the new one. Its own build says which it is; without one, only
+    // the control file's digest ties it to the build offered.
+    const std::optional<int> build = ReleaseBuild(installer);
+    if ((build && *build <= r.runningBuild) || (!build && control.sha256.empty())) {
+        removeWithSignature(installer);
+        out.notices.push_back(olderRelease(installer, build));
+        return finish(kCancelled, false);
+    }
     const UpdateQuestion closing{"O programa irá agora ser encerrado para continuar com a instalação da nova versão.",
                                  DialogKind::Information, Ok | Cancel, Ok};
     if (!r.ask(closing)) return finish(kCancelled, false);
@@ -220,17 +252,67 @@ UpdateResult CheckForUpdate(const UpdateRequest& r) {
     return finish(kUpdateInstall, false);
 }
 
-void StageRelease(const fs::path& archive, const fs::path& programFolder) {
+namespace {
+
+using ZipHandle = std::unique_ptr<zip_t, void (*)(zip_t*)>;
+
+fs::path stagingFolder(const fs::path& programFolder, const char* suffix) {
     const fs::path folder = fs::absolute(programFolder).lexically_normal();
-    const fs::path staged = folder.parent_path() / (folder.filename().string() + kStagedSuffix);
-    std::error_code ec;
-    fs::remove_all(staged, ec);
-    int err = 0;
-    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!za) throw UserError("O ficheiro " + archive.filename().string() + " não é uma versão válida do programa.");
-    std::unique_ptr<zip_t, void (*)(zip_t*)> guard(za, zip_discard);
+    return folder.parent_path() / (folder.filename().string() + suffix);
+}
+
+std::optional<int> buildInComment(zip_t* za) {
+    int length = 0;
+    const char* comment = zip_get_archive_comment(za, &length, ZIP_FL_ENC_RAW);
+    if (!comment) return std::nullopt;
+    const std::string text = trim(std::string(comment, std::size_t(length)));
+    if (lower(text).rfind("build=", 0) != 0) return std::nullopt;
+    try {
+        std::size_t used = 0;
+        const int build = std::stoi(text.substr(6), &used);
+        if (used != text.size() - 6 || build <= 0) return std::nullopt;
+        return build;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The archive's bytes, read once; everything after reads these, never the file again.
+struct SignedRelease {
+    std::string bytes;
+    ZipHandle zip{nullptr, zip_discard};
+};
+
+// Throws UserError unless the bytes carry the publisher's signature and a build above the
+// running one.
+void openSignedRelease(SignedRelease& release, const fs::path& archive, const fs::path& signature, int runningBuild,
+                       const PublicKey& key) {
+    const std::string name = archive.filename().string();
+    std::ifstream in(archive, std::ios::binary);
+    release.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) throw UserError("Não foi possível ler o ficheiro " + name + ".");
+    if (!VerifySignature(release.bytes, signature, key))
+        throw UserError("A assinatura digital do ficheiro " + name + " não é válida ou não foi encontrada.");
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(release.bytes.data(), release.bytes.size(), 0, &error);
+    zip_t* za = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!za) {
+        if (source) zip_source_free(source);
+        throw UserError("O ficheiro " + name + " não é uma versão válida do programa.");
+    }
+    release.zip.reset(za);
+    const std::optional<int> build = buildInComment(za);
+    if (!build) throw UserError("O ficheiro " + name + " não diz a versão que contém.");
+    if (*build <= runningBuild)
+        throw UserError("O ficheiro " + name + " é de uma versão (" + std::to_string(*build) +
+                        ") que não é mais recente do que a instalada (" + std::to_string(runningBuild) + ").");
+}
+
+// Every entry is judged before anything is written.
+void judgeReleaseEntries(zip_t* za, const std::string& archiveName) {
     const zip_int64_t n = zip_get_num_entries(za, 0);
-    // Judge every entry before writing anything.
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* name = zip_get_name(za, zip_uint64_t(i), 0);
         zip_uint8_t opsys = 0;
@@ -241,36 +323,62 @@ void StageRelease(const fs::path& archive, const fs::path& programFolder) {
         if (why.empty() && opsys == ZIP_OPSYS_UNIX && type != 0 && type != S_IFREG && type != S_IFDIR)
             why = "ligação simbólica";
         if (!why.empty())
-            throw UserError("O ficheiro " + archive.filename().string() + " contém \"" + std::string(name ? name : "") +
+            throw UserError("O ficheiro " + archiveName + " contém \"" + std::string(name ? name : "") +
                             "\", que não pode ser instalado: " + why + ".");
     }
-    try {
-        std::vector<char> buf(1 << 16);
-        for (zip_int64_t i = 0; i < n; ++i) {
-            const std::string name = zip_get_name(za, zip_uint64_t(i), 0);
-            const fs::path target = staged / fs::path(name).relative_path();
-            if (name.back() == '/') {
-                fs::create_directories(target);
-                continue;
-            }
-            fs::create_directories(target.parent_path());
-            zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), 0);
-            if (!zf) throw UserError("Não foi possível ler " + name + " da nova versão.");
-            std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zf, zip_fclose);
-            // Each file whole and on the disk before the ready mark says the version may be
-            // switched in, and never written through a link.
-            SafeOutputFile out(target);
-            zip_int64_t got;
-            while ((got = zip_fread(zf, buf.data(), buf.size())) > 0)
-                out.write(std::string_view(buf.data(), std::size_t(got)));
-            if (got < 0) throw UserError("Não foi possível extrair " + name + " da nova versão.");
-            out.commit();
-            zip_uint8_t opsys = 0;
-            zip_uint32_t attr = 0;
-            zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attr);
-            const bool executable = opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & 0111) != 0;
-            fs::permissions(target, executable ? fs::perms(0755) : fs::perms(0644), fs::perm_options::replace);
+}
+
+void unpackRelease(zip_t* za, const fs::path& into) {
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    std::vector<char> buf(1 << 16);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const std::string name = zip_get_name(za, zip_uint64_t(i), 0);
+        const fs::path target = into / fs::path(name).relative_path();
+        if (name.back() == '/') {
+            fs::create_directories(target);
+            continue;
         }
+        fs::create_directories(target.parent_path());
+        zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), 0);
+        if (!zf) throw UserError("Não foi possível ler " + name + " da nova versão.");
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zf, zip_fclose);
+        // Each file whole and on the disk before it is put in place, never written through a link.
+        SafeOutputFile out(target);
+        zip_int64_t got;
+        while ((got = zip_fread(zf, buf.data(), buf.size())) > 0)
+            out.write(std::string_view(buf.data(), std::size_t(got)));
+        if (got < 0) throw UserError("Não foi possível extrair " + name + " da nova versão.");
+        out.commit();
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attr = 0;
+        zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attr);
+        const bool executable = opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & 0111) != 0;
+        fs::permissions(target, executable ? fs::perms(0755) : fs::perms(0644), fs::perm_options::replace);
+    }
+}
+
+} // namespace
+
+std::optional<int> ReleaseBuild(const fs::path& archive) {
+    int err = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+    if (!za) return std::nullopt;
+    ZipHandle guard(za, zip_discard);
+    return buildInComment(za);
+}
+
+void StageRelease(const fs::path& archive, const fs::path& programFolder, int runningBuild, const PublicKey& key) {
+    const fs::path staged = stagingFolder(programFolder, kStagedSuffix);
+    std::error_code ec;
+    fs::remove_all(staged, ec);
+    SignedRelease release;
+    openSignedRelease(release, archive, archive.string() + ".sig", runningBuild, key);
+    judgeReleaseEntries(release.zip.get(), archive.filename().string());
+    try {
+        fs::create_directories(staged);
+        // The very bytes checked, and their signature: the switch checks them again.
+        WriteFileSafely(staged / kStagedArchive, release.bytes);
+        CopyFileSafely(archive.string() + ".sig", staged / (std::string(kStagedArchive) + ".sig"));
         WriteFileSafely(staged / kReadyMark, "ok\n");
     } catch (const std::exception& e) {
         fs::remove_all(staged, ec);
@@ -279,16 +387,29 @@ void StageRelease(const fs::path& archive, const fs::path& programFolder) {
     }
 }
 
-bool SwitchInStagedRelease(const fs::path& programFolder) {
+bool SwitchInStagedRelease(const fs::path& programFolder, int runningBuild, const PublicKey& key) {
     const fs::path folder = fs::absolute(programFolder).lexically_normal();
-    const fs::path staged = folder.parent_path() / (folder.filename().string() + kStagedSuffix);
-    const fs::path previous = folder.parent_path() / (folder.filename().string() + kPreviousSuffix);
+    const fs::path staged = stagingFolder(programFolder, kStagedSuffix);
+    const fs::path previous = stagingFolder(programFolder, kPreviousSuffix);
     std::error_code ec;
     if (!fs::exists(staged / kReadyMark, ec)) return false;
-    fs::remove(staged / kReadyMark, ec);
+    const fs::path unpacked = staged / "arvore";
+    try {
+        SignedRelease release;
+        openSignedRelease(release, staged / kStagedArchive, staged / (std::string(kStagedArchive) + ".sig"),
+                          runningBuild, key);
+        judgeReleaseEntries(release.zip.get(), kStagedArchive);
+        fs::remove_all(unpacked, ec);
+        fs::create_directories(unpacked);
+        unpackRelease(release.zip.get(), unpacked);
+    } catch (const std::exception&) {
+        // Nothing that fails its checks is ever started; the running program goes on.
+        fs::remove_all(staged, ec);
+        return false;
+    }
     fs::remove_all(previous, ec);
     fs::create_directories(previous, ec);
-    for (const auto& e : fs::directory_iterator(staged, ec)) {
+    for (const auto& e : fs::directory_iterator(unpacked, ec)) {
         const std::string name = e.path().filename().string();
         if (!releaseEntryError(name).empty()) continue;
         const fs::path target = folder / name;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/Dialogs.h"
+#include "base/Identity.h"
 #include "base/Notice.h"
 #include "utilities/Download.h"
 #include "utilities/Signatures.h"
@@ -71,12 +72,22 @@ struct ControlIni {
 };
 ControlIni ReadControlIni(const std::filesystem::path& file);
 
-// Linux: the release archive is unpacked beside the program folder ("<folder>.nova") and
-// switched in at the next start; the data folder, the backups and the settings file are
-// never part of it. Throws UserError; a refused archive leaves nothing behind.
-void StageRelease(const std::filesystem::path& archive, const std::filesystem::path& programFolder);
-// At start: puts a staged release in place (what it replaces goes to "<folder>.anterior").
-// True when it did, so the caller starts the new program.
-bool SwitchInStagedRelease(const std::filesystem::path& programFolder);
+// The build a release archive names in its comment ("Build=20261201"); nothing when it names
+// none or the file is no archive.
+std::optional<int> ReleaseBuild(const std::filesystem::path& archive);
+
+// Linux: the signed release archive ("<archive>.sig" beside it) waits beside the program
+// folder ("<folder>.nova") and is switched in at the next start; the data folder, the
+// backups and the settings file are never part of it. Its signature by `key` and its build
+// (above `runningBuild`) are checked here, so the user hears at once, and again at the switch.
+// Throws UserError; a refused archive leaves nothing behind.
+void StageRelease(const std::filesystem::path& archive, const std::filesystem::path& programFolder,
+                  int runningBuild = ProgramIdentity::kBuildNumber, const PublicKey& key = ReleasePublicKey());
+// At start: the staged archive is read once, its signature and build checked on the bytes
+// read, and only those bytes unpacked and put in place (what they replace goes to
+// "<folder>.anterior"). True when it did, so the caller starts the new program; a staged
+// release that fails its checks is deleted and the running program goes on.
+bool SwitchInStagedRelease(const std::filesystem::path& programFolder, int runningBuild = ProgramIdentity::kBuildNumber,
+                           const PublicKey& key = ReleasePublicKey());
 
 } // namespace tavernix::utilities

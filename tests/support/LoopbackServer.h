@@ -46,9 +46,10 @@ public:
         ::close(fd_);
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/update/"; }
-    void serve(const std::string& name, const std::string& body, bool cutOff = false) {
+    // `noLength`: sent without a Content-Length, the end told by the connection closing.
+    void serve(const std::string& name, const std::string& body, bool cutOff = false, bool noLength = false) {
         std::lock_guard<std::mutex> lock(m_);
-        files_["/update/" + name] = {body, cutOff};
+        files_["/update/" + name] = {body, cutOff, noLength};
     }
     void remove(const std::string& name) {
         std::lock_guard<std::mutex> lock(m_);
@@ -59,7 +60,8 @@ public:
 private:
     struct File {
         std::string body;
-        bool cutOff;
+        bool cutOff = false;
+        bool noLength = false;
     };
     void loop() {
         while (!stop_) {
@@ -94,7 +96,8 @@ private:
         }
         std::string head = found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
         const std::string body = found ? f.body : std::string("not found");
-        head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (!(found && f.noLength)) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
         const std::string out = head + (found && f.cutOff ? body.substr(0, body.size() / 2) : body);
         ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
     }

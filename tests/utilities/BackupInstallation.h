@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "base/Date.h"
 #include "base/Identity.h"
+#include "base/UserError.h"
 #include "payroll/Demo.h"
 #include "store/DataModule.h"
 #include "support/TestSupport.h"
@@ -60,6 +62,16 @@ private:
     std::unique_ptr<store::DataModule> dm_;
 };
 
+// The message of the UserError `f` throws, "(no error)" when it throws none.
+inline std::string MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const UserError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
 // Every row of every table of a database file, as text, table by table.
 inline std::map<std::string, std::vector<std::string>> TableContents(const std::filesystem::path& file) {
     std::map<std::string, std::vector<std::string>> out;
@@ -102,6 +114,23 @@ inline void WriteZip(const std::filesystem::path& file, const std::vector<std::p
         if (name == link) zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, (0120777u) << 16);
     }
     zip_close(za);
+}
+
+// The bytes of a release archive naming its build in its comment ("" names none).
+inline std::string ReleaseArchive(const std::string& build,
+                                  const std::vector<std::pair<std::string, std::string>>& entries = {
+                                      {"tavernix-cli", "new"}}) {
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "r.zip";
+    WriteZip(file, entries);
+    if (!build.empty()) {
+        int err = 0;
+        zip_t* za = zip_open(file.c_str(), 0, &err);
+        const std::string comment = "Build=" + build;
+        zip_set_archive_comment(za, comment.c_str(), zip_uint16_t(comment.size()));
+        zip_close(za);
+    }
+    return ReadFile(file);
 }
 
 } // namespace tavernix::test

@@ -25,6 +25,7 @@
 using namespace tavernix;
 using namespace tavernix::utilities;
 using tavernix::test::BackupInstallation;
+using tavernix::test::MessageOf;
 using tavernix::test::ReadFile;
 using tavernix::test::TableContents;
 using tavernix::test::WriteFile;
@@ -32,15 +33,6 @@ using tavernix::test::WriteZip;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const UserError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // Runs `f` in a child process (its own identity and data module over the same folder) and
 // returns its message, or "exit N" when the child ended on its own.
@@ -62,7 +54,7 @@ std::string inChild(BackupInstallation& inst, const std::function<void(ProgramId
                 rlimit lim{fileSizeLimit, fileSizeLimit};
                 setrlimit(RLIMIT_FSIZE, &lim);
             }
-            msg = messageOf([&] { f(id, dm); });
+            msg = MessageOf([&] { f(id, dm); });
             if (!dm.commonOpen() || !dm.companyOpen()) msg += " [databases left closed]";
         }
         (void)!write(fds[1], msg.data(), msg.size());
@@ -183,7 +175,7 @@ TEST(Backups, DamagedDataFileIsRestoredButNotCopied) {
         WriteFile(inst.userData() / "Firma001.abs", bytes);
     }
     inst.openData();
-    const std::string msg = messageOf([&] { MakeBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt}); });
+    const std::string msg = MessageOf([&] { MakeBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt}); });
     EXPECT_NE(msg.find("O ficheiro Firma001.abs da pasta de dados está danificado."), std::string::npos) << msg;
     EXPECT_EQ(ReadFile(archive), good);
     RestoreBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt});
@@ -193,14 +185,14 @@ TEST(Backups, DamagedDataFileIsRestoredButNotCopied) {
 
 TEST(Backups, ChecksBeforeAnythingIsClosed) {
     BackupInstallation inst;
-    EXPECT_EQ(messageOf([&] {
+    EXPECT_EQ(MessageOf([&] {
                   RestoreBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt});
               }),
               "O ficheiro " + ToUpperPt((inst.home() / "Backups" / "ZUREL_Completo.zip").string()) +
                   " não foi encontrado");
     inst.dm().CurrentCompanyCode = "999";
     inst.dm().CurrentCompanyName.clear();
-    EXPECT_EQ(messageOf([&] {
+    EXPECT_EQ(MessageOf([&] {
                   MakeBackup(inst.id(), inst.dm(), {BackupScope::CurrentCompany, std::nullopt});
               }),
               "Não está nenhuma firma seleccionada");
@@ -289,7 +281,7 @@ TEST(Backups, FailedRestoresLeaveTheInstallationAsItWas) {
                 RecoverInterruptedRestore(inst.userData());
             }
         } else {
-            msg = messageOf([&] { restoreGlobal(inst.id(), inst.dm()); });
+            msg = MessageOf([&] { restoreGlobal(inst.id(), inst.dm()); });
         }
         EXPECT_NE(msg.find(c.expected), std::string::npos) << msg;
         if (!c.interrupt) {
@@ -306,7 +298,7 @@ TEST(Backups, FailedRestoresLeaveTheInstallationAsItWas) {
     // A company archive holding the common file is not that company's archive.
     WriteZip(companyArchive, {{"DbFirmas.abs", dbBytes}});
     const auto before = inst.files();
-    EXPECT_NE(messageOf([&] {
+    EXPECT_NE(MessageOf([&] {
                   RestoreBackup(inst.id(), inst.dm(), {BackupScope::CurrentCompany, std::nullopt});
               }).find("não é o ficheiro da firma 001"),
               std::string::npos);
@@ -373,7 +365,7 @@ TEST(Backups, ACopyIsTheOwnersHoldsItsFilesStillAndFollowsNoLink) {
     WriteFile(outside, "de outra pessoa");
     fs::remove(archive);
     fs::create_symlink(outside, archive);
-    const std::string msg = messageOf([&] { MakeBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt}); });
+    const std::string msg = MessageOf([&] { MakeBackup(inst.id(), inst.dm(), {BackupScope::Global, std::nullopt}); });
     EXPECT_NE(msg.find("é uma ligação"), std::string::npos) << msg;
     EXPECT_TRUE(fs::is_symlink(archive));
     EXPECT_EQ(ReadFile(outside), "de outra pessoa");

@@ -21,6 +21,12 @@ namespace {
 
 const char* kMissing = "Não foi possível encontrar o programa de acesso remoto AnyDesk.";
 
+std::string sha256Of(const std::string& bytes) {
+    TempDir dir;
+    WriteFile(dir.path() / "f", bytes);
+    return Sha256Hex(dir.path() / "f");
+}
+
 } // namespace
 
 TEST(RemoteSupport, ClientIsFetchedCheckedAndOnlyThenReady) {
@@ -45,6 +51,10 @@ TEST(RemoteSupport, ClientIsFetchedCheckedAndOnlyThenReady) {
         {"missing, not published", "", false, nullptr, "", false, false, kMissing, true},
         {"signed by another key", "", false, &stranger, "", false, false, "não passou a verificação", true},
         {"digest configured and wrong", "", false, &publisher, digest, false, false, "não passou a verificação", true},
+        // A digest in the settings adds a check; it never stands in for the signature.
+        {"right digest, another key", "", false, &stranger, sha256Of(client), false, false, "não passou a verificação",
+         true},
+        {"right digest, signed", "", false, &publisher, sha256Of(client), false, true, "", true},
         {"download cancelled", "", false, &publisher, "", true, false, kMissing, true},
     };
     for (const auto& c : cases) {
@@ -111,4 +121,27 @@ TEST(RemoteSupport, SettingsKeepTheClientAndRefuseFolderNames) {
     ASSERT_EQ(result.notices.size(), 1u);
     EXPECT_NE(result.notices[0].text.find("não é válido"), std::string::npos);
     EXPECT_EQ(result.notices[0].kind, DialogKind::Error);
+}
+
+// The check runs again at the moment of starting: a client changed after its preparation is
+// deleted, not started.
+TEST(RemoteSupport, ClientChangedAfterItsCheckIsNotStarted) {
+    const PublisherKeys publisher;
+    TempDir dir;
+    RemoteClientRequest r;
+    r.client.fileName = "AnyDesk_Velmo";
+    r.binFolder = dir.path() / "Bin";
+    r.publicKey = publisher.pk;
+    fs::create_directories(r.binFolder);
+    WriteFile(r.binFolder / "AnyDesk_Velmo", "client");
+    WriteFile(r.binFolder / "AnyDesk_Velmo.sig", publisher.signRaw("client"));
+    const RemoteClientResult prepared = PrepareRemoteClient(r);
+    ASSERT_TRUE(prepared.client);
+    Notices notices;
+    EXPECT_TRUE(CheckRemoteClient(r, *prepared.client, notices));
+    WriteFile(*prepared.client, "something else");
+    EXPECT_FALSE(CheckRemoteClient(r, *prepared.client, notices));
+    EXPECT_FALSE(fs::exists(*prepared.client));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].text.find("não passou a verificação"), std::string::npos);
 }

@@ -15,6 +15,7 @@ using namespace tavernix::utilities;
 using tavernix::test::LoopbackServer;
 using tavernix::test::PublisherKeys;
 using tavernix::test::ReadFile;
+using tavernix::test::ReleaseArchive;
 using tavernix::test::TempDir;
 using tavernix::test::WriteFile;
 using tavernix::test::WriteZip;
@@ -22,16 +23,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ini(const std::string& build) {
+std::string ini(const std::string& build, const std::string& sha256 = {}) {
     return "[Version Control]\r\n" + (build.empty() ? std::string() : "Build=" + build + "\r\n") +
-           "Version=3.9.70\r\nDate=01/12/2026\r\n";
+           "Version=3.9.70\r\nDate=01/12/2026\r\n" + (sha256.empty() ? std::string() : "SHA256=" + sha256 + "\r\n");
+}
+
+std::string sha256Of(const std::string& bytes) {
+    TempDir dir;
+    WriteFile(dir.path() / "f", bytes);
+    return Sha256Hex(dir.path() / "f");
 }
 
 } // namespace
 
 TEST(Update, ResultsAgainstALocalServer) {
     const PublisherKeys publisher, stranger;
-    const std::string installer = "PK-release-archive-bytes";
+    const std::string installer = ReleaseArchive("20261201");
+    const std::string older = ReleaseArchive("20230101");
+    const std::string noBuild = ReleaseArchive("");
     struct Case {
         const char* what;
         std::string ini;                // empty: not published
@@ -42,6 +51,7 @@ TEST(Update, ResultsAgainstALocalServer) {
         int expected;
         std::string message; // part of the last question or notice ("" none)
         bool started;
+        std::string body = {}; // the installer published, when not the current one
     };
     const std::vector<Case> cases = {
         {"newer build, accepted",
@@ -126,6 +136,47 @@ TEST(Update, ResultsAgainstALocalServer) {
          "assinatura digital",
          false},
         {"installer cut off", ini("20261201"), &publisher, &publisher, true, {Yes}, 4, "Erro de leitura.", false},
+        // An older installer, signed in its day, served for the new one.
+        {"older signed installer",
+         ini("20261201"),
+         &publisher,
+         &publisher,
+         false,
+         {Yes},
+         kCancelled,
+         "não é mais recente",
+         false,
+         older},
+        {"older signed installer, digest in the control file",
+         ini("20261201", sha256Of(installer)),
+         &publisher,
+         &publisher,
+         false,
+         {Yes},
+         kCancelled,
+         "assinatura digital",
+         false,
+         older},
+        {"installer naming no build, no digest",
+         ini("20261201"),
+         &publisher,
+         &publisher,
+         false,
+         {Yes},
+         kCancelled,
+         "não diz a versão",
+         false,
+         noBuild},
+        {"installer naming no build, its digest in the control file",
+         ini("20261201", sha256Of(noBuild)),
+         &publisher,
+         &publisher,
+         false,
+         {Yes, Ok},
+         kUpdateInstall,
+         "encerrado",
+         true,
+         noBuild},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,8 +184,9 @@ TEST(Update, ResultsAgainstALocalServer) {
         TempDir dir;
         if (!c.ini.empty()) server.serve("iTavernix.ini", c.ini);
         if (!c.ini.empty() && c.iniSigner) server.serve("iTavernix.ini.sig", c.iniSigner->signBase64(c.ini));
-        server.serve(InstallerFileName("iTavernix"), installer, c.cutOff);
-        server.serve(InstallerFileName("iTavernix") + ".sig", c.installerSigner->signBase64(installer));
+        const std::string published = c.body.empty() ? installer : c.body;
+        server.serve(InstallerFileName("iTavernix"), published, c.cutOff);
+        server.serve(InstallerFileName("iTavernix") + ".sig", c.installerSigner->signBase64(published));
 
         // What the user was asked and then told, in order; no question may go unanswered.
         std::vector<std::string> told;
@@ -157,7 +209,7 @@ TEST(Update, ResultsAgainstALocalServer) {
         }
         r.startInstaller = [&](const fs::path& file) {
             started = true;
-            EXPECT_EQ(ReadFile(file), installer);
+            EXPECT_EQ(ReadFile(file), published);
             return true;
         };
         r.ask = [&](const UpdateQuestion& q) {
@@ -219,7 +271,27 @@ TEST(Update, OnlySecureAddressesAreFetched) {
     EXPECT_NE(result.notices[0].text.find("http://www.tavernix.pt/update/"), std::string::npos);
 }
 
-TEST(Update, ReleaseArchiveIsStagedAndSwitchedInAtTheNextStart) {
+TEST(Update, DownloadsStopAtTheirCap) {
+    TempDir dir;
+    LoopbackServer server;
+    const std::string big(5000, 'x');
+    server.serve("with-length", big);
+    server.serve("without-length", big, false, true);
+    DownloadOptions o{.allowLoopbackHttpForTests = true, .stallSeconds = 5, .maxBytes = 1000};
+    for (const char* name : {"with-length", "without-length"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(DownloadFile(server.base() + name, dir.path() / name, o), kTooLarge);
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+    o.maxBytes = 5000;
+    EXPECT_EQ(DownloadFile(server.base() + "without-length", dir.path() / "f", o), kDownloaded);
+    EXPECT_EQ(ReadFile(dir.path() / "f"), big);
+    ASSERT_TRUE(UpdateNoticeFor(kTooLarge, ""));
+}
+
+TEST(Update, ReleaseArchiveIsCheckedWhenStagedAndAgainWhenSwitchedIn) {
+    const PublisherKeys publisher, stranger;
+    const int running = 20230711;
     TempDir dir;
     const fs::path program = dir.path() / "tavernix";
     fs::create_directories(program / "UserZurel");
@@ -227,26 +299,68 @@ TEST(Update, ReleaseArchiveIsStagedAndSwitchedInAtTheNextStart) {
     WriteFile(program / "Tavernix.ini", "settings");
     WriteFile(program / "tavernix-cli", "old program");
     const fs::path archive = dir.path() / "iTavernix.zip";
+    const auto publish = [&](const std::string& bytes, const PublisherKeys& signer) {
+        WriteFile(archive, bytes);
+        WriteFile(archive.string() + ".sig", signer.signBase64(bytes));
+    };
 
-    for (const char* hostile :
-         {"../outside", "/etc/evil", "UserZurel/DbFirmas.abs", "Tavernix.ini", "System/../../x"}) {
-        SCOPED_TRACE(hostile);
-        WriteZip(archive, {{"tavernix-cli", "new"}, {hostile, "x"}});
-        EXPECT_THROW(StageRelease(archive, program), UserError);
+    struct Refused {
+        const char* what;
+        std::string bytes;
+        const PublisherKeys* signer;
+    };
+    const std::vector<Refused> refused = {
+        {"climbs out", ReleaseArchive("20261201", {{"tavernix-cli", "new"}, {"../outside", "x"}}), &publisher},
+        {"absolute", ReleaseArchive("20261201", {{"/etc/evil", "x"}}), &publisher},
+        {"data folder", ReleaseArchive("20261201", {{"UserZurel/DbFirmas.abs", "x"}}), &publisher},
+        {"settings", ReleaseArchive("20261201", {{"Tavernix.ini", "x"}}), &publisher},
+        {"dot-dot inside", ReleaseArchive("20261201", {{"System/../../x", "x"}}), &publisher},
+        {"another key", ReleaseArchive("20261201"), &stranger},
+        {"older build", ReleaseArchive("20230101"), &publisher},
+        {"same build", ReleaseArchive("20230711"), &publisher},
+        {"no build", ReleaseArchive(""), &publisher},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        publish(c.bytes, *c.signer);
+        EXPECT_THROW(StageRelease(archive, program, running, publisher.pk), UserError);
         EXPECT_FALSE(fs::exists(dir.path() / "tavernix.nova"));
         EXPECT_FALSE(fs::exists(dir.path() / "outside"));
-        EXPECT_FALSE(SwitchInStagedRelease(program));
+        EXPECT_FALSE(SwitchInStagedRelease(program, running, publisher.pk));
     }
-    WriteZip(archive, {{"tavernix-cli", "new program"}, {"System/Data/Std_Firma000.abs", "template"}});
-    StageRelease(archive, program);
+
+    const std::string good =
+        ReleaseArchive("20261201", {{"tavernix-cli", "new program"}, {"System/Data/Std_Firma000.abs", "template"}});
+    publish(good, publisher);
+    StageRelease(archive, program, running, publisher.pk);
     EXPECT_EQ(ReadFile(program / "tavernix-cli"), "old program");
-    EXPECT_TRUE(SwitchInStagedRelease(program));
+
+    // What waits for the next start is checked again there: a staged archive changed
+    // meanwhile, or re-signed by another key, is deleted and the program stays as it is.
+    const fs::path staged = dir.path() / "tavernix.nova" / ".versao.zip";
+    ASSERT_TRUE(fs::exists(staged));
+    const std::string forged = ReleaseArchive("20261201", {{"tavernix-cli", "forged"}});
+    for (const PublisherKeys* signer : {(const PublisherKeys*)nullptr, &stranger}) {
+        StageRelease(archive, program, running, publisher.pk);
+        WriteFile(staged, forged);
+        if (signer) WriteFile(staged.string() + ".sig", signer->signBase64(forged));
+        EXPECT_FALSE(SwitchInStagedRelease(program, running, publisher.pk));
+        EXPECT_EQ(ReadFile(program / "tavernix-cli"), "old program");
+        EXPECT_FALSE(fs::exists(dir.path() / "tavernix.nova"));
+    }
+    // A build installed meanwhile makes the staged one old.
+    StageRelease(archive, program, running, publisher.pk);
+    EXPECT_FALSE(SwitchInStagedRelease(program, 20261201, publisher.pk));
+    EXPECT_EQ(ReadFile(program / "tavernix-cli"), "old program");
+
+    StageRelease(archive, program, running, publisher.pk);
+    EXPECT_TRUE(SwitchInStagedRelease(program, running, publisher.pk));
     EXPECT_EQ(ReadFile(program / "tavernix-cli"), "new program");
     EXPECT_EQ(ReadFile(program / "System" / "Data" / "Std_Firma000.abs"), "template");
     EXPECT_EQ(ReadFile(program / "UserZurel" / "DbFirmas.abs"), "data");
     EXPECT_EQ(ReadFile(program / "Tavernix.ini"), "settings");
     EXPECT_EQ(ReadFile(dir.path() / "tavernix.anterior" / "tavernix-cli"), "old program");
-    EXPECT_FALSE(SwitchInStagedRelease(program));
+    EXPECT_FALSE(SwitchInStagedRelease(program, running, publisher.pk));
 }
 
 TEST(Update, SignaturesAndDigests) {

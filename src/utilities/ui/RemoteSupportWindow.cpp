@@ -109,6 +109,7 @@ void RemoteSupportWindow::RunClick() {
     r.forceDownload = force_->isChecked();
     r.siteAddress = r.client.address;
     r.download.allowLoopbackHttpForTests = allowLoopbackHttpForTests;
+    r.publicKey = publicKey;
     r.observer = download.observer();
     const RemoteClientResult prepared = PrepareRemoteClient(r);
     download.hide();
@@ -121,6 +122,14 @@ void RemoteSupportWindow::RunClick() {
         busy.show();
         wait(loadingWaitMs);
         hide();
+        // Checked again now: the file may have been changed while the window waited.
+        Notices refused;
+        if (!CheckRemoteClient(r, *client, refused)) {
+            busy.hide();
+            ShowNotices(refused);
+            accept();
+            return;
+        }
         if (startProgram) startProgram(q(client->string()));
         wait(startedWaitMs);
         busy.hide();

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "utilities/Signatures.h"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -32,6 +34,8 @@ public:
     int startedWaitMs = 1500;
     // Plain http to 127.0.0.1 for the tests' server.
     bool allowLoopbackHttpForTests = false;
+    // The key the client's signature must verify with; the built-in one but in tests.
+    PublicKey publicKey = ReleasePublicKey();
     // "System/Bin", where the client is kept.
     std::filesystem::path binFolder;
 

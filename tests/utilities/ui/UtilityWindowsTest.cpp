@@ -135,8 +135,10 @@ TEST(MaintenanceWindow, RunsTheTickedOptionsWithTheirBars) {
 TEST(RemoteSupportWindow, StartsOnlyAClientThatPassesItsCheck) {
     BackupInstallation inst;
     LoopbackServer server;
+    const PublisherKeys publisher;
     const std::string client = "client build 7";
     server.serve("AnyDesk_Velmo", client);
+    server.serve("AnyDesk_Velmo.sig", publisher.signBase64(client));
     WriteFile(inst.home() / "probe", client);
     Settings& s = inst.id().settings();
     s.writeString("Suporte Remoto", Settings::PadKey("Endereço do programa"), server.base() + "AnyDesk_Velmo");
@@ -150,6 +152,7 @@ TEST(RemoteSupportWindow, StartsOnlyAClientThatPassesItsCheck) {
         EXPECT_EQ(window.objectName(), "TAcessoRemoto");
         EXPECT_EQ(window.runButton()->text(), "Executar o &AnyDesk");
         window.allowLoopbackHttpForTests = true;
+        window.publicKey = publisher.pk;
         window.binFolder = inst.home() / "Bin";
         window.loadingWaitMs = window.startedWaitMs = 0;
         QStringList started;
@@ -191,7 +194,7 @@ TEST(RemoteSupportWindow, StartsOnlyAClientThatPassesItsCheck) {
 TEST(UpdateCheck, AsksAndTellsThroughTheDialogs) {
     const PublisherKeys publisher;
     const std::string ini = "[Version Control]\r\nBuild=20261201\r\nVersion=3.9.70\r\nDate=01/12/2026\r\n";
-    const std::string installer = "PK-release-archive-bytes";
+    const std::string installer = tavernix::test::ReleaseArchive("20261201");
     LoopbackServer server;
     server.serve("iTavernix.ini", ini);
     server.serve("iTavernix.ini.sig", publisher.signBase64(ini));
