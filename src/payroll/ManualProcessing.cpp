@@ -7,6 +7,7 @@
 #include "payroll/RunWithholding.h"
 #include "store/DataModule.h"
 #include "store/PayrollStore.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::payroll {
 
@@ -122,6 +123,11 @@ double ManualProcessing::LineTotal(double quantity, double unitValue) {
 RunLine ManualProcessing::buildLine(int code, double quantity, double unitValue) const {
     using F = LineError::Field;
     if (code == 0) throw LineError("O campo ABONO tem de ser preenchido !", "Campo obrigatório", F::Item);
+    try {
+        store::schema::CheckValues("proc", {{"QUAN", quantity}, {"VALO", unitValue}});
+    } catch (const UserError& e) {
+        throw LineError(e.what(), "Valor inválido", F::Quantity);
+    }
     auto it = items_.find(code);
     const double shownQuantity = it == items_.end() ? quantity : ItemQuantity(it->second.Q_FORM, quantity, company_);
     if (!(shownQuantity > 0))
@@ -129,6 +135,11 @@ RunLine ManualProcessing::buildLine(int code, double quantity, double unitValue)
     if (it == items_.end())
         throw LineError("O código de ABONO não foi encontrado na tabela !", "Erro de procura", F::Item);
     RunLine l = BuildItemLine(it->second, quantity, unitValue, company_, employee_);
+    try {
+        store::schema::CheckValues("proc", {{"TOTA", l.tota}});
+    } catch (const UserError& e) {
+        throw LineError(e.what(), "Valor inválido", F::Quantity);
+    }
     l.mref = date_;
     return l;
 }
@@ -180,6 +191,7 @@ double ManualProcessing::currentIrs() const {
 }
 
 void ManualProcessing::overrideIrs(double amount) {
+    store::schema::CheckValues("proc", {{"TOTA", amount}}, {{"TOTA", std::string("Valor de IRS")}});
     for (auto& l : lines_)
         if (l.grup == group::Irs) {
             l.tota = RoundToDecimals(2, amount);
@@ -212,6 +224,7 @@ std::string ManualProcessing::observation() const {
 }
 
 void ManualProcessing::setObservation(const std::string& text) {
+    store::schema::CheckValues("obse", {{"OBSS", text}});
     store::SaveObservation(db_.company, employee_.CODI, date_, text);
 }
 

@@ -19,9 +19,11 @@
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MoneyText.h"
+#include "base/UserError.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/LawParameters.h"
 #include "shell/ui/UsersWindow.h"
+#include "store/PaySettings.h"
 #include "store/TaxScripts.h"
 
 namespace tavernix::ui {
@@ -185,7 +187,15 @@ void SettingsWindow::showEvent(QShowEvent* event) {
 void SettingsWindow::prepare() {
     surtaxGroup_->setEnabled(main_.SurtaxDisabled == 0);
     shell::RemoveObsoleteTaxKeys(id_.settings());
-    const shell::ConfigValues v = shell::LoadConfigValues(id_.settings(), main_);
+    // What the data holds now (another station may have changed it since the start); when it
+    // cannot be trusted, the window shows what the program holds, for the user to confirm.
+    if (common_) try {
+            const MainSettings held = store::LoadPaySettings(*common_, id_.settings());
+            for (const char* key : PaySettingKeys())
+                SetPaySetting(main_, key, PaySettingValue(held, key));
+        } catch (const UserError&) {
+        }
+    const shell::ConfigValues v = shell::LoadConfigValues(main_);
     const QSignalBlocker b1(year_);
     wage_->setValue(v.minimumWage);
     if (auto* b = irsRounding_->button(v.irsRounding)) b->setChecked(true);
@@ -306,7 +316,13 @@ void SettingsWindow::save() {
     v.surtaxRounding = std::max(0, surtaxRounding_->checkedId());
     v.subsidyCalcMode = std::max(0, subsidy_->checkedId());
     if (!saveParameters()) return;
-    shell::SaveConfigValues(id_.settings(), main_, v);
+    try {
+        shell::SaveConfigValues(id_.settings(), common_, main_, v);
+    } catch (const UserError& e) {
+        ShowDialog(std::string("As definições não foram gravadas.\r\n\r\n") + e.what(), DialogKind::Error, Ok,
+                   std::string(" Configuração"));
+        return;
+    }
     if (!choice_ || choice_(v.year, v.zone, v.semester)) {
         accept();
         return;

@@ -387,7 +387,7 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
         EXPECT_EQ(d.dialogs.shown.back().title, " Ficheiro não encontrado");
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(s.readInt(keys::SecConfig, keys::SalarioMinimo, 0), 58485);
-        EXPECT_FALSE(s.keyExists(keys::SecConfig, keys::TabelaIrsAno));
+        EXPECT_EQ(s.readInt(keys::SecConfig, keys::TabelaIrsAno, -1), 0) << "the year held stays";
         // A later year withholds by the processing date, with no question.
         const std::size_t asked = d.dialogs.shown.size();
         c.setYear(2026);
