@@ -99,6 +99,14 @@ TEST(PaySettings, ALostCutOrGarbledSettingsFileNeverChangesTheWithholding) {
             bytes[random() % bytes.size()] = char(random() % 256);
         trials.push_back({"alterado " + std::to_string(i), bytes});
     }
+    // Values changed to other valid ones (a hand edit, a copy from another installation).
+    for (const auto& [key, to] : {std::pair{keys::TabelaIrsZona, "0"}, std::pair{keys::ArredondamentoIRS, "0"},
+                                  std::pair{keys::TabelaIrsAno, "2023"}}) {
+        std::string bytes = good;
+        const std::size_t at = bytes.find(std::string(key) + "=") + std::string(key).size() + 1;
+        bytes.replace(at, bytes.find('\r', at) - at, to);
+        trials.push_back({std::string("mudado ") + key, bytes});
+    }
     ASSERT_GE(trials.size(), 300u);
 
     int same = 0, refused = 0;
@@ -259,4 +267,51 @@ TEST(PaySettings, CommandLineRunsOnADamagedSettingsFileGiveTheSameLines) {
         if (bytes) WriteFile(ini, *bytes);
         EXPECT_EQ(runAndShow(), reference);
     }
+}
+
+// An installation of an earlier build, opened by a command of this one: the upgrade gives
+// its common database the table, and the first run takes the settings file's values into
+// it; without a trustworthy file the run is refused and nothing is processed.
+TEST(PaySettings, TheFirstRunAfterAnUpgradeTakesTheSettingsFilesValuesOnce) {
+    TempDir home;
+    auto cli = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", home.path().string()});
+        return test::RunCli(args);
+    };
+    ASSERT_EQ(cli({"demo"}).exitCode, 0);
+    ASSERT_EQ(cli({"tax-table", "--year", "0", "--zone", "2"}).exitCode, 0);
+    ASSERT_EQ(cli({"settings", "--irs-rounding", "2"}).exitCode, 0);
+    const fs::path ini = home.path() / "Tavernix.ini";
+    const std::string madeira = ReadFile(ini);
+    auto asEarlierBuild = [&] {
+        store::Database common(home.path() / "UserZurel" / "DbFirmas.abs");
+        common.exec("DROP TABLE CONFIGURACAO; UPDATE CONTROL SET Build = 20261217");
+    };
+    auto run = [&] { return cli({"process", "normal", "--company", "001", "--date", "2026-11-30"}); };
+    auto irsLine = [&] {
+        const auto r = cli({"lines", "--company", "001", "--employee", "1", "--date", "2026-11-30"});
+        const auto at = r.out.find("Tabela de IRS: ");
+        return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find('\n', at) - at);
+    };
+    ASSERT_EQ(run().exitCode, 0);
+    const std::string reference = irsLine();
+    ASSERT_NE(reference.find("Madeira"), std::string::npos) << reference;
+
+    // Without its settings file the upgraded installation cannot know its zone: refused.
+    asEarlierBuild();
+    fs::remove(ini);
+    ASSERT_EQ(cli({"runs", "delete", "--company", "001", "--from", "2026-11-30", "--to", "2026-11-30"}).exitCode, 0);
+    auto r = run();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Nada foi calculado"), std::string::npos) << r.err;
+    EXPECT_EQ(irsLine(), "");
+
+    // With it, the values move into the data, and the file no longer matters.
+    WriteFile(ini, madeira);
+    r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(irsLine(), reference);
+    fs::remove(ini);
+    ASSERT_EQ(run().exitCode, 0);
+    EXPECT_EQ(irsLine(), reference);
 }
