@@ -191,6 +191,9 @@ TEST(RunInput, TheCommandLineRefusesTheSameWithoutStoringAnything) {
          "Valor Unitário"},
         {{"manual", "obs", "--company", "001", "--employee", "1", "--text", "\x1b]0;titulo\x07"}, "Observações"},
         {{"manual", "obs", "--company", "001", "--employee", "1", "--text", std::string(100000, 'x')}, "Observações"},
+        {{"process", "special", "--company", "001", "--date", "2026-11-30", "--item", "5", "--quantity", "-inf"},
+         "Dias de Vencimento"},
+        {{"company", "add", "--code", "002", "--name", "Nova", "--salary-days", "1e308"}, "Dias de Vencimento"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[c.args.size() - 2]);

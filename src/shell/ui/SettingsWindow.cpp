@@ -25,6 +25,7 @@
 #include "shell/ui/UsersWindow.h"
 #include "store/PaySettings.h"
 #include "store/TaxScripts.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::ui {
 namespace {
@@ -256,11 +257,21 @@ bool SettingsWindow::saveParameters() {
         const std::string zone = text(1);
         p.INICIO = text(2);
         p.DESCR = text(4);
-        const auto value = ParseAmount(text(3));
+        // Shown in the plain form ("966.000"), which the Portuguese reading would take for
+        // thousands; a value typed the Portuguese way ("966,00") is read as such.
+        auto value = ParsePlain(text(3));
+        if (!value) value = ParseAmount(text(3));
         const auto date = Date::fromIso(p.INICIO);
-        if (p.CODI.empty() || (zone != "0" && zone != "1" && zone != "2") || !date || !value) {
+        std::string fault;
+        try {
+            store::schema::CheckValues("PARAMETROS",
+                                       {{"CODI", p.CODI}, {"DESCR", p.DESCR}, {"VALO", value.value_or(0)}});
+        } catch (const UserError& e) {
+            fault = std::string("\r\n\r\n") + e.what();
+        }
+        if (p.CODI.empty() || (zone != "0" && zone != "1" && zone != "2") || !date || !value || !fault.empty()) {
             ShowDialog("Parâmetros anuais, linha " + std::to_string(r + 1) +
-                           ": indique o parâmetro, a zona (0, 1 ou 2), a data (aaaa-mm-dd) e o valor.",
+                           ": indique o parâmetro, a zona (0, 1 ou 2), a data (aaaa-mm-dd) e o valor." + fault,
                        DialogKind::Warning, Ok, std::string(" Parâmetros anuais"));
             tabs_->setCurrentIndex(paramsTab_);
             params_->setCurrentCell(r, 0);
