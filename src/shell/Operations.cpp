@@ -44,7 +44,7 @@ RunOutcome ProcessSpecialRun(ProgramIdentity& id, const SpecialRunRequest& r, co
     store::CompanySession session(id.UserDataPath(), id.SystemFolder, r.company);
     companyPay(session);
     checkSomeoneToProcess(session, r.from, r.to);
-    const payroll::SpecialRequest req{r.date, r.from, r.to, r.item, r.quantity};
+    const payroll::SpecialRequest req{r.date, r.from, r.to, r.item, r.quantity, r.months};
     RunOutcome out;
     const MainSettings settings = store::LoadPaySettings(session.common(), id.settings(), &out.notices);
     out.result = payroll::ProcessSpecial(payroll::Databases{session.common(), session.company(), session.code()},
