@@ -24,6 +24,7 @@
 #include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/PaySettings.h"
 #include "store/PayrollStore.h"
 
 namespace tavernix {
@@ -256,7 +257,9 @@ void RegisterManual(CLI::App& app, CliContext& ctx) {
         if (!tdm.OpenCompanyDatabase(files.session.code()) || tdm.CurrentCompanyCode != files.session.code())
             throw UserError("A firma " + files.session.code() + " não existe.");
         ShowNotices(tdm.TakeNotices());
-        payroll::ManualSession session(tdm, MainSettings::Load(id.settings()));
+        Notices notices;
+        payroll::ManualSession session(tdm, store::LoadPaySettings(tdm.dbComum(), id.settings(), &notices));
+        ShowNotices(notices);
         session->load(o->employee, date);
         change(*session);
         session->saveIfChanged();

@@ -24,6 +24,7 @@
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/Maintenance.h"
+#include "store/PaySettings.h"
 #include "store/Upgrades.h"
 
 namespace tavernix {
@@ -53,16 +54,20 @@ void runInit(CliContext& ctx) {
     store::DataModule dm(id);
     openDataModule(id, dm);
     // A new installation withholds by the processing date (the dated tables of the zone),
-    // with the mark that the sign-in need not ask for a table choice. An installation that
-    // already made its choice keeps it.
+    // with the mark that the sign-in need not ask for a table choice. The choice itself is
+    // the common database's: the settings file gets its copy, and an installation that
+    // already made its choice keeps it. An earlier build's installation whose settings file
+    // cannot be trusted is told so here; its runs are refused until the choice is confirmed.
     Settings& s = id.settings();
-    using namespace keys;
-    if (!s.keyExists(SecConfig, TabelaIrsAno)) {
-        s.writeInt(SecConfig, TabelaIrsZona, s.readInt(SecConfig, TabelaIrsZona, 0));
-        s.writeInt(SecConfig, TabelaIrsAno, 0);
-        s.writeInt(SecConfig, keys::Irs2023T2, 1);
-        s.writeInt(SecConfig, TabelaIrs2023v3, 1);
+    const bool fresh = !s.keyExists(keys::SecConfig, keys::TabelaIrsAno);
+    Notices notices;
+    try {
+        store::LoadPaySettings(dm.dbComum(), s, &notices);
+    } catch (const UserError& e) {
+        notices.push_back({e.what(), " Configuração", DialogKind::Warning});
     }
+    if (fresh) s.writeInt(keys::SecConfig, keys::TabelaIrs2023v3, 1);
+    ShowNotices(notices);
     if (!s.lastError().empty()) throw UserError("Não foi possível gravar " + s.file().string() + ": " + s.lastError());
     std::printf("Instalação pronta em %s\n", id.ProgramFolder.string().c_str());
     printDatabase("Base de dados comum", dm.dbComum());

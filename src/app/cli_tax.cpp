@@ -15,6 +15,7 @@
 #include "base/MainSettings.h"
 #include "base/MoneyText.h"
 #include "base/Notice.h"
+#include "base/SettingsKeys.h"
 #include "base/UserError.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/LawParameters.h"
@@ -23,6 +24,7 @@
 #include "payroll/tax/Withholding.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "store/PaySettings.h"
 #include "utilities/TaxTableUpdate.h"
 
 namespace tavernix {
@@ -32,9 +34,7 @@ using namespace payroll;
 
 // Accepts "1234.56" and "1234,56": a Portuguese user types the comma.
 double parseAmount(const std::string& text, const std::string& option) {
-    const auto v = ParseAmount(text);
-    if (!v) throw UserError("Valor inválido em " + option + ": \"" + text + "\".");
-    return *v;
+    return ParseFieldAmount(text, option);
 }
 
 std::string yesNo(const std::string& text, const std::string& option) {
@@ -78,7 +78,10 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
     const double income = parseAmount(o.income, "--income");
 
     ProgramIdentity& id = ctx.identity();
-    MainSettings settings = MainSettings::Load(id.settings());
+    auto dm = openCommon(id);
+    Notices notices;
+    MainSettings settings = store::LoadPaySettings(dm->dbComum(), id.settings(), &notices);
+    ShowNotices(notices);
     if (o.table == "2023") {
         settings.Irs2023T2 = 1;
         settings.IrsTableYear = 2023;
@@ -88,7 +91,6 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
     } else if (!o.table.empty())
         throw UserError("Valor inválido em --table: \"" + o.table + "\" (use 2023 ou old).");
 
-    auto dm = openCommon(id);
     WithholdingTrace trace;
     // The dated calculation's trace goes before its result; the year table's to standard error.
     std::FILE* traceTo = o.table.empty() ? stdout : stderr;
@@ -161,8 +163,11 @@ void runLayoff(CliContext& ctx, const LayoffOptions& o) {
         in.ceiling = RoundToDecimals(2, 3 * in.minimumWage);
     } else {
         // The zone's wage and ceiling of the month, from the yearly parameters, as the runs
-        // and the desktop layoff window read them.
-        const MainSettings settings = MainSettings::Load(ctx.identity().settings());
+        // and the desktop layoff window read them; the zone the data holds.
+        auto dm = openCommon(ctx.identity());
+        Notices notices;
+        const MainSettings settings = store::LoadPaySettings(dm->dbComum(), ctx.identity().settings(), &notices);
+        ShowNotices(notices);
         int zone = settings.IrsZone;
         if (!o.zone.empty()) {
             auto z = ZoneFromText(o.zone);
@@ -170,7 +175,6 @@ void runLayoff(CliContext& ctx, const LayoffOptions& o) {
                 throw UserError("Valor inválido em --zone: \"" + o.zone + "\" (use continente, acores ou madeira).");
             zone = *z;
         }
-        auto dm = openCommon(ctx.identity());
         const LayoffValues values = LayoffValuesFor(LawParameters::Load(dm->dbComum()), zone, date);
         in.minimumWage = values.minimumWage;
         in.ceiling = values.ceiling;
@@ -209,12 +213,10 @@ void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
 
     ProgramIdentity& id = ctx.identity();
     MainSettings settings = MainSettings::Load(id.settings());
-    std::unique_ptr<store::DataModule> dm;
-    const TaxTableResult r = SelectTaxTable(TaxTableChoice{o.year, o.zone, o.semester}, id.settings(), settings,
-                                            id.SystemFolder, [&](const std::filesystem::path& script) {
-                                                if (!dm) dm = openCommon(id);
-                                                RunTaxScript(dm->dbComum(), script);
-                                            });
+    auto dm = openCommon(id);
+    const TaxTableResult r = SelectTaxTable(
+        TaxTableChoice{o.year, o.zone, o.semester}, id.settings(), dm->dbComum(), settings, id.SystemFolder,
+        [&](const std::filesystem::path& script) { RunTaxScript(dm->dbComum(), script); });
     const std::string zoneText = ZoneName(o.zone);
     const char* zone = zoneText.c_str();
     ShowNotices(r.notices);
@@ -236,6 +238,51 @@ void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
     case TaxTableOutcome::ScriptFailed:
         throw UserError("A tabela do ano " + std::to_string(o.year) + " não foi carregada. Nada foi alterado.");
     }
+}
+
+struct SettingsOptions {
+    std::optional<int> irsRounding, surtaxRounding, subsidyMode;
+    std::optional<std::string> minimumWage;
+};
+
+// The pay values the common database holds, changed first when asked: the command-line
+// counterpart of the settings window's "Cálculo de I.R.S." page. Zone and year are the
+// table choice's (tax-table).
+void runSettings(CliContext& ctx, const SettingsOptions& o) {
+    ProgramIdentity& id = ctx.identity();
+    auto dm = openCommon(id);
+    std::vector<const char*> changed;
+    MainSettings wanted;
+    auto choose = [&](const std::optional<int>& v, const char* key, const char* option) {
+        if (!v) return;
+        if (!PaySettingValid(key, *v)) throw UserError("Valor inválido em " + std::string(option) + ".");
+        SetPaySetting(wanted, key, *v);
+        changed.push_back(key);
+    };
+    choose(o.irsRounding, keys::ArredondamentoIRS, "--irs-rounding (0, 1 ou 2)");
+    choose(o.surtaxRounding, keys::ArredondamentoSobretaxa, "--surtax-rounding (0, 1 ou 2)");
+    choose(o.subsidyMode, keys::CalculoFeriasNatal, "--subsidy-mode (0 ou 1)");
+    if (o.minimumWage) {
+        const int cents = MinimumWageCents(ParseFieldAmount(*o.minimumWage, "--minimum-wage"));
+        if (!PaySettingValid(keys::SalarioMinimo, cents))
+            throw UserError("O salário mínimo deve estar entre 400,00 e 9.999,00 €.");
+        SetPaySetting(wanted, keys::SalarioMinimo, cents);
+        changed.push_back(keys::SalarioMinimo);
+    }
+    if (!changed.empty()) store::SavePaySettings(dm->dbComum(), id.settings(), wanted, changed);
+    Notices notices;
+    const MainSettings m = store::LoadPaySettings(dm->dbComum(), id.settings(), &notices);
+    ShowNotices(notices);
+    static const char* kIrsRounding[] = {"ao euro (para baixo)", "ao euro (mais próximo)", "ao cêntimo"};
+    static const char* kSurtaxRounding[] = {"ao cêntimo", "ao euro (para baixo)", "ao euro (mais próximo)"};
+    std::printf("Zona da tabela de IRS: %s\n", ZoneName(m.IrsZone).c_str());
+    std::printf("Ano da tabela de IRS: %s\n",
+                m.IrsTableYear == 0 ? "pela data do processamento" : std::to_string(m.IrsTableYear).c_str());
+    std::printf("Arredondamento do IRS: %s\n", kIrsRounding[m.IrsRounding]);
+    std::printf("Arredondamento da sobretaxa: %s\n", kSurtaxRounding[m.SurtaxRounding]);
+    std::printf("Cálculo dos subsídios: %s\n",
+                m.SubsidyCalcMode == 0 ? "sobre o vencimento médio" : "igual ao cálculo do vencimento base");
+    std::printf("Salário mínimo nacional: %s €\n", money(m.MinimumWage).c_str());
 }
 
 struct ImportOptions {
@@ -309,6 +356,17 @@ t->callback([&ctx, to, t, year] {
     if (year->count() == 0) throw UserError("Indique --year (ou use \"tax-table import\").");
     runTaxTable(ctx, *to);
 });
+
+auto so = std::make_shared<SettingsOptions>();
+auto* s = app.add_subcommand("settings", "Definições de cálculo guardadas com os dados (mostra e altera)");
+s->add_option("--irs-rounding", so->irsRounding,
+              "Arredondamento do IRS: 0 ao euro (para baixo), 1 ao euro (mais próximo), 2 ao cêntimo");
+s->add_option("--surtax-rounding", so->surtaxRounding,
+              "Arredondamento da sobretaxa: 0 ao cêntimo, 1 ao euro (para baixo), 2 ao euro (mais próximo)");
+s->add_option("--subsidy-mode", so->subsidyMode,
+              "Cálculo dos subsídios: 0 sobre o vencimento médio, 1 igual ao vencimento base");
+s->add_option("--minimum-wage", so->minimumWage, "Salário mínimo nacional em euros");
+s->callback([&ctx, so] { runSettings(ctx, *so); });
 } // namespace tavernix
 
 } // namespace tavernix

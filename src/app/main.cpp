@@ -30,6 +30,7 @@
 #include "shell/ui/TavernixApplication.h"
 #include "store/DataModule.h"
 #include "store/MaintenanceJournal.h"
+#include "store/PaySettings.h"
 #include "store/ui/SaveErrorQuestions.h"
 #include "utilities/Backups.h"
 #include "utilities/Update.h"
@@ -153,6 +154,20 @@ int main(int argc, char** argv) {
         if (dm.missingCompanyFile()) shell::CreateMissingCompanyFileAsking(dm);
     }
     ShowNotices(dm.TakeNotices());
+    // The pay values are the common database's; the settings file only holds their copy.
+    // Settings that cannot be trusted are told now, and every run refuses them until the
+    // settings window confirms them.
+    if (dm.commonOpen()) {
+        try {
+            Notices told;
+            const MainSettings held = store::LoadPaySettings(dm.dbComum(), id.settings(), &told);
+            for (const char* key : PaySettingKeys())
+                SetPaySetting(main, key, PaySettingValue(held, key));
+            ShowNotices(told);
+        } catch (const UserError& e) {
+            ShowDialog(e.what(), DialogKind::Warning, Ok, std::string(" Configuração"));
+        }
+    }
     shell::StoreShellData data(dm, store::ui::AskAfterSaveError);
     form.setData(&data);
     reports::ui::RegisterReportWindows(form, id, dm);

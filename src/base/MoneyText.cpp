@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/Helpers.h"
+#include "base/UserError.h"
 
 namespace tavernix {
 namespace {
@@ -122,6 +123,14 @@ std::optional<double> ParsePlain(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+double ParseFieldAmount(std::string_view text, const std::string& field) {
+    const auto v = ParseAmount(text);
+    if (!v) throw UserError("O valor \"" + std::string(text) + "\" de " + field + " não é um número válido.");
+    if (std::fabs(*v) > kMoneyLimit)
+        throw UserError("O valor de " + field + " tem de estar entre -9.999.999,99 e 9.999.999,99.");
+    return *v;
 }
 
 } // namespace tavernix

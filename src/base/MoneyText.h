@@ -28,6 +28,13 @@ std::string FormatPercent(double value, int decimals = 2);
 // groups thousands. Nothing for an empty text, other characters, or a value that is not
 // finite.
 std::optional<double> ParseAmount(std::string_view text);
+
+// No amount of a payroll reaches ten million euros: anything beyond is a typing slip or a
+// hostile value that would fall outside the tax tables and be withheld at 0 %.
+inline constexpr double kMoneyLimit = 9999999.99;
+// An amount typed for `field` (its caption, for the message): ParseAmount's forms, within
+// ±kMoneyLimit. UserError naming the field otherwise.
+double ParseFieldAmount(std::string_view text, const std::string& field);
 // Reads a number a machine wrote ("1500", "-2.675", "1e3", blanks around allowed), with the
 // point as the decimal mark whatever the locale. Nothing unless the whole text is a finite
 // number.

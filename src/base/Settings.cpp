@@ -183,6 +183,16 @@ bool Settings::writeString(const std::string& section, const std::string& key, c
     return flush();
 }
 
+bool Settings::writeStrings(const std::string& section,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
+    ensureLoaded();
+    Section* s = find(section);
+    if (!s) s = &addSection(section);
+    for (const auto& [key, value] : values)
+        setEntry(*s, key, value);
+    return flush();
+}
+
 bool Settings::writeInt(const std::string& section, const std::string& key, int value) {
     return writeString(section, key, std::to_string(value));
 }

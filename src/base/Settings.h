@@ -34,6 +34,8 @@ public:
     bool writeInt(const std::string& section, const std::string& key, int value);
     bool writeBool(const std::string& section, const std::string& key, bool value);
     bool writeDate(const std::string& section, const std::string& key, const Date& value);
+    // Several keys of one section in one rewrite of the file.
+    bool writeStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
 
     bool keyExists(const std::string& section, const std::string& key);
     bool deleteKey(const std::string& section, const std::string& key);

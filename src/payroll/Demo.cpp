@@ -20,6 +20,7 @@
 #include "payroll/RunWithholding.h"
 #include "payroll/tax/Withholding.h"
 #include "store/DataModule.h"
+#include "store/PaySettings.h"
 #include "store/PayrollStore.h"
 
 namespace tavernix::payroll {
@@ -107,11 +108,9 @@ void EnsureInstallation(ProgramIdentity& id) {
     if (std::filesystem::exists(id.UserDataPath() / "DbFirmas.abs")) return;
     if (!store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder))
         throw UserError("Não foi possível criar as bases de dados iniciais em " + id.UserDataPath().string() + ".");
-    // A new installation withholds by the processing date, as `init` leaves it.
-    Settings& s = id.settings();
-    s.writeInt(keys::SecConfig, keys::TabelaIrsAno, 0);
-    s.writeInt(keys::SecConfig, keys::Irs2023T2, 1);
-    s.writeInt(keys::SecConfig, keys::TabelaIrs2023v3, 1);
+    // A new installation withholds by the processing date (its common database says so), with
+    // the mark that the sign-in need not ask for a table choice, as `init` leaves it.
+    id.settings().writeInt(keys::SecConfig, keys::TabelaIrs2023v3, 1);
 }
 
 } // namespace
@@ -266,7 +265,7 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
         }
     }
 
-    const MainSettings settings = MainSettings::Load(id.settings());
+    const MainSettings settings = store::LoadPaySettings(tdm.dbComum(), id.settings());
     const Withholding withholding = Withholding::Load(tdm.dbComum(), settings);
     // The months of the year before the shown one are processed too, so that the year-to-date
     // figures of the payslips, the annual accumulations and the October staff tables have

@@ -7,6 +7,7 @@
 #include "payroll/RunWithholding.h"
 #include "store/DataModule.h"
 #include "store/PayrollStore.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::payroll {
 
@@ -127,6 +128,11 @@ double ManualProcessing::LineTotal(double quantity, double unitValue) {
 RunLine ManualProcessing::buildLine(int code, double quantity, double unitValue) const {
     using F = LineError::Field;
     if (code == 0) throw LineError("O campo ABONO tem de ser preenchido !", "Campo obrigatório", F::Item);
+    try {
+        store::schema::CheckValues("proc", {{"QUAN", quantity}, {"VALO", unitValue}});
+    } catch (const UserError& e) {
+        throw LineError(e.what(), "Valor inválido", F::Quantity);
+    }
     auto it = items_.find(code);
     const double shownQuantity = it == items_.end() ? quantity : ItemQuantity(it->second.Q_FORM, quantity, company_);
     if (!(shownQuantity > 0))
@@ -140,6 +146,11 @@ RunLine ManualProcessing::buildLine(int code, double quantity, double unitValue)
         throw LineError(e.what(), e.title(), F::Quantity);
     }
     RunLine l = BuildItemLine(item, quantity, unitValue, company_, employee_);
+    try {
+        store::schema::CheckValues("proc", {{"TOTA", l.tota}});
+    } catch (const UserError& e) {
+        throw LineError(e.what(), "Valor inválido", F::Quantity);
+    }
     l.mref = date_;
     return l;
 }
@@ -191,6 +202,7 @@ double ManualProcessing::currentIrs() const {
 }
 
 void ManualProcessing::overrideIrs(double amount) {
+    store::schema::CheckValues("proc", {{"TOTA", amount}}, {{"TOTA", std::string("Valor de IRS")}});
     for (auto& l : lines_)
         if (l.grup == group::Irs) {
             l.tota = RoundToDecimals(2, amount);
@@ -223,6 +235,7 @@ std::string ManualProcessing::observation() const {
 }
 
 void ManualProcessing::setObservation(const std::string& text) {
+    store::schema::CheckValues("obse", {{"OBSS", text}});
     store::SaveObservation(db_.company, employee_.CODI, date_, text);
 }
 

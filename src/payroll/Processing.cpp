@@ -10,6 +10,7 @@
 #include "store/Database.h"
 #include "store/FileErrors.h"
 #include "store/PayrollStore.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::payroll {
 
@@ -147,8 +148,6 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
 ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, const WithholdingHooks& tax,
                                      const ProgressFn& progress) {
     CheckDate(req.date);
-    if (req.salaryDays.value_or(0) < 0 || req.mealDays.value_or(0) < 0)
-        throw UserError("Os dias de vencimento e de alimentação não podem ser negativos.");
     // Locked before anything is read: a second station's run waits or is refused, and the
     // lines and the company's date and day counts are stored together or not at all.
     store::CompanyWriteTransaction tx(db.company, db.common.file());
@@ -158,6 +157,9 @@ ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, con
     // committed while this one waited may have changed them.
     const double salaryDays = req.salaryDays.value_or(company.DIA_VENC);
     const double mealDays = req.mealDays.value_or(company.DIA_ALIM);
+    // Typed or stored by an earlier build, a count outside 0 to 31 (or no number at all)
+    // would compute empty or infinite lines and be kept as the company's for later runs.
+    store::schema::CheckValues("firm", {{"DIA_VENC", salaryDays}, {"DIA_ALIM", mealDays}});
     const bool companyChanged =
         company.DAT_PROC != req.date || company.DIA_VENC != salaryDays || company.DIA_ALIM != mealDays;
     company.DIA_VENC = salaryDays;
@@ -188,9 +190,12 @@ ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, con
 ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, const WithholdingHooks& tax,
                                       const ProgressFn& progress) {
     CheckDate(req.date);
+    store::schema::CheckValues("proc", {{"QUAN", req.quantity}}, {{"QUAN", std::string("Dias de Vencimento")}});
     store::CompanyWriteTransaction tx(db.company, db.common.file());
     store::RequireSound(db.company, false);
     CompanyPay company = LoadCompanyOrThrow(db.common, db.companyCode);
+    // The item's formulas divide by the company's day counts.
+    store::schema::CheckValues("firm", {{"DIA_VENC", company.DIA_VENC}, {"DIA_ALIM", company.DIA_ALIM}});
     const ItemTable items = store::LoadItems(db.common);
     // Without a valid item every employee in range would lose the lines of the date and
     // get nothing back; that is never what the user meant.

@@ -4,6 +4,7 @@
 #include "base/MainSettings.h"
 #include "base/UserError.h"
 #include "store/CompanySession.h"
+#include "store/PaySettings.h"
 #include "store/PayrollStore.h"
 
 namespace tavernix::shell {
@@ -33,8 +34,9 @@ RunOutcome ProcessRun(ProgramIdentity& id, const NormalRunRequest& r, const payr
     // Day counts not typed are the company's as the run finds them once it holds the lock.
     const payroll::NormalRequest req{r.date, r.from, r.to, r.salaryDays, r.mealDays};
     RunOutcome out;
+    const MainSettings settings = store::LoadPaySettings(session.common(), id.settings(), &out.notices);
     out.result = payroll::ProcessNormal(payroll::Databases{session.common(), session.company(), session.code()},
-                                        MainSettings::Load(id.settings()), req, progress, r.trace);
+                                        settings, req, progress, r.trace);
     return out;
 }
 
@@ -44,8 +46,9 @@ RunOutcome ProcessSpecialRun(ProgramIdentity& id, const SpecialRunRequest& r, co
     checkSomeoneToProcess(session, r.from, r.to);
     const payroll::SpecialRequest req{r.date, r.from, r.to, r.item, r.quantity, r.months};
     RunOutcome out;
+    const MainSettings settings = store::LoadPaySettings(session.common(), id.settings(), &out.notices);
     out.result = payroll::ProcessSpecial(payroll::Databases{session.common(), session.company(), session.code()},
-                                         MainSettings::Load(id.settings()), req, progress, r.trace);
+                                         settings, req, progress, r.trace);
     return out;
 }
 

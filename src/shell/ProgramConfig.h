@@ -13,11 +13,11 @@ namespace tavernix {
 
 class Settings;
 
-namespace shell {
+namespace store {
+class Database;
+}
 
-// Whole cents of a wage, a fraction of a cent dropped (the window has two decimals, so
-// this never loses a cent to the binary form of the amount).
-int MinimumWageCents(double wage);
+namespace shell {
 
 // The 2023 formula tables are in use for the second half of 2023 and every later year.
 int Irs2023T2For(int year, int semester);
@@ -35,12 +35,14 @@ struct ConfigValues {
     int subsidyCalcMode = 0;
 };
 
-// What the window shows when it opens: the main settings, the zone and year stored with the
-// table choice (2023 when missing) and the minimum wage of that year's table.
-ConfigValues LoadConfigValues(Settings& settings, const MainSettings& main);
+// What the window shows when it opens: the main settings (the common database's pay
+// values), with the minimum wage of the chosen year's table.
+ConfigValues LoadConfigValues(const MainSettings& main);
 
-// Updates the main settings from the window and writes the rounding and wage keys.
-void SaveConfigValues(Settings& settings, MainSettings& main, const ConfigValues& values);
+// Updates the main settings from the window and keeps the roundings, the subsidy mode and
+// the wage in the common database (mirrored into the settings file). Without a common
+// database, where nothing can be computed, only the settings file gets them.
+void SaveConfigValues(Settings& settings, store::Database* common, MainSettings& main, const ConfigValues& values);
 
 // The income-tax table choice for a year, zone and semester: writes the zone, year and
 // the 2023 switch (asking and telling the user what it does) and returns true when the

@@ -1,5 +1,7 @@
 #include "store/PayrollStore.h"
 
+#include <cmath>
+
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -8,6 +10,7 @@
 #include "base/UserError.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::store {
 
@@ -315,7 +318,25 @@ void RunWriter::replaceEmployee(int employee, const Date& date, const payroll::R
     replaceLines(employee, date, lines);
 }
 
+namespace {
+
+// The last guard before a line is stored, whatever computed it: an infinite or absurd
+// amount would be taxed at 0 % and poison every total and file that reads it.
+void RequireStorable(int employee, const RunLine& l) {
+    const std::pair<const char*, double> fields[] = {
+        {"QUAN", l.quan}, {"VALO", l.valo}, {"TOTA", l.tota}, {"VSUJ", l.vsuj}};
+    for (const auto& [column, value] : fields)
+        if (!std::isfinite(value) || std::fabs(value) > schema::kMoneyLimit)
+            throw UserError("O funcionário " + std::to_string(employee) + " tem uma linha do código " +
+                            std::to_string(l.abon) + " com um valor inválido no campo \"" +
+                            schema::FindTable("proc")->caption(column) + "\". Nada foi gravado.");
+}
+
+} // namespace
+
 void RunWriter::replaceLines(int employee, const Date& date, const payroll::RunLines& lines) {
+    for (const auto& l : lines)
+        if (payroll::IsStoredType(l.tipo)) RequireStorable(employee, l);
     const std::string iso = date.toIso();
     d->delProc.reset();
     d->delProc.bind(1, employee);

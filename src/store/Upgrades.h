@@ -18,7 +18,7 @@ class Database;
 // A new column, table or index needs no new step: the last step of each database adds what
 // the schema dictionary declares and the file lacks. Raise these only when a step must run
 // again on files already at this level.
-inline constexpr int kCommonTargetBuild = 20261217;
+inline constexpr int kCommonTargetBuild = 20261221;
 inline constexpr const char* kCommonTargetVersion = "3.10.0";
 inline constexpr int kCompanyTargetBuild = 20261223;
 inline constexpr const char* kCompanyTargetVersion = "3.10.0";

@@ -11,6 +11,8 @@
 #include "base/UserError.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/Withholding.h"
+#include "store/PaySettings.h"
+#include "store/schema/Schema.h"
 
 using namespace tavernix;
 using namespace tavernix::payroll;
@@ -127,20 +129,32 @@ struct ChoiceFixture {
     TempDir dir;
     std::filesystem::path system = dir.path() / "System";
     Settings store{dir.path() / "Tavernix.ini"};
+    std::unique_ptr<store::Database> common = freshDatabase(dir);
     MainSettings settings;
     std::vector<std::filesystem::path> ran;
     TaxScriptRunner runner = [this](const std::filesystem::path& p) { ran.push_back(p); };
 
     ChoiceFixture() {
         std::filesystem::create_directories(system / "SQL IRS");
+        store::schema::CreateCommonSchema(*common);
         store.writeInt(keys::SecConfig, keys::TabelaIrsAno, 2023);
         store.writeInt(keys::SecConfig, keys::TabelaIrsZona, 0);
         store.writeInt(keys::SecConfig, keys::Irs2023T2, 1);
         settings = MainSettings::Load(store);
+        store::SavePaySettings(*common, store, settings);
     }
-    int stored(const char* key) { return store.readInt(keys::SecConfig, key, -1); }
+    int marker(const char* key) { return store.readInt(keys::SecConfig, key, -1); }
+    // What the data holds, which the settings file must mirror.
+    int stored(const char* key) {
+        const int mirrored = store.readInt(keys::SecConfig, key, -1);
+        SQLite::Statement q(common->sql(), "SELECT VALOR FROM CONFIGURACAO WHERE CHAVE = ?");
+        q.bind(1, key);
+        const int held = q.executeStep() ? q.getColumn(0).getInt() : -1;
+        EXPECT_EQ(mirrored, held) << key;
+        return held;
+    }
     TaxTableResult choose(int year, int zone, int semester = 2) {
-        return SelectTaxTable({year, zone, semester}, store, settings, system, runner);
+        return SelectTaxTable({year, zone, semester}, store, *common, settings, system, runner);
     }
 };
 
@@ -193,15 +207,15 @@ TEST(TaxTableChoice, AYearScriptRefillsTheOlderTable) {
     // The switch is stored as well, so that the next start does not bring the 2023 tables back.
     EXPECT_EQ(f.stored(keys::Irs2023T2), 0);
     EXPECT_EQ(f.settings.Irs2023T2, 0);
-    EXPECT_EQ(f.stored(keys::TabelaIrs2022v2), 1);
-    EXPECT_EQ(f.stored(keys::TabelaIrs2022v3), 1);
+    EXPECT_EQ(f.marker(keys::TabelaIrs2022v2), 1);
+    EXPECT_EQ(f.marker(keys::TabelaIrs2022v3), 1);
     EXPECT_FALSE(f.store.keyExists(keys::SecConfig, keys::TabelaIrs2023v3));
 
     // The first half of 2023 is a year script too, and leaves its own marker.
     WriteFile(f.system / "SQL IRS" / "IRS_2023.sql", "SELECT 1;");
     EXPECT_EQ(f.choose(2023, 0, 1).outcome, TaxTableOutcome::ScriptLoaded);
     EXPECT_EQ(f.ran.back(), f.system / "SQL IRS" / "IRS_2023.sql");
-    EXPECT_EQ(f.stored(keys::TabelaIrs2023v3), 1);
+    EXPECT_EQ(f.marker(keys::TabelaIrs2023v3), 1);
 }
 
 TEST(TaxTableChoice, MissingOrFailingScriptChangesNothing) {

@@ -9,6 +9,9 @@
 #include "shell/Commands.h"
 #include "shell/ProgramConfig.h"
 #include "shell/SignIn.h"
+#include "store/Database.h"
+#include "store/PaySettings.h"
+#include "store/schema/Schema.h"
 #include "support/TestSupport.h"
 
 using namespace tavernix;
@@ -112,14 +115,21 @@ TEST(ProgramConfig, OpeningRemovesObsoleteKeysAndSavingWritesWhatIsShown) {
     EXPECT_FALSE(RemoveObsoleteTaxKeys(s));
 
     MainSettings main = MainSettings::Load(s);
-    ConfigValues v = LoadConfigValues(s, main);
+    ConfigValues v = LoadConfigValues(main);
     EXPECT_EQ(v.zone, 1);
     EXPECT_EQ(v.year, 2017);
     EXPECT_DOUBLE_EQ(v.minimumWage, 584.85);
     v.irsRounding = 2;
-    SaveConfigValues(s, main, v);
+    // Kept with the data, which a lost settings file cannot change; the file has the copy.
+    store::Database common(dir.path() / "DbFirmas.abs", store::Database::Mode::CreateIfMissing);
+    store::schema::CreateCommonSchema(common);
+    store::StoreDefaultPaySettings(common);
+    SaveConfigValues(s, &common, main, v);
+    std::filesystem::remove(dir.path() / "t.ini");
     Settings again(dir.path() / "t.ini");
-    EXPECT_EQ(again.readInt(keys::SecConfig, keys::SalarioMinimo, 0), 58485);
+    const MainSettings held = store::LoadPaySettings(common, again);
+    EXPECT_EQ(PaySettingValue(held, keys::SalarioMinimo), 58485);
+    EXPECT_EQ(held.IrsRounding, 2);
     EXPECT_EQ(again.readInt(keys::SecConfig, keys::ArredondamentoIRS, 0), 2);
     EXPECT_EQ(main.Irs2023T2, 0);
     EXPECT_EQ(main.IrsZone, 1);

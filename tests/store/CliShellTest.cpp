@@ -22,17 +22,22 @@ TEST(CliShell, InitMakesAWorkingInstallationAndStatusDescribesIt) {
           "Data da ultima copia.........=01-01-2000", "Estilo dos mapas (cores).....=0"})
         EXPECT_NE(ini.find(line), std::string::npos) << line;
 
-    // A second init keeps the files and a choice made since.
+    // A second init keeps the files and a choice made since. The choice is the data's: an
+    // edit of the settings file alone changes nothing and is put back.
+    ASSERT_EQ(RunCli({"--home", home.path().string(), "tax-table", "--year", "0", "--zone", "1"}).exitCode, 0);
     {
-        std::string changed = ini;
+        std::string changed = tavernix::Cp1252ToUtf8(ReadFile(home.path() / "Tavernix.ini"));
         const std::string from = "IRS 2023 T2..................=1";
         changed.replace(changed.find(from), from.size(), "IRS 2023 T2..................=0");
         WriteFile(home.path() / "Tavernix.ini", tavernix::Utf8ToCp1252(changed));
     }
     const auto commonBefore = ReadFile(home.path() / "UserZurel" / "DbFirmas.abs");
-    ASSERT_EQ(RunCli({"init", "--home", home.path().string()}).exitCode, 0);
-    EXPECT_NE(tavernix::Cp1252ToUtf8(ReadFile(home.path() / "Tavernix.ini")).find("IRS 2023 T2..................=0"),
-              std::string::npos);
+    const CommandResult again = RunCli({"init", "--home", home.path().string()});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find("IRS 2023 T2"), std::string::npos) << again.err;
+    const std::string mended = tavernix::Cp1252ToUtf8(ReadFile(home.path() / "Tavernix.ini"));
+    for (const char* line : {"IRS 2023 T2..................=1", "Tabela de IRS: ZONA..........=1"})
+        EXPECT_NE(mended.find(line), std::string::npos) << line;
     EXPECT_EQ(ReadFile(home.path() / "UserZurel" / "DbFirmas.abs"), commonBefore);
 
     // --home may also follow the command.
@@ -41,7 +46,8 @@ TEST(CliShell, InitMakesAWorkingInstallationAndStatusDescribesIt) {
     for (const std::string& line :
          {std::string("Gestão de Pessoal Tavernix"), std::string("Versão: 3.10.0"), std::string("Build: 20261217"),
           std::string("Publicação: 17/12/2026"), "Pasta do programa: " + home.path().string(),
-          "Base de dados comum: " + (home.path() / "UserZurel" / "DbFirmas.abs").string() + " (CONTROL: build 20261217",
+          "Base de dados comum: " + (home.path() / "UserZurel" / "DbFirmas.abs").string() + " (CONTROL: build " +
+              std::to_string(tavernix::store::schema::kTemplateBuild),
           "Base de dados da firma: " + (home.path() / "UserZurel" / "Firma999.abs").string(),
           std::string("Firma corrente: 999"), std::string("Processamento: (nenhum)")})
         EXPECT_NE(status.out.find(line), std::string::npos) << line << "\n" << status.out;

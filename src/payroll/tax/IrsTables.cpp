@@ -14,6 +14,7 @@
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
 #include "store/Database.h"
+#include "store/PaySettings.h"
 #include "store/ScriptRunner.h"
 #include "store/TaxScripts.h"
 
@@ -210,22 +211,29 @@ std::filesystem::path TaxTableScript(const std::filesystem::path& systemFolder, 
     return systemFolder / "SQL IRS" / name;
 }
 
-TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, MainSettings& settings,
-                              const std::filesystem::path& systemFolder, const TaxScriptRunner& runScript) {
+TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, store::Database& common,
+                              MainSettings& settings, const std::filesystem::path& systemFolder,
+                              const TaxScriptRunner& runScript) {
     using namespace keys;
     const std::string year = std::to_string(choice.year);
     TaxTableResult result;
 
+    // Zone, year and switch are kept with the data first; the settings file mirrors them.
+    auto keep = [&](int irs2023T2) {
+        MainSettings chosen = settings;
+        chosen.IrsZone = choice.zone;
+        chosen.IrsTableYear = choice.year;
+        chosen.Irs2023T2 = irs2023T2;
+        store::SavePaySettings(common, store, chosen, {TabelaIrsZona, TabelaIrsAno, keys::Irs2023T2});
+        settings.IrsZone = choice.zone;
+        settings.IrsTableYear = choice.year;
+        settings.Irs2023T2 = irs2023T2;
+    };
     auto storeFormula = [&] {
-        store.writeInt(SecConfig, TabelaIrsZona, choice.zone);
-        store.writeInt(SecConfig, TabelaIrsAno, choice.year);
-        store.writeInt(SecConfig, keys::Irs2023T2, 1);
+        keep(1);
         // The sign-in asks for this save once while the year is 2023 and the marker is missing;
         // without the marker here it would ask again at every sign-in.
         if (choice.year == 2023) store.writeInt(SecConfig, TabelaIrs2023v3, 1);
-        settings.IrsZone = choice.zone;
-        settings.IrsTableYear = choice.year;
-        settings.Irs2023T2 = 1;
         result.outcome = TaxTableOutcome::FormulaTables;
         return result;
     };
@@ -233,12 +241,7 @@ TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, Mai
     if (choice.year == 0 || choice.year >= 2024) {
         // By the processing date: the dated tables of the zone, whatever the year of the pay
         // (a later year is its own dates). The 2023 switch stays for the older pay.
-        store.writeInt(SecConfig, TabelaIrsZona, choice.zone);
-        store.writeInt(SecConfig, TabelaIrsAno, choice.year);
-        store.writeInt(SecConfig, keys::Irs2023T2, 1);
-        settings.IrsZone = choice.zone;
-        settings.IrsTableYear = choice.year;
-        settings.Irs2023T2 = 1;
+        keep(1);
         result.outcome = TaxTableOutcome::FormulaTables;
         return result;
     }
@@ -261,20 +264,15 @@ TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, Mai
         result.outcome = TaxTableOutcome::ScriptFailed;
         return result;
     }
-    store.writeInt(SecConfig, TabelaIrsZona, choice.zone);
-    store.writeInt(SecConfig, TabelaIrsAno, choice.year);
     // The loaded table is the older kind: the switch is stored too, or a 1 stored earlier
     // would bring the 2023 tables back at the next start while the user chose this year.
-    store.writeInt(SecConfig, keys::Irs2023T2, 0);
+    keep(0);
     if (choice.year == 2022) {
         store.writeInt(SecConfig, TabelaIrs2022v2, 1);
         store.writeInt(SecConfig, TabelaIrs2022v3, 1);
     } else if (choice.year == 2023) {
         store.writeInt(SecConfig, TabelaIrs2023v3, 1);
     }
-    settings.IrsZone = choice.zone;
-    settings.IrsTableYear = choice.year;
-    settings.Irs2023T2 = 0;
     result.outcome = TaxTableOutcome::ScriptLoaded;
     return result;
 }

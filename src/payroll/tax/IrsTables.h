@@ -148,11 +148,12 @@ using TaxScriptRunner = std::function<void(const std::filesystem::path& script)>
 std::filesystem::path TaxTableScript(const std::filesystem::path& systemFolder, int year, int zone);
 
 // Applies the choice of the settings window: asks, loads or refuses with the messages of
-// the settings window, and writes zone, year, the 2023 switch and the markers of the
-// loaded table into the settings and into settings (the main settings in memory) only when
-// the choice is carried out.
-TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, MainSettings& settings,
-                              const std::filesystem::path& systemFolder, const TaxScriptRunner& runScript);
+// the settings window, and keeps zone, year and the 2023 switch in the common database
+// (mirrored into the settings file, with the markers of the loaded table) and in settings
+// (the main settings in memory) only when the choice is carried out.
+TaxTableResult SelectTaxTable(const TaxTableChoice& choice, Settings& store, store::Database& common,
+                              MainSettings& settings, const std::filesystem::path& systemFolder,
+                              const TaxScriptRunner& runScript);
 
 // True when the sign-in must save the table choice once more: the settings hold the year
 // 2023 but not the marker that its current table version was put in place.

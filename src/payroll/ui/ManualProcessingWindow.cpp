@@ -37,7 +37,7 @@ QPushButton* Button(QWidget* parent, const QString& caption, const QString& hint
 
 ManualProcessingWindow::ManualProcessingWindow(ProgramIdentity& id, store::DataModule& dm,
                                                tavernix::ui::WindowRegistry* registry, int employee, QWidget* parent)
-    : QDialog(parent), id_(id), dm_(dm), registry_(registry), session_(dm, MainSettings::Load(id.settings())) {
+    : QDialog(parent), id_(id), dm_(dm), registry_(registry), session_(dm, PaySettingsShowing(id, dm)) {
     setObjectName(QStringLiteral("TFormProcManual"));
     setWindowTitle(QStringLiteral("Processamento Manual"));
     employees_ = ActiveEmployeeNumbers(dm_.dbFirma());
@@ -246,9 +246,15 @@ void ManualProcessingWindow::deleteClicked() {
 
 void ManualProcessingWindow::irsClicked() {
     IrsOverrideDialog dialog(session_->currentIrs(), this);
-    if (dialog.exec() == QDialog::Accepted) {
-        session_->overrideIrs(dialog.typed());
-        rebuild();
+    // An amount the run refuses is told and typed again, the dialog still open.
+    while (dialog.exec() == QDialog::Accepted) {
+        try {
+            session_->overrideIrs(dialog.typed());
+            rebuild();
+            break;
+        } catch (const UserError& e) {
+            ShowDialog(e.what(), DialogKind::Warning, Ok, std::string("Campo inválido"));
+        }
     }
     grid->setFocus();
 }

@@ -8,9 +8,11 @@
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
+#include "base/UserError.h"
 #include "payroll/ui/PayrollUi.h"
 #include "store/DataModule.h"
 #include "store/PayrollStore.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::payroll::ui {
 
@@ -56,11 +58,15 @@ void NormalProcessingWindow::focusDataPage() {
 }
 
 bool NormalProcessingWindow::checkData() {
-    for (auto* edit : {salaryDays, mealDays}) {
-        const auto v = TypedAmount(edit);
-        if (!v || *v < 0 || *v > 31) {
-            ShowDialog("Os dias de vencimento e de alimentação têm de ser um número de 0 a 31.", DialogKind::Warning,
-                       Ok, std::string("Processamento Automatico"));
+    // The run's own check, before the progress page: the message names the field.
+    const std::pair<QLineEdit*, const char*> fields[] = {{salaryDays, "DIA_VENC"}, {mealDays, "DIA_ALIM"}};
+    for (const auto& [edit, column] : fields) {
+        const auto typed = TypedAmount(edit);
+        try {
+            store::schema::CheckValues("firm", {{column, typed ? store::schema::Value(*typed)
+                                                               : store::schema::Value(edit->text().toStdString())}});
+        } catch (const UserError& e) {
+            ShowDialog(e.what(), DialogKind::Warning, Ok, std::string("Processamento Automatico"));
             edit->setFocus();
             edit->selectAll();
             return false;
@@ -76,7 +82,7 @@ ProcessingResult NormalProcessingWindow::run(const ProgressFn& progress) {
     req.to = toEmployee->value();
     req.salaryDays = *TypedAmount(salaryDays);
     req.mealDays = *TypedAmount(mealDays);
-    return ProcessNormal(dm_, MainSettings::Load(id_.settings()), req, progress);
+    return ProcessNormal(dm_, PaySettingsShowing(id_, dm_), req, progress);
 }
 
 } // namespace tavernix::payroll::ui

@@ -8,7 +8,11 @@
 #include <optional>
 
 #include "base/Date.h"
+#include "base/Identity.h"
 #include "base/MoneyText.h"
+#include "base/Notice.h"
+#include "store/DataModule.h"
+#include "store/PaySettings.h"
 
 namespace tavernix::payroll::ui {
 
@@ -26,6 +30,15 @@ inline std::optional<double> TypedAmount(const QLineEdit* edit) {
     const std::string text = edit->text().trimmed().toStdString();
     if (text.empty()) return 0.0;
     return ParseAmount(text);
+}
+
+// The pay settings the data holds, telling what the settings file had lost; a UserError
+// when they cannot be trusted ends the caller's action before anything is computed.
+inline MainSettings PaySettingsShowing(ProgramIdentity& id, store::DataModule& dm) {
+    Notices notices;
+    MainSettings settings = store::LoadPaySettings(dm.dbComum(), id.settings(), &notices);
+    ShowNotices(notices);
+    return settings;
 }
 
 } // namespace tavernix::payroll::ui

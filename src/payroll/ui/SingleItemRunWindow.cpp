@@ -98,7 +98,7 @@ ProcessingResult SingleItemRunWindow::run(const ProgressFn& progress) {
     req.to = toEmployee->value();
     req.itemCode = itemCode->value();
     req.quantity = *TypedAmount(quantity);
-    return ProcessSpecial(dm_, MainSettings::Load(id_.settings()), req, progress);
+    return ProcessSpecial(dm_, PaySettingsShowing(id_, dm_), req, progress);
 }
 
 } // namespace tavernix::payroll::ui

@@ -33,7 +33,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
     namespace md = masterdata::ui;
     form.setTaxTableChoice([&id, &main, &dm](int year, int zone, int semester) {
         const auto result = payroll::SelectTaxTable(
-            {year, zone, semester}, id.settings(), main, id.SystemFolder,
+            {year, zone, semester}, id.settings(), dm.dbComum(), main, id.SystemFolder,
             [&dm](const std::filesystem::path& script) { payroll::RunTaxScript(dm.dbComum(), script); });
         ShowNotices(result.notices);
         return result.closeWindow();

@@ -24,7 +24,9 @@
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/LawParameters.h"
 #include "shell/ui/UsersWindow.h"
+#include "store/PaySettings.h"
 #include "store/TaxScripts.h"
+#include "store/schema/Schema.h"
 
 namespace tavernix::ui {
 namespace {
@@ -197,7 +199,15 @@ void SettingsWindow::showEvent(QShowEvent* event) {
 void SettingsWindow::prepare() {
     surtaxGroup_->setEnabled(main_.SurtaxDisabled == 0);
     shell::RemoveObsoleteTaxKeys(id_.settings());
-    const shell::ConfigValues v = shell::LoadConfigValues(id_.settings(), main_);
+    // What the data holds now (another station may have changed it since the start); when it
+    // cannot be trusted, the window shows what the program holds, for the user to confirm.
+    if (common_) try {
+            const MainSettings held = store::LoadPaySettings(*common_, id_.settings());
+            for (const char* key : PaySettingKeys())
+                SetPaySetting(main_, key, PaySettingValue(held, key));
+        } catch (const UserError&) {
+        }
+    const shell::ConfigValues v = shell::LoadConfigValues(main_);
     const QSignalBlocker b1(year_);
     wage_->setValue(v.minimumWage);
     if (auto* b = irsRounding_->button(v.irsRounding)) b->setChecked(true);
@@ -304,11 +314,21 @@ bool SettingsWindow::saveParameters() {
         const std::string zone = text(1);
         p.INICIO = text(2);
         p.DESCR = text(4);
-        const auto value = ParseAmount(text(3));
+        // Shown in the plain form ("966.000"), which the Portuguese reading would take for
+        // thousands; a value typed the Portuguese way ("966,00") is read as such.
+        auto value = ParsePlain(text(3));
+        if (!value) value = ParseAmount(text(3));
         const auto date = Date::fromIso(p.INICIO);
-        if (p.CODI.empty() || (zone != "0" && zone != "1" && zone != "2") || !date || !value) {
+        std::string fault;
+        try {
+            store::schema::CheckValues("PARAMETROS",
+                                       {{"CODI", p.CODI}, {"DESCR", p.DESCR}, {"VALO", value.value_or(0)}});
+        } catch (const UserError& e) {
+            fault = std::string("\r\n\r\n") + e.what();
+        }
+        if (p.CODI.empty() || (zone != "0" && zone != "1" && zone != "2") || !date || !value || !fault.empty()) {
             ShowDialog("Parâmetros anuais, linha " + std::to_string(r + 1) +
-                           ": indique o parâmetro, a zona (0, 1 ou 2), a data (aaaa-mm-dd) e o valor.",
+                           ": indique o parâmetro, a zona (0, 1 ou 2), a data (aaaa-mm-dd) e o valor." + fault,
                        DialogKind::Warning, Ok, std::string(" Parâmetros anuais"));
             tabs_->setCurrentIndex(paramsTab_);
             params_->setCurrentCell(r, 0);
@@ -364,7 +384,13 @@ void SettingsWindow::save() {
     v.surtaxRounding = std::max(0, surtaxRounding_->checkedId());
     v.subsidyCalcMode = std::max(0, subsidy_->checkedId());
     if (!saveParameters()) return;
-    shell::SaveConfigValues(id_.settings(), main_, v);
+    try {
+        shell::SaveConfigValues(id_.settings(), common_, main_, v);
+    } catch (const UserError& e) {
+        ShowDialog(std::string("As definições não foram gravadas.\r\n\r\n") + e.what(), DialogKind::Error, Ok,
+                   std::string(" Configuração"));
+        return;
+    }
     if (!choice_ || choice_(v.year, v.zone, v.semester)) {
         accept();
         return;

@@ -21,6 +21,7 @@
 #include "statutory/ui/ExportFolderBox.h"
 #include "statutory/ui/ExportMessages.h"
 #include "store/DataModule.h"
+#include "store/PaySettings.h"
 
 namespace tavernix::statutory::ui {
 
@@ -90,8 +91,10 @@ void DmrWindow::FormShow() {
     const int year = work.month() == 1 ? work.year() - 1 : work.year();
     ComboMes->setCurrentIndex(month - 1);
     Ano->setValue(year);
-    const int zone = id_.settings().readInt(keys::SecConfig, keys::TabelaIrsZona, 0);
-    (zone == 1 ? RadioAcores : RadioContinente)->setChecked(true);
+    // The installation's zone as the data holds it: a damaged settings file must not move
+    // the declaration to another region.
+    const int zone = dm_.commonOpen() ? store::StoredIrsZone(dm_.dbComum()).value_or(0) : 0;
+    (zone == 1 ? RadioAcores : zone == 2 ? RadioMadeira : RadioContinente)->setChecked(true);
     showFileName();
     BtnSair->setFocus();
 }

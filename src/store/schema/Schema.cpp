@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <SQLiteCpp/Transaction.h>
 #include <fmt/format.h>
@@ -230,6 +231,77 @@ bool HasControlCharacter(std::string_view s, bool multiline) {
     return false;
 }
 
+namespace {
+
+// The fault of one column's value, in the words the windows show; nothing when it may be saved.
+std::optional<std::string> ColumnProblem(const Column& c, const Value& v, const std::string& label) {
+    const bool empty = std::holds_alternative<std::monostate>(v) ||
+                       (std::holds_alternative<std::string>(v) && Trim(std::get<std::string>(v)).empty());
+    if (empty) {
+        if (c.required) return fmt::format("O campo \"{}\" é de preenchimento obrigatório.", label);
+        return std::nullopt;
+    }
+
+    if (c.type == ColumnType::Text || c.type == ColumnType::Memo) {
+        std::string s = std::holds_alternative<std::string>(v)    ? std::get<std::string>(v)
+                        : std::holds_alternative<std::int64_t>(v) ? std::to_string(std::get<std::int64_t>(v))
+                                                                  : NumberText(std::get<double>(v));
+        if (c.size > 0 && Utf8Length(s) > static_cast<std::size_t>(c.size))
+            return fmt::format("O campo \"{}\" admite no máximo {} caracteres.", label, c.size);
+        // A line break, an escape or a NUL in a name would break the fixed records of the
+        // statutory files; only a note of several lines may hold line breaks and tabs.
+        if (HasControlCharacter(s, c.type == ColumnType::Memo))
+            return fmt::format("O campo \"{}\" contém caracteres de controlo, que não são permitidos.", label);
+        return std::nullopt;
+    }
+    if (c.type == ColumnType::Date) {
+        if (!std::holds_alternative<std::string>(v) || !IsIsoDate(std::get<std::string>(v)))
+            return fmt::format("O campo \"{}\" não contém uma data válida.", label);
+        return std::nullopt;
+    }
+
+    double number = 0;
+    if (std::holds_alternative<std::int64_t>(v))
+        number = static_cast<double>(std::get<std::int64_t>(v));
+    else if (std::holds_alternative<double>(v))
+        number = std::get<double>(v);
+    else if (auto parsed = ParseNumber(std::get<std::string>(v)))
+        number = *parsed;
+    else
+        return fmt::format("O valor do campo \"{}\" não é um número válido.", label);
+    if (!std::isfinite(number)) return fmt::format("O valor do campo \"{}\" não é um número válido.", label);
+    if (c.type == ColumnType::Logical) {
+        if (number != 0 && number != 1) return fmt::format("O campo \"{}\" só admite Sim ou Não.", label);
+        return std::nullopt;
+    }
+    const bool integral = c.type == ColumnType::SmallInt || c.type == ColumnType::Integer;
+    if (integral && number != std::floor(number))
+        return fmt::format("O valor do campo \"{}\" tem de ser um número inteiro.", label);
+    auto [lo, hi] = TypeLimits(c.type);
+    // The tax tables' bracket limits name their own (wider) bound: their open top.
+    if (c.money && !c.min) lo = std::max(lo, -kMoneyLimit);
+    if (c.money && !c.max) hi = std::min(hi, kMoneyLimit);
+    if (c.min) lo = std::max(lo, *c.min);
+    if (c.max) hi = std::min(hi, *c.max);
+    if (number >= lo && number <= hi) return std::nullopt;
+    if (c.min)
+        return fmt::format("O valor do campo \"{}\" tem de estar entre {} e {}.", label, NumberText(lo),
+                           NumberText(hi));
+    if (number > hi) return fmt::format("O valor do campo \"{}\" não pode ser superior a {}.", label, NumberText(hi));
+    return fmt::format("O valor do campo \"{}\" não pode ser inferior a {}.", label, NumberText(lo));
+}
+
+[[noreturn]] void ThrowMessages(const std::vector<std::string>& messages) {
+    std::string text;
+    for (const std::string& m : messages) {
+        if (!text.empty()) text += "\r\n";
+        text += m;
+    }
+    throw UserError(text);
+}
+
+} // namespace
+
 std::vector<std::string> ValidateRow(const Table& table, const RowValues& row) {
     std::vector<std::string> messages;
     for (const auto& [name, value] : row)
@@ -237,94 +309,37 @@ std::vector<std::string> ValidateRow(const Table& table, const RowValues& row) {
             messages.push_back(fmt::format("O campo \"{}\" não existe na tabela \"{}\".", name, table.name));
 
     for (const Column& c : table.columns) {
-        const std::string label = table.caption(c.name);
         Value v;
         if (auto it = row.find(c.name); it != row.end())
             v = it->second;
         else if (c.defaultValue)
             v = *c.defaultValue;
-
-        const bool empty = std::holds_alternative<std::monostate>(v) ||
-                           (std::holds_alternative<std::string>(v) && Trim(std::get<std::string>(v)).empty());
-        if (empty) {
-            if (c.required) messages.push_back(fmt::format("O campo \"{}\" é de preenchimento obrigatório.", label));
-            continue;
-        }
-
-        if (c.type == ColumnType::Text || c.type == ColumnType::Memo) {
-            std::string s = std::holds_alternative<std::string>(v)    ? std::get<std::string>(v)
-                            : std::holds_alternative<std::int64_t>(v) ? std::to_string(std::get<std::int64_t>(v))
-                                                                      : NumberText(std::get<double>(v));
-            if (c.size > 0 && Utf8Length(s) > static_cast<std::size_t>(c.size))
-                messages.push_back(fmt::format("O campo \"{}\" admite no máximo {} caracteres.", label, c.size));
-            // A line break, an escape or a NUL in a name would break the fixed records of the
-            // statutory files; only a note of several lines may hold line breaks and tabs.
-            if (HasControlCharacter(s, c.type == ColumnType::Memo))
-                messages.push_back(
-                    fmt::format("O campo \"{}\" contém caracteres de controlo, que não são permitidos.", label));
-            continue;
-        }
-        if (c.type == ColumnType::Date) {
-            if (!std::holds_alternative<std::string>(v) || !IsIsoDate(std::get<std::string>(v)))
-                messages.push_back(fmt::format("O campo \"{}\" não contém uma data válida.", label));
-            continue;
-        }
-
-        double number = 0;
-        if (std::holds_alternative<std::int64_t>(v))
-            number = static_cast<double>(std::get<std::int64_t>(v));
-        else if (std::holds_alternative<double>(v))
-            number = std::get<double>(v);
-        else if (auto parsed = ParseNumber(std::get<std::string>(v)))
-            number = *parsed;
-        else {
-            messages.push_back(fmt::format("O valor do campo \"{}\" não é um número válido.", label));
-            continue;
-        }
-        if (!std::isfinite(number)) {
-            messages.push_back(fmt::format("O valor do campo \"{}\" não é um número válido.", label));
-            continue;
-        }
-        if (c.type == ColumnType::Logical) {
-            if (number != 0 && number != 1)
-                messages.push_back(fmt::format("O campo \"{}\" só admite Sim ou Não.", label));
-            continue;
-        }
-        const bool integral = c.type == ColumnType::SmallInt || c.type == ColumnType::Integer;
-        if (integral && number != std::floor(number)) {
-            messages.push_back(fmt::format("O valor do campo \"{}\" tem de ser um número inteiro.", label));
-            continue;
-        }
-        auto [lo, hi] = TypeLimits(c.type);
-        // The tax tables' bracket limits name their own (wider) bound: their open top.
-        if (c.money && !c.min) lo = std::max(lo, -kMoneyLimit);
-        if (c.money && !c.max) hi = std::min(hi, kMoneyLimit);
-        if (c.min) lo = std::max(lo, *c.min);
-        if (c.max) hi = std::min(hi, *c.max);
-        if (number < lo || number > hi) {
-            if (c.min)
-                messages.push_back(fmt::format("O valor do campo \"{}\" tem de estar entre {} e {}.", label,
-                                               NumberText(lo), NumberText(hi)));
-            else if (number > hi)
-                messages.push_back(
-                    fmt::format("O valor do campo \"{}\" não pode ser superior a {}.", label, NumberText(hi)));
-            else
-                messages.push_back(
-                    fmt::format("O valor do campo \"{}\" não pode ser inferior a {}.", label, NumberText(lo)));
-        }
+        if (auto m = ColumnProblem(c, v, table.caption(c.name))) messages.push_back(std::move(*m));
     }
     return messages;
 }
 
+void CheckValues(std::string_view tableName, const RowValues& values, const RowValues& captions) {
+    const Table* table = FindTable(tableName);
+    if (!table) throw UserError(fmt::format("Tabela desconhecida: {}", tableName));
+    std::vector<std::string> messages;
+    for (const auto& [name, value] : values) {
+        const Column* c = table->column(name);
+        if (!c) {
+            messages.push_back(fmt::format("O campo \"{}\" não existe na tabela \"{}\".", name, table->name));
+            continue;
+        }
+        std::string label = table->caption(c->name);
+        if (auto it = captions.find(name); it != captions.end() && std::holds_alternative<std::string>(it->second))
+            label = std::get<std::string>(it->second);
+        if (auto m = ColumnProblem(*c, value, label)) messages.push_back(std::move(*m));
+    }
+    if (!messages.empty()) ThrowMessages(messages);
+}
+
 void CheckRow(const Table& table, const RowValues& row) {
     const std::vector<std::string> messages = ValidateRow(table, row);
-    if (messages.empty()) return;
-    std::string text;
-    for (const std::string& m : messages) {
-        if (!text.empty()) text += "\r\n";
-        text += m;
-    }
-    throw UserError(text);
+    if (!messages.empty()) ThrowMessages(messages);
 }
 
 } // namespace tavernix::store::schema

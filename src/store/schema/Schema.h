@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/MoneyText.h"
+
 namespace tavernix::store {
 class Database;
 }
@@ -97,7 +99,7 @@ const std::vector<Table>& MemoryTables();
 const Table* FindTable(std::string_view tableName);
 
 // Build and version written into the CONTROL rows of the template databases.
-inline constexpr int kTemplateBuild = 20261217;
+inline constexpr int kTemplateBuild = 20261221;
 inline constexpr const char* kTemplateVersion = "3.10.0";
 
 // "name" with embedded quotes doubled: table and column names may hold '-' ("IRS_2023-V2").
@@ -131,7 +133,7 @@ using RowValues = std::map<std::string, Value, NoCaseLess>;
 
 // Bounds of every non-integer column, whatever its own range: money (pay below ten million
 // euros) and any other amount or quantity (the open top of the tax tables' brackets).
-inline constexpr double kMoneyLimit = 9999999.99;
+inline constexpr double kMoneyLimit = tavernix::kMoneyLimit;
 inline constexpr double kAmountLimit = 999999999.99;
 // True when the text holds a control character (C0, DEL or C1); line breaks and tabs are
 // allowed when multiline.
@@ -143,5 +145,11 @@ bool HasControlCharacter(std::string_view text, bool multiline);
 std::vector<std::string> ValidateRow(const Table& table, const RowValues& row);
 // Same checks; throws UserError with the messages, one per line, when any fails.
 void CheckRow(const Table& table, const RowValues& row);
+
+// The same checks for the given columns alone: the one check of a value typed or read at
+// any entry point (a command-line option, a window's field, a file's column) before it is
+// used or stored. Throws UserError with a message per faulty field, each naming it by its
+// caption, or by the caption given for it in `captions` (a text value per column).
+void CheckValues(std::string_view table, const RowValues& values, const RowValues& captions = {});
 
 } // namespace tavernix::store::schema

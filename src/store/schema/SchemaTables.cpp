@@ -27,6 +27,11 @@ struct Col {
         c.max = hi;
         return *this;
     }
+    // A note's length, in characters (a memo has none of its own).
+    Col& most(int chars) {
+        c.size = chars;
+        return *this;
+    }
     Col& atMost(double hi) {
         c.max = hi;
         return *this;
@@ -178,8 +183,8 @@ std::vector<Table> MakeCommon() {
                           real("CAPI_E", "Capital Estrangeiro"),
                           real("CAPI_P", "Capital Privado"),
                           real("VEND", "Volume de Vendas"),
-                          real("DIA_VENC", "Dias de Vencimento"),
-                          real("DIA_ALIM", "Dias de Alimentação"),
+                          real("DIA_VENC", "Dias de Vencimento").range(0, 31),
+                          real("DIA_ALIM", "Dias de Alimentação").range(0, 31),
                           date("DAT_PROC", "Ultimo Processamento"),
                           real("TAX_SEGU", "Seguro do Patronato"),
                           real("VAL_DIUT", "Valor de uma diuturnidade").euros(),
@@ -387,6 +392,12 @@ std::vector<Table> MakeCommon() {
                       },
                       {key("KEY_UName", {"UserName"}, true, true)}});
 
+    // The installation's settings that change pay, by settings-file key; the settings file
+    // only mirrors them (store/PaySettings.h).
+    t.push_back(Table{"CONFIGURACAO",
+                      {text("CHAVE", 40, "Definição").req(), integer("VALOR", "Valor").req()},
+                      {key("KEY_1", {"CHAVE"}, true)}});
+
     // Kept because older files have it; the program never reads it.
     t.push_back(Table{"parm",
                       {small("CODI", "Código"), text("DESC", 60, "Descrição"), memo("VALO", "Valor")},
@@ -475,7 +486,7 @@ std::vector<Table> MakeCompany() {
                       {key("KEY_1", {"C_FUNC", "DATI"}, true)}});
 
     t.push_back(Table{"obse",
-                      {small("C_FUNC", "Funcionário"), date("DATA", "Data"), memo("OBSS", "Observações")},
+                      {small("C_FUNC", "Funcionário"), date("DATA", "Data"), memo("OBSS", "Observações").most(1000)},
                       {key("KEY_1", {"C_FUNC", "DATA"}, true), key("KEY_2", {"DATA"})}});
 
     t.push_back(Table{"proc",
@@ -486,8 +497,8 @@ std::vector<Table> MakeCompany() {
                           small("C_GRUP", "Grupo"),
                           text("C_TIPO", 1, "Tipo"),
                           small("C_ABON", "Código"),
-                          real("QUAN", "Quantidade"),
-                          real("VALO", "Valor Unitário"),
+                          real("QUAN", "Quantidade").range(-kMoneyLimit, kMoneyLimit),
+                          real("VALO", "Valor Unitário").range(-kMoneyLimit, kMoneyLimit),
                           real("TOTA", "Valor Total").euros(),
                           real("VSUJ", "Valor Sujeito").euros(),
                           date("MREF", "Mês de Referência"),

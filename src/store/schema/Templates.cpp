@@ -8,6 +8,7 @@
 
 #include "base/UserError.h"
 #include "store/Database.h"
+#include "store/PaySettings.h"
 #include "store/ScriptRunner.h"
 #include "store/TaxScripts.h"
 #include "store/schema/Schema.h"
@@ -84,6 +85,7 @@ void Build(const fs::path& target, Kind kind, const fs::path& source) {
                 const TaxScriptsReport taxes = UpdateTaxScripts(db, source / "SQL IRS");
                 if (!taxes.failed.empty()) throw UserError("SQL IRS: " + taxes.failed.front());
                 HashEmptyKeys(db);
+                StoreDefaultPaySettings(db);
             } else {
                 CreateCompanySchema(db);
                 RunScript(db, source / "Data" / "seed_firma.sql");

@@ -149,10 +149,26 @@ TEST(NormalProcessingWindow, BadDayCountsKeepTheDataPageAndWriteNothing) {
     NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
     w.show();
     w.continueClicked();
-    Type(w.salaryDays, "trinta");
-    w.processClicked();
-    EXPECT_EQ(w.pages->currentIndex(), 1);
-    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        const char* field;
+    } cases[] = {{w.salaryDays, "trinta", "Dias de Vencimento"}, {w.salaryDays, "inf", "Dias de Vencimento"},
+                 {w.salaryDays, "32", "Dias de Vencimento"},     {w.mealDays, "1e308", "Dias de Alimentação"},
+                 {w.mealDays, "-1", "Dias de Alimentação"},      {w.mealDays, "1.234,56", "Dias de Alimentação"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type(w.salaryDays, "30");
+        Type(w.mealDays, "22");
+        Type(c.edit, c.typed);
+        d.dialogs.shown.clear();
+        w.processClicked();
+        EXPECT_EQ(w.pages->currentIndex(), 1);
+        ASSERT_EQ(d.dialogs.shown.size(), 1u);
+        EXPECT_NE(d.dialogs.shown[0].text.find(std::string("\"") + c.field + "\""), std::string::npos)
+            << d.dialogs.shown[0].text;
+        EXPECT_TRUE(c.edit->hasFocus() || !w.isActiveWindow());
+    }
     EXPECT_EQ(d.registry.refreshes, 0);
 }
 
@@ -304,6 +320,39 @@ TEST(ManualProcessingWindow, AnIrsOverrideIsShownAndStoredAndAnObservationIsWrit
     w.accept(); // "&Sair"
     EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_GRUP = 31"), 12.34);
     EXPECT_EQ(d.count("SELECT count(*) FROM obse WHERE C_FUNC = 1"), 1) << "saving the lines keeps the observation";
+}
+
+TEST(ManualProcessingWindow, AnIrsAmountBeyondTheBoundIsToldAndTypedAgain) {
+    Demo d;
+    ManualProcessingWindow w(*d.id, *d.dm, &d.registry, 1);
+    ASSERT_TRUE(w.start());
+    w.show();
+    const double irs = Shown(w, "I. R. S. :");
+    bool first = false, second = false;
+    WhenModal(
+        [&second](QWidget& dialog) {
+            auto& box = dynamic_cast<IrsOverrideDialog&>(dialog);
+            box.newValue->selectAll();
+            QTest::keyClicks(box.newValue, "999999999999999999999,99");
+            QTest::keyClick(box.newValue, Qt::Key_Return);
+            // Refused: the dialog comes back for the amount to be typed again.
+            WhenModal(
+                [](QWidget& again) {
+                    auto& box = dynamic_cast<IrsOverrideDialog&>(again);
+                    box.newValue->selectAll();
+                    QTest::keyClicks(box.newValue, "9.999.999,99");
+                    QTest::keyClick(box.newValue, Qt::Key_Return);
+                },
+                &second);
+        },
+        &first);
+    w.irsClicked();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    EXPECT_NE(d.dialogs.shown[0].text.find("\"Valor de IRS\""), std::string::npos) << d.dialogs.shown[0].text;
+    EXPECT_NE(Shown(w, "I. R. S. :"), irs);
+    EXPECT_DOUBLE_EQ(Shown(w, "I. R. S. :"), 9999999.99);
 }
 
 TEST(ManualProcessingWindow, LinesChangedElsewhereWhileEditedAreToldReadAgainAndNotOverwritten) {

@@ -31,6 +31,7 @@
 #include "shell/ui/TavernixApplication.h"
 #include "shell/ui/Themes.h"
 #include "shell/ui/UsersWindow.h"
+#include "store/PaySettings.h"
 
 using namespace tavernix;
 using namespace tavernix::test;
@@ -391,10 +392,12 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
         EXPECT_EQ(d.dialogs.shown.back().title, " Ficheiro não encontrado");
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(s.readInt(keys::SecConfig, keys::SalarioMinimo, 0), 58485);
-        EXPECT_FALSE(s.keyExists(keys::SecConfig, keys::TabelaIrsAno));
+        EXPECT_EQ(s.readInt(keys::SecConfig, keys::TabelaIrsAno, -1), 0) << "the year held stays";
         // A later year withholds by the processing date, with no question.
         const std::size_t asked = d.dialogs.shown.size();
         c.setYear(2026);
+        // The yearly parameters went through the first save unchanged (shown as "966.000").
+        EXPECT_DOUBLE_EQ(c.minimumWage(), 966.00);
         c.save();
         EXPECT_EQ(d.dialogs.shown.size(), asked);
         EXPECT_FALSE(w.isVisible());
@@ -406,6 +409,14 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
     EXPECT_EQ(s.readInt(keys::SecConfig, keys::Irs2023T2, 0), 1);
     EXPECT_EQ(d.main.Irs2023T2, 1);
     EXPECT_EQ(d.main.IrsZone, 1);
+    // Kept with the data: a lost settings file brings them back, never the defaults.
+    const int wage = s.readInt(keys::SecConfig, keys::SalarioMinimo, 0);
+    std::filesystem::remove(d.id->settings().file());
+    Settings lost(d.id->settings().file());
+    const MainSettings held = store::LoadPaySettings(d.dm->dbComum(), lost);
+    EXPECT_EQ(held.IrsZone, 1);
+    EXPECT_EQ(held.IrsTableYear, 2026);
+    EXPECT_EQ(PaySettingValue(held, keys::SalarioMinimo), wage);
 }
 
 // The yearly values by zone, each with its source, and Madeira's disputed November halving,
