@@ -94,6 +94,7 @@ enum class Command : int {
     Surcharge2013 = 370,
     ProcessSpecial = 380,
     Dmr = 390,
+    SocialSecurityDeclaration = 391,
     Backups = 510,
     Maintenance = 520,
     Settings = 530,
