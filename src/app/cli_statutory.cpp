@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -203,11 +202,7 @@ void RegisterSccCommands(CLI::App* declare, CliContext& ctx) {
     month(compare);
     compare->add_option("--file", a->file, "CSV: NISS; natureza; valor; dias; contribuições")->required();
     compare->callback([a, &ctx] {
-        std::ifstream in(a->file, std::ios::binary);
-        if (!in) throw UserError("Não foi possível ler o ficheiro " + a->file + ".");
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto reported = ParseReportedValues(text.str());
+        const auto reported = ReadReportedValues(a->file);
         const auto d = LoadMonthDeclaration(ContextOf(ctx), a->company, a->year, a->month);
         std::printf("%s", DifferencesText(CompareWithReported(d, reported)).c_str());
     });

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -82,6 +83,14 @@ std::vector<ReportedValue> ParseReportedValues(const std::string& text) {
         out.push_back(std::move(v));
     }
     return out;
+}
+
+std::vector<ReportedValue> ReadReportedValues(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw UserError("Não foi possível ler o ficheiro " + file.string() + ".");
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseReportedValues(text.str());
 }
 
 std::vector<ValueDifference> CompareWithReported(const MonthDeclaration& d,

@@ -3,6 +3,7 @@
 // CSV: NISS, nature, amount, days, contributions) against the program's declaration, per
 // worker and nature, so the clerk knows what to correct before day 20.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct ReportedValue {
 // Reads the CSV text: ";" or "," separated, one header line allowed, amounts as "1.234,56" or
 // "1234.56". Throws UserError naming the line and the value that cannot be read.
 std::vector<ReportedValue> ParseReportedValues(const std::string& text);
+
+// The same from a file; one that cannot be read is a UserError naming it.
+std::vector<ReportedValue> ReadReportedValues(const std::filesystem::path& file);
 
 struct ValueDifference {
     std::string niss, name, nature;

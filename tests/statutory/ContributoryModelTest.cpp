@@ -87,6 +87,18 @@ DeclarationInput January() {
     return in;
 }
 
+// A change of permanent pay marked communicated.
+store::CommunicationRecord Marked(int employee, Date month, double value, std::string at, std::string by) {
+    store::CommunicationRecord r;
+    r.employee = employee;
+    r.kind = 'R';
+    r.month = month;
+    r.value = value;
+    r.communicatedAt = std::move(at);
+    r.communicatedBy = std::move(by);
+    return r;
+}
+
 const DeclarationLine* Find(const MonthDeclaration& d, int worker, const std::string& nature, Date ref = {}) {
     for (const auto& l : d.lines)
         if (l.employee == worker && l.nature == nature && (ref.isNull() || l.refMonth == ref)) return &l;
@@ -184,14 +196,7 @@ TEST(PermanentPay, ChangesAdmissionsTerminationsAndWhatWasCommunicated) {
     in.month.workers[2].termination = Date(2027, 1, 20); // worker 3 leaves
     in.declaredBefore = {{1, 1500}, {3, 900}, {5, 1100}};
     in.declaredMonth = Date(2026, 12, 1);
-    store::CommunicationRecord earlier;
-    earlier.employee = 1;
-    earlier.kind = 'R';
-    earlier.month = Date(2026, 11, 1);
-    earlier.value = 1565;
-    earlier.communicatedAt = "2026-12-05 10:00:00";
-    earlier.communicatedBy = "ana";
-    in.records = {earlier};
+    in.records = {Marked(1, Date(2026, 11, 1), 1565, "2026-12-05 10:00:00", "ana")};
 
     auto list = BuildCommunications(in);
     std::vector<std::string> got;
@@ -218,14 +223,7 @@ TEST(PermanentPay, ChangesAdmissionsTerminationsAndWhatWasCommunicated) {
 
     // Marked communicated with that value it shows who and when; a later run that changes
     // the pay again makes it pending again.
-    store::CommunicationRecord marked;
-    marked.employee = 3;
-    marked.kind = 'R';
-    marked.month = Date(2027, 1, 1);
-    marked.value = 932.5;
-    marked.communicatedAt = "2027-02-03 09:30:00";
-    marked.communicatedBy = "rui";
-    in.records.push_back(marked);
+    in.records.push_back(Marked(3, Date(2027, 1, 1), 932.5, "2027-02-03 09:30:00", "rui"));
     list = BuildCommunications(in);
     EXPECT_TRUE(list[1].communicated);
     EXPECT_EQ(list[1].communicatedBy, "rui");

@@ -11,9 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "base/Dialogs.h"
 #include "base/Identity.h"
@@ -332,11 +330,7 @@ void SocialSecurityMonthWindow::Comparar() {
         return;
     }
     try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw UserError("Não foi possível ler o ficheiro " + file + ".");
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto differences = CompareWithReported(declaration_, ParseReportedValues(text.str()));
+        const auto differences = CompareWithReported(declaration_, ReadReportedValues(file));
         std::vector<QStringList> rows;
         for (const auto& v : differences)
             rows.push_back({Q(v.niss), Q(v.name), Q(v.nature), Q(v.field), Q(DifferenceValueText(v, v.program)),
