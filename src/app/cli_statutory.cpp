@@ -1,11 +1,14 @@
 // declare ss|dmr|annual|qp|insurance and accum recalc|clear|list: the statutory files and
 // the annual accumulations from the command line. Exit code 0 only for a clean export.
+// declare scc|scc-model|scc-comms|scc-mark|scc-compare: the month under the Social
+// Security's new contributory model.
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "app/cli_register.h"
@@ -13,7 +16,15 @@
 #include "base/Identity.h"
 #include "base/MoneyText.h"
 #include "base/UserError.h"
+#include "reports/ReportFramework.h"
+#include "reports/render/ReportRenderer.h"
 #include "shell/Operations.h"
+#include "shell/SocialSecurityMonth.h"
+#include "statutory/ContributoryModel.h"
+#include "statutory/MonthDeclaration.h"
+#include "statutory/PermanentPay.h"
+#include "statutory/SocialSecurityChannel.h"
+#include "statutory/SocialSecurityComparison.h"
 #include "statutory/SocialSecurityFile.h"
 #include "statutory/StaffTables.h"
 #include "statutory/StatutoryExports.h"
@@ -62,6 +73,141 @@ std::array<bool, 3> ParseClasses(const std::string& text) {
     return classes;
 }
 
+// "2026-06", "06-2026" or a date: the first day of that month.
+Date ParseMonthOption(const std::string& text, const char* option) {
+    std::smatch m;
+    if (std::regex_match(text, m, std::regex(R"((\d{4})-(\d{1,2}))"))) return Date(std::stoi(m[1]), std::stoi(m[2]), 1);
+    if (std::regex_match(text, m, std::regex(R"((\d{1,2})[-/](\d{4}))")))
+        return Date(std::stoi(m[2]), std::stoi(m[1]), 1);
+    if (auto d = Date::parse(text); d && d->isValid()) return Date(d->year(), d->month(), 1);
+    throw UserError(fmt::format("Mês inválido em {}: \"{}\" (use AAAA-MM ou MM-AAAA).", option, text));
+}
+
+struct SccArgs {
+    std::string company, csv, xlsx, pdf, joined, kind, user, file;
+    int year = 0, month = 0, employee = 0;
+    bool exceptions = false, byLaw = false;
+};
+
+void WriteSccPdf(CliContext& ctx, const statutory::MonthDeclaration& d,
+                 const std::vector<statutory::Communication>& comms, bool exceptionsOnly, const std::string& file) {
+    ProgramIdentity& id = ctx.identity();
+    reports::render::GuiApplicationGuard gui;
+    reports::PreparedMap map;
+    reports::MapDeveloperOptions plain;
+    if (reports::PrepareMap(id.SystemFolder, shell::kSocialSecurityMonthTemplate, false, id.ReportStyle, {}, map,
+                            plain) != reports::PrepareOutcome::Ready ||
+        map.templateText.empty())
+        throw UserError(std::string("O modelo \"") + shell::kSocialSecurityMonthTemplate +
+                        "\" não existe na pasta System/Reports.");
+    reports::render::PageSetup setup;
+    setup.margins = id.ReportMargins;
+    auto report = reports::render::RenderMap(map, shell::DeclarationMapData(d, comms, exceptionsOnly), setup);
+    if (!report->writePdf(file, QString::fromStdString("Declaração à Segurança Social " + MonthText(d.year, d.month))))
+        throw UserError("Não foi possível escrever o ficheiro " + file + ".");
+    std::printf("%s (%d página(s))\n", std::filesystem::absolute(file).string().c_str(), report->pageCount());
+}
+
+void RegisterSccCommands(CLI::App* declare, CliContext& ctx) {
+    auto a = std::make_shared<SccArgs>();
+    auto month = [a](CLI::App* c) {
+        c->add_option("--company", a->company, "Firma (001 a 999)")->required();
+        c->add_option("--year", a->year, "Ano")->required();
+        c->add_option("--month", a->month, "Mês (1 a 12)")->required();
+    };
+
+    auto* scc = declare->add_subcommand(
+        "scc", "Declaração à Segurança Social do novo modelo contributivo (apurada pelo programa)");
+    month(scc);
+    scc->add_option("--csv", a->csv, "Ficheiro CSV a escrever");
+    scc->add_option("--xlsx", a->xlsx, "Ficheiro XLSX a escrever");
+    scc->add_option("--pdf", a->pdf, "Ficheiro PDF (mapa) a escrever");
+    scc->add_flag("--exceptions", a->exceptions, "Só o que é preciso comunicar: exceções e ausências");
+    scc->callback([a, &ctx] {
+        const auto sctx = ContextOf(ctx);
+        const auto data = LoadSocialSecurityMonth(sctx, a->company, a->year, a->month);
+        const auto& d = data.declaration;
+        const auto& comms = data.communications;
+        if (!a->csv.empty()) {
+            reports::ExportCsv(shell::DeclarationDataset(d, a->exceptions), a->csv);
+            std::printf("%s\n", std::filesystem::absolute(a->csv).string().c_str());
+        }
+        if (!a->xlsx.empty()) {
+            reports::ExportXlsx(shell::DeclarationDataset(d, a->exceptions), a->xlsx);
+            std::printf("%s\n", std::filesystem::absolute(a->xlsx).string().c_str());
+        }
+        if (!a->pdf.empty()) WriteSccPdf(ctx, d, comms, a->exceptions, a->pdf);
+        if (!a->csv.empty() || !a->xlsx.empty() || !a->pdf.empty()) return;
+        if (a->exceptions) {
+            PortalByHand portal;
+            std::printf("%s", portal.deliver(CollectMonthCommunications(d, comms)).c_str());
+        } else {
+            std::printf("%s", DeclarationSummary(d, false).c_str());
+        }
+    });
+
+    auto* model =
+        declare->add_subcommand("scc-model", "Modelo contributivo da firma: mostra ou regista a adesão antecipada");
+    model->add_option("--company", a->company, "Firma (001 a 999)")->required();
+    model->add_option("--joined", a->joined, "Mês desde o qual a adesão produz efeitos (AAAA-MM)");
+    model->add_flag("--by-law", a->byLaw, "Sem adesão antecipada: novo modelo desde 01-2027, por lei");
+    model->add_option("--year", a->year, "Ano do mês a mostrar");
+    model->add_option("--month", a->month, "Mês a mostrar");
+    model->callback([a, &ctx] {
+        if (!a->joined.empty() && a->byLaw) throw UserError("Use --joined ou --by-law, não os dois.");
+        const auto sctx = ContextOf(ctx);
+        if (!a->joined.empty() || a->byLaw) {
+            std::optional<Date> joined;
+            if (!a->joined.empty()) {
+                joined = ParseMonthOption(a->joined, "--joined");
+                if (!(*joined < NewModelByLaw()))
+                    throw UserError(
+                        "A adesão antecipada só existiu em 2026: a partir de 01-2027 o novo modelo aplica-se "
+                        "por lei a todas as firmas (use --by-law).");
+            }
+            SetContributoryModelStart(sctx, a->company, joined);
+        }
+        const Date today = Date::today();
+        const int year = a->year ? a->year : today.year(), m = a->month ? a->month : today.month();
+        const MonthModel mm = LoadMonthModel(sctx, a->company, year, m);
+        std::printf("%s: %s\n%s\n", MonthText(year, m).c_str(), ModelText(mm).c_str(), WorkersText(mm).c_str());
+    });
+
+    auto* comms =
+        declare->add_subcommand("scc-comms", "Alterações da remuneração permanente, admissões e cessações do mês");
+    month(comms);
+    comms->callback([a, &ctx] {
+        std::printf("%s", CommunicationsText(LoadCommunicationsOfMonth(ContextOf(ctx), a->company, a->year, a->month),
+                                             a->year, a->month)
+                              .c_str());
+    });
+
+    auto* mark = declare->add_subcommand("scc-mark", "Marca uma comunicação do mês como feita");
+    month(mark);
+    mark->add_option("--employee", a->employee, "Funcionário")->required();
+    mark->add_option("--kind", a->kind, "R (remuneração permanente), A (admissão) ou C (cessação)")->required();
+    mark->add_option("--user", a->user, "Quem comunicou (por omissão, o utilizador do sistema)");
+    mark->callback([a, &ctx] {
+        const char kind = CommunicationKindOf(a->kind);
+        if (!kind) throw UserError(fmt::format("Tipo de comunicação inválido: \"{}\" (use R, A ou C).", a->kind));
+        const std::string user = a->user.empty() ? shell::CommunicatingUser(ctx.identity()) : a->user;
+        const auto c = MarkCommunicated(ContextOf(ctx), a->company, a->year, a->month, a->employee, kind, user);
+        std::printf("%s do funcionário %d marcada como comunicada em %s por %s.\n",
+                    CommunicationKindText(c.kind).c_str(), c.employee, c.communicatedAt.c_str(),
+                    c.communicatedBy.c_str());
+    });
+
+    auto* compare =
+        declare->add_subcommand("scc-compare", "Compara com os valores apurados pela Segurança Social (CSV)");
+    month(compare);
+    compare->add_option("--file", a->file, "CSV: NISS; natureza; valor; dias; contribuições")->required();
+    compare->callback([a, &ctx] {
+        const auto reported = ReadReportedValues(a->file);
+        const auto d = LoadMonthDeclaration(ContextOf(ctx), a->company, a->year, a->month);
+        std::printf("%s", DifferencesText(CompareWithReported(d, reported)).c_str());
+    });
+}
+
 struct Args {
     std::string company, from, to, date, region = "C", classes = "1", out, impediment, impedimentFrom, impedimentTo,
                                          changeDate;
@@ -94,9 +240,11 @@ void RegisterStatutoryCommands(CLI::App& app, CliContext& ctx) {
         o.folder = args->out;
         o.classes = ParseClasses(args->classes);
         o.replace = args->replace;
-        std::printf("%s\n", kSocialSecurityFileNotice);
+        if (o.to < NewModelByLaw()) std::printf("%s\n", kSocialSecurityFileNotice);
         Report(shell::WriteSocialSecurityDeclaration(ctx.identity(), o));
     });
+
+    RegisterSccCommands(declare, ctx);
 
     auto* dmr = declare->add_subcommand("dmr", "Declaração Mensal de Remunerações (AT)");
     dmr->add_option("--company", args->company, "Firma (001 a 999)")->required();

@@ -95,6 +95,7 @@ enum class Command : int {
     ProcessSpecial = 380,
     BatchProcessing = 385,
     Dmr = 390,
+    SocialSecurityDeclaration = 391,
     Backups = 510,
     Maintenance = 520,
     Settings = 530,

@@ -12,6 +12,7 @@
 #include "base/MoneyText.h"
 #include "base/SchemaCheck.h"
 #include "base/UserError.h"
+#include "statutory/ContributoryModel.h"
 #include "statutory/DarcFile.h"
 #include "statutory/DmrFile.h"
 #include "statutory/InsuranceFile.h"
@@ -247,6 +248,19 @@ ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecu
     CheckPeriod(o.from, o.to);
     CheckOneMonth(o.from, o.to);
     Company c = OpenCompany(ctx, o.company);
+    // Under the new contributory model the portal takes no file from an employer with 10 or
+    // more workers; from a smaller one it still wants the computed values confirmed.
+    std::optional<OldFileCheck> model;
+    for (Date m = FirstDayOfMonth(o.from); !(o.to < m) && !model; m = m.addMonths(1)) {
+        OldFileCheck check = CheckOldFile(MonthModelOf(*c.db, m.year(), m.month()));
+        if (check.verdict != OldFileVerdict::Allowed) model = std::move(check);
+    }
+    if (model && model->verdict == OldFileVerdict::Refused) {
+        ExportOutcome refused;
+        refused.title = "Mapa para o C.R.S.S.";
+        refused.message = model->text;
+        return refused;
+    }
     if (!o.replace)
         if (auto refused =
                 RefuseReplacingAnotherPeriod(o.folder, SocialSecurityFileName(Txt(c.firm, "NFISCAL"), o.to), o.to))
@@ -276,6 +290,7 @@ ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecu
         },
         [](const std::string& bytes) { return CheckRemunerationRecords(bytes, false); });
     DropMemoryTables(*c.db, {"CS92", "CS94", "CS95", "CS96", "CS98"});
+    if (model && outcome.ok) outcome.warnings.insert(outcome.warnings.begin(), model->text);
     return outcome;
 }
 

@@ -8,12 +8,17 @@
 #include <fmt/format.h>
 
 #include "base/UserError.h"
+#include "store/ColumnReaders.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
 #include "store/schema/Schema.h"
 
 namespace tavernix::store {
 
+using detail::DateOf;
+using detail::Dbl;
+using detail::Int;
+using detail::Text;
 using payroll::CompanyPay;
 using payroll::EmployeePay;
 using payroll::ItemRow;
@@ -22,25 +27,12 @@ using payroll::RunLine;
 
 namespace {
 
-double Dbl(const SQLite::Column& c, double def = 0) {
-    return c.isNull() ? def : c.getDouble();
-}
-int Int(const SQLite::Column& c, int def = 0) {
-    return c.isNull() ? def : c.getInt();
-}
 bool Flag(const SQLite::Column& c) {
     return !c.isNull() && c.getInt() != 0;
-}
-std::string Text(const SQLite::Column& c) {
-    return c.isNull() ? std::string() : c.getString();
 }
 std::optional<double> OptDbl(const SQLite::Column& c) {
     if (c.isNull()) return std::nullopt;
     return c.getDouble();
-}
-Date DateOf(const SQLite::Column& c) {
-    if (c.isNull()) return {};
-    return Date::fromIso(c.getString()).value_or(Date{});
 }
 
 const char* kEmployeeColumns =

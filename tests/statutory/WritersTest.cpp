@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "FileChecker.h"
+#include "Golden.h"
 #include "WriterFixtures.h"
 #include "base/CodePage.h"
 #include "base/UserError.h"
@@ -19,19 +20,12 @@
 #include "support/TestSupport.h"
 
 using namespace tavernix;
+using tavernix::test::ExpectGolden;
 using namespace tavernix::statutory;
 using tavernix::test::FixturesDir;
 using tavernix::test::ReadFile;
 
 namespace {
-
-void ExpectGolden(const std::string& name, const std::string& bytes) {
-    const auto file = FixturesDir() / "statutory" / name;
-    if (std::getenv("TAVERNIX_UPDATE_GOLDEN")) tavernix::test::WriteFile(file, bytes);
-    const std::string expected = ReadFile(file);
-    ASSERT_FALSE(expected.empty()) << "missing golden file " << file;
-    EXPECT_EQ(bytes, expected) << "differs from " << file;
-}
 
 std::string Joined(const std::vector<std::string>& v) {
     std::string s;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "base/Notice.h"
@@ -14,6 +15,7 @@
 #include "shell/Commands.h"
 #include "shell/ui/BatchWindow.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/SocialSecurityMonthWindow.h"
 #include "statutory/ui/ExportMessages.h"
 #include "statutory/ui/StatutoryWindows.h"
 #include "store/DataModule.h"
@@ -103,6 +105,14 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
     utilities::ui::RegisterUtilityWindows(form, id, dm);
     form.runUpdate = [&form, &id] { return utilities::ui::RunUpdateCheck(form, id); };
     statutory::ui::RegisterStatutoryWindows(form, id, dm);
+    form.registerWindow("DeclaracaoSegSocial", [&](QWidget& f, const WindowRequest&) {
+        if (!dm.companyOpen()) {
+            ShowDialog("Não está nenhuma firma seleccionada", DialogKind::Error, Ok);
+            return;
+        }
+        SocialSecurityMonthWindow w(id, dm, &f);
+        w.exec();
+    });
     statutory::ui::SetPaperPrinter(reports::ui::PrintMap);
 }
 

@@ -99,7 +99,8 @@ void MainWindow::buildMenus() {
     command(processingMenu_, "Declaração anual de rendimentos", C::AnnualIncome);
 
     QMenu* maps = bar->addMenu("&Mapas");
-    for (C n : {C::Dmr, C::SocialSecurityMap, C::TaxSettlementMap, C::PayrollSheet, C::AccountingMap, C::BankTransfers})
+    for (C n : {C::Dmr, C::SocialSecurityMap, C::SocialSecurityDeclaration, C::TaxSettlementMap, C::PayrollSheet,
+                C::AccountingMap, C::BankTransfers})
         command(maps, q(shell::FindCommand(n)->caption), n);
     maps->addSeparator();
     for (C n : {C::UnionMap, C::MonthlyChangesMap, C::MonthlyTotals, C::InsuranceMap, C::HolidayMap,

@@ -288,6 +288,10 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
                                 if (auto* tabs = w.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
                             }}});
     written += shootModal(form, shell::Command::Maintenance, dir, {{520, "Manutenção de ficheiros", {}}});
+    written += shootModal(form, shell::Command::SocialSecurityDeclaration, dir,
+                          {{391, "Declaração à Segurança Social", [](QWidget& w) {
+                                if (auto* b = w.findChild<QPushButton*>(QStringLiteral("BtnCalcular"))) b->click();
+                            }}});
     written += shootModal(form, shell::Command::RemoteSupport, dir, {{630, "Suporte remoto on-line", {}}});
     {
         utilities::ui::DownloadWindow download(&form);

@@ -582,8 +582,28 @@ std::vector<Table> MakeCompany() {
                           text("F_DESC", 30),
                           date("UL_TAB_SAL", "Ultima Tabela Salarial"),
                           text("CodDisConFre", 6),
+                          // The month the employer's new contributory model took effect when it
+                          // joined early; empty: from January 2027, when the law makes it general.
+                          date("SCC_DESDE", "Novo modelo contributivo desde"),
                       },
                       {key("KEY_1", {"CODI"}, true), key("KEY_2", {"NOME"}, false, true)}});
+
+    // What the employer has to tell the Social Security month by month under the new model
+    // (a change of permanent pay, an admission, a termination), and who marked it told and when.
+    t.push_back(Table{"sscp",
+                      {
+                          small("C_FUNC", "Funcionário"),
+                          text("TIPO", 1, "Comunicação")
+                              .choices({{"R", "Remuneração permanente"}, {"A", "Admissão"}, {"C", "Cessação"}}),
+                          date("MES", "Mês"),
+                          date("DATA", "Data do facto"),
+                          real("VALO", "Remuneração permanente").euros(),
+                          real("ANTE", "Remuneração anterior").euros(),
+                          date("PRAZO", "Prazo"),
+                          text("COMUNICADO", 19, "Comunicado em"),
+                          text("UTIL", 30, "Comunicado por"),
+                      },
+                      {key("KEY_1", {"C_FUNC", "TIPO", "MES"}, true), key("KEY_2", {"MES"})}});
 
     t.push_back(Table{"paga",
                       {
