@@ -1,7 +1,6 @@
 #include "statutory/ui/DmrWindow.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 #include "base/Identity.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
+#include "base/ui/DateField.h"
 #include "reports/ReportFramework.h"
 #include "statutory/DmrFile.h"
 #include "statutory/ui/ExportFolderBox.h"

@@ -4,6 +4,10 @@
 
 #include "statutory/ui/ExportWindow.h"
 
+namespace tavernix::ui {
+class DateField;
+}
+
 class QComboBox;
 
 namespace tavernix::statutory::ui {
@@ -15,7 +19,7 @@ public:
 
     QComboBox* ComboMes;
     QSpinBox* Ano;
-    QDateEdit* DataDeclaracao;
+    tavernix::ui::DateField* DataDeclaracao;
     QSpinBox* FuncInicio;
     QSpinBox* FuncFim;
     QRadioButton* RadioContinente;

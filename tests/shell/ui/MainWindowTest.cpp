@@ -20,6 +20,7 @@
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
 #include "base/ui/BusyWindow.h"
+#include "base/ui/DateField.h"
 #include "base/ui/ScreenFit.h"
 #include "shell/Commands.h"
 #include "shell/ui/SettingsWindow.h"
@@ -77,13 +78,46 @@ TEST(DesktopSignIn, WrongKeyAndUnknownUserKeepTheSignInPage) {
 
     d.dialogs.answer(Ok);
     d.signIn("ninguem");
-    EXPECT_EQ(d.dialogs.shown.back().text, "Esse Utilizador não existe.");
+    EXPECT_TRUE(d.dialogs.shown.back().text.starts_with("Esse Utilizador não existe."));
+    EXPECT_NE(d.dialogs.shown.back().text.find("deixe o nome vazio"), std::string::npos) << "it says how to enter";
+    EXPECT_NE(d.form->findChild<QLabel*>("LabelComoEntrar")->text().indexOf("Deixe o nome vazio"), -1);
     EXPECT_EQ(QApplication::focusWidget(), d.form->userNameEdit());
     EXPECT_EQ(d.form->currentPage(), Page::SignIn);
 }
 
+TEST(DesktopUsers, TheSupervisorWithoutAKeyIsAskedToSetOneAtSignIn) {
+    Desktop d;
+    bool seen = false;
+    OnNextModal(
+        [](QWidget* w) {
+            auto* editor = qobject_cast<ui::UsersWindow*>(w);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_FALSE(editor->nameEdit()->isEnabled()) << "the protected name stays";
+            editor->keyEdit()->setText("segredo");
+            editor->saveButton()->click();
+        },
+        &seen);
+    d.dialogs.answer(Yes);
+    d.signIn("supervisor");
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    EXPECT_EQ(d.dialogs.shown[0].title, " Chave de Acesso");
+    EXPECT_NE(d.dialogs.shown[0].text.find("ainda não tem chave de acesso"), std::string::npos);
+
+    // The empty key no longer opens the supervisor; the new one does, and asks nothing.
+    d.form->ExecuteOption(Command::ChangeUser);
+    d.dialogs.answer(Ok);
+    d.signIn("supervisor");
+    EXPECT_EQ(d.dialogs.shown.back().text, "A Chave de Acesso está errada.");
+    d.dialogs.shown.clear();
+    d.signIn("supervisor", "segredo");
+    EXPECT_TRUE(d.id->SignedUserIsSupervisor);
+    EXPECT_TRUE(d.dialogs.shown.empty());
+}
+
 TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsDisabled) {
     Desktop d;
+    d.dialogs.answer(No); // no key for now
     d.signIn("supervisor");
     ASSERT_TRUE(d.id->SignedUserIsSupervisor);
     EXPECT_EQ(d.form->statusItem(Command::ChangeUser)->text(), "U:2 P:1 *");
@@ -127,7 +161,9 @@ TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsD
 
 TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
     Desktop d;
+    d.dialogs.answer(No); // no key for now
     d.signIn("supervisor");
+    d.dialogs.shown.clear();
     d.form->ExecuteOption(Command::AccessKeys);
     auto* grid = d.form->grid(Page::Users);
     auto* model = d.form->model(Page::Users);
