@@ -228,7 +228,10 @@ void SettingsWindow::loadParameters() {
         params_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(p.CODI)));
         params_->setItem(r, 1, new QTableWidgetItem(QString::number(p.ZONA)));
         params_->setItem(r, 2, new QTableWidgetItem(QString::fromStdString(p.INICIO)));
-        params_->setItem(r, 3, new QTableWidgetItem(QString::fromStdString(FormatPlain(p.VALO, 3))));
+        // The decimal comma: "480.430" would read back as four hundred and eighty thousand.
+        std::string value = FormatAmount(p.VALO, 3);
+        if (value.size() > 1 && value.back() == '0') value.pop_back();
+        params_->setItem(r, 3, new QTableWidgetItem(QString::fromStdString(value)));
         params_->setItem(r, 4, new QTableWidgetItem(QString::fromStdString(p.DESCR)));
     }
     params_->resizeColumnsToContents();

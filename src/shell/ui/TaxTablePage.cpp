@@ -112,8 +112,8 @@ TaxTablePage::TaxTablePage(QWidget* parent, QTableView* grid, RowTableModel* mod
     table_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     table_->setMinimumContentsLength(24);
     labelled("&Zona:", zone_);
-    labelled("&Período:", period_);
-    labelled("&Tabela:", table_);
+    labelled("P&eríodo:", period_);
+    labelled("Ta&bela:", table_);
     choices->addStretch();
     layout->addLayout(choices);
 

@@ -285,8 +285,16 @@ TEST(ManualProcessingWindow, AnAbsenceAndAnAllowanceTypedAtTheKeyboardRecomputeA
             EXPECT_EQ(line.objectName(), "TFormProcManualEdit");
             EXPECT_TRUE(line.itemList->hasFocus());
             QTest::keyClick(line.itemList, Qt::Key_Tab, Qt::ShiftModifier); // to "Cód."
-            QTest::keyClicks(QApplication::focusWidget(), "32");            // "Falta (dias vencimento)"
+            QTest::keyClicks(QApplication::focusWidget(), "3");             // the meal allowance first
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QString mealDays = line.quantity->text();
+            EXPECT_GT(*ParseAmount(mealDays.toStdString()), 0);
+            line.code->setFocus();
+            line.code->selectAll();
+            QTest::keyClicks(line.code, "32"); // "Falta (dias vencimento)"
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(*ParseAmount(line.quantity->text().toStdString()), 0)
+                << "the absence does not inherit the " << mealDays.toStdString() << " meal days";
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // to "Quantidade"
             EXPECT_EQ(QApplication::focusWidget(), line.quantity);
             EXPECT_FALSE(line.unitValue->isEnabled()) << "the daily salary is computed";
@@ -511,3 +519,43 @@ TEST(RunsWindow, ChoosingARunAndDeletingARangeAfterConfirmation) {
 }
 
 } // namespace
+
+TEST(EscAsks, TypedObservationsAndManualLinesAreNotLostOnEsc) {
+    Demo d;
+    {
+        ObservationDialog obs(QString{});
+        Activate(obs);
+        QTest::keyClicks(obs.memo, "Faltou dia 3");
+        d.dialogs.answer(Cancel);
+        QTest::keyClick(obs.memo, Qt::Key_Escape);
+        ASSERT_EQ(d.dialogs.shown.size(), 1u);
+        EXPECT_EQ(d.dialogs.shown[0].text, "Gravar as alterações?");
+        EXPECT_TRUE(obs.isVisible()) << "Cancelar stays on the text";
+        d.dialogs.answer(Yes);
+        QTest::keyClick(obs.memo, Qt::Key_Escape);
+        EXPECT_EQ(obs.result(), QDialog::Accepted) << "Sim keeps it";
+    }
+    d.dialogs.shown.clear();
+    ManualProcessingWindow w(*d.id, *d.dm, &d.registry, 1);
+    ASSERT_TRUE(w.start());
+    Activate(w);
+    const double stored = d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_GRUP = 31");
+    bool seen = false;
+    WhenModal(
+        [](QWidget& dialog) {
+            auto& box = dynamic_cast<IrsOverrideDialog&>(dialog);
+            box.newValue->selectAll();
+            QTest::keyClicks(box.newValue, "12,34");
+            QTest::keyClick(box.newValue, Qt::Key_A, Qt::AltModifier);
+            QTest::qWait(150);
+        },
+        &seen);
+    w.irsClicked();
+    ASSERT_TRUE(seen);
+    d.dialogs.answer(No);
+    QTest::keyClick(w.grid, Qt::Key_Escape);
+    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    EXPECT_EQ(d.dialogs.shown[0].text, "Gravar as alterações?");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_GRUP = 31"), stored) << "Não: nothing written";
+}

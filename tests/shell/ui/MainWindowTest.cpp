@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,6 +29,7 @@
 #include "shell/ui/TavernixApplication.h"
 #include "shell/ui/Themes.h"
 #include "shell/ui/UsersWindow.h"
+#include "store/TaxScripts.h"
 
 using namespace tavernix;
 using namespace tavernix::test;
@@ -409,6 +411,14 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
         EXPECT_EQ(c.yearEdit()->text(), "pela data do processamento");
         EXPECT_FALSE(c.semesterVisible());
         EXPECT_FALSE(c.surtaxGroup()->isEnabled()) << "surtax disabled by default";
+        bool ias = false;
+        for (int r = 0; r < c.parametersTable()->rowCount(); ++r)
+            if (c.parametersTable()->item(r, 0)->text() == "IAS" &&
+                c.parametersTable()->item(r, 2)->text() == "2023-01-01") {
+                ias = true;
+                EXPECT_EQ(c.parametersTable()->item(r, 3)->text(), "480,43") << "a decimal comma";
+            }
+        EXPECT_TRUE(ias);
         c.setZone(1);
         c.setYear(2017);
         EXPECT_DOUBLE_EQ(c.minimumWage(), 584.85);
@@ -433,6 +443,11 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
     };
     d.form->ExecuteOption(Command::Settings);
     ASSERT_TRUE(ran);
+    for (const auto& p : store::LoadParameters(d.dm->dbComum())) {
+        if (p.CODI == "IAS" && p.INICIO == "2023-01-01") {
+            EXPECT_DOUBLE_EQ(p.VALO, 480.43) << "saved back as it was read";
+        }
+    }
     EXPECT_EQ(d.form->currentPage(), Page::Companies);
     EXPECT_EQ(s.readInt(keys::SecConfig, keys::TabelaIrsAno, 0), 2026);
     EXPECT_EQ(s.readInt(keys::SecConfig, keys::Irs2023T2, 0), 1);
