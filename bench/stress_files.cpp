@@ -12,6 +12,8 @@
 //                                               them: is it still whole, with the same rows?
 
 #include <SQLiteCpp/Database.h>
+
+#include "CliProcess.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -40,27 +42,11 @@ struct Result {
 };
 
 std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return tavernix::bench::Slurp(p);
 }
 
 pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(cli.c_str())};
-        for (auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(cli.c_str(), argv.data());
-        ::_exit(127);
-    }
-    return pid;
+    return tavernix::bench::SpawnCli(cli, args, out, err);
 }
 
 Result run(const std::vector<std::string>& args, const fs::path& scratch) {

@@ -16,6 +16,7 @@
 #include "shell/CliCommands.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
+#include "store/MaintenanceJournal.h"
 
 #include <SQLiteCpp/Exception.h>
 
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "Aviso: %s\n", text.c_str());
             };
             platform::RestrictDataFolder(id->UserDataPath());
+            // An operation on the data files cut off half-way is finished (or undone) before
+            // any command opens them; one still running elsewhere keeps every command out.
+            for (const auto& notice : store::FinishInterruptedOperations(id->UserDataPath(), 5000))
+                std::fprintf(stderr, "Aviso: %s\n", notice.text.c_str());
             RemoveOutputLeftovers(id->UserDataPath());
             RemoveOutputLeftovers(id->ProgramFolder);
         }
@@ -55,6 +60,8 @@ int main(int argc, char** argv) {
 
     for (auto reg : CliRegistrations())
         reg(app, ctx);
+    // Every command, whether it opens the data or not, starts on a finished data folder.
+    app.parse_complete_callback([&ctx] { ctx.identity(); });
 
     try {
         app.parse(argc, argv);

@@ -39,15 +39,13 @@ std::unique_ptr<store::Database> openCommon(ProgramIdentity& id) {
         ShowNotices(problems);
         if (!made) throw UserError("Não foi possível criar a base de dados comum " + file.string() + ".");
     }
-    return std::make_unique<store::Database>(file);
+    // Through the one opening, so an earlier build's file is upgraded (and a damaged or locked
+    // one refused with its message) before a company is added to it or listed from it.
+    return store::OpenProgramDatabase(file, store::DatabaseRole::Common, id.SystemFolder);
 }
 
 std::string companyCodeOption(const std::string& typed) {
-    const std::string code = NormaliseCompanyCode(typed);
-    for (char c : code)
-        if (c < '0' || c > '9')
-            throw UserError("Número de firma inválido: \"" + typed + "\" (use três dígitos, por exemplo 001).");
-    return code;
+    return store::CompanyCodeOf(typed);
 }
 
 std::optional<double> decimalOption(const std::string& text, const std::string& option) {

@@ -113,6 +113,7 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
         std::string company, date;
         int from = 1, to = 9999, item = 0;
         double quantity = 30;
+        std::optional<double> months;
         bool trace = false;
     };
     auto sp = std::make_shared<SpecialOpts>();
@@ -121,7 +122,10 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
     special->add_option("--company", sp->company, "Código da firma (NNN)")->required();
     special->add_option("--date", sp->date, "Data do processamento")->required();
     special->add_option("--item", sp->item, "Código do abono a processar")->required();
-    special->add_option("--quantity", sp->quantity, "Quantidade (\"Dias de Vencimento\")")->required();
+    auto* quantity = special->add_option("--quantity", sp->quantity, "Quantidade (\"Dias de Vencimento\")");
+    auto* months =
+        special->add_option("--months", sp->months, "Meses de serviço de um subsídio proporcional (em vez de dias)");
+    quantity->excludes(months);
     special->add_option("--from", sp->from, "Desde o funcionário nº");
     special->add_option("--to", sp->to, "Até ao funcionário nº");
     special->add_flag("--trace", sp->trace, "Mostra o cálculo do IRS de cada funcionário (modo de desenvolvimento)");
@@ -129,7 +133,8 @@ void RegisterProcess(CLI::App& app, CliContext& ctx) {
         const Date date = ParseCliDate(sp->date, "--date");
         CheckRange(sp->from, sp->to);
         const auto outcome = shell::ProcessSpecialRun(
-            ctx.identity(), {sp->company, date, sp->from, sp->to, sp->item, sp->quantity, TraceTo(sp->trace)},
+            ctx.identity(),
+            {sp->company, date, sp->from, sp->to, sp->item, sp->quantity, sp->months, TraceTo(sp->trace)},
             PrintProgress);
         PrintMessages(outcome.result);
         PrintNotices(outcome);

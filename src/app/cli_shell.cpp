@@ -10,6 +10,7 @@
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/Maintenance.h"
@@ -85,7 +86,14 @@ void runMaintenance(CliContext& ctx, const std::string& operation, const std::st
         std::fflush(stdout);
     };
     store::DataModule dm(id);
-    if (!company.empty()) id.settings().writeString(keys::SecInterface, keys::UltimaFirma, company);
+    if (!company.empty()) {
+        // Never the empty company 999 in place of one that is not there.
+        const std::string chosen = store::CompanyCodeOf(company);
+        std::error_code ec;
+        if (!std::filesystem::exists(dm.CompanyDatabasePath(chosen), ec))
+            throw UserError("A firma " + chosen + " não existe.");
+        id.settings().writeString(keys::SecInterface, keys::UltimaFirma, chosen);
+    }
     const std::string code = MainSettings::Load(id.settings()).CurrentCompanyCode;
     try {
         openDataModule(id, dm);
@@ -146,12 +154,7 @@ void RegisterShellCommands(CLI::App& app, CliContext& ctx) {
         ->check(CLI::IsMember({"repair", "compact", "all"}));
     auto company = std::make_shared<std::string>();
     maintenance->add_option("--company", *company, "Firma a verificar (por omissão a última aberta)");
-    maintenance->callback([&ctx, operation, company] {
-        if (!company->empty() &&
-            (company->size() != 3 || company->find_first_not_of("0123456789") != std::string::npos))
-            throw UserError("Número de firma inválido: \"" + *company + "\" (use três algarismos, de 001 a 999).");
-        runMaintenance(ctx, *operation, *company);
-    });
+    maintenance->callback([&ctx, operation, company] { runMaintenance(ctx, *operation, *company); });
 }
 
 } // namespace tavernix

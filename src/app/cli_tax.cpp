@@ -19,9 +19,11 @@
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/LawParameters.h"
 #include "payroll/tax/Layoff.h"
+#include "payroll/tax/TaxTableImport.h"
 #include "payroll/tax/Withholding.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
+#include "utilities/TaxTableUpdate.h"
 
 namespace tavernix {
 namespace {
@@ -93,7 +95,14 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
     if (o.trace) trace = [traceTo](const std::string& text) { std::fputs(text.c_str(), traceTo); };
     Withholding w = Withholding::Load(dm->dbComum(), settings, trace);
     if (!o.table.empty()) {
-        // The rate of the year choice's table, as the settings window's table had it.
+        // The rate of the year choice's table, as the settings window's table had it; a
+        // table without the situation is refused, never read as 0 %.
+        IrsEmployee e;
+        e.CASA = married;
+        e.TITU = o.holders;
+        e.DEFI = disabled;
+        e.DEPE = o.dependants;
+        w.RequireYearTable(e, income);
         const double rate =
             w.WithholdingRate(married, o.holders, disabled, o.dependants, income, " (linha de comandos)");
         std::printf("%s\n", FormatPercent(rate).c_str());
@@ -127,7 +136,7 @@ void runWithholding(CliContext& ctx, const WithholdingOptions& o) {
 }
 
 struct LayoffOptions {
-    std::string pay, percent, days = "30", minimumWage, date;
+    std::string pay, percent, days = "30", minimumWage, date, zone;
 };
 
 void runLayoff(CliContext& ctx, const LayoffOptions& o) {
@@ -145,27 +154,35 @@ void runLayoff(CliContext& ctx, const LayoffOptions& o) {
         if (!d) throw UserError("Data inválida em --date: \"" + o.date + "\" (use aaaa-mm-dd).");
         date = *d;
     }
-    // The wage and ceiling of the month's year, from the yearly parameters.
-    const MainSettings settings = MainSettings::Load(ctx.identity().settings());
-    in.minimumWage = settings.MinimumWage;
-    in.ceiling = kLayoffCeiling;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(store::DataModule(ctx.identity()).CommonDatabasePath(), ec)) {
-        auto dm = openCommon(ctx.identity());
-        const LawParameters p = LawParameters::Load(dm->dbComum());
-        in.minimumWage = p.valueOr(param::MinimumWage, settings.IrsZone, date, in.minimumWage);
-        in.ceiling = p.valueOr(param::LayoffCap, settings.IrsZone, date, in.ceiling);
-    }
     if (!o.minimumWage.empty()) {
+        // A wage typed for a simulation: the ceiling is three times it, as the law sets it.
         in.minimumWage = parseAmount(o.minimumWage, "--minimum-wage");
         if (in.minimumWage < 0) throw UserError("O salário mínimo não pode ser negativo.");
+        in.ceiling = RoundToDecimals(2, 3 * in.minimumWage);
+    } else {
+        // The zone's wage and ceiling of the month, from the yearly parameters, as the runs
+        // and the desktop layoff window read them.
+        const MainSettings settings = MainSettings::Load(ctx.identity().settings());
+        int zone = settings.IrsZone;
+        if (!o.zone.empty()) {
+            auto z = ZoneFromText(o.zone);
+            if (!z)
+                throw UserError("Valor inválido em --zone: \"" + o.zone + "\" (use continente, acores ou madeira).");
+            zone = *z;
+        }
+        auto dm = openCommon(ctx.identity());
+        const LayoffValues values = LayoffValuesFor(LawParameters::Load(dm->dbComum()), zone, date);
+        in.minimumWage = values.minimumWage;
+        in.ceiling = values.ceiling;
+        for (const auto& note : values.notes)
+            std::fprintf(stderr, "%s\n", note.c_str());
     }
 
     const LayoffResult r = CalculateLayoff(in);
     std::printf("Retribuição normal do trabalhador (1): %s €\n", money(in.pay).c_str());
     std::printf("Percentagem de trabalho parcial (%%) (2): %s\n", FormatAmount(in.percent, 0).c_str());
     std::printf("Dias de referência: %s\n", FormatAmount(in.days, 1).c_str());
-    std::printf("Salário mínimo nacional: %s €\n", money(in.minimumWage).c_str());
+    std::printf("Salário mínimo: %s €\n", money(in.minimumWage).c_str());
     std::printf("Retribuição máxima garantida: %s €\n", money(in.ceiling).c_str());
     std::printf("Retribuição a pagar pelo empregador pelo trabalho a tempo parcial (3): %s\n", money(r.worked).c_str());
     std::printf("Retribuição mínima devida ao trabalhador (4): %s\n", money(r.minimumDue).c_str());
@@ -198,7 +215,8 @@ void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
                                                 if (!dm) dm = openCommon(id);
                                                 RunTaxScript(dm->dbComum(), script);
                                             });
-    const char* zone = ZoneName(o.zone);
+    const std::string zoneText = ZoneName(o.zone);
+    const char* zone = zoneText.c_str();
     ShowNotices(r.notices);
     switch (r.outcome) {
     case TaxTableOutcome::FormulaTables:
@@ -218,6 +236,26 @@ void runTaxTable(CliContext& ctx, const TaxTableOptions& o) {
     case TaxTableOutcome::ScriptFailed:
         throw UserError("A tabela do ano " + std::to_string(o.year) + " não foi carregada. Nada foi alterado.");
     }
+}
+
+struct ImportOptions {
+    std::string file, zone, from, basis, signature;
+};
+
+void runImport(CliContext& ctx, const ImportOptions& o) {
+    const auto zone = ZoneFromText(o.zone);
+    if (!zone) throw UserError("Valor inválido em --zone: \"" + o.zone + "\" (use continente, acores ou madeira).");
+    const auto from = Date::fromIso(o.from);
+    if (!from || !from->isValid()) throw UserError("Data inválida em --from: \"" + o.from + "\" (use aaaa-mm-dd).");
+    auto dm = openCommon(ctx.identity());
+    const TaxTableImport what{*zone, *from, o.basis};
+    // A file of the update channel comes with its signature, checked by the built-in key.
+    const TaxTableImportResult r = o.signature.empty()
+                                       ? ImportTaxTable(dm->dbComum(), o.file, what)
+                                       : utilities::ImportSignedTaxTable(dm->dbComum(), o.file, o.signature, what);
+    std::printf("Tabelas carregadas: %s, %d linhas", r.period.c_str(), r.rows);
+    if (r.printedRates > 0) std::printf(", %d taxas efetivas impressas conferidas", r.printedRates);
+    std::printf(".\n");
 }
 
 } // namespace
@@ -243,16 +281,34 @@ void RegisterTaxCommands(CLI::App& app, CliContext& ctx) {
     l->add_option("--pay", lo->pay, "Retribuição normal do trabalhador")->required();
     l->add_option("--percent", lo->percent, "Percentagem de trabalho parcial")->required();
     l->add_option("--days", lo->days, "Dias de referência (por omissão 30)");
-    l->add_option("--minimum-wage", lo->minimumWage, "Salário mínimo nacional (por omissão, o do ano da data)");
+    l->add_option("--minimum-wage", lo->minimumWage, "Salário mínimo (por omissão, o da zona e do ano da data)");
     l->add_option("--date", lo->date, "Mês do layoff, aaaa-mm-dd (por omissão, hoje)");
+    l->add_option("--zone", lo->zone, "Zona: continente, acores ou madeira (por omissão, a das configurações)");
     l->callback([&ctx, lo] { runLayoff(ctx, *lo); });
 
     auto to = std::make_shared<TaxTableOptions>();
-    auto* t = app.add_subcommand("tax-table", "Escolha do ano e da zona da tabela de IRS");
-    t->add_option("--year", to->year, "Ano da tabela de I.R.S.; 0 pela data do processamento")->required();
+    auto* t = app.add_subcommand("tax-table", "Escolha do ano e da zona da tabela de IRS; carregamento de tabelas");
+    auto* year = t->add_option("--year", to->year, "Ano da tabela de I.R.S.; 0 pela data do processamento");
     t->add_option("--zone", to->zone, "Zona: 0 Continente, 1 Açores, 2 Madeira");
     t->add_option("--semester", to->semester, "Semestre de 2023: 1 ou 2");
-    t->callback([&ctx, to] { runTaxTable(ctx, *to); });
-}
+    t->require_subcommand(0, 1);
+
+    auto io = std::make_shared<ImportOptions>();
+    auto* import = t->add_subcommand("import", "Carrega as tabelas de um ano e de uma zona de um ficheiro CSV");
+    import->add_option("FILE", io->file, "Ficheiro CSV (CODI,ATE,Taxa_marginal,...)")->required();
+    import->add_option("--zone", io->zone, "Zona: continente, acores ou madeira")->required();
+    import->add_option("--from", io->from, "Tabelas para rendimentos desde, aaaa-mm-dd")->required();
+    import->add_option("--basis", io->basis, "Base legal (despacho) a mostrar com o período");
+    import->add_option("--signature", io->signature,
+                       "Assinatura do ficheiro (atualização de dados): só é carregado se a chave do editor o assinou");
+    import->callback([&ctx, io] { runImport(ctx, *io);
+});
+
+t->callback([&ctx, to, t, year] {
+    if (t->got_subcommand("import")) return;
+    if (year->count() == 0) throw UserError("Indique --year (ou use \"tax-table import\").");
+    runTaxTable(ctx, *to);
+});
+} // namespace tavernix
 
 } // namespace tavernix

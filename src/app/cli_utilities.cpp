@@ -10,6 +10,7 @@
 #include "base/MoneyText.h"
 #include "base/Notice.h"
 #include "base/UserError.h"
+#include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "utilities/Backups.h"
 
@@ -41,10 +42,12 @@ void openData(ProgramIdentity& id, store::DataModule& dm, const std::string& com
     ShowNotices(problems);
     if (!made)
         throw UserError("Não foi possível criar as bases de dados iniciais em " + id.UserDataPath().string() + ".");
-    const bool opened = dm.Start(company.empty() ? main.CurrentCompanyCode : company);
+    // The code as the other commands read it: "1", "01" and "001" are the same company.
+    const std::string code = company.empty() ? main.CurrentCompanyCode : store::CompanyCodeOf(company);
+    const bool opened = dm.Start(code);
     ShowNotices(dm.TakeNotices());
     if (!opened) throw UserError("Não foi possível abrir as bases de dados de " + id.UserDataPath().string() + ".");
-    if (!company.empty() && dm.CurrentCompanyCode != company) throw UserError("A firma " + company + " não existe.");
+    if (!company.empty() && dm.CurrentCompanyCode != code) throw UserError("A firma " + code + " não existe.");
 }
 
 std::optional<fs::path> driveOf(const BackupOptions& o) {

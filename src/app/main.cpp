@@ -30,6 +30,7 @@
 #include "shell/ui/SplashWindow.h"
 #include "shell/ui/TavernixApplication.h"
 #include "store/DataModule.h"
+#include "store/MaintenanceJournal.h"
 #include "store/ui/SaveErrorQuestions.h"
 #include "utilities/Backups.h"
 #include "utilities/Update.h"
@@ -143,6 +144,20 @@ int main(int argc, char** argv) {
     ui::PaintAndWait(100);
 
     platform::RestrictDataFolder(id.UserDataPath());
+    // An operation on the data files cut off half-way (power, a crash) is finished or undone
+    // before any database is opened; one still running on another station keeps this one out.
+    try {
+        const Notices recovered = store::FinishInterruptedOperations(id.UserDataPath());
+        if (!recovered.empty()) {
+            splash.hide();
+            ShowNotices(recovered);
+            splash.show();
+        }
+    } catch (const UserError& e) {
+        splash.hide();
+        ShowDialog(e.what(), DialogKind::Error, Ok);
+        return 1;
+    }
     RemoveOutputLeftovers(id.UserDataPath());
     RemoveOutputLeftovers(id.ProgramFolder);
     MainSettings main = MainSettings::Load(id.settings());
@@ -157,8 +172,6 @@ int main(int argc, char** argv) {
     store::EnsureDefaultDatabaseFiles(id.ProgramFolder, id.SystemFolder, &problems);
     ShowNotices(problems);
 
-    // A restore cut off half-way (power, a crash) is undone before any database is opened.
-    utilities::RecoverInterruptedRestore(id.UserDataPath());
     store::DataModule dm(id);
     dm.onStatus = [&splash](const std::string& text) {
         splash.dropStayOnTop();

@@ -130,7 +130,7 @@ int RemoveOutputLeftovers(const fs::path& folder) {
         // The zip writer's own temporary file is named after ours with a tag added.
         const bool ours = name.ends_with(kOutputTempSuffix) ||
                           name.find(std::string(kOutputTempSuffix) + ".") != std::string::npos ||
-                          name.ends_with(".abs.tmp") || name.ends_with(".ini.tmp") || name.ends_with(".INI.tmp");
+                          name.ends_with(".ini.tmp") || name.ends_with(".INI.tmp");
         if (!ours || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
         std::error_code rm;
         if (fs::remove(it->path(), rm)) ++removed;

@@ -52,8 +52,9 @@ void CopyFileSafely(const std::filesystem::path& from, const std::filesystem::pa
 // device, a folder).
 void CheckOutputDestination(const std::filesystem::path& destination);
 
-// Removes what an interrupted write left in a folder: temporary output files and the
-// ".tmp" copies of databases and of the settings file. Returns how many were removed.
+// Removes what an interrupted write left in a folder: temporary output files and the ".tmp"
+// copy of the settings file. (The copies a file operation makes of a database belong to its
+// journal: store/MaintenanceJournal.h.) Returns how many were removed.
 int RemoveOutputLeftovers(const std::filesystem::path& folder);
 
 } // namespace tavernix

@@ -10,6 +10,7 @@
 #include "base/SafeOutput.h"
 #include "base/UserError.h"
 #include "masterdata/TableAccess.h"
+#include "store/CompanySession.h"
 #include "store/Database.h"
 
 namespace tavernix::masterdata {
@@ -17,17 +18,13 @@ namespace tavernix::masterdata {
 namespace fs = std::filesystem;
 
 std::string NormaliseCompanyCode(std::string_view typed) {
-    std::string t(typed);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
-        t.pop_back();
-    // Cutting a longer number to its last three digits would quietly make another company
-    // ("1234" -> 234); anything but one to three digits is refused.
-    if (t.empty() || t.size() > 3 || t.find_first_not_of("0123456789") != std::string::npos)
-        throw UserError("Número de firma inválido: \"" + std::string(typed) +
-                            "\" (use um a três algarismos, de 001 a 999).",
-                        " Nova Firma");
-    t = "000" + t;
-    return t.substr(t.size() - 3);
+    // One reading of a company code everywhere (and so one message); cutting a longer number
+    // to its last three digits would quietly make another company, so it is refused there.
+    try {
+        return store::CompanyCodeOf(std::string(typed));
+    } catch (const UserError& e) {
+        throw UserError(e.what(), " Nova Firma");
+    }
 }
 
 std::string ProposeCompanyCode(store::Database& common) {

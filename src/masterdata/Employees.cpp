@@ -220,7 +220,7 @@ std::vector<HolidayPeriod> HolidayPeriods(store::Database& company, int employee
 }
 
 void SaveHolidayPeriod(store::Database& company, int employee, const std::string& start, const std::string& end,
-                       const std::optional<std::string>& originalStart) {
+                       const std::optional<HolidayPeriod>& asRead) {
     store::Row row;
     row.set("DATI", start);
     row.set("DATF", end);
@@ -231,20 +231,24 @@ void SaveHolidayPeriod(store::Database& company, int employee, const std::string
         problems.push_back({"DATF", "Data do fim das férias", "O fim das férias não pode ser anterior ao início."});
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
     const long long n = employee;
-    if (originalStart) {
-        UpdateRowIfUnchanged(company, "feri", {{"C_FUNC", n}, {"DATI", *originalStart}}, {}, row);
+    if (asRead) {
+        store::Row read;
+        read.set("DATF", asRead->end);
+        UpdateRowIfUnchanged(company, "feri", {{"C_FUNC", n}, {"DATI", asRead->start}}, read, row);
         return;
     }
     row.set("C_FUNC", n);
     InsertRow(company, "feri", row);
 }
 
-void DeleteHolidayPeriod(store::Database& company, int employee, const std::string& start) {
-    DeleteRows(company, "feri", {{"C_FUNC", static_cast<long long>(employee)}, {"DATI", start}});
+void DeleteHolidayPeriod(store::Database& company, int employee, const HolidayPeriod& asRead) {
+    store::Row read;
+    read.set("DATF", asRead.end);
+    DeleteRowIfUnchanged(company, "feri", {{"C_FUNC", static_cast<long long>(employee)}, {"DATI", asRead.start}}, read);
 }
 
 void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int newItem, double quantity,
-                         double unitValue) {
+                         double unitValue, const store::Row& asRead) {
     auto abon = FindRow(dbs.common, "abon", {{"CODI", static_cast<long long>(newItem)}});
     if (!abon) throw UserError("O abono " + std::to_string(newItem) + " não existe na tabela de abonos.");
     const long long e = employee;
@@ -253,7 +257,8 @@ void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int ne
         throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(newItem) +
                         ".");
     store::Row row = AutomaticItemForSave(*abon, e, newItem, quantity, unitValue);
-    UpdateRowIfUnchanged(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(oldItem)}}, {}, row);
+    UpdateRowIfUnchanged(dbs.company, "auto", {{"C_FUNC", e}, {"C_ABON", static_cast<long long>(oldItem)}}, asRead,
+                         row);
 }
 
 void DeleteAutomaticItem(store::Database& company, int employee, int item) {

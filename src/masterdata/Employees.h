@@ -88,16 +88,18 @@ struct HolidayPeriod {
     std::string start, end; // ISO dates
 };
 std::vector<HolidayPeriod> HolidayPeriods(store::Database& company, int employee);
-// Adds or replaces (when `original` names one) a holiday period; the end may not come before
-// the start.
+// Adds or replaces (when `asRead` names the period as the window read it) a holiday period;
+// the end may not come before the start. A period another station changed or deleted since it
+// was read is refused, not overwritten.
 void SaveHolidayPeriod(store::Database& company, int employee, const std::string& start, const std::string& end,
-                       const std::optional<std::string>& originalStart = std::nullopt);
-void DeleteHolidayPeriod(store::Database& company, int employee, const std::string& start);
+                       const std::optional<HolidayPeriod>& asRead = std::nullopt);
+void DeleteHolidayPeriod(store::Database& company, int employee, const HolidayPeriod& asRead);
 
 // Replaces the entered quantity and value of a fixed item, or (with a new item code) moves
-// the row to another item, applying the item's rules as AddAutomaticItem does.
+// the row to another item, applying the item's rules as AddAutomaticItem does. asRead is the
+// row as the window read it: a row another station changed or deleted meanwhile is refused.
 void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int newItem, double quantity,
-                         double unitValue);
+                         double unitValue, const store::Row& asRead);
 void DeleteAutomaticItem(store::Database& company, int employee, int item);
 
 // Removes the employee with its fixed items, holidays, processing lines, annual income

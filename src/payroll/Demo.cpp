@@ -96,7 +96,7 @@ const DemoEmployee kEmployees[] = {
     {"Pedro Nuno Marques", "M", 3200.00, "S", 2, 2, "N", 0, 2, 10.20, "1972-08-08", "2001-04-02", true, kExemptHours, 0,
      500},
     {"Beatriz Fernandes Silva", "F", 1050.00, "N", 1, 2, "N", 0, 3, 6.00, "1990-10-03", "2019-01-14", true, 0, 0, 0},
-    {"Miguel Ângelo Ribeiro", "M", 1250.00, "N", 1, 0, "N", 15.00, 3, 6.00, "1983-05-21", "2016-07-01", true, 0, 0, 0},
+    {"Miguel Ângelo Ribeiro", "M", 1250.00, "N", 1, 0, "N", 30.00, 3, 6.00, "1983-05-21", "2016-07-01", true, 0, 0, 0},
     {"Helena Sofia Teixeira", "F", 1700.00, "S", 1, 0, "S", 0, 2, 9.60, "1966-02-17", "1997-03-03", true, kSeniority, 4,
      0},
     {"Luís Filipe Moreira", "M", 950.00, "S", 2, 2, "N", 0, 3, 6.00, "1993-03-29", "2022-10-03", true, 0, 0, 0},

@@ -102,14 +102,19 @@ std::vector<ManualListLine> ManualProcessing::listLines() const {
     return out;
 }
 
+LayoffValues ManualProcessing::layoffValues() const {
+    if (!tax_.layoff) throw UserError("Os valores do layoff não estão disponíveis.", "Layoff");
+    return tax_.layoff(employee_, date_);
+}
+
 std::optional<LineFigures> ManualProcessing::figures(int code, double quantity, double unitValue) const {
     auto it = items_.find(code);
     if (it == items_.end()) return std::nullopt;
     const ItemRow& item = it->second;
     LineFigures f;
-    f.quantityEditable = item.Q_FORM == 1;
+    f.quantityEditable = item.Q_FORM == 1 || ItemTakesSubsidyDays(item);
     f.unitValueEditable = item.V_FORM == 1;
-    f.quantity = ItemQuantity(item.Q_FORM, quantity, company_);
+    f.quantity = ItemQuantity(ItemTakesSubsidyDays(item) && quantity > 0 ? 1 : item.Q_FORM, quantity, company_);
     f.unitValue = ItemUnitValue(item, unitValue, company_, employee_);
     f.total = LineTotal(f.quantity, f.unitValue);
     return f;
@@ -128,7 +133,13 @@ RunLine ManualProcessing::buildLine(int code, double quantity, double unitValue)
         throw LineError("O campo QUANTIDADE tem de ser preenchido !", "Campo obrigatório", F::Quantity);
     if (it == items_.end())
         throw LineError("O código de ABONO não foi encontrado na tabela !", "Erro de procura", F::Item);
-    RunLine l = BuildItemLine(it->second, quantity, unitValue, company_, employee_);
+    ItemRow item;
+    try {
+        item = ItemForTyped(it->second, quantity, unitValue, company_, employee_);
+    } catch (const UserError& e) {
+        throw LineError(e.what(), e.title(), F::Quantity);
+    }
+    RunLine l = BuildItemLine(item, quantity, unitValue, company_, employee_);
     l.mref = date_;
     return l;
 }

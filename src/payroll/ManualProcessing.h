@@ -90,6 +90,8 @@ public:
     ManualTotals totals() const { return ComputeManualTotals(lines_); }
     const ItemTable& items() const { return items_; }
     const CompanyPay& company() const { return company_; }
+    // The employee's zone's minimum wage and layoff cap on the date (UserError when missing).
+    LayoffValues layoffValues() const;
 
     // The dialog's figures for item `code`; nullopt when the item is not in the table.
     std::optional<LineFigures> figures(int code, double quantity, double unitValue) const;

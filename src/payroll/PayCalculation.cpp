@@ -1,8 +1,11 @@
 #include "payroll/PayCalculation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
+#include "base/UserError.h"
 
 namespace tavernix::payroll {
 
@@ -36,6 +39,37 @@ double ItemQuantity(int qForm, double entered, const CompanyPay& company) {
     default:
         return entered;
     }
+}
+
+bool ItemTakesSubsidyDays(const ItemRow& item) {
+    return item.Q_FORM == 3 && (item.C_GRUP == 4 || item.C_GRUP == 5);
+}
+
+ItemRow ItemForTyped(const ItemRow& item, double quantity, double unitValue, const CompanyPay& company,
+                     const EmployeePay& employee) {
+    ItemRow out = item;
+    if (ItemTakesSubsidyDays(item) && quantity > 0) out.Q_FORM = 1;
+    const std::string name = std::to_string(item.CODI) + " - " + item.DESC;
+    if (quantity != 0 && out.Q_FORM != 1) {
+        const double own = ItemQuantity(out.Q_FORM, quantity, company);
+        if (std::abs(own - quantity) > 1e-9)
+            throw UserError("O abono " + name + " não aceita outra quantidade: a sua quantidade é calculada (" +
+                                FormatQuantity(own) + "). Nada foi alterado.",
+                            "Quantidade");
+    }
+    if (unitValue != 0 && out.V_FORM != 1) {
+        const double own = ItemUnitValue(out, unitValue, company, employee);
+        // The unit value shown is rounded to the cent; only a different typed value is refused.
+        if (std::abs(own - unitValue) >= 0.005)
+            throw UserError("O abono " + name + " não aceita outro valor unitário: o seu valor é calculado (" +
+                                FormatAmount(own) + "). Nada foi alterado.",
+                            "Valor unitário");
+    }
+    return out;
+}
+
+double DaysOfMonths(double months, const CompanyPay& company) {
+    return RoundToDecimals(2, months * company.DIA_VENC / 12.0);
 }
 
 double ItemUnitValue(const ItemRow& item, double entered, const CompanyPay& company, const EmployeePay& employee) {
@@ -214,6 +248,7 @@ bool PayCalculation(RunLines& lines, EmployeePay& employee, const PayContext& ct
     add(1, group::Irs, 'C', tax.rate, tax.lineBase, tax.amount, std::nullopt);
     lines.back().irsJovem = tax.jovemExempt;
     lines.back().tabIrs = tax.table;
+    lines.back().irsRates = tax.rates;
     add(0, group::Union, 'C', employee.SIND, unionBase, unionFee, std::nullopt);
     add(0, group::Insurance, 'C', employee.SEGU, insuranceBase, insurance, std::nullopt);
     if (ssNormal > 0) add(0, group::EmployerSocialSecurity, 'D', empr, ssNormal, erNormal, 1);

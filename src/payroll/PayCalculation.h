@@ -17,6 +17,17 @@ namespace tavernix::payroll {
 
 // Quantity of a line by the item's quantity rule (Q_FORM).
 double ItemQuantity(int qForm, double entered, const CompanyPay& company);
+// True for a holiday or Christmas subsidy counted in days of salary: its days may be typed, so
+// that a proportional subsidy (admission or leaving year) can be entered.
+bool ItemTakesSubsidyDays(const ItemRow& item);
+// The item as it takes a typed quantity and unit value: a subsidy in days takes the days typed.
+// Throws UserError (naming the item) when a quantity or unit value is typed that the item
+// computes itself and the typed one differs: such a change is refused, never ignored.
+// A quantity or value of 0 is "not typed".
+ItemRow ItemForTyped(const ItemRow& item, double quantity, double unitValue, const CompanyPay& company,
+                     const EmployeePay& employee);
+// Days of salary of `months` of service: a month of service is a twelfth of the month's days.
+double DaysOfMonths(double months, const CompanyPay& company);
 // Unit value of a line by the item's unit-value rule (V_FORM) and percentage.
 double ItemUnitValue(const ItemRow& item, double entered, const CompanyPay& company, const EmployeePay& employee);
 // Exempt amount per unit by the item's exemption rule (I_FORM), rounded to cents; the meal
@@ -52,6 +63,7 @@ struct IrsOutcome {
     double amount = 0;   // IRS withheld in this run (the line's total)
     std::string table{}; // the table used, for the line
     double jovemExempt = 0;
+    std::string rates{};                 // effective rate per kind of income, as the IRS line keeps it
     std::vector<std::string> notices{};  // for the user
     std::vector<std::string> warnings{}; // for the user, about a likely wrong record
 };

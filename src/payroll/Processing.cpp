@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
 #include "base/UserError.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
@@ -80,6 +81,25 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
         earlier[s.C_FUNC].push_back(std::move(s));
 
     ProcessingResult result;
+    // A run in a year whose tables or values are not loaded says which year's it used.
+    if (tax.yearNotes)
+        for (auto& n : tax.yearNotes(employees, date))
+            result.messages.push_back(std::move(n));
+    // A run done again (new tables, corrected values) says, per employee, what it changed.
+    struct Figures {
+        double irs = 0, net = 0;
+    };
+    auto figuresOf = [](const RunLines& lines) {
+        Figures f;
+        for (const auto& l : lines)
+            if (l.tipo == 'C' && l.grup == 31) f.irs += l.tota;
+        f.net = NetPay(lines);
+        return f;
+    };
+    std::map<int, RunLines> before;
+    for (auto& s : store::LoadLines(db.company, date, date))
+        if (s.C_FUNC >= from && s.C_FUNC <= to) before[s.C_FUNC].push_back(std::move(s.line));
+    std::vector<std::string> changes;
     const PayContext ctx{items, regimes, company, tax.step, &result.messages};
     auto emit = [&](std::string line) {
         if (progress) progress(line);
@@ -100,9 +120,25 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
                     lines.push_back(std::move(x));
             }
             if (PayCalculation(lines, e, ctx)) writer.saveEmployeeNote(e);
+            if (auto b = before.find(e.CODI); b != before.end()) {
+                const Figures was = figuresOf(b->second), now = figuresOf(lines);
+                if (RoundToDecimals(2, was.irs - now.irs) != 0.0 || RoundToDecimals(2, was.net - now.net) != 0.0)
+                    changes.push_back(fmt::format("{} - {}: IRS {} € -> {} €; líquido {} € -> {} €", e.CODI, e.NOME,
+                                                  FormatAmount(was.irs), FormatAmount(now.irs), FormatAmount(was.net),
+                                                  FormatAmount(now.net)));
+            }
             writer.replaceEmployee(e.CODI, date, lines);
             ++result.processed;
             emit(ProgressLine(e.CODI, e.NOME));
+        }
+    }
+    if (!before.empty()) {
+        if (changes.empty())
+            result.messages.push_back("Processamento refeito: nenhum funcionário mudou de IRS nem de líquido.");
+        else {
+            result.messages.push_back("Processamento refeito: o que mudou por funcionário.");
+            for (auto& c : changes)
+                result.messages.push_back(std::move(c));
         }
     }
     for (auto& l : ClosingLines(result.processed))
@@ -185,8 +221,16 @@ ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, c
     company.DAT_PROC = req.date;
     if (tax.parameters) tax.parameters(company);
 
+    // The quantity typed is the "Dias de Vencimento": an item counted in days of salary takes
+    // them (a proportional subsidy), one with a quantity of its own refuses a different one.
+    const double quantity = req.months ? DaysOfMonths(*req.months, company) : req.quantity;
+    ItemRow typed = item->second;
+    if (typed.Q_FORM == 3 && quantity > 0)
+        typed.Q_FORM = 1;
+    else if (typed.Q_FORM != 1 && quantity != company.DIA_VENC)
+        typed = ItemForTyped(item->second, quantity, 0, company, EmployeePay{});
     auto build = [&](const EmployeePay& e, const CompanyPay& c, RunLines& lines) {
-        lines.push_back(BuildItemLine(item->second, req.quantity, 1, c, e));
+        lines.push_back(BuildItemLine(typed, quantity, 1, c, e));
     };
     ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress);
     if (dateChanged)

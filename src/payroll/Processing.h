@@ -10,6 +10,7 @@
 
 #include "base/Date.h"
 #include "payroll/PayCalculation.h"
+#include "payroll/tax/LawParameters.h"
 
 namespace tavernix {
 struct MainSettings;
@@ -35,6 +36,10 @@ struct WithholdingHooks {
     std::function<void(const std::vector<EmployeePay>&, const Date&)> precheck;
     // The yearly parameters of the run date: the meal allowance limits of the company.
     std::function<void(CompanyPay&)> parameters;
+    // The employee's zone's minimum wage and layoff cap on a date.
+    std::function<LayoffValues(const EmployeePay&, const Date&)> layoff;
+    // What a run of that date takes from an earlier year, or from a proposal (for the run's messages).
+    std::function<std::vector<std::string>(const std::vector<EmployeePay>&, const Date&)> yearNotes;
 };
 
 struct NormalRequest {
@@ -53,6 +58,8 @@ struct SpecialRequest {
     int to = 9999;
     int itemCode = 0;
     double quantity = 30; // "Dias de Vencimento" of the window: the entered quantity
+    // Months of service instead of days: a proportional subsidy entered by its months.
+    std::optional<double> months = std::nullopt;
 };
 
 struct ProcessingResult {

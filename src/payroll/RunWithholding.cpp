@@ -22,6 +22,8 @@ IrsEmployee ToIrsEmployee(const EmployeePay& e) {
     i.DEFC = e.DEFC;
     i.IRSJ = e.IRSJ;
     i.jovemUsed = e.jovemUsed;
+    i.admission = e.ZDATAADMI;
+    i.leaving = e.CONF;
     return i;
 }
 
@@ -84,6 +86,7 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
         IrsOutcome o{r.line.QUAN, r.line.VALO, r.line.TOTA};
         o.table = r.table;
         o.jovemExempt = r.jovemExempt;
+        o.rates = EncodeKindRates(r.rates, r.tablesFromYear);
         o.notices = std::move(r.notices);
         o.warnings = std::move(r.warnings);
         return o;
@@ -101,6 +104,16 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
             text += "\r\n" + m;
         text += "\r\n\r\nCarregue as tabelas em falta (pasta \"SQL IRS\") antes de processar. Nada foi gravado.";
         throw UserError(text, "Processamento");
+    };
+    h.layoff = [&w](const EmployeePay& e, const Date& date) {
+        return LayoffValuesFor(w.parameters(), w.ZoneOf(ToIrsEmployee(e)), date);
+    };
+    h.yearNotes = [&w](const std::vector<EmployeePay>& employees, const Date& date) {
+        std::vector<IrsEmployee> list;
+        list.reserve(employees.size());
+        for (const auto& e : employees)
+            list.push_back(ToIrsEmployee(e));
+        return w.YearNotes(list, date);
     };
     h.parameters = [&w](CompanyPay& c) {
         const LawParameters& p = w.parameters();

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/Helpers.h"
+#include "payroll/tax/Withholding.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
 
@@ -104,7 +105,7 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
     }
     {
         SQLite::Statement q(company.sql(),
-                            "SELECT C_FUNC, C_TIPO, C_GRUP, C_ABON, QUAN, VALO, TOTA FROM proc "
+                            "SELECT C_FUNC, C_TIPO, C_GRUP, C_ABON, QUAN, VALO, TOTA, TaxasIRS FROM proc "
                             "WHERE DATA = ? AND C_FUNC IN (SELECT RRC_FUNC FROM MEMORY.CS98) ORDER BY C_FUNC, rowid");
         q.bind(1, date.toIso());
         while (q.executeStep()) {
@@ -117,6 +118,7 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
             l.QUAN = q.getColumn(4).getDouble();
             l.VALO = q.getColumn(5).getDouble();
             l.TOTA = q.getColumn(6).getDouble();
+            l.TaxasIRS = q.getColumn(7).isNull() ? std::string() : q.getColumn(7).getString();
             in.lines.push_back(std::move(l));
         }
     }
@@ -270,6 +272,12 @@ kainjow::mustache::data PayslipContext(const PayslipBatch& batch, const PayslipS
     rec.set("recNome", head->recNome);
     rec.set("recPROC", head->recPROC.toDisplay());
     rec.set("recTaxa", FormatQuantity(head->recTaxa));
+    // The tax authority asks for the effective rate of each kind of income, not one blend.
+    const payroll::KindRatesText rates = payroll::DescribeKindRates(head->recTaxasIRS, date.year());
+    rec.set("TaxasIRS", rates.rates);
+    rec.set("TemTaxasIRS", !rates.rates.empty());
+    rec.set("NotaTabelas", rates.tablesNote);
+    rec.set("TemNotaTabelas", !rates.tablesNote.empty());
     rec.set("recSegs", FormatAmount(head->recSegs));
     rec.set("recIRS", FormatAmount(head->recIRS));
     rec.set("recIRS2", FormatAmount(head->recIRS2));

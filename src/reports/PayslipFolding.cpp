@@ -23,6 +23,7 @@ struct Slot {
 
 struct Totals {
     double abon = 0, desc = 0, segs = 0, irs = 0, irs2 = 0, selo = 0, sind = 0, segu = 0, rate = 0;
+    std::string rates;
 };
 
 } // namespace
@@ -65,6 +66,7 @@ FoldResult FoldPayslips(const FoldInput& input) {
                         break;
                     case 31:
                         t.rate = line->QUAN;
+                        t.rates = line->TaxasIRS;
                         t.irs += line->TOTA;
                         break;
                     case 32:
@@ -106,6 +108,7 @@ FoldResult FoldPayslips(const FoldInput& input) {
                     if (index < slots.size()) {
                         const Slot& s = slots[index];
                         row.recTaxa = t.rate;
+                        row.recTaxasIRS = t.rates;
                         row.recSegs = t.segs;
                         row.recIRS = t.irs;
                         row.recIRS2 = t.irs2;

@@ -25,6 +25,7 @@ struct ProcLine {
     double QUAN = 0;
     double VALO = 0;
     double TOTA = 0;
+    std::string TaxasIRS; // of the IRS line: the effective rate per kind of income
 };
 
 // One row of memRecibos. recFolha numbers the sheets of a copy: a payslip with more item
@@ -37,6 +38,7 @@ struct MemReciboRow {
     int recFolha = 1;
     Date recPROC;
     double recTaxa = 0;
+    std::string recTaxasIRS; // as the IRS line keeps them
     double recSegs = 0;
     double recIRS = 0;
     double recIRS2 = 0;

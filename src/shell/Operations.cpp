@@ -42,7 +42,7 @@ RunOutcome ProcessSpecialRun(ProgramIdentity& id, const SpecialRunRequest& r, co
     store::CompanySession session(id.UserDataPath(), id.SystemFolder, r.company);
     companyPay(session);
     checkSomeoneToProcess(session, r.from, r.to);
-    const payroll::SpecialRequest req{r.date, r.from, r.to, r.item, r.quantity};
+    const payroll::SpecialRequest req{r.date, r.from, r.to, r.item, r.quantity, r.months};
     RunOutcome out;
     out.result = payroll::ProcessSpecial(payroll::Databases{session.common(), session.company(), session.code()},
                                          MainSettings::Load(id.settings()), req, progress, r.trace);

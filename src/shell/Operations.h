@@ -8,6 +8,7 @@
 // directly (payroll::ProcessNormal, statutory::ExportDmr ...) on the data module's open
 // company, so both paths write the same rows and the same files.
 
+#include <optional>
 #include <string>
 
 #include "base/Notice.h"
@@ -41,6 +42,7 @@ struct SpecialRunRequest {
     Date date;
     int from = 1, to = 9999, item = 0;
     double quantity = 30;
+    std::optional<double> months = std::nullopt; // a proportional subsidy by its months of service
     payroll::CalculationTrace trace = {};
 };
 RunOutcome ProcessSpecialRun(ProgramIdentity& id, const SpecialRunRequest& request,

@@ -9,6 +9,7 @@
 
 #include "base/CodePage.h"
 #include "base/Helpers.h"
+#include "base/MoneyText.h"
 #include "base/SafeOutput.h"
 #include "base/UserError.h"
 
@@ -67,7 +68,8 @@ static UserError TooWide(std::string_view field, std::string_view shown, int wid
 std::string PatternDigits(double value, int intDigits, int decimals, std::string_view field) {
     if (!std::isfinite(value)) throw UserError(fmt::format("O campo {} não tem um valor numérico válido.", field));
     if (std::fabs(value) >= 1e14) throw TooWide(field, fmt::format("{}", value), intDigits + decimals);
-    std::string text = Currency::fromDouble(value).toString(decimals);
+    // The money module's rounding, so a file carries the amount the screen and the payslip show.
+    std::string text = FormatPlain(value, decimals);
     if (!text.empty() && text[0] == '-') text.erase(0, 1);
     const auto dot = text.find('.');
     std::string intPart = dot == std::string::npos ? text : text.substr(0, dot);

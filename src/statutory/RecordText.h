@@ -33,9 +33,9 @@ std::string Exact(std::string_view text, int n, std::string_view field);
 std::string Blanks(int n);
 
 // A number through a digit pattern with intDigits integer and `decimals` decimal digits, the
-// separator dropped ("0000000.00" -> PatternDigits(v, 7, 2)). Rounded to the last decimal with
-// halves away from zero on the value as a currency amount. The sign is never written: the
-// files carry it in a field of its own. Throws when the value needs more integer digits.
+// separator dropped ("0000000.00" -> PatternDigits(v, 7, 2)). Rounded as the money module
+// rounds every amount it shows (RoundToDecimals), so a file carries the screen's figure. The
+// sign is never written: the files carry it in a field of its own. Throws when the value needs more integer digits.
 std::string PatternDigits(double value, int intDigits, int decimals, std::string_view field);
 
 // Whole cents (halves away from zero) with leading zeros to width; no sign, no separator.

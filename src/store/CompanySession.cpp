@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <exception>
 
 #include "base/Helpers.h"
 #include "base/UserError.h"
 #include "store/Database.h"
 #include "store/FileErrors.h"
+#include "store/Maintenance.h"
 #include "store/PageChecks.h"
 #include "store/TableCursor.h"
 #include "store/TaxScripts.h"
@@ -54,6 +56,34 @@ std::unique_ptr<Database> withTaxTables(std::unique_ptr<Database> db, DatabaseRo
     return db;
 }
 
+void tell(const std::string& text, Notices* notices) {
+    if (text.empty()) return;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (notices) notices->push_back({text, " Informação", DialogKind::Information});
+}
+
+// The file opened; one that an earlier build's conversion left with pages written without
+// their checksum (refused at the door as damaged, though every row is there) is recovered
+// first and opened again.
+std::unique_ptr<Database> openConvertedIfNeeded(const fs::path& file, Notices* notices) {
+    try {
+        return std::make_unique<Database>(file);
+    } catch (const UserError&) {
+        const std::exception_ptr refused = std::current_exception();
+        std::error_code ec;
+        bool leftUnsealed = false;
+        try {
+            const PageScan scan = ScanPages(file);
+            leftUnsealed = scan.checksums && !scan.headerAltered() && scan.failed.empty() && !scan.unsealed.empty();
+        } catch (const UserError&) {
+        }
+        if (!leftUnsealed || !fs::is_regular_file(file, ec) || !ConvertDatabaseFile(file))
+            std::rethrow_exception(refused);
+        tell(TakeRepairNote(), notices);
+        return std::make_unique<Database>(file);
+    }
+}
+
 } // namespace
 
 std::string CompanyCodeOf(const std::string& typed) {
@@ -66,13 +96,16 @@ std::string CompanyCodeOf(const std::string& typed) {
 std::unique_ptr<Database> OpenProgramDatabase(const fs::path& file, DatabaseRole role, const fs::path& systemFolder,
                                               const std::function<void(const std::string&)>& status,
                                               Notices* upgradeWarnings) {
-    auto db = std::make_unique<Database>(file);
+    auto db = openConvertedIfNeeded(file, upgradeWarnings);
     const ControlRow control = readControl(*db);
     const int target = role == DatabaseRole::Common ? kCommonTargetBuild : kCompanyTargetBuild;
     if (!UpgradeNeeded(control.build, target)) {
         // A file of an earlier build (or restored from an old backup) gets its page
         // checksums at its first opening by this one.
-        if (!HasPageChecks(db->handle())) AddPageChecks(*db);
+        if (!HasPageChecks(db->handle()) && AddPageChecks(*db)) {
+            db.reset();
+            db = std::make_unique<Database>(file);
+        }
         return withTaxTables(std::move(db), role, systemFolder);
     }
     if (sqlite3_db_readonly(db->handle(), "main") == 1) throw UserError(ReadOnlyFileText(file));
@@ -97,10 +130,15 @@ std::unique_ptr<Database> OpenProgramDatabase(const fs::path& file, DatabaseRole
         throw UserError(std::string(failed) + "\r\n\r\n" + r.error + "\r\n\r\nFicheiro: " + file.string(),
                         " Informação");
     }
-    if (r.ok) AddPageChecks(*db);
-    // Reconnecting drops the exclusive use taken for the upgrade.
+    // Reconnecting drops the exclusive use taken for the upgrade, which the conversion's own
+    // hold of the file needs.
     db.reset();
-    return withTaxTables(std::make_unique<Database>(file), role, systemFolder);
+    db = std::make_unique<Database>(file);
+    if (r.ok && !HasPageChecks(db->handle()) && AddPageChecks(*db)) {
+        db.reset();
+        db = std::make_unique<Database>(file);
+    }
+    return withTaxTables(std::move(db), role, systemFolder);
 }
 
 fs::path CompanySession::CommonFile(const fs::path& userData) {

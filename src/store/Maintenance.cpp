@@ -6,8 +6,14 @@
 
 #include "base/UserError.h"
 #include "store/FileErrors.h"
+#include "store/MaintenanceJournal.h"
 #include "store/PageChecks.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <ctime>
 #include <map>
@@ -94,21 +100,6 @@ int onProgress(void* p) {
     return 0;
 }
 
-std::string today() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d-%H%M%S", &tm);
-    return buf;
-}
-
-struct TableCount {
-    std::string table;
-    std::int64_t before = -1; // -1: the damaged file could not tell
-    std::int64_t after = 0;
-};
-
 std::int64_t countWith(sqlite3* h, const std::string& sql) {
     sqlite3_stmt* st = nullptr;
     std::int64_t n = -1;
@@ -194,129 +185,351 @@ std::optional<std::int64_t> resumeAfter(sqlite3* h, const std::string& table, st
 
 thread_local std::string repairNote;
 
-// Copies what can be read of every table of a damaged file into `tmp`, keeps the damaged
-// original beside it under a dated name and puts the copy in its place. Throws UserError
-// (after the swap) listing every table that lost rows, so that the loss is never silent.
-void salvage(sqlite3* h, const fs::path& file, const fs::path& tmp, const std::function<void(int)>& report) {
-    std::vector<std::pair<std::string, std::string>> tables, indexes; // name, sql
+// The file cannot be worked on now (another station has it, it may only be read, another
+// operation of the folder runs); a conversion waits for the next opening.
+struct NotNow : UserError {
+    using UserError::UserError;
+};
+
+// The objects of a file's schema, in the order they were made.
+struct SchemaObject {
+    std::string type, name, table, sql;
+};
+
+struct Schema {
+    std::vector<SchemaObject> tables, others; // others: indexes, triggers, views
     std::map<std::string, std::vector<std::string>> indexesOf;
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h,
-                               "SELECT type, name, sql, tbl_name FROM sqlite_master WHERE sql IS NOT NULL AND name NOT "
-                               "LIKE 'sqlite_%'",
-                               -1, &st, nullptr) != SQLITE_OK)
-            throw UserError("O ficheiro " + file.filename().string() +
-                            " está demasiado danificado para ser reparado; não foi alterado."
-                            "\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
-                            file.string());
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-            const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-            (type == "table" ? tables : indexes).emplace_back(name, sql);
-            if (type == "index") indexesOf[reinterpret_cast<const char*>(sqlite3_column_text(st, 3))].push_back(name);
+    bool hasSequence = false;
+};
+
+// Throws when the list of tables cannot be read (the file is then past repairing).
+Schema readSchema(sqlite3* h, const fs::path& file) {
+    Schema schema;
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid";
+    const bool prepared = sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK;
+    int rc = SQLITE_ERROR;
+    while (prepared && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        auto text = [&](int i) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            return std::string(t ? t : "");
+        };
+        SchemaObject o{text(0), text(1), text(2), text(3)};
+        if (o.name == "sqlite_sequence") {
+            schema.hasSequence = true;
+            continue;
         }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE || tables.empty())
-            throw UserError(
-                "O ficheiro " + file.filename().string() +
-                " está demasiado danificado para ser reparado (a lista das "
-                "tabelas não se lê); não foi alterado.\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
-                file.string());
+        if (o.name.rfind("sqlite_", 0) == 0) continue;
+        if (o.type == "index") schema.indexesOf[o.table].push_back(o.name);
+        (o.type == "table" ? schema.tables : schema.others).push_back(std::move(o));
     }
+    const std::string why = sqlite3_errmsg(h);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE || schema.tables.empty())
+        throw UserError("O ficheiro " + file.filename().string() +
+                        " está demasiado danificado para ser reparado (a lista das tabelas não se lê); não foi "
+                        "alterado.\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
+                        file.string() + "\r\n\r\n" + why);
+    return schema;
+}
+
+std::string quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char ch : name)
+        out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return out + "\"";
+}
+
+void execOrThrow(sqlite3* h, const std::string& sql, const fs::path& file) {
+    if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw UserError(FileProblemMessage(ClassifyFileError(sqlite3_extended_errcode(h)), file, sqlite3_errmsg(h)));
+}
+
+void syncFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The new file: its first page, with the reserved bytes, on the disk before any other page,
+// so the checksum layer seals every page written after it; then the tables, empty.
+void createSealed(sqlite3* source, const fs::path& tmp, int pageSize, const Schema& schema) {
     std::error_code ec;
     fs::remove(tmp, ec);
-    std::vector<TableCount> counts;
-    {
-        Handle out = openFile(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        sqlite3* o = out.get();
-        RequestPageChecks(o);
-        sqlite3_exec(o, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
-        for (const auto& [name, sql] : tables)
-            if (sqlite3_exec(o, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                throw UserError("Não foi possível reparar o ficheiro " + file.string() + ": " + sqlite3_errmsg(o));
-        std::size_t done = 0;
-        for (const auto& [name, sql] : tables) {
-            TableCount c{name, countRows(h, name, indexesOf[name]), 0};
-            sqlite3_stmt* rd = nullptr;
-            // In rowid order, so that reading can go on past a page that cannot be read (a
-            // wrong checksum, a broken page): the rows on it are lost and counted, the
-            // rows after it are kept.
-            const std::string select = "SELECT * FROM \"" + name + "\" WHERE rowid >= ? ORDER BY rowid";
-            const std::string rowid = "SELECT rowid FROM \"" + name + "\" WHERE rowid >= ? ORDER BY rowid";
-            sqlite3_stmt* ids = nullptr;
-            if (sqlite3_prepare_v2(h, select.c_str(), -1, &rd, nullptr) == SQLITE_OK &&
-                sqlite3_prepare_v2(h, rowid.c_str(), -1, &ids, nullptr) == SQLITE_OK) {
-                const int n = sqlite3_column_count(rd);
-                std::string marks;
-                for (int i = 0; i < n; ++i)
-                    marks += i ? ",?" : "?";
-                sqlite3_stmt* wr = nullptr;
-                const std::string insert =
-                    "INSERT INTO \"" + name + "\" (rowid, " + columnList(rd) + ") VALUES (?," + marks + ")";
-                if (sqlite3_prepare_v2(o, insert.c_str(), -1, &wr, nullptr) == SQLITE_OK) {
-                    std::optional<std::int64_t> from = INT64_MIN;
-                    while (from) {
-                        sqlite3_reset(rd);
-                        sqlite3_reset(ids);
-                        sqlite3_bind_int64(rd, 1, *from);
-                        sqlite3_bind_int64(ids, 1, *from);
-                        std::optional<std::int64_t> last;
-                        int rc;
-                        // The rowid walk runs beside the row walk: the row's own columns
-                        // may not include it (a column named like it hides it).
-                        while ((rc = sqlite3_step(rd)) == SQLITE_ROW && sqlite3_step(ids) == SQLITE_ROW) {
-                            last = sqlite3_column_int64(ids, 0);
-                            sqlite3_bind_int64(wr, 1, *last);
-                            for (int i = 0; i < n; ++i)
-                                sqlite3_bind_value(wr, i + 2, sqlite3_column_value(rd, i));
-                            if (sqlite3_step(wr) == SQLITE_DONE) ++c.after;
-                            sqlite3_reset(wr);
-                        }
-                        if (rc == SQLITE_DONE) break;
-                        from = resumeAfter(h, name, last ? *last : *from);
-                    }
-                }
-                sqlite3_finalize(wr);
-            }
-            sqlite3_finalize(ids);
-            sqlite3_finalize(rd);
-            counts.push_back(c);
-            report(10 + int(80 * ++done / tables.size()));
+    Handle out = openFile(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3* o = out.get();
+    const std::string encoding = [&] {
+        sqlite3_stmt* st = nullptr;
+        std::string e = "UTF-8";
+        if (sqlite3_prepare_v2(source, "PRAGMA main.encoding", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            e = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return e;
+    }();
+    execOrThrow(o,
+                "PRAGMA page_size=" + std::to_string(pageSize) + "; PRAGMA encoding='" + encoding +
+                    "'; PRAGMA journal_mode=OFF",
+                tmp);
+    RequestPageChecks(o);
+    execOrThrow(o, "PRAGMA user_version=" + std::to_string(pragmaInt(source, "PRAGMA main.user_version")), tmp);
+    if (!HasPageChecks(o)) throw UserError("Não foi possível preparar a cópia " + tmp.string() + ".");
+    std::string create = "BEGIN;";
+    for (const auto& t : schema.tables)
+        create += t.sql + ";";
+    execOrThrow(o,
+                create + "PRAGMA application_id=" + std::to_string(pragmaInt(source, "PRAGMA main.application_id")) +
+                    "; COMMIT;",
+                tmp);
+}
+
+// The indexes, triggers and views, made once the rows are in; a unique index the salvaged
+// rows of a damaged file break is left out when `strict` is off (rebuilt or told at the next
+// upgrade), and throws otherwise.
+void finishSchema(const fs::path& tmp, const Schema& schema, bool strict) {
+    Handle out = openFile(tmp, SQLITE_OPEN_READWRITE);
+    sqlite3* o = out.get();
+    execOrThrow(o, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", tmp);
+    for (const auto& x : schema.others)
+        if (sqlite3_exec(o, x.sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK && strict)
+            throw UserError("Não foi possível refazer " + x.name + " na cópia " + tmp.string() + ": " +
+                            sqlite3_errmsg(o));
+    execOrThrow(o, "COMMIT", tmp);
+    out.reset();
+    syncFile(tmp);
+}
+
+// The rowid as a statement may name it: the table's columns may hide any of the three names.
+std::optional<std::string> rowidName(sqlite3* h, const std::string& table, const std::string& sql) {
+    std::string upper = sql;
+    for (auto& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.find("WITHOUT ROWID") != std::string::npos) return std::nullopt;
+    std::vector<std::string> columns;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, ("SELECT name FROM pragma_table_info(" + quoted(table) + ")").c_str(), -1, &st,
+                           nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string c = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            for (auto& ch : c)
+                ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            columns.push_back(c);
         }
-        // Indexes last; a unique one the salvaged rows break is left out (rebuilt at the
-        // next upgrade or told then).
-        for (const auto& [name, sql] : indexes)
-            sqlite3_exec(o, sql.c_str(), nullptr, nullptr, nullptr);
-        if (sqlite3_exec(o, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_finalize(st);
+    for (const char* name : {"rowid", "_rowid_", "oid"})
+        if (std::find(columns.begin(), columns.end(), name) == columns.end()) return std::string(name);
+    return std::nullopt;
+}
+
+std::string columnsOf(sqlite3* h, const std::string& table) {
+    sqlite3_stmt* st = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(h, ("SELECT * FROM " + quoted(table) + " LIMIT 0").c_str(), -1, &st, nullptr) == SQLITE_OK)
+        out = columnList(st);
+    sqlite3_finalize(st);
+    return out;
+}
+
+using Counts = std::map<std::string, std::int64_t>;
+
+// Every row of every table of a sound source, through an attachment of the new file, with the
+// rowids kept. Returns the rows each table held.
+Counts copyRows(sqlite3* h, const fs::path& file, const fs::path& tmp, const Schema& schema, ProgressState& state) {
+    Counts counts;
+    for (const auto& t : schema.tables) {
+        const std::int64_t n = countWith(h, "SELECT count(*) FROM " + quoted(t.name));
+        if (n < 0)
             throw UserError(
-                FileProblemMessage(ClassifyFileError(sqlite3_extended_errcode(o)), file, sqlite3_errmsg(o)));
-        if (integrity(o, tmp) != "ok")
-            throw UserError("O ficheiro " + file.filename().string() +
-                            " está danificado e não foi possível repará-lo; não foi "
-                            "alterado.\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
-                            file.string());
+                FileProblemMessage(ClassifyFileError(sqlite3_extended_errcode(h)), file, sqlite3_errmsg(h)));
+        counts[t.name] = n;
     }
-    // The damaged original stays beside the repaired file, under the date of the repair.
-    const fs::path kept =
-        file.parent_path() / (file.stem().string() + ".danificado-" + today() + file.extension().string());
-    fs::rename(file, kept, ec);
-    if (ec)
-        throw UserError("Não foi possível guardar o ficheiro danificado " + file.string() +
-                        " antes de o substituir; nada foi alterado."
-                        "\r\n\r\n" +
-                        ec.message());
-    fs::rename(tmp, file, ec);
-    if (ec) {
-        std::error_code back;
-        fs::rename(kept, file, back);
-        throw UserError("Não foi possível substituir o ficheiro " + file.string() +
-                        " pela cópia reparada; nada foi alterado."
-                        "\r\n\r\n" +
-                        ec.message());
+    sqlite3_stmt* attach = nullptr;
+    sqlite3_prepare_v2(h, "ATTACH DATABASE ? AS copia", -1, &attach, nullptr);
+    const std::string t = tmp.string();
+    sqlite3_bind_text(attach, 1, t.c_str(), int(t.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    if (rc != SQLITE_DONE) throw UserError("Não foi possível abrir a cópia " + tmp.string() + ": " + sqlite3_errmsg(h));
+    try {
+        execOrThrow(h, "PRAGMA copia.journal_mode=OFF; PRAGMA copia.synchronous=OFF; BEGIN", tmp);
+        sqlite3_progress_handler(h, 4000, onProgress, &state);
+        for (const auto& table : schema.tables) {
+            const std::string cols = columnsOf(h, table.name);
+            const auto id = rowidName(h, table.name, table.sql);
+            const std::string list = id ? *id + ", " + cols : cols;
+            execOrThrow(h,
+                        "INSERT INTO copia." + quoted(table.name) + " (" + list + ") SELECT " + list + " FROM main." +
+                            quoted(table.name),
+                        file);
+        }
+        if (schema.hasSequence)
+            execOrThrow(h,
+                        "DELETE FROM copia.sqlite_sequence; INSERT INTO copia.sqlite_sequence SELECT * FROM "
+                        "main.sqlite_sequence",
+                        file);
+        FileOperationPoint("copia");
+        execOrThrow(h, "COMMIT", tmp);
+    } catch (...) {
+        sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(h, "DETACH DATABASE copia", nullptr, nullptr, nullptr);
+        throw;
     }
+    sqlite3_progress_handler(h, 0, nullptr, nullptr);
+    sqlite3_exec(h, "DETACH DATABASE copia", nullptr, nullptr, nullptr);
+    return counts;
+}
+
+struct TableCountPair {
+    std::string table;
+    std::int64_t before = -1; // -1: the damaged file could not tell
+    std::int64_t after = 0;
+};
+
+// Copies what can be read of every table of a damaged file into the new file, row by row in
+// rowid order, so that reading goes on past a page that cannot be read: the rows on it are
+// lost and counted, the rows after it are kept.
+std::vector<TableCountPair> salvageRows(sqlite3* h, const fs::path& tmp, const Schema& schema,
+                                        const std::function<void(int)>& report) {
+    std::vector<TableCountPair> counts;
+    Handle out = openFile(tmp, SQLITE_OPEN_READWRITE);
+    sqlite3* o = out.get();
+    execOrThrow(o, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", tmp);
+    std::size_t done = 0;
+    for (const auto& table : schema.tables) {
+        const std::string& name = table.name;
+        auto idx = schema.indexesOf.find(name);
+        TableCountPair c{
+            name, countRows(h, name, idx == schema.indexesOf.end() ? std::vector<std::string>{} : idx->second), 0};
+        sqlite3_stmt* rd = nullptr;
+        sqlite3_stmt* ids = nullptr;
+        const std::string select = "SELECT * FROM " + quoted(name) + " WHERE rowid >= ? ORDER BY rowid";
+        const std::string rowid = "SELECT rowid FROM " + quoted(name) + " WHERE rowid >= ? ORDER BY rowid";
+        if (sqlite3_prepare_v2(h, select.c_str(), -1, &rd, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(h, rowid.c_str(), -1, &ids, nullptr) == SQLITE_OK) {
+            const int n = sqlite3_column_count(rd);
+            std::string marks;
+            for (int i = 0; i < n; ++i)
+                marks += i ? ",?" : "?";
+            sqlite3_stmt* wr = nullptr;
+            const std::string insert =
+                "INSERT INTO " + quoted(name) + " (rowid, " + columnList(rd) + ") VALUES (?," + marks + ")";
+            if (sqlite3_prepare_v2(o, insert.c_str(), -1, &wr, nullptr) == SQLITE_OK) {
+                std::optional<std::int64_t> from = INT64_MIN;
+                while (from) {
+                    sqlite3_reset(rd);
+                    sqlite3_reset(ids);
+                    sqlite3_bind_int64(rd, 1, *from);
+                    sqlite3_bind_int64(ids, 1, *from);
+                    std::optional<std::int64_t> last;
+                    int rc;
+                    // The rowid walk runs beside the row walk: the row's own columns may not
+                    // include it (a column named like it hides it).
+                    while ((rc = sqlite3_step(rd)) == SQLITE_ROW && sqlite3_step(ids) == SQLITE_ROW) {
+                        last = sqlite3_column_int64(ids, 0);
+                        sqlite3_bind_int64(wr, 1, *last);
+                        for (int i = 0; i < n; ++i)
+                            sqlite3_bind_value(wr, i + 2, sqlite3_column_value(rd, i));
+                        if (sqlite3_step(wr) == SQLITE_DONE) ++c.after;
+                        sqlite3_reset(wr);
+                    }
+                    if (rc == SQLITE_DONE) break;
+                    from = resumeAfter(h, name, last ? *last : *from);
+                }
+            }
+            sqlite3_finalize(wr);
+        }
+        sqlite3_finalize(ids);
+        sqlite3_finalize(rd);
+        counts.push_back(c);
+        report(10 + int(70 * ++done / schema.tables.size()));
+    }
+    if (schema.hasSequence) {
+        sqlite3_stmt* rd = nullptr;
+        sqlite3_stmt* wr = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT name, seq FROM sqlite_sequence", -1, &rd, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(o, "INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)", -1, &wr, nullptr) ==
+                SQLITE_OK)
+            while (sqlite3_step(rd) == SQLITE_ROW) {
+                sqlite3_bind_value(wr, 1, sqlite3_column_value(rd, 0));
+                sqlite3_bind_value(wr, 2, sqlite3_column_value(rd, 1));
+                sqlite3_step(wr);
+                sqlite3_reset(wr);
+            }
+        sqlite3_finalize(rd);
+        sqlite3_finalize(wr);
+    }
+    execOrThrow(o, "COMMIT", tmp);
+    return counts;
+}
+
+// The copy is put in place only when every page carries a checksum that holds, every table
+// has the rows it should and the engine's full integrity check passes.
+void verifyCopy(const fs::path& file, const fs::path& tmp, int pageSize, const Counts& expected) {
+    auto refuse = [&](const std::string& why) {
+        throw UserError("A cópia nova do ficheiro " + file.string() + " não passou a verificação (" + why +
+                        "); o ficheiro não foi alterado.");
+    };
+    const PageScan scan = ScanPages(tmp);
+    if (!scan.allVerified() || scan.pageSize != pageSize)
+        refuse(std::to_string(scan.failed.size() + scan.unsealed.size()) + " páginas sem verificação válida");
+    Handle copy = openFile(tmp, SQLITE_OPEN_READONLY);
+    std::string check;
+    if (!CheckIntegrity(copy.get(), 20, check) || check != "ok") refuse("verificação de integridade: " + check);
+    for (const auto& [table, rows] : expected) {
+        const std::int64_t n = countWith(copy.get(), "SELECT count(*) FROM " + quoted(table));
+        if (n != rows)
+            refuse("a tabela " + table + " tem " + std::to_string(n) + " registos em vez de " + std::to_string(rows));
+    }
+}
+
+// Holds the file for this process until the copy is in place: the engine's exclusive lock.
+// A first page that fails its check would stop it; the lock is then taken again with the
+// verification off (the layer takes its settings from the first page it reads, so it can only
+// be switched off once that page was read).
+thread_local std::string lockError;
+thread_local int lockCode = 0;
+
+Handle holdFile(const fs::path& file, int busyMs, bool& locked) {
+    Handle h = openFile(file, SQLITE_OPEN_READWRITE);
+    sqlite3* raw = h.get();
+    sqlite3_busy_timeout(raw, busyMs);
+    sqlite3_exec(raw, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    int code = SQLITE_OK;
+    std::string detail;
+    auto lock = [&] {
+        const bool ok = sqlite3_exec(raw, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            code = sqlite3_extended_errcode(raw);
+            detail = sqlite3_errmsg(raw);
+            if (!sqlite3_get_autocommit(raw)) sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        return ok;
+    };
+    locked = lock();
+    if (!locked && ClassifyFileError(code) == FileProblem::Damaged) {
+        sqlite3_exec(raw, "PRAGMA checksum_verification=OFF", nullptr, nullptr, nullptr);
+        locked = lock();
+    }
+    if (!locked) {
+        const FileProblem kind = ClassifyFileError(code);
+        if (kind == FileProblem::InUse || kind == FileProblem::ReadOnly)
+            throw NotNow(FileProblemMessage(kind, file, detail));
+        lockError = FileProblemMessage(kind, file, detail);
+        lockCode = code;
+    }
+    return h;
+}
+
+void setVerification(sqlite3* h, bool on) {
+    sqlite3_exec(h, on ? "PRAGMA checksum_verification=ON" : "PRAGMA checksum_verification=OFF", nullptr, nullptr,
+                 nullptr);
+}
+
+enum class Kind { Repair, Compaction, Conversion };
+
+std::string lostText(const std::vector<TableCountPair>& counts) {
     std::string lost;
     for (const auto& c : counts) {
         if (c.before >= 0 && c.after >= c.before) continue;
@@ -325,111 +538,185 @@ void salvage(sqlite3* h, const fs::path& file, const fs::path& tmp, const std::f
                      ? std::to_string(c.after) + " registos recuperados (o número original não se pôde ler)"
                      : std::to_string(c.before - c.after) + " de " + std::to_string(c.before) + " registos perdidos");
     }
-    const std::string where = "\r\n\r\nO ficheiro danificado foi guardado como " + kept.filename().string() + ".";
-    if (!lost.empty())
-        throw UserError("O ficheiro " + file.filename().string() +
-                        " estava danificado. A reparação não recuperou tudo:" + lost + where +
-                        "\r\nVerifique os dados ou reponha a última cópia de segurança.");
-    repairNote =
-        "O ficheiro " + file.filename().string() + " estava danificado e foi reparado sem perda de registos." + where;
+    return lost;
 }
 
-void rewrite(const fs::path& file, const std::function<void(int)>& progress, bool repair) {
+std::string pagesText(std::size_t n) {
+    return n == 1 ? "1 página" : std::to_string(n) + " páginas";
+}
+
+// The one path of repair, compaction and conversion: see Maintenance.h.
+void rewrite(const fs::path& file, const std::function<void(int)>& progress, Kind kind) {
     std::error_code ec;
     if (!fs::exists(file, ec)) throw UserError("Ficheiro não encontrado: " + file.string());
     // An empty file would "repair" into an empty database under the company's name.
     if (fs::file_size(file, ec) == 0 && !ec) throw UserError(FileProblemMessage(FileProblem::Empty, file));
-    const fs::path tmp = file.string() + ".tmp";
-    fs::remove(tmp, ec);
     auto report = [&](int pct) {
         if (progress) progress(pct);
     };
     report(0);
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const std::string name = file.filename().string();
+    const FileOperation op = kind == Kind::Repair       ? FileOperation::Repair
+                             : kind == Kind::Compaction ? FileOperation::Compaction
+                                                        : FileOperation::Conversion;
+    std::optional<OperationJournal> started;
     try {
-        Handle src = openFile(file, SQLITE_OPEN_READWRITE);
-        sqlite3* h = src.get();
-        // Hold the file for ourselves until the copy is in place.
+        started.emplace(folder, op);
+    } catch (const UserError& e) {
+        throw NotNow(e.what());
+    }
+    OperationJournal& journal = *started;
+    const fs::path tmp = folder / (name + ".tmp"), scratch = folder / (name + ".tmp-origem");
+    journal.addTemporary(tmp.filename().string());
+    journal.addTemporary(scratch.filename().string());
+    journal.addTemporary(tmp.filename().string() + "-journal");
+    journal.addTemporary(scratch.filename().string() + "-journal");
+
+    bool locked = false;
+    Handle held = holdFile(file, kind == Kind::Conversion ? 250 : 3000, locked);
+    const PageScan scan = ScanPages(file);
+    auto notADatabase = [&] {
+        return UserError("O ficheiro " + name +
+                         " não é uma base de dados do programa; não foi alterado.\r\nReponha a última cópia de "
+                         "segurança.\r\n\r\nFicheiro: " +
+                         file.string());
+    };
+    if (!scan.isDatabase) throw notADatabase();
+    // A header changed to another valid page size can keep the engine out; that file is
+    // useless to any other station too, so the lock it could not give is not needed.
+    if (!locked && !scan.headerAltered()) {
+        if ((lockCode & 0xff) == SQLITE_NOTADB) throw notADatabase();
+        throw UserError(lockError);
+    }
+    const std::string damagedHere =
+        "O ficheiro " + name + " está danificado (" +
+        (scan.headerAltered() ? std::string("o cabeçalho foi alterado")
+                              : pagesText(scan.failed.size() + scan.unsealed.size()) + " sem verificação válida") +
+        ")";
+    if (kind == Kind::Compaction && scan.checksums && !scan.allVerified())
+        throw UserError(damagedHere + "; não foi comprimido.\r\nRepare-o primeiro em \"Verificar e reparar\".");
+    // Pages without their checksum and nothing else wrong are what an earlier conversion left:
+    // the rows on them are read as they are. Anything else is for the repair.
+    const bool unsealedOnly = scan.checksums && !scan.headerAltered() && scan.failed.empty() && !scan.unsealed.empty();
+    if (kind == Kind::Conversion && scan.checksums && !unsealedOnly)
+        throw UserError(damagedHere + "; não foi convertido.\r\nRepare-o em \"Verificar e reparar\".");
+
+    // What the rows are read through: the file itself, or a working copy whose header was put
+    // back and whose unsealed pages were sealed, so that only the pages that fail stay unread.
+    Handle workingCopy(nullptr, sqlite3_close_v2);
+    sqlite3* h = held.get();
+    PageScan readScan = scan;
+    if (scan.checksums && (scan.headerAltered() || (!scan.unsealed.empty() && !unsealedOnly))) {
+        fs::copy_file(file, scratch, fs::copy_options::overwrite_existing, ec);
+        if (ec) throw UserError("Não foi possível copiar o ficheiro " + file.string() + ".\r\n\r\n" + ec.message());
+        SealPages(scratch, scan);
+        readScan = ScanPages(scratch);
+        workingCopy = openFile(scratch, SQLITE_OPEN_READWRITE);
+        h = workingCopy.get();
         sqlite3_exec(h, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-        if (sqlite3_exec(h, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            const int code = sqlite3_extended_errcode(h);
-            std::string msg = sqlite3_errmsg(h);
-            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-            if ((code & 0xff) == SQLITE_NOTADB)
-                throw UserError("O ficheiro " + file.filename().string() +
-                                " não é uma base de dados do programa; não foi alterado."
-                                "\r\nReponha a última cópia de segurança.\r\n\r\nFicheiro: " +
-                                file.string());
-            throw UserError(FileProblemMessage(ClassifyFileError(code), file, msg));
-        }
+    }
+    setVerification(h, !unsealedOnly);
+
+    const std::string check = integrity(h, file);
+    const bool sound = check == "ok" && readScan.failed.empty();
+    if (kind != Kind::Repair && !sound)
+        throw UserError("O ficheiro " + name + " está danificado; não foi " +
+                        (kind == Kind::Compaction ? "comprimido" : "convertido") +
+                        ".\r\nRepare-o em \"Verificar e reparar\".\r\n\r\n" + check);
+    report(10);
+
+    const Schema schema = readSchema(h, file);
+    const int pageSize = scan.pageSize;
+    createSealed(h, tmp, pageSize, schema);
+    Counts expected;
+    std::vector<TableCountPair> salvaged;
+    if (sound) {
         ProgressState state;
         state.tmp = tmp;
         state.callback = &progress;
-        if (repair) {
-            const std::string check = integrity(h, file);
-            if (check != "ok") {
-                // Damaged: salvaged row by row into a new file, counted table by table.
-                sqlite3_progress_handler(h, 0, nullptr, nullptr);
-                report(10);
-                salvage(h, file, tmp, report);
-                report(100);
-                return;
-            }
-            report(20);
-            // Rebuilt indexes are the usual cure for a damaged index; the rows are copied below.
-            sqlite3_exec(h, "REINDEX", nullptr, nullptr, nullptr);
-            state.from = 25;
-        }
+        state.from = 10;
+        state.to = 80;
         state.expected =
             std::max<std::int64_t>(1, (pragmaInt(h, "PRAGMA page_count") - pragmaInt(h, "PRAGMA freelist_count")) *
                                           pragmaInt(h, "PRAGMA page_size"));
-        // The copy carries page checksums even when the original was made without them.
-        RequestPageChecks(h);
-        sqlite3_progress_handler(h, 2000, onProgress, &state);
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(h, "VACUUM INTO ?", -1, &st, nullptr);
-        if (rc == SQLITE_OK) {
-            const std::string t = tmp.string();
-            sqlite3_bind_text(st, 1, t.c_str(), int(t.size()), SQLITE_TRANSIENT);
-            rc = sqlite3_step(st);
-        }
-        const std::string vacuumError = sqlite3_errmsg(h);
-        sqlite3_finalize(st);
-        sqlite3_progress_handler(h, 0, nullptr, nullptr);
-        if (rc != SQLITE_DONE)
-            throw UserError("Não foi possível " + std::string(repair ? "reparar" : "comprimir") + " o ficheiro " +
-                            file.string() + ".\r\n\r\n" + vacuumError);
-
-        {
-            Handle copy = openFile(tmp, SQLITE_OPEN_READONLY);
-            const std::string check = integrity(copy.get(), tmp);
-            if (check != "ok")
-                throw UserError("O ficheiro " + file.string() +
-                                " está danificado e não foi possível repará-lo.\r\n\r\n" + check);
-        }
-        src.reset();
-        fs::rename(tmp, file, ec);
-        if (ec)
-            throw UserError("Não foi possível substituir o ficheiro " + file.string() +
-                            " pela cópia reparada.\r\n\r\n" + ec.message());
-    } catch (...) {
-        fs::remove(tmp, ec);
-        throw;
+        expected = copyRows(h, file, tmp, schema, state);
+    } else {
+        salvaged = salvageRows(h, tmp, schema, report);
+        for (const auto& c : salvaged)
+            expected[c.table] = c.after;
     }
+    finishSchema(tmp, schema, sound);
+    report(85);
+    FileOperationPoint("verificar");
+    verifyCopy(file, tmp, pageSize, expected);
+    workingCopy.reset();
+    report(95);
+    FileOperationPoint("copiado");
+
+    // A file that was not sound or not fully verified stays beside the new one, dated.
+    const bool plain = sound && !scan.headerAltered() && scan.unsealed.empty();
+    const std::string kept =
+        plain || kind != Kind::Repair ? std::string() : DatedName(file.filename().string(), "danificado");
+    journal.replace({{name, tmp.filename().string(), kept, !kept.empty()}});
+    journal.finish();
+    held.reset();
     report(100);
+
+    const std::string where =
+        kept.empty() ? std::string() : "\r\n\r\nO ficheiro danificado foi guardado como " + kept + ".";
+    if (kind == Kind::Conversion) {
+        repairNote = unsealedOnly ? "O ficheiro " + name + " tinha " + pagesText(scan.unsealed.size()) +
+                                        " sem verificação, deixadas por uma conversão anterior; foi recuperado com "
+                                        "todos os registos e tem agora verificação em todas as páginas."
+                                  : std::string();
+        return;
+    }
+    if (kind == Kind::Compaction || plain) return;
+    const std::string lost = lostText(salvaged);
+    std::string what;
+    if (scan.headerAltered()) what += "o cabeçalho tinha sido alterado";
+    if (!readScan.failed.empty())
+        what += (what.empty() ? "" : "; ") + pagesText(readScan.failed.size()) + " não passaram a verificação";
+    if (!scan.unsealed.empty())
+        what += (what.empty() ? "" : "; ") + pagesText(scan.unsealed.size()) + " não tinham verificação";
+    if (!scan.checksums) what += (what.empty() ? "" : "; ") + std::string("as páginas não tinham verificação");
+    if (what.empty()) what = "a verificação de integridade falhou";
+    if (!lost.empty())
+        throw UserError("O ficheiro " + name + " estava danificado (" + what + "). A reparação não recuperou tudo:" +
+                        lost + where + "\r\nVerifique os dados ou reponha a última cópia de segurança.");
+    const bool everyPageVerified = scan.checksums && readScan.failed.empty() && scan.unsealed.empty();
+    repairNote = "O ficheiro " + name + " estava danificado (" + what + ") e foi reparado " +
+                 (everyPageVerified ? std::string("sem perda de registos.")
+                                    : std::string("com todos os registos que as tabelas contavam; os registos das "
+                                                  "páginas sem verificação não puderam ser confirmados.")) +
+                 where;
 }
 
 } // namespace
 
 void RepairDatabaseFile(const fs::path& file, const std::function<void(int)>& progress) {
     repairNote.clear();
-    rewrite(file, progress, true);
+    rewrite(file, progress, Kind::Repair);
 }
 
 std::string TakeRepairNote() {
     return std::exchange(repairNote, {});
 }
+
 void CompactDatabaseFile(const fs::path& file, const std::function<void(int)>& progress) {
-    rewrite(file, progress, false);
+    repairNote.clear();
+    rewrite(file, progress, Kind::Compaction);
+}
+
+bool ConvertDatabaseFile(const fs::path& file) {
+    repairNote.clear();
+    try {
+        rewrite(file, {}, Kind::Conversion);
+    } catch (const NotNow&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace tavernix::store

@@ -1,9 +1,12 @@
 #pragma once
-// Repair and compaction of a closed database file. Each writes a new copy beside the file
-// (the file name with ".tmp" appended) and puts it in the file's place only when the copy
-// was made and checks sound; on any failure the copy is removed and the file stays exactly
-// as it was. The file is held exclusively while it is read, so another copy of the program
-// cannot write to it meanwhile (it is reported as in use instead).
+// Repair, compaction and conversion of a closed database file. Each writes a new copy beside
+// the file (the file name with ".tmp" appended) whose first page carries the checksum's
+// reserved bytes before any other page is written, so every page of it, however large, has
+// its checksum. The copy is verified (every page's checksum, the rows of every table, the
+// integrity check) and put in the file's place under the folder's journal
+// (store/MaintenanceJournal.h) while the file is still held exclusively; on any failure the
+// copy is removed and the file stays exactly as it was. Another copy of the program cannot
+// write to the file meanwhile (it is reported as in use instead).
 
 #include <filesystem>
 #include <functional>
@@ -18,16 +21,27 @@ namespace tavernix::store {
 bool CheckIntegrity(sqlite3* handle, int lines, std::string& report);
 
 // progress receives percentages from 0 to 100. Both throw UserError naming the file.
-// Repair checks the file, rebuilds its indexes and rewrites it from the rows it can read.
-// A damaged file is salvaged table by table into a new file; the damaged original is kept
-// beside it ("Firma001.danificado-<date>.abs") and the row counts of every table compared:
-// UserError lists what was lost; a repair that lost nothing returns and leaves its note for
-// TakeRepairNote. An empty file or one that is not a database is refused and left as it was.
+// Repair trusts only what it can check: the pages are read from the disk first, and a header
+// whose reserved bytes or page size no longer say what the program writes is put back in a
+// working copy, so a changed byte cannot switch the verification off. A page whose checksum
+// fails is never read: the rows on it are lost and said so, table by table. A damaged file is
+// salvaged table by table into a new file and the damaged original kept beside it
+// ("Firma001.danificado-<date>.abs"): UserError lists what was lost; a repair that lost
+// nothing returns and leaves its note for TakeRepairNote, which says "sem perda de registos"
+// only when every page verified. An empty file or one that is not a database is refused and
+// left as it was.
 void RepairDatabaseFile(const std::filesystem::path& file, const std::function<void(int)>& progress);
 // What the last repair on this thread has to tell besides success (a damaged file repaired
 // without loss, and where its original was kept); empty when nothing. Cleared when taken.
 std::string TakeRepairNote();
 // Compaction rewrites the file without the space of deleted rows.
+// A file whose pages fail their checks is refused (repair is what it needs).
 void CompactDatabaseFile(const std::filesystem::path& file, const std::function<void(int)>& progress);
+// Gives a file of an earlier build its checksums, and recovers a file an earlier conversion
+// left with pages written without them (all their rows are still there). False, with the file
+// unchanged, when it cannot be done now (in use, read-only, another operation running); a
+// file whose checks fail otherwise is refused as damaged. What it did is left for
+// TakeRepairNote.
+bool ConvertDatabaseFile(const std::filesystem::path& file);
 
 } // namespace tavernix::store

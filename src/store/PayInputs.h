@@ -56,6 +56,8 @@ struct EmployeePay {
     std::string DEFC = "N"; // disabled spouse
     int IRSJ = 0;           // IRS Jovem: first year of the benefit; 0 none
     double jovemUsed = 0;   // IRS Jovem exempt income of the year's earlier runs (not stored in func)
+    Date ZDATAADMI;         // admission (the contract start when not filled): that year's subsidies are proportional
+    Date CONF;              // end of the contract: likewise for the year it ends
 };
 
 // The company (`firm`) fields read by the item rules and the employer charges.

@@ -41,7 +41,7 @@ Date DateOf(const SQLite::Column& c) {
 
 const char* kEmployeeColumns =
     "CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, DEPE, IRS, OBSS, "
-    "ZONA, DEPD, DEFC, IRSJ";
+    "ZONA, DEPD, DEFC, IRSJ, coalesce(ZDATAADMI, CONI), CONF";
 
 EmployeePay ReadEmployee(SQLite::Statement& q) {
     EmployeePay e;
@@ -65,6 +65,8 @@ EmployeePay ReadEmployee(SQLite::Statement& q) {
     e.DEPD = Int(q.getColumn(17));
     e.DEFC = q.getColumn(18).isNull() ? std::string("N") : Text(q.getColumn(18));
     e.IRSJ = Int(q.getColumn(19));
+    e.ZDATAADMI = DateOf(q.getColumn(20));
+    e.CONF = DateOf(q.getColumn(21));
     return e;
 }
 
@@ -231,7 +233,7 @@ std::map<int, std::vector<AutoItem>> LoadAutoItems(Database& company) {
 std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Date& to, std::optional<int> employee,
                                   std::optional<Date> except) {
     std::string sql = "SELECT C_FUNC, DATA, C_ABON, C_REND, C_GRUP, C_TIPO, QUAN, VALO, TOTA, VSUJ, MREF, covid, "
-                      "IRSJovemIsento, TabIRS "
+                      "IRSJovemIsento, TabIRS, TaxasIRS "
                       "FROM proc WHERE DATA >= ? AND DATA <= ?";
     if (employee) sql += " AND C_FUNC = ?";
     if (except) sql += " AND DATA <> ?";
@@ -261,6 +263,7 @@ std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Dat
         l.covid = Int(q.getColumn(11));
         l.irsJovem = Dbl(q.getColumn(12));
         l.tabIrs = Text(q.getColumn(13));
+        l.irsRates = Text(q.getColumn(14));
         out.push_back(std::move(s));
     }
     return out;
@@ -274,7 +277,7 @@ struct RunWriter::Impl {
           insProc(
               db.sql(),
               "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid, "
-              "IRSJovemIsento, TabIRS) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+              "IRSJovemIsento, TabIRS, TaxasIRS) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
           saveFunc(db.sql(), "UPDATE func SET OBSS = ?, VMED = ? WHERE CODI = ?") {}
 };
 
@@ -316,6 +319,10 @@ void RunWriter::replaceLines(int employee, const Date& date, const payroll::RunL
             ins.bind(14);
         else
             ins.bind(14, l.tabIrs);
+        if (l.irsRates.empty())
+            ins.bind(15);
+        else
+            ins.bind(15, l.irsRates);
         ins.exec();
     }
 }

@@ -52,6 +52,7 @@ struct RunLine {
     std::optional<int> covid; // Mcovid; empty is stored as 0
     double irsJovem = 0;      // IRSJovemIsento: IRS Jovem exempt income (on the IRS line)
     std::string tabIrs{};     // TabIRS: the withholding table the IRS line used
+    std::string irsRates{};   // TaxasIRS: effective rate per kind of income (the payslip shows them)
 
     friend bool operator==(const RunLine&, const RunLine&) = default;
 };

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include "base/Helpers.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
 
@@ -138,6 +139,40 @@ void ReplaceParameters(Database& db, const std::vector<ParameterRow>& rows) {
     db.exec("DELETE FROM PARAMETROS");
     for (const auto& r : rows)
         SaveParameter(db, r);
+    tx.commit();
+}
+
+void ReplaceDatedTaxPeriod(Database& db, int zone, const std::string& from, const std::string& basis,
+                           const std::string& source, const std::vector<DatedTaxRow>& rows) {
+    SQLite::Transaction tx(db.sql());
+    for (const char* table : {"IRS_DATADA", "IRS_PERIODOS"}) {
+        SQLite::Statement d(db.sql(), std::string("DELETE FROM ") + table + " WHERE ZONA = ? AND INICIO = ?");
+        d.bind(1, zone);
+        d.bind(2, from);
+        d.exec();
+    }
+    SQLite::Statement p(db.sql(), "INSERT INTO IRS_PERIODOS (ZONA, INICIO, FIM, DESCR, SCRIPT, VERSAO) "
+                                  "VALUES (?, ?, NULL, ?, ?, 0)");
+    p.bind(1, zone);
+    p.bind(2, from);
+    p.bind(3, Utf8Left(basis, 160));
+    p.bind(4, Utf8Left(source, 60));
+    p.exec();
+    SQLite::Statement q(db.sql(), "INSERT INTO IRS_DATADA (ZONA, INICIO, CODI, ATE, Taxa_marginal, Abate_valor, "
+                                  "Abate_fator1, Abate_fator2, Abate_dependentes) VALUES (?,?,?,?,?,?,?,?,?)");
+    for (const auto& r : rows) {
+        q.reset();
+        q.bind(1, zone);
+        q.bind(2, from);
+        q.bind(3, r.CODI);
+        q.bind(4, r.ATE);
+        q.bind(5, r.Taxa_marginal);
+        q.bind(6, r.Abate_valor);
+        q.bind(7, r.Abate_fator1);
+        q.bind(8, r.Abate_fator2);
+        q.bind(9, r.Abate_dependentes);
+        q.exec();
+    }
     tx.commit();
 }
 

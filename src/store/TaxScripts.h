@@ -57,6 +57,9 @@ std::vector<ParameterRow> LoadParameters(Database& common);
 void SaveParameter(Database& common, const ParameterRow& row);
 // Replaces every row with `rows`, all or nothing.
 void ReplaceParameters(Database& common, const std::vector<ParameterRow>& rows);
+// Replaces the rows and the period of (zone, from) with `rows`, all or nothing.
+void ReplaceDatedTaxPeriod(Database& common, int zone, const std::string& from, const std::string& basis,
+                           const std::string& source, const std::vector<DatedTaxRow>& rows);
 void DeleteParameter(Database& common, const std::string& code, int zone, const std::string& from);
 
 } // namespace tavernix::store

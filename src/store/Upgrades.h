@@ -20,7 +20,7 @@ class Database;
 // again on files already at this level.
 inline constexpr int kCommonTargetBuild = 20261217;
 inline constexpr const char* kCommonTargetVersion = "3.10.0";
-inline constexpr int kCompanyTargetBuild = 20261219;
+inline constexpr int kCompanyTargetBuild = 20261222;
 inline constexpr const char* kCompanyTargetVersion = "3.10.0";
 // No real build is later than this; a larger value means a damaged row.
 inline constexpr int kDamagedBuild = 21000101;

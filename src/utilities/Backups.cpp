@@ -20,6 +20,7 @@
 #include "base/UserError.h"
 #include "store/DataModule.h"
 #include "store/Maintenance.h"
+#include "store/MaintenanceJournal.h"
 
 namespace tavernix::utilities {
 namespace {
@@ -27,9 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kExtractSuffix = ".repor";       // an entry being restored
-constexpr const char* kKeptSuffix = ".anterior";       // a data file replaced by a restore
-constexpr const char* kJournal = "Reposicao.pendente"; // the files a restore is replacing
+constexpr const char* kExtractSuffix = ".repor"; // an entry being restored
+constexpr const char* kKeptSuffix = ".anterior"; // a data file replaced by a restore
 constexpr const char* kUnchanged = "\r\n\r\nOs ficheiros existentes não foram alterados.";
 
 std::string zipError(zip_t* za) {
@@ -218,58 +218,6 @@ void onWriteProgress(zip_t*, double fraction, void* data) {
     }
 }
 
-void writeJournal(const fs::path& userData, const std::vector<std::pair<std::string, bool>>& files) {
-    const fs::path journal = userData / kJournal;
-    std::string text;
-    for (const auto& [name, existed] : files)
-        text += (existed ? "S " : "N ") + name + "\n";
-    // On the disk before the first file is moved: after a crash it is what puts them back.
-    try {
-        WriteFileSafely(journal, text);
-    } catch (const UserError& e) {
-        throw UserError("Não foi possível gravar o ficheiro " + journal.string() + ".\r\n\r\n" + e.what() + kUnchanged);
-    }
-}
-
-// Puts every replaced file back and removes what a restore left; the journal says which
-// files were being replaced and whether each existed before.
-bool rollBack(const fs::path& userData) {
-    std::error_code ec;
-    const fs::path journal = userData / kJournal;
-    bool rolled = false;
-    if (fs::exists(journal, ec)) {
-        std::ifstream in(journal, std::ios::binary);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.size() < 3) continue;
-            const bool existed = line[0] == 'S';
-            const std::string name = line.substr(2);
-            if (!plainDatabaseName(name)) continue;
-            const fs::path file = userData / name, kept = userData / (name + kKeptSuffix);
-            if (existed) {
-                if (fs::exists(kept, ec)) fs::rename(kept, file, ec);
-            } else {
-                fs::remove(file, ec);
-            }
-        }
-        in.close();
-        fs::remove(journal, ec);
-        rolled = true;
-    }
-    for (const auto& e : fs::directory_iterator(userData, ec)) {
-        const std::string n = e.path().filename().string();
-        if (n.ends_with(kExtractSuffix)) fs::remove(e.path(), ec);
-    }
-    return rolled;
-}
-
-void removeKeptCopies(const fs::path& userData, const std::vector<std::string>& names) {
-    std::error_code ec;
-    for (const auto& n : names)
-        fs::remove(userData / (n + kKeptSuffix), ec);
-    fs::remove(userData / kJournal, ec);
-}
-
 std::string scopeEntryError(BackupScope scope, const std::string& companyCode, const std::string& name) {
     switch (scope) {
     case BackupScope::CurrentCompany:
@@ -402,33 +350,21 @@ std::vector<std::string> extractChecked(const fs::path& archive, const fs::path&
     return names;
 }
 
-// Puts the extracted files in place, keeping each replaced one as "<name>.anterior".
-void replaceFiles(const fs::path& userData, const std::vector<std::string>& names) {
-    std::vector<std::pair<std::string, bool>> plan;
+// Puts the extracted files in place under the folder's journal, each replaced one kept as
+// "<name>.anterior" until the restored files have opened. No file is touched while another
+// station has it open.
+void replaceFiles(store::OperationJournal& journal, const fs::path& userData, const std::vector<std::string>& names) {
+    std::vector<store::FileReplacement> plan;
     std::error_code ec;
-    for (const auto& n : names)
-        plan.emplace_back(n, fs::exists(userData / n, ec));
-    for (const auto& [n, existed] : plan) {
-        fs::remove(userData / (n + kKeptSuffix), ec);
-        if (existed) settleDatabaseFile(userData / n, false);
+    for (const auto& n : names) {
+        if (fs::exists(userData / n, ec)) settleDatabaseFile(userData / n, false);
+        plan.push_back({n, n + kExtractSuffix, n + kKeptSuffix, false});
     }
-    writeJournal(userData, plan);
     try {
-        for (const auto& [n, existed] : plan) {
-            if (existed) {
-                fs::rename(userData / n, userData / (n + kKeptSuffix), ec);
-                if (ec)
-                    throw UserError("Não foi possível substituir o ficheiro " + n + ".\r\n\r\n" + ec.message() +
-                                    kUnchanged);
-            }
-            fs::rename(userData / (n + kExtractSuffix), userData / n, ec);
-            if (ec)
-                throw UserError("Não foi possível substituir o ficheiro " + n + ".\r\n\r\n" + ec.message() +
-                                kUnchanged);
-        }
-    } catch (...) {
-        rollBack(userData);
-        throw;
+        journal.replace(plan);
+    } catch (const UserError& e) {
+        const std::string why = e.what();
+        throw UserError(why.find(kUnchanged) == std::string::npos ? why + kUnchanged : why);
     }
 }
 
@@ -640,7 +576,7 @@ bool RecoverInterruptedRestore(const fs::path& userData) {
     if (!fs::is_directory(userData, ec)) return false;
     // What the interrupted extraction was writing goes too: a database half written.
     RemoveOutputLeftovers(userData);
-    return rollBack(userData);
+    return !store::FinishInterruptedOperations(userData).empty();
 }
 
 bool NoCompanySelected(const store::DataModule& dm) {
@@ -734,11 +670,16 @@ std::vector<std::string> RestoreBackup(ProgramIdentity& id, store::DataModule& d
 
     dm.CloseDatabases();
     std::vector<std::string> names;
+    // Opened before anything is extracted: the extracted files are the journal's until they
+    // are in place, and a crash at any later point is finished at the next start.
+    std::optional<store::OperationJournal> journal;
     try {
         RecoverInterruptedRestore(userData);
+        journal.emplace(userData, store::FileOperation::Restore);
         names = extractChecked(archive, userData, request.scope, code, progress);
-        replaceFiles(userData, names);
+        replaceFiles(*journal, userData, names);
     } catch (const UserError& e) {
+        journal.reset();
         std::string message = e.what();
         if (message.find(kUnchanged) == std::string::npos) message += kUnchanged;
         reopenAfterFailure(dm, message);
@@ -749,13 +690,14 @@ std::vector<std::string> RestoreBackup(ProgramIdentity& id, store::DataModule& d
         dm.ReopenDatabases();
     } catch (const UserError& e) {
         dm.CloseDatabases();
-        rollBack(userData);
+        journal->rollBack();
+        journal.reset();
         std::string message =
             "Não foi possível abrir os ficheiros repostos.\r\n\r\n" + std::string(e.what()) + kUnchanged;
         reopenAfterFailure(dm, message);
         throw UserError(message);
     }
-    removeKeptCopies(userData, names);
+    journal->finish();
     id.LastRestoreDate = Date::today();
     id.SaveSettings(20);
     return names;

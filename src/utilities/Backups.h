@@ -9,8 +9,8 @@
 // name the chosen scope allows (no folders, "..", absolute paths or links). Entries are
 // extracted under temporary names and checked; the data files are replaced only when all of
 // them are sound, and the replaced files are kept beside them until the databases have been
-// opened again. An interrupted restore is rolled back at the next start
-// (RecoverInterruptedRestore).
+// opened again. The renames run under the data folder's journal (store/MaintenanceJournal.h):
+// a restore cut off there is finished at the next start of any program or command.
 
 #include <cstdint>
 #include <filesystem>
@@ -73,8 +73,8 @@ struct ArchiveSummary {
 // The "ZUREL_*.zip" archives of a folder, by name.
 std::vector<ArchiveSummary> ListBackups(const std::filesystem::path& folder);
 
-// Rolls back a restore that was interrupted while it replaced the data files, and removes
-// what an interrupted restore extracted. True when something was rolled back.
+// Finishes an operation on the data files that was interrupted (a restore's renames among
+// them) and removes what it left. True when there was something to finish or remove.
 bool RecoverInterruptedRestore(const std::filesystem::path& userData);
 
 // The whole operations as the window and the command line run them: the databases of the

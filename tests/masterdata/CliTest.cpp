@@ -108,3 +108,32 @@ TEST(CliEmployee, ImportReportsLinesAndStoresNothingOnError) {
     EXPECT_EQ(r.out, "2 funcionário(s) importado(s).\n");
     EXPECT_EQ(masterdata::ListEmployees(c.inst.company()).size(), 2u);
 }
+
+// One reading of a company code and one message per condition, whichever command is asked:
+// "1" is company 001 everywhere, and a company that is not there is named, never replaced by
+// the empty company 999.
+TEST(CliCompany, EveryCommandReadsTheCodeAlike) {
+    CliInstallation c;
+    const std::vector<std::vector<std::string>> commands = {
+        {"maintenance", "repair"}, {"runs", "list"}, {"employee", "list"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        auto args = command;
+        args.insert(args.end(), {"--company", "1"});
+        auto r = c.run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.find("Firma999"), std::string::npos) << r.out;
+
+        args = command;
+        args.insert(args.end(), {"--company", "5"});
+        r = c.run(args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("A firma 005 não existe."), std::string::npos) << r.err;
+
+        args = command;
+        args.insert(args.end(), {"--company", "1000"});
+        r = c.run(args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("Código de firma inválido: \"1000\" (use 001 a 999)."), std::string::npos) << r.err;
+    }
+}

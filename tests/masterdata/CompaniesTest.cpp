@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 
 TEST(CompanyCode, NormalisesTypedNumbers) {
     const std::pair<const char*, const char*> cases[] = {
-        {"7", "007"}, {"7  ", "007"}, {"42", "042"}, {"001", "001"}, {"000", "000"}};
+        {"7", "007"}, {"7  ", "007"}, {"42", "042"}, {"001", "001"}, {" 7", "007"}};
     for (auto [typed, expected] : cases)
         EXPECT_EQ(NormaliseCompanyCode(typed), expected) << typed;
     // Anything else is refused, never cut to another company's number.
-    for (const char* typed : {"", "1234", "0001", "12a", "-1", " 7"})
+    for (const char* typed : {"", "1234", "0001", "12a", "-1", "000"})
         EXPECT_THROW(NormaliseCompanyCode(typed), UserError) << typed;
 }
 

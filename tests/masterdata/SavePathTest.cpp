@@ -2,6 +2,8 @@
 // write, so an edit or a deletion made on a row another station changed or deleted since it
 // was read is refused with the save-error message instead of overwriting that change.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "Installation.h"
@@ -111,4 +113,39 @@ TEST(SavePath, TwoFieldTableRefusesADescriptionChangedElsewhere) {
         EXPECT_EQ(std::string(e.what()), kEditChanged);
     }
     EXPECT_EQ(FindRow(inst.common(), "situ", {{"CODI", 90LL}})->text("DESC"), "Outro posto");
+}
+
+// A holiday period or a fixed item edited here after the other station changed it: the other
+// station's dates and quantity stand, and this edit is refused.
+TEST(SavePath, HolidayPeriodAndFixedItemEditsRefuseAChangeMadeElsewhere) {
+    test::Installation inst;
+    CompanyDatabases dbs{inst.common(), inst.company()};
+    SaveNewEmployee(dbs, NewEmployeeRecord(dbs, NewEmployee{1, "Ana Silva", 1000, 0}));
+    SaveHolidayPeriod(inst.company(), 1, "2026-07-01", "2026-07-20");
+    AddAutomaticItem(dbs, 1, 15, 99, 8.25);
+    const HolidayPeriod periodAsRead = HolidayPeriods(inst.company(), 1).at(0);
+    const store::Row itemAsRead = *FindRow(inst.company(), "auto", {{"C_FUNC", 1LL}, {"C_ABON", 15LL}});
+
+    store::Database there(inst.home() / "UserZurel" / "Firma001.abs");
+    there.exec("UPDATE feri SET DATF = '2026-07-12' WHERE C_FUNC = 1");
+    there.exec("UPDATE auto SET QUAN = 50 WHERE C_FUNC = 1 AND C_ABON = 15");
+
+    const auto refused = [](const std::function<void()>& save) {
+        try {
+            save();
+        } catch (const ChangedByOtherError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(gravado)");
+    };
+    EXPECT_EQ(refused([&] { SaveHolidayPeriod(inst.company(), 1, "2026-07-01", "2026-07-25", periodAsRead); }),
+              kEditChanged);
+    EXPECT_EQ(refused([&] { UpdateAutomaticItem(dbs, 1, 15, 15, 0, 8.25, itemAsRead); }), kEditChanged);
+    EXPECT_EQ(refused([&] { DeleteHolidayPeriod(inst.company(), 1, periodAsRead); }), kDeleteChanged);
+    EXPECT_EQ(HolidayPeriods(inst.company(), 1).at(0).end, "2026-07-12");
+    EXPECT_EQ(FindRow(inst.company(), "auto", {{"C_FUNC", 1LL}, {"C_ABON", 15LL}})->optionalNumber("QUAN"), 50.0);
+
+    // Read again, the same edit goes through.
+    SaveHolidayPeriod(inst.company(), 1, "2026-07-01", "2026-07-25", HolidayPeriods(inst.company(), 1).at(0));
+    EXPECT_EQ(HolidayPeriods(inst.company(), 1).at(0).end, "2026-07-25");
 }

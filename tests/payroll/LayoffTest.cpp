@@ -12,7 +12,7 @@ Currency eur(double v) {
 } // namespace
 
 TEST(Layoff, HalfTimeAtTheMinimumWageGetsTheExtraCent) {
-    const LayoffResult r = CalculateLayoff({1000.00, 50, 30, 760.00});
+    const LayoffResult r = CalculateLayoff({1000.00, 50, 30, 760.00, 2280.00});
     EXPECT_EQ(r.worked, eur(500.00));
     EXPECT_EQ(r.twoThirds, eur(666.67));
     EXPECT_EQ(r.floor, eur(760.00));
@@ -37,11 +37,17 @@ TEST(Layoff, EdgeCases) {
     };
     const Case cases[] = {
         // Two thirds of 3000.00 is 2000.00, above the ceiling of 1905.00; nothing worked.
-        {"no work, capped", {3000.00, 0, 30, 760.00}, 0.00, 1905.00, 1905.00, 0.00, 63.50},
-        {"full time: no compensation", {1200.00, 100, 30, 760.00}, 1200.00, 800.00, 0.00, 40.00, 0.00},
-        {"pay below the minimum wage", {700.00, 40, 30, 760.00}, 280.00, 700.00, 420.00, 23.33, 23.34},
-        {"two thirds above the minimum wage", {1500.00, 20, 30, 760.00}, 300.00, 1000.00, 700.00, 50.00, 29.17},
-        {"31 days of reference", {900.00, 60, 31, 760.00}, 540.00, 760.00, 220.00, 29.03, 17.75},
+        {"no work, capped", {3000.00, 0, 30, 760.00, 1905.00}, 0.00, 1905.00, 1905.00, 0.00, 63.50},
+        {"full time: no compensation", {1200.00, 100, 30, 760.00, 1905.00}, 1200.00, 800.00, 0.00, 40.00, 0.00},
+        {"pay below the minimum wage", {700.00, 40, 30, 760.00, 1905.00}, 280.00, 700.00, 420.00, 23.33, 23.34},
+        {"two thirds above the minimum wage",
+         {1500.00, 20, 30, 760.00, 1905.00},
+         300.00,
+         1000.00,
+         700.00,
+         50.00,
+         29.17},
+        {"31 days of reference", {900.00, 60, 31, 760.00, 1905.00}, 540.00, 760.00, 220.00, 29.03, 17.75},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -56,7 +56,9 @@ TEST(ManualProcessing, AnAbsenceIsValuedAtTheDailySalaryAndLowersTheSalaryTotal)
     EXPECT_FALSE(fig->unitValueEditable);
     EXPECT_DOUBLE_EQ(fig->unitValue, 30.00);
     EXPECT_DOUBLE_EQ(fig->total, 60.00);
-    f.m.insertLine(20, 2, 999); // the typed unit value of a computed one is ignored
+    // A unit value typed for a computed one is refused, never ignored.
+    EXPECT_THROW(f.m.insertLine(20, 2, 999), LineError);
+    f.m.insertLine(20, 2, 0);
     EXPECT_DOUBLE_EQ(f.m.totals().salary, 840.00);
     EXPECT_DOUBLE_EQ(f.computed(group::EmployeeSocialSecurity), 96.03); // 11 % of 873
 }

@@ -76,8 +76,8 @@ TEST(PayrollCli, RunsAndBadInputLeaveTheStoredRunsAlone) {
     const Date runDate = LastDayOfMonth(FirstDayOfMonth(Date::today()).addDays(-1));
     const Date special = FirstDayOfMonth(runDate).addDays(14);
 
-    auto sp = RunCli(Args(home, {"process", "special", "--company", "001", "--date", special.toDisplay(), "--item",
-                                 "12", "--quantity", "100", "--from", "1", "--to", "2"}));
+    auto sp = RunCli(Args(home, {"process", "special", "--company", "001", "--date", special.toDisplay(), "--item", "5",
+                                 "--quantity", "15", "--from", "1", "--to", "2"}));
     ASSERT_EQ(sp.exitCode, 0) << sp.err;
     EXPECT_TRUE(Has(sp.out, "   Processados 2 funcionários."));
 

@@ -76,10 +76,12 @@ TEST(TaxCli, WithholdingRateOfBothTables) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "9,58 %\n");
 
-    // The older table is empty until a year's table is loaded.
+    // The older table is empty until a year's table is loaded: refused, never 0 %.
     r = RunCli({"--home", inst.dir(), "withholding", "--married", "N", "--holders", "0", "--disabled", "N",
                 "--dependants", "0", "--income", "757", "--table", "old"});
-    EXPECT_EQ(r.out, "0,00 %\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("não foi carregada a tabela do ano"), std::string::npos) << r.err;
     ASSERT_EQ(RunCli({"--home", inst.dir(), "tax-table", "--year", "2022"}).exitCode, 0);
 
     r = RunCli({"withholding", "--married", "n", "--holders", "0", "--disabled", "N", "--dependants", "0", "--income",
@@ -139,11 +141,15 @@ TEST(TaxCli, Layoff) {
                              "Compensação: 15,0 dias; Valor diário 17,34; Valor total 260,10\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
-    // The minimum wage of the settings when none is given (1000.00 x 2/3 is below it).
+    // A typed wage caps the pay due at three times it.
+    r = RunCli({"--home", home.path().string(), "layoff", "--pay", "5000", "--percent", "0", "--minimum-wage", "760"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Retribuição mínima devida ao trabalhador (4): 2.280,00\n"), std::string::npos) << r.out;
+    // Without one, the values live in the installation: the settings file's wage is never read.
     Settings(home.path() / "Tavernix.ini").writeInt(keys::SecConfig, keys::SalarioMinimo, 82000);
     r = RunCli({"--home", home.path().string(), "layoff", "--pay", "1000", "--percent", "50", "--days", "30"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("Retribuição mínima devida ao trabalhador (4): 820,00\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find("tavernix-cli init"), std::string::npos) << r.err;
 
     // In an installation, the wage and ceiling of the layoff's month from the yearly parameters.
     ASSERT_EQ(RunCli({"--home", home.path().string(), "init"}).exitCode, 0);
@@ -151,12 +157,18 @@ TEST(TaxCli, Layoff) {
         const char* date;
         const char* pay;
         const char* due;
+        const char* zone = "continente";
     } cases[] = {{"2025-12-31", "1000", "870,00"},
                  {"2026-01-01", "1000", "920,00"},
                  {"2023-06-30", "5000", "2.280,00"},
-                 {"2026-11-30", "5000", "2.760,00"}};
+                 {"2026-11-30", "5000", "2.760,00"},
+                 // Each zone's own wage and cap (3 x its minimum wage).
+                 {"2026-06-30", "1000", "980,00", "madeira"},
+                 {"2026-06-30", "5000", "2.940,00", "madeira"},
+                 {"2026-06-30", "5000", "2.898,00", "acores"}};
     for (const auto& c : cases) {
-        r = RunCli({"--home", home.path().string(), "layoff", "--pay", c.pay, "--percent", "0", "--date", c.date});
+        r = RunCli({"--home", home.path().string(), "layoff", "--pay", c.pay, "--percent", "0", "--date", c.date,
+                    "--zone", c.zone});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.out.find(std::string("Retribuição mínima devida ao trabalhador (4): ") + c.due + "\n"),
                   std::string::npos)
@@ -203,4 +215,36 @@ TEST(TaxCli, TaxTableChoice) {
     r = RunCli({"--home", inst.dir(), "tax-table", "--year", "2031"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(inst.setting(keys::TabelaIrsAno), 2022);
+}
+
+// A year's tables of a zone from a file, without a new build; a faulty file stores nothing.
+TEST(TaxCli, TaxTableImport) {
+    Installation inst;
+    const std::string good =
+        (std::filesystem::path(TAVERNIX_TEST_FIXTURES_DIR) / "irs" / "irs_2026_madeira.csv").string();
+    auto r = RunCli({"--home", inst.dir(), "tax-table", "import", good, "--zone", "madeira", "--from", "2027-01-01",
+                     "--basis", "Despacho de 2027"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Tabelas carregadas: Madeira, 2027-01-01 em diante, 95 linhas.\n");
+    r = RunCli({"--home", inst.dir(), "withholding", "--date", "2027-02-28", "--zone", "madeira", "--married", "N",
+                "--holders", "1", "--disabled", "N", "--dependants", "0", "--income", "2050"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+
+    TempDir files;
+    const auto bad = files.path() / "sem_codigo_10.csv";
+    {
+        std::ifstream in(good);
+        std::ofstream out(bad);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("10,", 0) != 0) out << line << "\n";
+    }
+    r = RunCli(
+        {"--home", inst.dir(), "tax-table", "import", bad.string(), "--zone", "madeira", "--from", "2028-01-01"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("falta o código 10"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Nenhuma linha foi gravada"), std::string::npos) << r.err;
+    // The year choice still needs its year.
+    r = RunCli({"--home", inst.dir(), "tax-table"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Indique --year"), std::string::npos) << r.err;
 }

@@ -81,13 +81,14 @@ TEST(SocialSecurityFile, EdgeCases) {
     }
 }
 
-TEST(RecordText, PatternsRoundHalvesAwayAndDropTheSeparator) {
+// Rounded as the screen rounds (RoundToDecimals): a negative half goes towards zero there too.
+TEST(RecordText, PatternsRoundAsTheScreenAndDropTheSeparator) {
     struct Case {
         double v;
         int i, d;
         const char* want;
     } cases[] = {{1234.5, 7, 2, "000123450"}, {30, 2, 1, "300"},   {23.75, 2, 2, "2375"},     {0.125, 1, 2, "013"},
-                 {-0.125, 1, 2, "013"},       {0.05, 2, 1, "001"}, {0.004, 7, 2, "000000000"}};
+                 {-0.125, 1, 2, "012"},       {0.05, 2, 1, "001"}, {0.004, 7, 2, "000000000"}};
     for (const auto& c : cases)
         EXPECT_EQ(PatternDigits(c.v, c.i, c.d, "x"), c.want) << c.v;
     EXPECT_THROW(PatternDigits(100, 2, 1, "dias"), UserError);

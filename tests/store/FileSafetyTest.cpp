@@ -154,13 +154,15 @@ TEST(SafeOutput, NeverFollowsALinkNorReplacesSomethingThatIsNotAFile) {
 
     // Nothing is left behind, and a leftover of a killed writer goes at the next start.
     WriteFile(dir.path() / (".x.pdf.abc" + std::string(kOutputTempSuffix)), "meio");
+    // A database's copy is its file operation's: only that operation's journal may say it is
+    // no longer needed (it may be a complete repaired copy waiting to be put in place).
     WriteFile(dir.path() / "Firma001.abs.tmp", "meio");
-    EXPECT_EQ(RemoveOutputLeftovers(dir.path()), 2);
+    EXPECT_EQ(RemoveOutputLeftovers(dir.path()), 1);
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir.path()))
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"fifo.pdf", "link.pdf", "ss.txt", "ss.txt.tmp"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"Firma001.abs.tmp", "fifo.pdf", "link.pdf", "ss.txt", "ss.txt.tmp"}));
 }
 
 namespace {

@@ -50,9 +50,10 @@ AutomaticItemWindow::AutomaticItemWindow(CompanyDatabases dbs, int employee, std
         if (item) {
             for (std::size_t i = 0; i < items_.size(); ++i)
                 if (items_[i].optionalInteger("CODI") == *item) item_->setCurrentIndex(int(i));
-            if (auto row = FindRow(
-                    dbs_.company, "auto",
-                    {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(*item)}})) {
+            asRead_ =
+                FindRow(dbs_.company, "auto",
+                        {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(*item)}});
+            if (const auto& row = asRead_) {
                 quantity_->setText(
                     FormBinder::formatValue(row->optionalNumber("QUAN").value_or(0), FormBinder::Kind::Decimal2));
                 value_->setText(
@@ -87,7 +88,7 @@ void AutomaticItemWindow::gravarClick() {
         };
         const double q = number(quantity_, "Quantidade"), v = number(value_, "Valor Unitário");
         if (original_)
-            UpdateAutomaticItem(dbs_, employee_, *original_, code, q, v);
+            UpdateAutomaticItem(dbs_, employee_, *original_, code, q, v, asRead_.value_or(store::Row{}));
         else
             AddAutomaticItem(dbs_, employee_, code, q, v, false);
     });

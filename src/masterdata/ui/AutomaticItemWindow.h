@@ -28,6 +28,7 @@ private:
     CompanyDatabases dbs_;
     int employee_;
     std::optional<int> original_;
+    std::optional<store::Row> asRead_; // the item's row as read, for the save's check
     QComboBox* item_;
     QLineEdit *quantity_, *value_;
     std::vector<store::Row> items_;

@@ -438,6 +438,11 @@ void EmployeeWindow::refreshAutoList() {
     if (autoList_->rowCount() > 0) autoList_->selectRow(0);
 }
 
+HolidayPeriod EmployeeWindow::holidayAt(int row) const {
+    return {holidayList_->item(row, 0)->data(Qt::UserRole).toString().toStdString(),
+            holidayList_->item(row, 1)->data(Qt::UserRole).toString().toStdString()};
+}
+
 void EmployeeWindow::refreshHolidayList() {
     holidayList_->setRowCount(0);
     RunGuarded([&] {
@@ -448,7 +453,9 @@ void EmployeeWindow::refreshHolidayList() {
                 i, 0, new QTableWidgetItem(FormBinder::formatValue(periods[std::size_t(i)].start, Kind::Date)));
             holidayList_->setItem(
                 i, 1, new QTableWidgetItem(FormBinder::formatValue(periods[std::size_t(i)].end, Kind::Date)));
+            // The stored dates ride along, so an edit or deletion names the period as read.
             holidayList_->item(i, 0)->setData(Qt::UserRole, QString::fromStdString(periods[std::size_t(i)].start));
+            holidayList_->item(i, 1)->setData(Qt::UserRole, QString::fromStdString(periods[std::size_t(i)].end));
         }
     });
     // The list opens on the last period.
@@ -495,9 +502,7 @@ void EmployeeWindow::holidayEdit() {
         BeepWarning();
         return;
     }
-    HolidayPeriod p{holidayList_->item(row, 0)->data(Qt::UserRole).toString().toStdString(), {}};
-    if (auto d = Date::parse(holidayList_->item(row, 1)->text().toStdString())) p.end = d->toIso();
-    HolidayPeriodWindow dlg(dbs_.company, number_, p, this);
+    HolidayPeriodWindow dlg(dbs_.company, number_, holidayAt(row), this);
     if (dlg.exec() == QDialog::Accepted) refreshHolidayList();
 }
 
@@ -507,12 +512,11 @@ void EmployeeWindow::holidayDelete() {
         BeepWarning();
         return;
     }
-    const QString start = holidayList_->item(row, 0)->data(Qt::UserRole).toString();
     if (!DeleteItemWindow::Ask(this, QStringLiteral("Periodo de Férias"),
                                QStringLiteral("De ") + holidayList_->item(row, 0)->text() + QStringLiteral(" até ") +
                                    holidayList_->item(row, 1)->text()))
         return;
-    if (RunGuarded([&] { DeleteHolidayPeriod(dbs_.company, number_, start.toStdString()); })) BeepWarning();
+    if (RunGuarded([&] { DeleteHolidayPeriod(dbs_.company, number_, holidayAt(row)); })) BeepWarning();
     refreshHolidayList();
 }
 

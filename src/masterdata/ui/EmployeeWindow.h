@@ -65,6 +65,7 @@ private:
     void cancelClick();
     void navigate(int button);
     void refreshAutoList();
+    HolidayPeriod holidayAt(int row) const;
     void refreshHolidayList();
     void reject() override;
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/Date.h"
+#include "base/MoneyText.h"
 #include "masterdata/ui/WindowSupport.h"
 
 namespace tavernix::masterdata::ui {
@@ -15,8 +16,9 @@ namespace tavernix::masterdata::ui {
 namespace {
 
 QString numberText(double v, int decimals) {
-    // Portuguese decimal comma; the core reads either separator back.
-    return QString::number(v, 'f', decimals).replace('.', ',');
+    // The money module's rounding, so an edit field shows what the lists and files show; no
+    // thousands mark in a field that is typed over, and the core reads either separator back.
+    return QString::fromStdString(FormatPlain(v, decimals)).replace('.', ',');
 }
 
 bool sameValue(const store::Value& a, const store::Value& b) {

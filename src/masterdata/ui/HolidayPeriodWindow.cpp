@@ -48,8 +48,7 @@ HolidayPeriodWindow::HolidayPeriodWindow(store::Database& company, int employee,
 
 void HolidayPeriodWindow::gravarClick() {
     if (RunGuarded([&] {
-            SaveHolidayPeriod(company_, employee_, start_->text().toStdString(), end_->text().toStdString(),
-                              period_ ? std::optional<std::string>(period_->start) : std::nullopt);
+            SaveHolidayPeriod(company_, employee_, start_->text().toStdString(), end_->text().toStdString(), period_);
         }))
         accept();
 }

@@ -122,14 +122,17 @@ const PercentageBracket* IrsTable::findPercentage(int code, double income) const
 
 // ---------------------------------------------------------------- tables by zone and date
 
-const char* ZoneName(int zone) {
+std::string ZoneName(int zone) {
     switch (zone) {
+    case kZoneMainland:
+        return "Continente";
     case kZoneAzores:
         return "Açores";
     case kZoneMadeira:
         return "Madeira";
     default:
-        return "Continente";
+        // A damaged zone key must not read as the mainland's tables.
+        return "zona " + std::to_string(zone) + " (desconhecida)";
     }
 }
 

@@ -81,7 +81,7 @@ private:
 inline constexpr int kZoneMainland = 0;
 inline constexpr int kZoneAzores = 1;
 inline constexpr int kZoneMadeira = 2;
-const char* ZoneName(int zone); // "Continente", "Açores", "Madeira"
+std::string ZoneName(int zone); // "Continente", "Açores", "Madeira"; "zona N (desconhecida)"
 // "continente", "acores" or "madeira" (also with accents and any case); none otherwise.
 std::optional<int> ZoneFromText(const std::string& text);
 // The roman number of a situation code's official table from 2024 (codes 1..10 → I..VII),

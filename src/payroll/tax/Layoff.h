@@ -11,8 +11,8 @@ struct LayoffInput {
     double pay = 0.0;         // N: normal monthly pay
     double percent = 0.0;     // P: share of the normal time still worked
     double days = 30.0;       // D: days of the month
-    double minimumWage = 0.0; // M: national minimum wage
-    double ceiling = 1905.00; // the most the minimum pay due may reach (3 x M of the year)
+    double minimumWage = 0.0; // M: the zone's minimum wage
+    double ceiling = 0.0;     // the most the minimum pay due may reach (3 x M of the zone and year)
 };
 
 struct LayoffResult {
@@ -30,9 +30,6 @@ struct LayoffResult {
     double compensationDaily = 0.0; // UC
     Currency compensationTotal;
 };
-
-// The ceiling of the minimum pay due when no yearly parameter gives it (3 x the 2020 wage).
-inline constexpr double kLayoffCeiling = 1905.00;
 
 LayoffResult CalculateLayoff(const LayoffInput& input);
 

@@ -67,6 +67,12 @@ template <std::size_t N> const char* descriptionOf(const std::array<SituationGro
 std::string twoDecimals(double v) {
     return Currency::fromDouble(v).toString(2);
 }
+// The one rounding of a withholding to the cent. The products of the tables carry binary
+// noise far below a cent (2 050 x 31.1 % - 320.66 is 316.8899999...); it is removed first so
+// that a half cent of the true amount goes up, as the law's rounding reads.
+double ToCent(double amount) {
+    return RoundToDecimals(2, RoundToDecimals(4, amount));
+}
 // Amounts in messages and traces, as every other amount the user reads.
 std::string euros(double v) {
     return FormatAmount(v) + " €";
@@ -130,6 +136,10 @@ Withholding Withholding::Load(store::Database& common, const MainSettings& setti
     else if (common.tableExists(kPercentageTable))
         table = IrsTable::LoadPercentage(common);
     Withholding w(std::move(table), settings.IrsRounding, std::move(trace));
+    // The formula table of 2023 holds the mainland's rows; a year script loads the zone chosen.
+    w.yearTableZone_ = settings.IrsTableYear != 0 && settings.IrsTableYear <= 2023 && settings.Irs2023T2 == 1
+                           ? kZoneMainland
+                           : settings.IrsZone;
     w.setDated(DatedIrsTables::Load(common), LawParameters::Load(common), settings.IrsZone, settings.IrsTableYear);
     return w;
 }
@@ -174,6 +184,8 @@ TableAmount Withholding::tableAmount(const IrsEmployee& e, double income, int zo
         return t;
     }
     t.found = true;
+    // A period open to the future serves the next year until that year's tables arrive.
+    if (period->to.isNull() && date.year() > period->from.year()) t.fromYear = period->from.year();
     t.table = period->describe() + ", " + tableName + " (código " + std::to_string(code) + ")";
     t.secondToLastTop = period->table.secondToLastTop(code);
     const FormulaBracket* row = period->table.findFormula(code, income > 0 ? income : 0.0);
@@ -181,19 +193,27 @@ TableAmount Withholding::tableAmount(const IrsEmployee& e, double income, int zo
     if (!row) return t;
     if (tracing)
         trace("Escalão até " + euros(row->ATE) + ": taxa marginal " + FormatPercent(row->Taxa_marginal) + "\n");
-    if (row->Taxa_marginal == 0.0 || income <= 0.0) {
-        if (tracing) trace("Valor a reter da tabela: 0,00 €\n");
-        return t;
-    }
-    const int zoneOfRules = zone;
     double rate = row->Taxa_marginal;
-    if (e.DEPE >= 3) {
-        if (auto cut = params_.value(param::IrsThreeDependants, zoneOfRules, date); cut && *cut != 0.0) {
+    if (rate != 0.0 && e.DEPE >= 3) {
+        if (auto cut = params_.value(param::IrsThreeDependants, zone, date); cut && *cut != 0.0) {
             rate -= *cut;
             if (tracing)
                 trace("Três ou mais dependentes: taxa marginal " + FormatPercent(rate) + " (menos " +
                       FormatQuantity(*cut) + " ponto)\n");
         }
+    }
+    t.tableMarginal = rate;
+    // A rate the worker chose takes the place of the marginal rate; every deduction stays. It
+    // never lowers what the table withholds: in a month of higher pay the table's stands.
+    if (e.IRS != 0.0 && e.IRS > rate) {
+        rate = e.IRS;
+        t.chosen = true;
+        if (tracing) trace("Taxa escolhida pelo trabalhador: " + FormatPercent(rate) + " em vez da taxa marginal\n");
+    }
+    t.marginal = rate;
+    if (rate == 0.0 || income <= 0.0) {
+        if (tracing) trace("Valor a reter da tabela: 0,00 €\n");
+        return t;
     }
     const double r = row->Taxa_marginal / 100.0;
     const double deduction =
@@ -214,10 +234,11 @@ TableAmount Withholding::tableAmount(const IrsEmployee& e, double income, int zo
             trace("Dependentes: " + std::to_string(deps) + " x " + euros(row->Abate_dependentes) + " = " +
                   euros(deps * row->Abate_dependentes) + "\n");
     }
-    const bool twoHolders = e.CASA == "S" && e.TITU == 2;
+    const bool married = e.CASA == "S";
+    const bool twoHolders = married && e.TITU == 2;
     if (e.DEPD > 0) {
         const char* code2 = twoHolders ? param::IrsDisabledDependantTwo : param::IrsDisabledDependantOne;
-        if (auto each = params_.value(code2, zoneOfRules, date)) {
+        if (auto each = params_.value(code2, zone, date)) {
             const int n = e.DEPD > deps ? deps : e.DEPD;
             amount -= n * *each;
             if (tracing)
@@ -225,8 +246,10 @@ TableAmount Withholding::tableAmount(const IrsEmployee& e, double income, int zo
                       euros(n * *each) + "\n");
         }
     }
-    if (e.DEFC == "S" && e.CASA == "S") {
-        if (auto spouse = params_.value(param::IrsDisabledSpouse, zoneOfRules, date)) {
+    // The disabled spouse's deduction belongs to the married sole holder: with two holders
+    // the spouse's own income bears it.
+    if (e.DEFC == "S" && married && !twoHolders) {
+        if (auto spouse = params_.value(param::IrsDisabledSpouse, zone, date)) {
             amount -= *spouse;
             if (tracing) trace("Cônjuge deficiente: " + euros(*spouse) + "\n");
         }
@@ -241,18 +264,134 @@ WithholdingAmount Withholding::AmountFor(const IrsEmployee& e, double income, in
     WithholdingAmount w;
     w.table = TableAmountFor(e, income, zone, date);
     if (!w.table.found) throw UserError("Não existe a tabela de retenção na fonte: " + w.table.missing + ".", "IRS");
-    double amount = RoundToDecimals(2, w.table.amount);
+    double amount = w.table.amount;
     const double percent = params_.valueOr(param::IrsWithheldPercent, zone, date, 100.0);
-    if (percent != 100.0 && !(w.table.secondToLastTop > 0.0 && income > w.table.secondToLastTop)) {
-        // A half cent goes up, whatever the binary form of the half.
-        amount = RoundToDecimals(2, amount * percent / 100.0 + 1e-7);
+    if (percent != 100.0 && !w.table.chosen && !(w.table.secondToLastTop > 0.0 && income > w.table.secondToLastTop)) {
+        // The share of the table amount is taken before any rounding: rounded once, to the cent.
+        amount = amount * percent / 100.0;
         if (trace_) trace("Retenção de " + FormatPercent(percent) + " do valor das tabelas nesta data\n");
     }
-    w.beforeRounding = RoundToDecimals(2, amount);
+    w.beforeRounding = ToCent(amount);
     w.amount = RoundWithholding(w.beforeRounding);
     w.rate = income > 0.0 ? w.beforeRounding / income * 100.0 : 0.0;
     if (trace_) trace("Arredondamento: " + euros(w.beforeRounding) + " -> " + euros(w.amount) + "\n");
     return w;
+}
+
+void Withholding::RequireYearTable(const IrsEmployee& e, double income, const Date& date) const {
+    const int zone = ZoneOf(e);
+    const double lookup = income > 0.0 ? income : 0.0;
+    bool found = false;
+    std::string situation;
+    if (table_.isFormula()) {
+        const int code = FormulaSituationCode(FormulaSituationKey(e.CASA, e.TITU, e.DEFI, e.DEPE));
+        found = code >= 1 && code <= 10 && table_.findFormula(code, lookup) != nullptr;
+        situation = std::string(FormulaSituationDescription(code)) + " (código " + std::to_string(code) + ")";
+    } else {
+        const int code = PercentageSituationCode(PercentageSituationKey(e.CASA, e.TITU, e.DEFI));
+        found = code >= 1 && code <= 6 && e.DEPE >= 0 && table_.findPercentage(code, lookup) != nullptr;
+        situation = std::string(PercentageSituationDescription(code)) + " (código " + std::to_string(code) + ")";
+    }
+    if (found && zone == yearTableZone_) return;
+    std::string text = "Não existe a tabela de retenção na fonte para " + situation + ", " + ZoneName(zone);
+    if (!date.isNull()) text += ", " + date.toIso();
+    text += table_.size() == 0       ? ": não foi carregada a tabela do ano"
+            : zone != yearTableZone_ ? ": a tabela do ano carregada é a de " + ZoneName(yearTableZone_)
+                                     : ": a tabela do ano carregada não tem esta situação";
+    text += ".";
+    if (e.CODI != 0) text += "\r\nFuncionário " + std::to_string(e.CODI) + " - " + e.NOME + ".";
+    text += "\r\nEscolha e carregue a tabela do ano em Configurar programa; as tabelas por data começam em "
+            "julho de 2023.";
+    throw UserError(text, "IRS");
+}
+
+std::vector<std::string> Withholding::YearNotes(const std::vector<IrsEmployee>& employees, const Date& date) const {
+    std::vector<std::string> notes;
+    if (!UsesDatedTables(date)) return notes;
+    std::vector<int> zones;
+    for (const auto& e : employees)
+        if (std::find(zones.begin(), zones.end(), ZoneOf(e)) == zones.end()) zones.push_back(ZoneOf(e));
+    std::sort(zones.begin(), zones.end());
+    auto add = [&notes](const std::string& text) {
+        if (std::find(notes.begin(), notes.end(), text) == notes.end()) notes.push_back(text);
+    };
+    for (int zone : zones) {
+        const DatedPeriod* p = dated_.find(zone, date);
+        if (p && p->to.isNull() && date.year() > p->from.year())
+            add(TablesYearNote(p->from.year(), date.year()) + " (" + ZoneName(zone) + ").");
+        if (zone >= kZoneMainland && zone <= kZoneMadeira)
+            for (const auto& n : YearlyValueNotes(params_, zone, date))
+                add(n);
+    }
+    return notes;
+}
+
+namespace {
+// The kinds of income of a run, by the short codes the IRS line keeps.
+constexpr std::pair<const char*, const char*> kKinds[] = {
+    {"M", "Remuneração do mês"},  {"HE", "Trabalho suplementar"}, {"DU", "Duodécimos dos subsídios"},
+    {"SF", "Subsídio de férias"}, {"SN", "Subsídio de Natal"},    {"SU", "Subsídios"},
+};
+} // namespace
+
+std::string EncodeKindRates(const std::vector<KindRate>& rates, int tablesFromYear) {
+    std::string out;
+    for (const auto& r : rates)
+        for (const auto& [code, name] : kKinds)
+            if (r.kind == name) {
+                if (!out.empty()) out += ';';
+                out += std::string(code) + "=" + fmt::format("{:.2f}", RoundToDecimals(2, r.rate));
+            }
+    if (tablesFromYear > 0) out += std::string(out.empty() ? "" : ";") + "T=" + std::to_string(tablesFromYear);
+    return out;
+}
+
+KindRatesText DescribeKindRates(const std::string& stored, int year) {
+    KindRatesText t;
+    std::size_t at = 0;
+    while (at < stored.size()) {
+        std::size_t end = stored.find(';', at);
+        if (end == std::string::npos) end = stored.size();
+        const std::string part = stored.substr(at, end - at);
+        at = end + 1;
+        const std::size_t eq = part.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string code = part.substr(0, eq), value = part.substr(eq + 1);
+        const auto number = ParseAmount(value);
+        if (!number) continue;
+        if (code == "T") {
+            t.tablesNote = TablesYearNote(static_cast<int>(*number), year);
+            continue;
+        }
+        for (const auto& [c, name] : kKinds)
+            if (code == c) t.rates += std::string(t.rates.empty() ? "" : "; ") + name + " " + FormatPercent(*number);
+    }
+    return t;
+}
+
+std::string TablesYearNote(int tablesYear, int year) {
+    return "Tabelas de " + std::to_string(tablesYear) + " usadas em " + std::to_string(year) + ": as de " +
+           std::to_string(year) + " ainda não foram carregadas";
+}
+
+double SubsidyEntitlement(const IrsEmployee& e, const Date& date) {
+    if (date.isNull()) return e.VENC;
+    const Date first(date.year(), 1, 1), last(date.year(), 12, 31);
+    Date from = first, to = last;
+    // Only dates within the year count: a contract end left from an earlier year says nothing.
+    if (!e.admission.isNull() && e.admission.year() == date.year()) from = e.admission;
+    if (!e.leaving.isNull() && e.leaving.year() == date.year()) to = e.leaving;
+    if (from == first && to == last) return e.VENC;
+    if (to < from) return 0.0;
+    // Time of service counted in months, each month in proportion to its days served.
+    double months = 0.0;
+    for (int m = from.month(); m <= to.month(); ++m) {
+        const int days = Date::daysInMonth(date.year(), m);
+        const int start = m == from.month() ? from.day() : 1;
+        const int end = m == to.month() ? to.day() : days;
+        months += double(end - start + 1) / days;
+    }
+    return RoundToDecimals(2, e.VENC * months / 12.0);
 }
 
 std::vector<std::string> Withholding::MissingTables(const std::vector<IrsEmployee>& employees, const Date& date) const {
@@ -345,6 +484,7 @@ IrsStepResult Withholding::IrsStep(const IrsEmployee& e, const IrsBases& bases, 
     IrsStepResult r;
     const double base = summary.base + bases.base;
     const double subsidies = bases.subsidies;
+    RequireYearTable(e, base - bases.group10, bases.date);
 
     r.salaryRate =
         e.IRS != 0.0 ? e.IRS
@@ -389,12 +529,6 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
     IrsStepResult r;
     const Date& date = b.date;
     const int zone = ZoneOf(e);
-    auto need = [&](const TableAmount& t) {
-        if (!t.found)
-            throw UserError("Não existe a tabela de retenção na fonte: " + t.missing + ".\r\nFuncionário " +
-                                std::to_string(e.CODI) + " - " + e.NOME + ".",
-                            "IRS");
-    };
     const auto overtimePercent = params_.value(param::IrsOvertimePercent, zone, date);
     // The month is taxed as a whole: the earlier runs' pay of each kind joins this run's.
     double base = summary.base + b.base;
@@ -410,55 +544,87 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
     const double lookup = base - keptOut;
     if (trace_) trace(e.NOME + " (vencimento)\n");
     const TableAmount month = TableAmountFor(e, lookup, zone, date);
-    need(month);
+    requireAmount(e, month);
+    requireChosenRate(e, lookup, zone, date);
     r.table = month.table;
-    const double tableRate = lookup > 0.0 ? month.amount / lookup : 0.0;
-    double rate = tableRate;
-    if (e.IRS != 0.0) {
-        rate = e.IRS / 100.0;
-        if (e.IRS + 0.005 < RoundToDecimals(2, tableRate * 100.0))
-            r.warnings.push_back(fmt::format("O funcionário {} - {} tem a taxa fixa de IRS de {}, inferior à taxa "
-                                             "da tabela ({}): só pode pedir uma taxa superior.",
-                                             e.CODI, e.NOME, FormatPercent(e.IRS), FormatPercent(tableRate * 100.0)));
-    }
-    // IRS Jovem: the rate of the whole income on the part not exempt.
-    double due = 1.0; // the share of each withholding left after IRS Jovem
-    const double runIncome = b.base + b.overtime + b.twelfths + b.subsidies;
-    if (e.IRSJ > 0 && date.year() >= e.IRSJ && runIncome > 0.0) {
+    r.tablesFromYear = month.fromYear;
+    const double rate = lookup > 0.0 ? month.amount / lookup : 0.0;
+    if (e.IRS != 0.0 && !month.chosen && lookup > 0.0)
+        r.notices.push_back(fmt::format("O funcionário {} - {}: a taxa escolhida ({}) não é superior à taxa marginal "
+                                        "da tabela para a remuneração deste mês ({}); retido pela tabela.",
+                                        e.CODI, e.NOME, FormatPercent(e.IRS), FormatPercent(month.tableMarginal)));
+    // A rate the worker chose is the worker's own: no reduction of the tables touches it.
+    const bool reducible = !month.chosen;
+    const bool reduceMonth = reducible && !(month.secondToLastTop > 0.0 && lookup > month.secondToLastTop);
+
+    // IRS Jovem: each payment is exempt in the year's share, at most 55 IAS / 14 a payment and
+    // what is left of the year's cap; the rate of the whole income applies to the rest.
+    double jovemShare = 0.0, perPayment = 0.0, jovemLeft = 0.0;
+    if (e.IRSJ > 0 && date.year() >= e.IRSJ) {
         const auto capIas = params_.value(param::IrsJovemCap, zone, date);
         const auto ias = params_.value(param::Ias, zone, date);
         const int year = date.year() - e.IRSJ + 1;
-        const double share = year == 1 ? 1.0 : year <= 4 ? 0.75 : year <= 7 ? 0.5 : year <= 10 ? 0.25 : 0.0;
-        if (capIas && ias && share > 0.0) {
-            const double left = *capIas * *ias - e.jovemUsed;
-            double exempt = RoundToDecimals(2, runIncome * share);
-            if (exempt > left) exempt = left > 0.0 ? RoundToDecimals(2, left) : 0.0;
-            r.jovemExempt = exempt;
-            due = (runIncome - exempt) / runIncome;
+        jovemShare = year == 1 ? 1.0 : year <= 4 ? 0.75 : year <= 7 ? 0.5 : year <= 10 ? 0.25 : 0.0;
+        if (capIas && ias && jovemShare > 0.0) {
+            perPayment = RoundToDecimals(2, *capIas * *ias / 14.0);
+            jovemLeft = *capIas * *ias - e.jovemUsed;
             if (trace_)
-                trace("IRS Jovem, " + std::to_string(year) + ".º ano: isento " + euros(exempt) + " (limite anual " +
-                      euros(*capIas * *ias) + ")\n");
+                trace("IRS Jovem, " + std::to_string(year) + ".º ano: " + FormatPercent(jovemShare * 100.0) +
+                      " isento, até " + euros(perPayment) + " por pagamento e " + euros(*capIas * *ias) + " por ano\n");
+        } else {
+            jovemShare = 0.0;
         }
     }
-    // Each withholding the law keeps apart (the month's pay with its twelfths, the overtime,
-    // each subsidy) is reduced and rounded on its own, as a clerk withholds it.
-    const bool reduceMonth = !(month.secondToLastTop > 0.0 && lookup > month.secondToLastTop);
+    auto dueOf = [&](double paid) {
+        if (jovemShare <= 0.0 || paid <= 0.0) return 1.0;
+        double exempt = std::min(RoundToDecimals(2, paid * jovemShare), perPayment);
+        if (exempt > jovemLeft) exempt = jovemLeft > 0.0 ? RoundToDecimals(2, jovemLeft) : 0.0;
+        jovemLeft -= exempt;
+        r.jovemExempt += exempt;
+        if (trace_) trace("IRS Jovem: isento " + euros(exempt) + " de " + euros(paid) + "\n");
+        return (paid - exempt) / paid;
+    };
+    auto kind = [&](const char* name, double paid, double withheld) {
+        if (paid != 0.0) r.rates.push_back(KindRate{name, paid, withheld, paid > 0.0 ? withheld / paid * 100.0 : 0.0});
+    };
+
+    // Each withholding the law keeps apart (the month's pay, the overtime, the twelfths, each
+    // subsidy) is reduced and rounded on its own, as a clerk withholds it.
+    const double dueMonth = dueOf(b.base + b.overtime + b.twelfths);
     double cents = 0.0; // what is withheld before the rounding to the euro, for the rate shown
-    double regular = settle(base * rate + twelfths * rate, due, reduceMonth, zone, date, "remuneração do mês", &cents);
-    if (twelfths != 0.0 && trace_) trace("Duodécimos dos subsídios à taxa do mês: " + euros(twelfths * rate) + "\n");
+    double regular = settle(base * rate, dueMonth, reduceMonth, zone, date, "remuneração do mês", &cents);
+    kind("Remuneração do mês", base, regular);
     if (overtime != 0.0) {
         const double t = overtime * rate * *overtimePercent / 100.0;
         if (trace_)
             trace("Trabalho suplementar: " + euros(overtime) + " a " + FormatPercent(*overtimePercent) +
                   " da taxa do mês = " + euros(t) + "\n");
-        regular += settle(t, due, reduceMonth, zone, date, "trabalho suplementar", &cents);
+        const double w = settle(t, dueMonth, reduceMonth, zone, date, "trabalho suplementar", &cents);
+        regular += w;
+        kind("Trabalho suplementar", overtime, w);
+    }
+    if (twelfths != 0.0) {
+        // Each twelfth is a part of the whole subsidy: its share of the tax on the whole.
+        const double entitled = SubsidyEntitlement(e, date);
+        const double whole = entitled > 0.0 ? entitled : twelfths * 12.0;
+        const TableAmount s = wholeSubsidyAmount(e, whole, zone, date);
+        const double t = s.amount * twelfths / whole;
+        if (trace_) trace("Duodécimos: " + euros(twelfths) + " de " + euros(whole) + ", retenção " + euros(t) + "\n");
+        const bool reduce = !s.chosen && !(s.secondToLastTop > 0.0 && whole > s.secondToLastTop);
+        const double w = settle(t, dueMonth, reduce, zone, date, "duodécimos dos subsídios", &cents);
+        regular += w;
+        kind("Duodécimos dos subsídios", twelfths, w);
     }
     double subsidies = 0.0;
     const double otherSubsidies = b.subsidies - b.holiday - b.christmas;
     for (const auto& [paid, label] :
          {std::pair{b.holiday, "Subsídio de férias"}, std::pair{b.christmas, "Subsídio de Natal"},
-          std::pair{otherSubsidies, "Subsídios"}})
-        if (paid != 0.0) subsidies += subsidyWithheld(e, paid, zone, date, label, due, &cents);
+          std::pair{otherSubsidies, "Subsídios"}}) {
+        if (paid == 0.0) continue;
+        const double w = subsidyWithheld(e, paid, zone, date, label, dueOf(paid), &cents);
+        subsidies += w;
+        kind(label, paid, w);
+    }
     r.monthIrs = regular + subsidies + summary.subsidiesTax;
     // For information: what is withheld over what is paid, after every rule of the date.
     const double paid = base + overtime + twelfths + b.subsidies;
@@ -487,37 +653,64 @@ IrsStepResult Withholding::datedStep(const IrsEmployee& e, const IrsBases& b, co
     return r;
 }
 
-// ---------------------------------------------------------------- the month's earlier runs
+// ---------------------------------------------------------------- the parts of one withholding
+
+void Withholding::requireAmount(const IrsEmployee& e, const TableAmount& t) const {
+    if (!t.found)
+        throw UserError("Não existe a tabela de retenção na fonte: " + t.missing + ".\r\nFuncionário " +
+                            std::to_string(e.CODI) + " - " + e.NOME + ".",
+                        "IRS");
+}
+
+void Withholding::requireChosenRate(const IrsEmployee& e, double income, int zone, const Date& date) const {
+    if (e.IRS == 0.0) return;
+    // The worker may ask for more than the tables withhold on the pay, never for less.
+    const TableAmount t = tableAmount(e, e.VENC > 0.0 ? e.VENC : income, zone, date, false);
+    if (t.found && e.IRS <= t.tableMarginal + 1e-9)
+        throw UserError(fmt::format("O funcionário {} - {} tem a taxa fixa de IRS de {}, que não é superior à taxa "
+                                    "marginal da tabela ({}, {}): o trabalhador só pode pedir uma taxa superior. "
+                                    "Corrija a taxa na ficha do funcionário; nada foi gravado.",
+                                    e.CODI, e.NOME, FormatPercent(e.IRS), FormatPercent(t.tableMarginal), t.table),
+                        "IRS");
+}
 
 double Withholding::settle(double amount, double due, bool reduce, int zone, const Date& date, const std::string& label,
                            double* beforeRounding) const {
-    double a = RoundToDecimals(2, amount * due);
+    double a = amount * due;
     const double percent = params_.valueOr(param::IrsWithheldPercent, zone, date, 100.0);
     if (percent != 100.0 && reduce) {
-        // A half cent goes up, whatever the binary form of the half.
-        a = RoundToDecimals(2, a * percent / 100.0 + 1e-7);
+        // The share of the table amount is taken before any rounding: rounded once, to the cent.
+        a = a * percent / 100.0;
         if (trace_) trace("Retenção de " + FormatPercent(percent) + " do valor das tabelas nesta data\n");
     }
+    a = ToCent(a);
     if (beforeRounding) *beforeRounding += a;
     const double w = RoundWithholding(a);
     if (trace_) trace("Arredondamento (" + label + "): " + euros(a) + " -> " + euros(w) + "\n");
     return w;
 }
 
+TableAmount Withholding::wholeSubsidyAmount(const IrsEmployee& e, double whole, int zone, const Date& date) const {
+    const TableAmount s = TableAmountFor(e, whole, zone, date);
+    requireAmount(e, s);
+    return s;
+}
+
 double Withholding::subsidyWithheld(const IrsEmployee& e, double paid, int zone, const Date& date,
                                     const std::string& label, double due, double* beforeRounding) const {
-    // The table is applied to the whole subsidy; a part paid now takes its share.
-    const double whole = paid > e.VENC ? paid : e.VENC;
+    // The table is applied to the whole subsidy the worker is entitled to (proportional in
+    // the year of admission or leaving); a part paid now takes its share.
+    const double entitled = SubsidyEntitlement(e, date);
+    const double whole = paid > entitled ? paid : entitled;
     if (trace_) trace(label + ": " + euros(paid) + " de " + euros(whole) + "\n");
-    const TableAmount s = TableAmountFor(e, whole, zone, date);
-    if (!s.found)
-        throw UserError("Não existe a tabela de retenção na fonte: " + s.missing + ".\r\nFuncionário " +
-                            std::to_string(e.CODI) + " - " + e.NOME + ".",
-                        "IRS");
+    const TableAmount s = wholeSubsidyAmount(e, whole, zone, date);
     const double t = whole > 0.0 ? s.amount * paid / whole : 0.0;
     if (trace_) trace(label + ", retenção autónoma: " + euros(t) + "\n");
-    return settle(t, due, !(s.secondToLastTop > 0.0 && whole > s.secondToLastTop), zone, date, label, beforeRounding);
+    const bool reduce = !s.chosen && !(s.secondToLastTop > 0.0 && whole > s.secondToLastTop);
+    return settle(t, due, reduce, zone, date, label, beforeRounding);
 }
+
+// ---------------------------------------------------------------- the month's earlier runs
 
 MonthSummary Withholding::SummarizeMonth(const std::vector<StoredIrsLine>& lines, const IrsEmployee& e,
                                          const Date& processingDate) const {

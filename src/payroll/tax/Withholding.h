@@ -50,7 +50,14 @@ struct IrsEmployee {
     std::string DEFC = "N"; // disabled spouse "S"/"N"
     int IRSJ = 0;           // IRS Jovem: first year of the benefit; 0 none
     double jovemUsed = 0.0; // IRS Jovem exempt income already counted this year
+    Date admission;         // admission (func.ZDATAADMI): a subsidy of that year is proportional
+    Date leaving;           // end of the contract (func.CONF): likewise for the year it ends
 };
+
+// The holiday or Christmas subsidy the worker is entitled to in the year of `date`: the
+// monthly salary, in proportion to the time of service in that calendar year when the
+// worker was admitted or leaves within it.
+double SubsidyEntitlement(const IrsEmployee& e, const Date& date);
 
 // What the table of a date and zone gives for one income.
 struct TableAmount {
@@ -61,6 +68,10 @@ struct TableAmount {
     double amount = 0.0;          // unrounded
     double rate = 0.0;            // amount / income in percent, for information only
     double secondToLastTop = 0.0; // upper limit of the code's second-to-last bracket
+    double marginal = 0.0;        // the marginal rate applied, percent (a chosen rate when given)
+    double tableMarginal = 0.0;   // the table's own marginal rate, percent, after the dependants' cut
+    int fromYear = 0;             // the year of tables used for a later year whose own are not loaded
+    bool chosen = false;          // the worker's chosen rate took the place of the marginal rate
 };
 
 // The amount to withhold from one monthly income by the dated tables and rules, as the
@@ -123,6 +134,14 @@ struct IrsLine {
     double TOTA = 0.0; // IRS withheld in this run
 };
 
+// The effective rate of one kind of income of a run, as the payslip shows it.
+struct KindRate {
+    std::string kind; // "Remuneração do mês", "Subsídio de férias", "Subsídio de Natal", ...
+    double paid = 0.0;
+    double withheld = 0.0;
+    double rate = 0.0; // withheld / paid, percent
+};
+
 struct IrsStepResult {
     double salaryRate = 0.0;
     double subsidiesRate = 0.0;
@@ -135,6 +154,8 @@ struct IrsStepResult {
     bool dialogShown = false;         // a notice of the month's earlier runs was given
     std::string table;                // the table the IRS line used (dated tables)
     double jovemExempt = 0.0;         // IRS Jovem exempt income of this run
+    std::vector<KindRate> rates;      // per kind of income of this run
+    int tablesFromYear = 0;           // tables of an earlier year used (their own not loaded)
     std::vector<std::string> notices; // for the user to read
     std::vector<std::string> warnings;
 };
@@ -169,6 +190,13 @@ public:
     // employees. Empty when nothing is missing.
     std::vector<std::string> MissingTables(const std::vector<IrsEmployee>& employees, const Date& date) const;
 
+    // What a run on that date takes from an earlier year because its own year's tables or
+    // values are not loaded, and the values that are proposals; one text each.
+    std::vector<std::string> YearNotes(const std::vector<IrsEmployee>& employees, const Date& date) const;
+    // Throws UserError when pay of that date is withheld by the year choice's table and that
+    // table has no row for the situation and zone (an empty table, another zone's table).
+    void RequireYearTable(const IrsEmployee& e, double income, const Date& date = {}) const;
+
     const IrsTable& table() const { return table_; }
     int rounding() const { return rounding_; }
     void setTrace(WithholdingTrace trace) { trace_ = std::move(trace); }
@@ -199,6 +227,12 @@ private:
     // `beforeRounding`, when given, receives the amount to the cent as well.
     double settle(double amount, double due, bool reduce, int zone, const Date& date, const std::string& label,
                   double* beforeRounding = nullptr) const;
+    // Refuses a missing table.
+    void requireAmount(const IrsEmployee& e, const TableAmount& t) const;
+    // Refuses a chosen rate not above the table's marginal rate on the worker's salary.
+    void requireChosenRate(const IrsEmployee& e, double income, int zone, const Date& date) const;
+    // The table amount of a whole subsidy (the tables of `date`), refusing a missing table.
+    TableAmount wholeSubsidyAmount(const IrsEmployee& e, double whole, int zone, const Date& date) const;
     // What is withheld on a subsidy of which `paid` is paid on `date`: the table of that date
     // on the whole subsidy, the part paid taking its share, settled on its own.
     double subsidyWithheld(const IrsEmployee& employee, double paid, int zone, const Date& date,
@@ -216,6 +250,7 @@ private:
     LawParameters params_;
     int defaultZone_ = 0;
     int tableYear_ = 0;
+    int yearTableZone_ = 0; // the zone whose rows the year choice's table holds
     bool datedSet_ = false;
 };
 
@@ -226,6 +261,20 @@ int FormulaSituationCode(const std::string& key);    // 1..10, 0 when none
 int PercentageSituationCode(const std::string& key); // 1..6, 0 when none
 const char* FormulaSituationDescription(int code);   // empty for an unknown code
 const char* PercentageSituationDescription(int code);
+
+// The effective rate of each kind of income and the year of tables used, as the IRS line
+// keeps them (proc.TaxasIRS): "M=15.46;SN=12.3;T=2026".
+std::string EncodeKindRates(const std::vector<KindRate>& rates, int tablesFromYear);
+// What the payslip prints of them: "Remuneração do mês 15,46 %; Subsídio de Natal 12,30 %",
+// and the note of tables of an earlier year used in `year`. Empty parts when there are none.
+struct KindRatesText {
+    std::string rates;
+    std::string tablesNote;
+};
+KindRatesText DescribeKindRates(const std::string& stored, int year);
+
+// "Tabelas de 2026 usadas em 2027: as de 2027 ainda não foram carregadas".
+std::string TablesYearNote(int tablesYear, int year);
 
 // The text of a rate for func.OBSS: "#0.00 %", or "0 %" for 0.
 std::string RateNote(double rate);

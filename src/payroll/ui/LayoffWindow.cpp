@@ -27,7 +27,7 @@ public:
 };
 } // namespace
 
-LayoffWindow::LayoffWindow(double minimumWage, QWidget* parent) : QDialog(parent), minimumWage_(minimumWage) {
+LayoffWindow::LayoffWindow(LayoffValues values, QWidget* parent) : QDialog(parent), values_(std::move(values)) {
     setObjectName(QStringLiteral("TFormCalcLayoff"));
     setWindowTitle(QStringLiteral("Cálculo dos valores de Layoff"));
     auto* layout = new QVBoxLayout(this);
@@ -61,6 +61,16 @@ LayoffWindow::LayoffWindow(double minimumWage, QWidget* parent) : QDialog(parent
     output(QStringLiteral("Apoio da Segurança Social (6):"));
     output(QStringLiteral("Comparticipação do empregador na compensação retributiva (7):"));
     layout->addLayout(grid);
+    auto* figures = new QLabel(QStringLiteral("Salário mínimo: %1 €; retribuição máxima garantida: %2 €")
+                                   .arg(Amount(values_.minimumWage), Amount(values_.ceiling)),
+                               this);
+    figures->setObjectName(QStringLiteral("ValoresDoAno"));
+    layout->addWidget(figures);
+    for (const auto& note : values_.notes) {
+        auto* l = new QLabel(QString::fromStdString(note), this);
+        l->setWordWrap(true);
+        layout->addWidget(l);
+    }
 
     auto* lines = new QGroupBox(QStringLiteral("Linhas de abonos a introduzir no programa"), this);
     auto* lg = new QGridLayout(lines);
@@ -120,7 +130,8 @@ void LayoffWindow::recalculate() {
     in.pay = read(pay);
     in.percent = read(percent);
     in.days = read(days);
-    in.minimumWage = minimumWage_;
+    in.minimumWage = values_.minimumWage;
+    in.ceiling = values_.ceiling;
     result_ = CalculateLayoff(in);
     pay->setText(Amount(in.pay) + QStringLiteral(" €"));
     percent->setText(QString::fromStdString(FormatAmount(in.percent, 0)));

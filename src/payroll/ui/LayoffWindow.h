@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <vector>
 
+#include "payroll/tax/LawParameters.h"
 #include "payroll/tax/Layoff.h"
 
 class QLabel;
@@ -17,7 +18,9 @@ namespace tavernix::payroll::ui {
 class LayoffWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit LayoffWindow(double minimumWage, QWidget* parent = nullptr);
+    // The zone's minimum wage and layoff cap of the month, as the command line and the runs
+    // read them from the yearly parameters.
+    explicit LayoffWindow(LayoffValues values, QWidget* parent = nullptr);
 
     void setPay(double pay);
     void recalculate();
@@ -33,7 +36,7 @@ public:
     std::vector<QLabel*> results;
 
 private:
-    double minimumWage_;
+    LayoffValues values_;
     LayoffResult result_;
 };
 

@@ -16,9 +16,8 @@
 
 namespace tavernix::payroll::ui {
 
-ManualLineDialog::ManualLineDialog(ManualProcessing& manual, double minimumWage, std::optional<std::size_t> index,
-                                   QWidget* parent)
-    : QDialog(parent), manual_(manual), minimumWage_(minimumWage), index_(index) {
+ManualLineDialog::ManualLineDialog(ManualProcessing& manual, std::optional<std::size_t> index, QWidget* parent)
+    : QDialog(parent), manual_(manual), index_(index) {
     setObjectName(QStringLiteral("TFormProcManualEdit"));
     setWindowTitle(QStringLiteral("   Processamento Manual - Abonos e Descontos"));
     auto* layout = new QVBoxLayout(this);
@@ -183,7 +182,14 @@ void ManualLineDialog::saveClicked() {
 
 void ManualLineDialog::openLayoff() {
     if (!layoff_) {
-        layoff_ = new LayoffWindow(minimumWage_, this);
+        LayoffValues values;
+        try {
+            values = manual_.layoffValues();
+        } catch (const UserError& e) {
+            ShowDialog(e.what(), DialogKind::Warning, Ok, e.title());
+            return;
+        }
+        layoff_ = new LayoffWindow(std::move(values), this);
         layoff_->setAttribute(Qt::WA_DeleteOnClose);
     }
     layoff_->setPay(manual_.employee().VENC);

@@ -25,8 +25,7 @@ class ManualLineDialog : public QDialog {
     Q_OBJECT
 public:
     // `index`: the memory line to change; none for a new line.
-    ManualLineDialog(ManualProcessing& manual, double minimumWage, std::optional<std::size_t> index,
-                     QWidget* parent = nullptr);
+    ManualLineDialog(ManualProcessing& manual, std::optional<std::size_t> index, QWidget* parent = nullptr);
     ~ManualLineDialog() override;
 
     QLabel* employeeLabel = nullptr;
@@ -55,7 +54,6 @@ private:
     void updateTotal();
 
     ManualProcessing& manual_;
-    double minimumWage_;
     std::optional<std::size_t> index_;
     double computedUnitValue_ = 0;
     QPointer<LayoffWindow> layoff_;

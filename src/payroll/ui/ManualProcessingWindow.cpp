@@ -41,7 +41,6 @@ ManualProcessingWindow::ManualProcessingWindow(ProgramIdentity& id, store::DataM
     : QDialog(parent), id_(id), dm_(dm), registry_(registry), session_(dm, MainSettings::Load(id.settings())) {
     setObjectName(QStringLiteral("TFormProcManual"));
     setWindowTitle(QStringLiteral("Processamento Manual"));
-    minimumWage_ = MainSettings::Load(id_.settings()).MinimumWage;
     employees_ = ActiveEmployeeNumbers(dm_.dbFirma());
     for (std::size_t i = 0; i < employees_.size(); ++i)
         if (employees_[i] == employee) position_ = i;
@@ -219,7 +218,7 @@ std::optional<std::size_t> ManualProcessingWindow::selectedLine() {
 }
 
 void ManualProcessingWindow::insertClicked() {
-    ManualLineDialog dialog(*session_, minimumWage_, std::nullopt, this);
+    ManualLineDialog dialog(*session_, std::nullopt, this);
     if (dialog.exec() == QDialog::Accepted) {
         // The new line is the last earning or deduction line.
         rebuild(shown_.empty() ? std::nullopt : std::optional(session_->listLines().back().index));
@@ -230,7 +229,7 @@ void ManualProcessingWindow::insertClicked() {
 void ManualProcessingWindow::editClicked() {
     const auto index = selectedLine();
     if (!index) return;
-    ManualLineDialog dialog(*session_, minimumWage_, index, this);
+    ManualLineDialog dialog(*session_, index, this);
     if (dialog.exec() == QDialog::Accepted) rebuild(index);
     grid->setFocus();
 }

@@ -75,7 +75,6 @@ private:
     store::DataModule& dm_;
     tavernix::ui::WindowRegistry* registry_;
     ManualSession session_;
-    double minimumWage_ = 0;
     std::vector<int> employees_;
     std::size_t position_ = 0;
     std::vector<ManualListLine> shown_;

@@ -162,8 +162,9 @@ void ProcessingWizard::processClicked() {
         explicit Running(bool& f) : flag(f) { flag = true; }
         ~Running() { flag = false; }
     } running(running_);
+    ProcessingResult result;
     try {
-        run(progress);
+        result = run(progress);
     } catch (const UserError& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, e.title().empty() ? std::optional<std::string>() : e.title());
         showPage(Data);
@@ -176,6 +177,12 @@ void ProcessingWizard::processClicked() {
         focusDataPage();
         return;
     }
+    // What the run has to say (tables of an earlier year used, what a run done again changed,
+    // the withholding's notices) stays on the page under the list of employees.
+    if (!result.messages.empty()) progressList->addItem(QString());
+    for (const auto& m : result.messages)
+        progressList->addItem(QString::fromStdString(m));
+    progressList->scrollToBottom();
     processed_ = true;
     if (registry_) registry_->refreshAfterChange();
     finishButton->setEnabled(true);

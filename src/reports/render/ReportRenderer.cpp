@@ -13,6 +13,7 @@
 #include <malloc.h>
 #endif
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFont>
@@ -143,6 +144,18 @@ std::shared_ptr<QTextDocument> RenderedReport::makeDocument(const std::string& h
     return doc;
 }
 
+std::shared_ptr<QTextDocument> RenderedReport::layOutFor(const std::string& html, QThread* owner) const {
+    auto doc = makeDocument(html);
+    doc->pageCount(); // forces the layout here rather than when first drawn
+    if (QThread::currentThread() == owner) return doc;
+    // A finished layout arms a zero-length timer on this thread's dispatcher; moving the
+    // document does not take it along, so it is let fire here, or the owner would later stop
+    // it from the wrong thread. Only this helper thread's own events are processed.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->processEvents(QEventLoop::AllEvents);
+    doc->moveToThread(owner);
+    return doc;
+}
+
 std::vector<std::shared_ptr<QTextDocument>> RenderedReport::layOutAll(const std::vector<std::string>& htmls,
                                                                       Progress& progress) {
     KeepFreedHeapMemory();
@@ -154,20 +167,14 @@ std::vector<std::shared_ptr<QTextDocument>> RenderedReport::layOutAll(const std:
     std::atomic<bool> stop{false};
     const auto work = [&] {
         for (std::size_t i; !stop && (i = next.fetch_add(1)) < htmls.size();) {
-            auto doc = makeDocument(htmls[i]);
-            doc->pageCount(); // forces the layout here rather than when first drawn
-            doc->moveToThread(owner);
-            docs[i] = std::move(doc);
+            docs[i] = layOutFor(htmls[i], owner);
         }
     };
     // The calling thread reports (only it may touch the progress window) and passes a stop
     // on to the helpers.
     const auto workAndReport = [&] {
         for (std::size_t i; !stop && (i = next.fetch_add(1)) < htmls.size();) {
-            auto doc = makeDocument(htmls[i]);
-            doc->pageCount();
-            doc->moveToThread(owner);
-            docs[i] = std::move(doc);
+            docs[i] = layOutFor(htmls[i], owner);
             if (!progress.advance((long long)std::min(next.load(), htmls.size()))) stop = true;
         }
     };
@@ -231,9 +238,7 @@ bool RenderedReport::printAsLaidOut(QPagedPaintDevice& device, std::size_t count
         if (stop) return false;
         const std::size_t i = next.fetch_add(1);
         if (i >= count) return false;
-        auto doc = makeDocument(htmlOf(i));
-        doc->pageCount();
-        doc->moveToThread(owner);
+        auto doc = layOutFor(htmlOf(i), owner);
         {
             const std::lock_guard guard(lock);
             docs[i] = std::move(doc);
@@ -255,8 +260,10 @@ bool RenderedReport::printAsLaidOut(QPagedPaintDevice& device, std::size_t count
                 if (!helperFailure) helperFailure = std::current_exception();
                 stop = true;
             }
-            done.count_down();
+            // Wake the drawing thread before counting down: once the count reaches zero the
+            // caller may return and destroy the condition variable this would signal.
             readyOne.notify_all();
+            done.count_down();
         });
     // However this ends, the helpers are waited for: they use this frame's state.
     struct Join {

@@ -15,6 +15,8 @@
 #include <QPageLayout>
 #include <QString>
 
+class QThread;
+
 #include "base/Progress.h"
 #include "reports/PayslipData.h"
 
@@ -87,6 +89,9 @@ public:
 
 private:
     std::shared_ptr<QTextDocument> makeDocument(const std::string& html) const;
+    // Lays a document out on the calling thread and hands it over to owner, the thread that
+    // draws and destroys it.
+    std::shared_ptr<QTextDocument> layOutFor(const std::string& html, QThread* owner) const;
     void drawPage(QPainter& painter, const Page& page, double deviceDpi) const;
 
     PageSetup setup_;

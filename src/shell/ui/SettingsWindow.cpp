@@ -1,6 +1,7 @@
 #include "shell/ui/SettingsWindow.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MoneyText.h"
+#include "base/UserError.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/LawParameters.h"
 #include "shell/ui/UsersWindow.h"
@@ -140,7 +142,17 @@ SettingsWindow::SettingsWindow(QWidget* owner, ProgramIdentity& id, MainSettings
                                       "e zona (0 Continente, 1 Açores, 2 Madeira).",
                                       paramPage));
     paramLayout->addWidget(params_);
+    madeiraNovember_ = new QCheckBox("&Reter metade do valor das tabelas em novembro de 2026 na Madeira "
+                                     "(Despacho 434/2026, JORAM; contestado)",
+                                     paramPage);
+    madeiraNovember_->setObjectName("ReducaoNovembroMadeira");
+    madeiraNovember_->setToolTip("Um despacho regional citado por uma fonte aplica à Madeira a redução de novembro "
+                                 "de 2026; outras fontes dizem que nenhum despacho a abrange. Desligado, a Madeira "
+                                 "retém em novembro o valor inteiro das tabelas.");
+    paramLayout->addWidget(madeiraNovember_);
     paramLayout->addLayout(paramButtons);
+    connect(madeiraNovember_, &QCheckBox::toggled, this, &SettingsWindow::setMadeiraNovember);
+    connect(params_, &QTableWidget::itemChanged, this, [this] { syncMadeiraNovember(); });
     paramsTab_ = tabs_->addTab(paramPage, "Parâmetros anuais");
     tabs_->setTabVisible(paramsTab_, false);
     connect(addRow, &QPushButton::clicked, this, [this] {
@@ -206,8 +218,13 @@ void SettingsWindow::proposeWage() {
     std::optional<double> wage;
     if (common_) {
         const Date on = year() == 0 ? Date::today() : Date(year(), 1, 1);
-        if (year() == 0 || year() >= 2022)
-            wage = payroll::LawParameters::Load(*common_).value(payroll::param::MinimumWage, zone(), on);
+        if (year() == 0 || year() >= 2022) {
+            try {
+                wage = payroll::LawParameters::Load(*common_).value(payroll::param::MinimumWage, zone(), on);
+            } catch (const UserError&) {
+                // A zone without its own wage rows: the year's proposal below, never another zone's.
+            }
+        }
     }
     if (!wage) wage = payroll::ProposedMinimumWage(year(), zone());
     if (wage) wage_->setValue(*wage);
@@ -235,6 +252,42 @@ void SettingsWindow::loadParameters() {
         params_->setItem(r, 4, new QTableWidgetItem(QString::fromStdString(p.DESCR)));
     }
     params_->resizeColumnsToContents();
+    syncMadeiraNovember();
+}
+
+namespace {
+constexpr const char* kMadeiraNovemberFrom = "2026-11-01";
+bool IsMadeiraNovemberRow(const QTableWidget* t, int r) {
+    auto text = [&](int c) { return t->item(r, c) ? t->item(r, c)->text() : QString(); };
+    return text(0) == payroll::param::IrsWithheldPercent && text(1).toInt() == payroll::kZoneMadeira &&
+           text(2) == kMadeiraNovemberFrom;
+}
+} // namespace
+
+void SettingsWindow::syncMadeiraNovember() {
+    bool halved = false;
+    for (int r = 0; r < params_->rowCount(); ++r)
+        if (IsMadeiraNovemberRow(params_, r) && params_->item(r, 3))
+            halved = ParseAmount(params_->item(r, 3)->text().toStdString()).value_or(100) != 100;
+    const QSignalBlocker block(madeiraNovember_);
+    madeiraNovember_->setChecked(halved);
+}
+
+void SettingsWindow::setMadeiraNovember(bool halve) {
+    const QSignalBlocker block(params_);
+    const QString value = halve ? "50" : "100";
+    for (int r = 0; r < params_->rowCount(); ++r)
+        if (IsMadeiraNovemberRow(params_, r)) {
+            params_->item(r, 3)->setText(value);
+            return;
+        }
+    const int r = params_->rowCount();
+    params_->insertRow(r);
+    const QString cells[] = {payroll::param::IrsWithheldPercent, QString::number(payroll::kZoneMadeira),
+                             kMadeiraNovemberFrom, value,
+                             "IRS, novembro de 2026: metade; Despacho 434/2026 (JORAM), contestado"};
+    for (int c = 0; c < 5; ++c)
+        params_->setItem(r, c, new QTableWidgetItem(cells[c]));
 }
 
 bool SettingsWindow::saveParameters() {

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+class QCheckBox;
+
 #include "base/MainSettings.h"
 #include "shell/ProgramConfig.h"
 
@@ -38,6 +40,8 @@ public:
     // "&Gravar"; the wage proposed for a year then comes from them.
     void setCommonDatabase(store::Database* db);
     QTableWidget* parametersTable() const { return params_; }
+    // Madeira's November 2026 halving: its legal basis is disputed, so the user decides.
+    QCheckBox* madeiraNovemberBox() const { return madeiraNovember_; }
     void setZone(int zone);
     void setYear(int year);
     void setSemester(int semester);
@@ -69,6 +73,9 @@ private:
     QTabWidget* tabs_;
     store::Database* common_ = nullptr;
     QTableWidget* params_ = nullptr;
+    QCheckBox* madeiraNovember_ = nullptr;
+    void syncMadeiraNovember();
+    void setMadeiraNovember(bool halve);
     int paramsTab_ = -1;
     QButtonGroup* zone_;
     QSpinBox* year_;

@@ -1,14 +1,22 @@
 #include "shell/ui/TaxTablePage.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/Dialogs.h"
 #include "base/MoneyText.h"
+#include "base/UserError.h"
+#include "payroll/tax/TaxTableImport.h"
 #include "payroll/tax/Withholding.h"
 #include "shell/ui/RowTableModel.h"
 
@@ -36,8 +44,10 @@ std::string ofZone(int zone) {
         return "dos Açores";
     case payroll::kZoneMadeira:
         return "da Madeira";
-    default:
+    case payroll::kZoneMainland:
         return "do Continente";
+    default:
+        return "da " + payroll::ZoneName(zone);
     }
 }
 
@@ -115,6 +125,11 @@ TaxTablePage::TaxTablePage(QWidget* parent, QTableView* grid, RowTableModel* mod
     labelled("P&eríodo:", period_);
     labelled("Ta&bela:", table_);
     choices->addStretch();
+    import_ = new QPushButton("&Carregar tabelas de um ficheiro...", this);
+    import_->setObjectName("BotaoCarregarTabelas");
+    import_->setAutoDefault(false);
+    choices->addWidget(import_);
+    connect(import_, &QPushButton::clicked, this, &TaxTablePage::askImport);
     layout->addLayout(choices);
 
     caption_ = new QLabel(this);
@@ -140,7 +155,64 @@ TaxTablePage::TaxTablePage(QWidget* parent, QTableView* grid, RowTableModel* mod
     });
 }
 
+bool TaxTablePage::importTables(const QString& file, int zone, const Date& from, const QString& basis) {
+    if (!common_) {
+        ShowDialog("Não há base de dados comum aberta.", DialogKind::Warning, Ok, std::string("Tabelas de IRS"));
+        return false;
+    }
+    try {
+        const payroll::TaxTableImportResult r = payroll::ImportTaxTable(
+            *common_, file.toStdString(), payroll::TaxTableImport{zone, from, basis.trimmed().toStdString()});
+        std::string text = "Tabelas carregadas: " + r.period + ", " + std::to_string(r.rows) + " linhas";
+        if (r.printedRates > 0) text += ", " + std::to_string(r.printedRates) + " taxas efetivas impressas conferidas";
+        ShowDialog(text + ".", DialogKind::Information, Ok, std::string("Tabelas de IRS"));
+    } catch (const UserError& e) {
+        ShowDialog(e.what(), DialogKind::Warning, Ok, e.title().empty() ? std::string("Tabelas de IRS") : e.title());
+        return false;
+    }
+    showFor(common_, from, zone);
+    return true;
+}
+
+void TaxTablePage::askImport() {
+    QDialog d(this);
+    d.setObjectName("TFormCarregarTabelas");
+    d.setWindowTitle("Carregar tabelas de retenção na fonte");
+    auto* form = new QFormLayout(&d);
+    auto* file = new QLineEdit(&d);
+    file->setObjectName("EditFicheiro");
+    auto* zone = new QComboBox(&d);
+    zone->setObjectName("ComboZonaFicheiro");
+    for (int z : {payroll::kZoneMainland, payroll::kZoneAzores, payroll::kZoneMadeira})
+        zone->addItem(q(payroll::ZoneName(z)), z);
+    zone->setCurrentIndex(zone_->currentIndex());
+    auto* from = new QLineEdit(q(Date(date_.isNull() ? Date::today().year() : date_.year() + 1, 1, 1).toDisplay()), &d);
+    from->setObjectName("EditDesde");
+    auto* basis = new QLineEdit(&d);
+    basis->setObjectName("EditBaseLegal");
+    form->addRow("&Ficheiro (CSV):", file);
+    form->addRow("&Zona:", zone);
+    form->addRow("&Para rendimentos desde:", from);
+    form->addRow("&Base legal:", basis);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    buttons->button(QDialogButtonBox::Ok)->setText("&Carregar");
+    buttons->button(QDialogButtonBox::Cancel)->setText("C&ancelar");
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, &d, [&] {
+        const auto date = Date::fromTyped(from->text().toStdString());
+        if (!date || !date->isValid()) {
+            ShowDialog("A data não é válida (dd-mm-aaaa).", DialogKind::Warning, Ok, std::string("Tabelas de IRS"));
+            from->setFocus();
+            return;
+        }
+        if (importTables(file->text().trimmed(), zone->currentData().toInt(), *date, basis->text())) d.accept();
+    });
+    d.exec();
+}
+
 void TaxTablePage::showFor(store::Database* common, const Date& date, int zone) {
+    common_ = common;
     tables_ = common ? payroll::DatedIrsTables::Load(*common) : payroll::DatedIrsTables{};
     date_ = date;
     filling_ = true;
@@ -238,6 +310,8 @@ QString TaxTablePage::caption() const {
         const payroll::DatedPeriod* inForce = tables_.find(zone, date_);
         text += inForce ? ". Em vigor a " + date_.toDisplay() + ": " + TaxPeriodText(*inForce) + "."
                         : ". Não há tabela " + ofZone(zone) + " em vigor a " + date_.toDisplay() + ".";
+    } else if (p->to.isNull() && date_.year() > p->from.year()) {
+        text += ". " + payroll::TablesYearNote(p->from.year(), date_.year()) + ".";
     }
     return q(text);
 }

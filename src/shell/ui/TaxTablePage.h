@@ -3,7 +3,8 @@
 // the table in force on the working date in the settings' zone, named with its zone, period
 // and legal basis, and boxes above the page's grid to look at any other zone, period or
 // table. The grid, its model and footer stay the page's own, so printing and export work as
-// on every list. Nothing here is edited: the dated tables change only through their scripts.
+// on every list. Rows are never edited here: a year's tables arrive whole, from their scripts
+// or from a file in the published layout, checked before anything is stored.
 
 #include <QString>
 #include <QWidget>
@@ -15,6 +16,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QTableView;
 
 namespace tavernix::store {
@@ -40,7 +42,14 @@ public:
     // What the grid shows: zone, period with its basis and the table chosen.
     QString caption() const;
 
+    // Loads a year's tables of a zone from a file (the published CSV layout) and shows them;
+    // the refusal or the outcome goes to the dialog service. True when loaded.
+    bool importTables(const QString& file, int zone, const Date& from, const QString& basis);
+    // Asks for the file, zone, date and basis, then imports.
+    void askImport();
+
     QComboBox* zoneBox() const { return zone_; }
+    QPushButton* importButton() const { return import_; }
     QComboBox* periodBox() const { return period_; }
     QComboBox* tableBox() const { return table_; }
     QTableView* grid() const { return grid_; }
@@ -58,6 +67,8 @@ private:
     const payroll::DatedPeriod* shownPeriod() const;
 
     payroll::DatedIrsTables tables_;
+    store::Database* common_ = nullptr;
+    QPushButton* import_ = nullptr;
     Date date_;
     bool filling_ = false;
     QComboBox* zone_ = nullptr;

@@ -492,6 +492,7 @@ std::vector<Table> MakeCompany() {
                           small("covid").def("0"),
                           real("IRSJovemIsento", "IRS Jovem isento").euros().def("0"),
                           text("TabIRS", 60, "Tabela de IRS"),
+                          text("TaxasIRS", 120, "Taxas efetivas de IRS por rendimento"),
                       },
                       {key("KEY_1", {"C_FUNC", "DATA"}), key("KEY_2", {"DATA", "C_FUNC"}), key("KEY_3", {"DATA"})}});
 

@@ -165,9 +165,11 @@ TEST(NewCompanyDialog, NormalisesAndRefuses) {
         EXPECT_EQ(dlg.numberEdit()->text(), "001");
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, "Já existe uma firma com esse número");
+        // The one reading of a company code, with its one message.
         dlg.numberEdit()->setText("0");
         dlg.confirmarClick();
-        EXPECT_EQ(dialogs.beeps.back(), BeepKind::Warning);
+        ASSERT_EQ(dialogs.shown.size(), 2u);
+        EXPECT_EQ(dialogs.shown[1].text, "Código de firma inválido: \"0\" (use 001 a 999).");
         EXPECT_TRUE(dlg.isVisible());
         dlg.numberEdit()->setText("7");
         dlg.confirmarClick();

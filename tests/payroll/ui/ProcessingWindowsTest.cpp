@@ -18,6 +18,7 @@
 
 #include "base/Dialogs.h"
 #include "base/Identity.h"
+#include "base/MainSettings.h"
 #include "base/MoneyText.h"
 #include "base/ui/DateField.h"
 #include "base/ui/WindowRegistry.h"
@@ -249,10 +250,17 @@ TEST(SingleItemRunWindow, OneChosenItemIsPaidToTheRangeWithTheTypedQuantity) {
         EXPECT_NE(w.itemList->itemText(i), "Adiantamento") << "deductions are not offered";
     w.continueClicked();
     w.runDate->setDate(QDate(2026, 12, 15));
-    Type(w.itemCode, "12"); // "Prémio de produtividade": one unit whatever the quantity, of value 1,00
+    Type(w.itemCode, "12"); // "Prémio de produtividade": one unit of value 1,00
     EXPECT_EQ(w.itemList->currentText(), "Prémio de produtividade");
-    Type(w.quantity, "250");
+    Type(w.quantity, "250"); // a quantity the item cannot take is refused, never ignored
     Type(w.toEmployee, "2");
+    w.processClicked();
+    EXPECT_EQ(w.pages->currentIndex(), 1);
+    ASSERT_FALSE(d.dialogs.shown.empty());
+    EXPECT_NE(d.dialogs.shown.back().text.find("não aceita outra quantidade"), std::string::npos)
+        << d.dialogs.shown.back().text;
+    EXPECT_DOUBLE_EQ(d.sum("DATA = '2026-12-15'"), 0);
+    Type(w.quantity, "30");
     w.processClicked();
     EXPECT_EQ(w.progressList->item(w.progressList->count() - 2)->text(), "   Processados 2 funcionários.");
     EXPECT_DOUBLE_EQ(d.sum("DATA = '2026-12-15' AND C_ABON = 12"), 2 * 1.00);
@@ -454,7 +462,7 @@ TEST(ManualProcessingWindow, DeletingALineAsksFirstAndWithoutARunThereIsNoWindow
 }
 
 TEST(LayoffWindow, FiguresOfTheLineDialogsCalculator) {
-    LayoffWindow w(760.00);
+    LayoffWindow w(LayoffValues{760.00, 2280.00, {}});
     EXPECT_EQ(w.objectName(), "TFormCalcLayoff");
     w.setPay(1000);
     w.percent->setText("50");
@@ -467,6 +475,21 @@ TEST(LayoffWindow, FiguresOfTheLineDialogsCalculator) {
     EXPECT_EQ(w.results[5]->text(), "15,0");
     EXPECT_EQ(w.results[9]->text(), "17,34");
     EXPECT_EQ(w.results[10]->text(), "260,10");
+}
+
+// The window takes the zone's dated values, as the command line and the runs: Madeira 2026.
+TEST(LayoffWindow, TheZonesMinimumWageAndCap) {
+    Demo d;
+    d.dm->dbFirma().exec("UPDATE func SET ZONA = 3 WHERE CODI = 1");
+    ManualSession session(*d.dm, MainSettings{});
+    session->load(1, Date(2026, 6, 30));
+    LayoffWindow w(session->layoffValues());
+    EXPECT_EQ(w.findChild<QLabel*>("ValoresDoAno")->text(),
+              "Salário mínimo: 980,00 €; retribuição máxima garantida: 2.940,00 €");
+    w.setPay(5000);
+    w.percent->setText("0");
+    w.recalculate();
+    EXPECT_EQ(w.results[1]->text(), "2.940,00");
 }
 
 TEST(RunsWindow, ChoosingARunAndDeletingARangeAfterConfirmation) {

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The layer check refuses an engine file that reaches a higher folder or a window folder,
+# whatever the spelling of the include, and passes a tree that keeps the order.
+set -euo pipefail
+scan="$1"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+make_tree() {
+  rm -rf "$tmp/src"
+  mkdir -p "$tmp/src/base" "$tmp/src/store" "$tmp/src/payroll/ui"
+  echo '#pragma once' >"$tmp/src/payroll/Run.h"
+  echo '#pragma once' >"$tmp/src/payroll/ui/Window.h"
+  printf '#include "base/Date.h"\n#include <vector>\n#include "Local.h"\n' >"$tmp/src/store/Good.cpp"
+  echo '#pragma once' >"$tmp/src/store/Local.h"
+  echo '#pragma once' >"$tmp/src/base/Date.h"
+}
+make_tree
+cmake -DSRC="$tmp/src" -P "$scan" >/dev/null 2>&1 || { echo "a tree in order was refused"; exit 1; }
+failures=0
+while IFS='|' read -r file include; do
+  make_tree
+  printf '%s\n' "$include" >"$tmp/src/$file"
+  if out="$(cmake -DSRC="$tmp/src" -P "$scan" 2>&1)"; then
+    echo "not refused: $file with $include"
+    failures=$((failures + 1))
+  elif ! grep -q "$file includes" <<<"$out"; then
+    echo "refused without naming $file: $out"
+    failures=$((failures + 1))
+  fi
+done <<'CASES'
+store/Bad.cpp|#include "payroll/Run.h"
+store/Bad.cpp|#include <payroll/Run.h>
+store/Bad.cpp|#include "../payroll/Run.h"
+store/Bad.cpp|#include "src/payroll/Run.h"
+store/Bad.cpp|  #  include "payroll/Run.h"
+base/Bad.h|#include "../store/Local.h"
+payroll/Bad.cpp|#include "ui/Window.h"
+payroll/Bad.cpp|#include "payroll/ui/Window.h"
+CASES
+[ "$failures" -eq 0 ] && echo "every planted include refused"
+exit "$failures"
