@@ -18,6 +18,7 @@
 #include "base/Platform.h"
 #include "base/SafeOutput.h"
 #include "base/UserError.h"
+#include "base/ui/KeyboardRules.h"
 #include "base/ui/QtTranslations.h"
 #include "base/ui/ScreenFit.h"
 #include "reports/ui/ReportWindows.h"
@@ -47,6 +48,28 @@ struct Options {
     bool sizeCheck = false;   // walk the windows as the screenshots do; fail if one is too big
     std::string sizeLimit;    // "1366x768"; the screen's size when not given
 };
+
+const char* const kHelp =
+    "Utilização: tavernix [opções]\n"
+    "\n"
+    "Gestão de Pessoal Tavernix: o programa de secretária.\n"
+    "\n"
+    "Opções:\n"
+    "  --home PASTA           usa PASTA como pasta do programa (também a variável TAVERNIX_HOME)\n"
+    "  --screenshots PASTA    grava uma imagem PNG de cada janela em PASTA e termina\n"
+    "  --size-check [LxA]     percorre as janelas e termina com 2 se alguma for maior que o ecrã\n"
+    "                         (ou que LxA, p. ex. 1366x768)\n"
+    "  --startup-time         mostra os milissegundos até à página de entrada e termina\n"
+    "  -h, --help             mostra estas opções e termina\n"
+    "\n"
+    "As opções do Qt (-platform, -style, ...) são aceites como em qualquer programa Qt.\n"
+    "Para trabalhar sem janelas use tavernix-cli (tavernix-cli --help).\n";
+
+bool wantsHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "-?")) return true;
+    return false;
+}
 
 Options parseOptions(int argc, char** argv) {
     Options o;
@@ -81,6 +104,11 @@ Options parseOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: the options are printed without a display or a program folder.
+    if (wantsHelp(argc, argv)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
 #ifndef _WIN32
     // A release fetched by the update command waits beside the program's folder; it takes the
     // place of this one now, before anything is open, and the new program starts instead.
@@ -98,9 +126,13 @@ int main(int argc, char** argv) {
     // Databases, exports, payslips and the settings file hold personal data: owner only.
     platform::RestrictNewFilesToOwner();
     const Options options = parseOptions(argc, argv);
+    // The dates Qt's own dialogs show (the file chooser's "Data de modificação") follow the
+    // system's time locale; amounts never follow any locale, so only the dates are set.
+    if (qEnvironmentVariableIsEmpty("LC_ALL")) qputenv("LC_TIME", "pt_PT.UTF-8");
     ui::TavernixApplication app(argc, argv);
     ui::InstallQtTranslations(app);
     ui::FitEveryWindowToScreen(app);
+    ui::InstallKeyboardRules(app);
     ui::QtDialogService dialogs;
     SetDialogService(&dialogs);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
@@ -200,25 +232,29 @@ int main(int argc, char** argv) {
         if (int w = 0, h = 0; std::sscanf(options.sizeLimit.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0)
             limit = QSize(int(w / scale), int(h / scale));
         std::vector<QString> oversized;
+        std::vector<QString> keyboard;
+        if (options.sizeCheck) ui::NoteKeyboardFaults(&keyboard);
         try {
             int n = ui::TakeScreenshots(form, folder, options.sizeCheck ? &oversized : nullptr, limit);
-            if (!options.screenshots.empty()) {
-                n += ui::TakeMapScreenshots(id, dm, folder);
+            // The declaration and map windows are walked by the size check too.
+            n += ui::TakeMapScreenshots(id, dm, folder);
+            if (!options.screenshots.empty())
                 std::printf("%d imagens gravadas em %s\n", n, options.screenshots.c_str());
-            }
             if (options.sizeCheck) {
                 for (const QString& w : oversized)
                     std::printf("Janela maior que o ecrã de %dx%d: %s\n", limit.width(), limit.height(),
                                 w.toUtf8().constData());
-                std::printf("%d imagens verificadas, %zu janelas maiores que %dx%d\n", n, oversized.size(),
-                            limit.width(), limit.height());
+                for (const QString& f : keyboard)
+                    std::printf("Teclado: %s\n", f.toUtf8().constData());
+                std::printf("%d imagens verificadas, %zu janelas maiores que %dx%d, %zu faltas de teclado\n", n,
+                            oversized.size(), limit.width(), limit.height(), keyboard.size());
             }
         } catch (const UserError& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
         }
         form.close();
-        return oversized.empty() ? 0 : 2;
+        return oversized.empty() && keyboard.empty() ? 0 : 2;
     }
     bool anyCompany = false;
     for (const auto& name : utilities::BackupFileNames(id.UserDataPath(), utilities::BackupScope::Global, {}))

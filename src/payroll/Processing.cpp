@@ -145,6 +145,17 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
 
 } // namespace
 
+namespace {
+
+// A run dated before the latest run stored does not move the company's current run.
+Date CurrentRunAfter(store::Database& company, const Date& stored, const Date& run) {
+    const std::vector<Date> dates = store::ListRunDates(company);
+    if (dates.empty() || run >= dates.back() || stored.isNull()) return run;
+    return stored;
+}
+
+} // namespace
+
 ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, const WithholdingHooks& tax,
                                      const ProgressFn& progress) {
     CheckDate(req.date);
@@ -160,8 +171,9 @@ ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, con
     // Typed or stored by an earlier build, a count outside 0 to 31 (or no number at all)
     // would compute empty or infinite lines and be kept as the company's for later runs.
     store::schema::CheckValues("firm", {{"DIA_VENC", salaryDays}, {"DIA_ALIM", mealDays}});
+    const Date current = CurrentRunAfter(db.company, company.DAT_PROC, req.date);
     const bool companyChanged =
-        company.DAT_PROC != req.date || company.DIA_VENC != salaryDays || company.DIA_ALIM != mealDays;
+        company.DAT_PROC != current || company.DIA_VENC != salaryDays || company.DIA_ALIM != mealDays;
     company.DIA_VENC = salaryDays;
     company.DIA_ALIM = mealDays;
     company.DAT_PROC = req.date;
@@ -181,9 +193,10 @@ ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, con
     ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress);
     if (companyChanged)
         store::GuardFile(db.company, [&] {
-            store::SaveCompanyProcessingAttached(db.company, db.companyCode, req.date, salaryDays, mealDays);
+            store::SaveCompanyProcessingAttached(db.company, db.companyCode, current, salaryDays, mealDays);
         });
     tx.commit();
+    r.currentRun = current;
     return r;
 }
 
@@ -204,7 +217,8 @@ ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, c
     if (item == items.end())
         throw UserError("O abono " + std::to_string(req.itemCode) + " não existe na tabela de abonos.",
                         "Processamento Especial");
-    const bool dateChanged = company.DAT_PROC != req.date;
+    const Date current = CurrentRunAfter(db.company, company.DAT_PROC, req.date);
+    const bool dateChanged = company.DAT_PROC != current;
     company.DAT_PROC = req.date;
     if (tax.parameters) tax.parameters(company);
 
@@ -222,9 +236,10 @@ ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, c
     ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress);
     if (dateChanged)
         store::GuardFile(db.company, [&] {
-            store::SaveCompanyProcessingAttached(db.company, db.companyCode, req.date, std::nullopt, std::nullopt);
+            store::SaveCompanyProcessingAttached(db.company, db.companyCode, current, std::nullopt, std::nullopt);
         });
     tx.commit();
+    r.currentRun = current;
     return r;
 }
 

@@ -66,6 +66,9 @@ struct ProcessingResult {
     int processed = 0;
     std::vector<std::string> progress; // as the progress page lists them, closing lines included
     std::vector<std::string> messages; // notices and warnings of the withholding, for the user
+    // The company's current run afterwards: the run's date, unless a later run exists (a
+    // Christmas subsidy run made after the month's salary run leaves the salary run current).
+    Date currentRun;
 };
 
 using ProgressFn = std::function<void(const std::string&)>;

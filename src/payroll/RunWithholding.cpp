@@ -136,7 +136,7 @@ ProcessingResult ProcessOnDataModule(store::DataModule& tdm, const MainSettings&
                                      const ProgressFn& progress) {
     ProcessingResult r =
         ProcessOn(Databases{tdm.dbComum(), tdm.dbFirma(), tdm.CurrentCompanyCode}, settings, req, run, progress);
-    tdm.ProcessingDate = req.date;
+    tdm.ProcessingDate = r.currentRun.isNull() ? req.date : r.currentRun;
     return r;
 }
 } // namespace

@@ -84,8 +84,8 @@ std::string csvField(const std::string& s) {
 } // namespace
 
 std::string GridExportFilter() {
-    return "Text files (*.txt)|*.TXT|Comma separated values (*.csv)|*.CSV|HTML file (*.htm)|*.HTM|Rich Text Format "
-           "(*.rtf)|*.RTF|Microsoft Excel Workbook (*.xlsx)|*.XLSX";
+    return "Ficheiros de texto (*.txt)|*.TXT|Valores separados por vírgulas (*.csv)|*.CSV|Página HTML (*.htm)|*.HTM|"
+           "Texto RTF (*.rtf)|*.RTF|Livro do Excel (*.xlsx)|*.XLSX";
 }
 
 GridFileType GridTypeFromFilterIndex(int index) {

@@ -54,6 +54,7 @@ enum class SignInStatus { Ok, UnknownUser, WrongKey };
 struct SignInCheckResult {
     SignInStatus status = SignInStatus::UnknownUser;
     UserRecord user;
+    bool keyEmpty = false; // signed in with no access key stored
 };
 
 struct CompanyCaptions {

@@ -11,7 +11,9 @@ SignInAttempt AttemptSignIn(ShellData& data, ProgramIdentity& id, const std::str
     const std::string name = Trim(typedName).empty() ? std::string("Normal") : Trim(typedName);
     const SignInCheckResult r = data.signInCheck(name, ToUpperPt(typedKey));
     if (r.status == SignInStatus::UnknownUser) {
-        ShowDialog("Esse Utilizador não existe.", DialogKind::Error, Ok, " Inicio de Sessão");
+        ShowDialog("Esse Utilizador não existe.\r\n\r\nEscreva o nome de um utilizador da tabela de utilizadores, ou "
+                   "deixe o nome vazio para entrar como utilizador Normal.",
+                   DialogKind::Error, Ok, " Inicio de Sessão");
         return {false, SignInFocus::UserName};
     }
     if (r.status == SignInStatus::WrongKey) {
@@ -23,7 +25,13 @@ SignInAttempt AttemptSignIn(ShellData& data, ProgramIdentity& id, const std::str
     id.Workstation = 1;
     id.SignedUserIsSupervisor = r.user.supervisor;
     if (workDate.isValid()) id.WorkDate = workDate;
-    return {true, SignInFocus::None};
+    return {true, SignInFocus::None, r.user.supervisor && r.keyEmpty};
+}
+
+std::string SignInHint() {
+    return "Deixe o nome vazio e carregue em Continuar para entrar como utilizador Normal. O supervisor entra "
+           "com o nome SUPERVISOR e a sua chave de acesso. A data de trabalho escreve-se ddmmaaaa, dd-mm-aaaa ou "
+           "dd/mm/aaaa.";
 }
 
 std::string UserStatusText(const ProgramIdentity& id) {

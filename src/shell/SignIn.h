@@ -18,7 +18,12 @@ enum class SignInFocus { None, UserName, Key };
 struct SignInAttempt {
     bool ok = false;
     SignInFocus focus = SignInFocus::None; // field to focus after a failure
+    // A supervisor signed in without an access key: the program asks to set one.
+    bool supervisorWithoutKey = false;
 };
+
+// The text the sign-in page shows under its fields: how to enter.
+std::string SignInHint();
 
 // Steps of "&Continuar" that do not touch a widget: an empty name signs in as "Normal";
 // the lookup and the key check (upper-case key), the error boxes; on success the identity

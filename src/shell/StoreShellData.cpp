@@ -190,6 +190,7 @@ SignInCheckResult StoreShellData::signInCheck(const std::string& userName, const
     out.user.name = r.userName;
     out.user.recNo = r.recNo;
     out.user.supervisor = r.isSupervisor;
+    out.keyEmpty = r.keyEmpty;
     return out;
 }
 

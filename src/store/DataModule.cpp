@@ -384,6 +384,7 @@ DataModule::SignInResult DataModule::SignInCheck(const std::string& typedName, c
             return res;
         }
         res.status = SignInResult::Status::Ok;
+        res.keyEmpty = key.empty();
         if (check.needsRehash) {
             // A failed rewrite must not keep the user out: the old form still checks next time.
             Row edited;

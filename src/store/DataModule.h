@@ -140,6 +140,7 @@ public:
         std::string userName; // as stored
         int recNo = 0;        // position of the user in name order, from 1
         bool isSupervisor = false;
+        bool keyEmpty = false; // signed in with the empty key: anyone who knows the name enters
     };
     SignInResult SignInCheck(const std::string& userName, const std::string& key);
 

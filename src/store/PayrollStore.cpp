@@ -463,6 +463,31 @@ void SaveObservation(Database& company, int employee, const Date& date, const st
     tx.commit();
 }
 
+ExistingRun LoadExistingRun(Database& company, const Date& date, int from, int to, std::optional<int> onlyItem) {
+    ExistingRun r;
+    const std::string remade =
+        onlyItem ? "p.C_ABON = ?4" : "EXISTS (SELECT 1 FROM auto a WHERE a.C_FUNC = p.C_FUNC AND a.C_ABON = p.C_ABON)";
+    SQLite::Statement q(company.sql(),
+                        "SELECT count(DISTINCT C_FUNC), coalesce(sum(C_TIPO IN ('A', 'B') AND C_ABON <> 99 "
+                        "AND NOT " +
+                            remade + "), 0) FROM proc p WHERE DATA = ?1 AND C_FUNC BETWEEN ?2 AND ?3");
+    q.bind(1, date.toIso());
+    q.bind(2, from);
+    q.bind(3, to);
+    if (onlyItem) q.bind(4, *onlyItem);
+    if (q.executeStep()) {
+        r.employees = Int(q.getColumn(0));
+        r.manualLines = Int(q.getColumn(1));
+    }
+    SQLite::Statement o(company.sql(),
+                        "SELECT count(*) FROM obse WHERE DATA = ? AND C_FUNC BETWEEN ? AND ? AND trim(OBSS) <> ''");
+    o.bind(1, date.toIso());
+    o.bind(2, from);
+    o.bind(3, to);
+    if (o.executeStep()) r.observations = Int(o.getColumn(0));
+    return r;
+}
+
 std::vector<Date> ListRunDates(Database& company) {
     std::vector<Date> out;
     SQLite::Statement q(company.sql(), "SELECT DATA FROM proc GROUP BY DATA ORDER BY DATA");

@@ -130,6 +130,20 @@ std::optional<std::string> LoadObservation(Database& company, int employee, cons
 // Writes the observation of the date, creating its row when missing.
 void SaveObservation(Database& company, int employee, const Date& date, const std::string& text);
 
+// What a new run of `date` over employees from..to would replace: the employees with lines
+// of that date, the item lines the run will not make again (typed in manual processing: for
+// a normal run the items that are not among the employee's automatic ones, for a run of one
+// item, `onlyItem`, every other item) and the observations. An IRS amount put by hand is
+// stored as any other IRS line, so it cannot be counted apart.
+struct ExistingRun {
+    int employees = 0;
+    int manualLines = 0;
+    int observations = 0;
+    bool any() const { return employees > 0 || observations > 0; }
+};
+ExistingRun LoadExistingRun(Database& company, const Date& date, int from, int to,
+                            std::optional<int> onlyItem = std::nullopt);
+
 // Distinct run dates, ascending.
 std::vector<Date> ListRunDates(Database& company);
 // Deletes every `proc` and `obse` row dated from..to, all or nothing, under the company's

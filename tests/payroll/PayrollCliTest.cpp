@@ -83,8 +83,10 @@ TEST(PayrollCli, RunsAndBadInputLeaveTheStoredRunsAlone) {
 
     auto list = RunCli(Args(home, {"runs", "list", "--company", "001"}));
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_TRUE(Has(list.out, special.toDisplay() + "  (actual)")) << list.out;
-    EXPECT_TRUE(Has(list.out, runDate.toDisplay())) << list.out;
+    // A run dated before the month's run does not take its place as the current one.
+    EXPECT_TRUE(Has(list.out, runDate.toDisplay() + "  (actual)")) << list.out;
+    EXPECT_TRUE(Has(list.out, special.toDisplay())) << list.out;
+    EXPECT_FALSE(Has(list.out, special.toDisplay() + "  (actual)")) << list.out;
 
     struct Bad {
         std::vector<std::string> args;

@@ -159,7 +159,8 @@ TEST(SignIn, EmptyNameWrongKeyUnknownUserAndStatusTexts) {
 
     r = AttemptSignIn(data, id, "ninguem", "", Date());
     EXPECT_EQ(r.focus, SignInFocus::UserName);
-    EXPECT_EQ(dialogs.shown.back().text, "Esse Utilizador não existe.");
+    EXPECT_TRUE(dialogs.shown.back().text.starts_with("Esse Utilizador não existe.\r\n\r\n"));
+    EXPECT_NE(dialogs.shown.back().text.find("deixe o nome vazio"), std::string::npos);
 
     // A key typed in lower case matches the upper-case key.
     ASSERT_TRUE(AttemptSignIn(data, id, "supervisor", "mestre", Date(2024, 4, 1)).ok);

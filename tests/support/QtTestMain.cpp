@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "base/ui/KeyboardRules.h"
 #include "base/ui/QtTranslations.h"
 
 // Widget and rendering tests need one application object for the whole run.
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The program's own start-up does the same: Qt's buttons and dialogs speak Portuguese.
     tavernix::ui::InstallQtTranslations(app);
+    tavernix::ui::InstallKeyboardRules(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,13 +1,21 @@
 #pragma once
 // Qt's own texts (the buttons of message boxes, the file, print and colour dialogs, the
-// print preview) in Portuguese, from the translations installed with Qt.
+// print preview) in the Portuguese of Portugal. Qt ships a complete Brazilian catalogue and
+// an old, partial European one; the program's own catalogue puts the European words over
+// the Brazilian texts ("Ficheiro", not "Arquivo"), mends the European one's slips, and has
+// the texts neither translates (the file chooser's "Folder").
+
+#include <QString>
 
 class QCoreApplication;
 
 namespace tavernix::ui {
 
-// Loads the European Portuguese catalogue, with the Brazilian one under it for the texts
-// the first lacks. False when neither is installed (Qt then speaks English).
+// Installs the catalogue. False when Qt's translations are not installed: only the
+// program's own table then answers.
 bool InstallQtTranslations(QCoreApplication& app);
+
+// What the catalogue answers for one of Qt's texts; empty when it has nothing.
+QString EuropeanPortuguese(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1);
 
 } // namespace tavernix::ui

@@ -33,7 +33,6 @@ DeleteItemWindow::DeleteItemWindow(QWidget* parent) : QDialog(parent) {
     del->setObjectName(QStringLiteral("BtnApagar"));
     auto* quit = new QPushButton(QStringLiteral("&Sair"), this);
     quit->setObjectName(QStringLiteral("BtnSair"));
-    quit->setDefault(true);
     bl->addWidget(del);
     bl->addWidget(quit);
     lay->addLayout(bl);

@@ -33,7 +33,6 @@ NewCompanyWindow::NewCompanyWindow(store::Database& common, QWidget* parent) : Q
     bl->addStretch();
     auto [ok, cancel] = AddActionButtons(this, bl, QStringLiteral("Confirmar"), QStringLiteral("BtnConfirmar"),
                                          QStringLiteral("Cancelar"));
-    ok->setDefault(true);
     lay->addLayout(bl);
     connect(ok, &QPushButton::clicked, this, &NewCompanyWindow::confirmarClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -45,7 +45,6 @@ NewEmployeeWindow::NewEmployeeWindow(CompanyDatabases dbs, QWidget* parent) : QD
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto [ok, cancel] = AddActionButtons(this, buttons, QStringLiteral("&Inserir"), QStringLiteral("BtnInserir"));
-    ok->setDefault(true);
     lay->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &NewEmployeeWindow::inserirClick);
     PrepareRecordWindow(this, nullptr);

@@ -8,7 +8,6 @@
 
 #include "base/Dialogs.h"
 #include "base/UserError.h"
-#include "base/ui/EnterMovesFocus.h"
 #include "base/ui/RecordNavigator.h"
 #include "base/ui/ScreenFit.h"
 
@@ -67,11 +66,6 @@ QString CleanCaption(const QString& caption) {
 }
 
 void PrepareRecordWindow(QDialog* window, QWidget* owner) {
-    tavernix::ui::EnterMovesFocus(window);
-    for (auto* b : window->findChildren<QPushButton*>()) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
     tavernix::ui::FitToScreen(window);
     CenterOver(window, owner);
     tavernix::ui::FitToScreen(window);

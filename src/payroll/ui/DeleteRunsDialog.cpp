@@ -1,13 +1,13 @@
 #include "payroll/ui/DeleteRunsDialog.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "base/Dialogs.h"
+#include "base/ui/DateField.h"
 #include "payroll/ui/PayrollUi.h"
 
 namespace tavernix::payroll::ui {
@@ -24,9 +24,7 @@ DeleteRunsDialog::DeleteRunsDialog(const Date& date, QWidget* parent) : QDialog(
     layout->addWidget(question);
     auto* range = new QHBoxLayout;
     auto dateEdit = [this, &date] {
-        auto* e = new QDateEdit(ToQDate(date), this);
-        e->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-        e->setCalendarPopup(true);
+        auto* e = new tavernix::ui::DateField(ToQDate(date), this);
         return e;
     };
     fromDate = dateEdit();
@@ -65,7 +63,6 @@ void DeleteRunsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     BeepError();
     confirmBox->setChecked(false);
-    cancelButton->setDefault(true);
     cancelButton->setFocus();
 }
 

@@ -6,8 +6,11 @@
 
 #include "base/Date.h"
 
+namespace tavernix::ui {
+class DateField;
+}
+
 class QCheckBox;
-class QDateEdit;
 class QPushButton;
 
 namespace tavernix::payroll::ui {
@@ -17,8 +20,8 @@ class DeleteRunsDialog : public QDialog {
 public:
     DeleteRunsDialog(const Date& date, QWidget* parent = nullptr);
 
-    QDateEdit* fromDate = nullptr;
-    QDateEdit* toDate = nullptr;
+    tavernix::ui::DateField* fromDate = nullptr;
+    tavernix::ui::DateField* toDate = nullptr;
     QCheckBox* confirmBox = nullptr; // "&Marque esta caixa para confirmar a operação"
     QPushButton* cancelButton = nullptr;
     QPushButton* deleteButton = nullptr;

@@ -36,7 +36,6 @@ IrsOverrideDialog::IrsOverrideDialog(double current, QWidget* parent) : QDialog(
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     changeButton = new QPushButton(QStringLiteral("&Alterar"), this);
-    changeButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
     cancelButton->setAutoDefault(false);
     buttons->addWidget(changeButton);

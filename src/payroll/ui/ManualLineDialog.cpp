@@ -57,7 +57,6 @@ ManualLineDialog::ManualLineDialog(ManualProcessing& manual, std::optional<std::
     layoffButton = new QPushButton(QStringLiteral("Calcular Layoff"), this);
     layoffButton->setAutoDefault(false);
     saveButton = new QPushButton(QStringLiteral("&Gravar"), this);
-    saveButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
     cancelButton->setAutoDefault(false);
     buttons->addWidget(layoffButton);
@@ -89,6 +88,7 @@ ManualLineDialog::ManualLineDialog(ManualProcessing& manual, std::optional<std::
     if (index_ && *index_ < manual_.memory().size()) {
         const RunLine& l = manual_.memory()[*index_];
         code->setValue(l.abon);
+        shownFor_ = l.abon;
         itemList->setCurrentIndex(itemList->findData(l.abon));
         quantity->setText(QString::fromStdString(FormatQuantity(l.quan)));
         unitValue->setText(Amount(l.valo));
@@ -110,12 +110,20 @@ ManualLineDialog::~ManualLineDialog() = default;
 
 void ManualLineDialog::validate() {
     const int c = code->value();
-    const auto f = manual_.figures(c, TypedAmount(quantity).value_or(0), TypedAmount(unitValue).value_or(0));
+    // What the fields show belongs to the item they were shown for: another item starts from
+    // its own quantity and value, never from the ones of an item passed on the way.
+    const bool sameItem = c == shownFor_;
+    const auto f = manual_.figures(c, sameItem ? TypedAmount(quantity).value_or(0) : 0,
+                                   sameItem ? TypedAmount(unitValue).value_or(0) : 0);
     if (!f) {
-        ShowDialog("Chave \"CodiEdit\" não encontrada em\r\n     TFormProcManualEdit.Validar", DialogKind::Error, Ok,
-                   std::string("Tabela de Abonos"));
+        ShowDialog("O código " + std::to_string(c) +
+                       " não existe na tabela de abonos.\r\n\r\nEscreva outro código ou escolha o abono na lista.",
+                   DialogKind::Warning, Ok, std::string("Tabela de Abonos"));
+        code->setFocus();
+        code->selectAll();
         return;
     }
+    shownFor_ = c;
     quantity->setEnabled(f->quantityEditable);
     unitValue->setEnabled(f->unitValueEditable);
     computedUnitValue_ = f->unitValue;

@@ -48,6 +48,7 @@ protected:
     void done(int result) override;
 
 private:
+    int shownFor_ = 0; // the item the quantity and value fields were filled for
     void validate();
     void codeTyped();
     void updateTotal();

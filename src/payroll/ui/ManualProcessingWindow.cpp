@@ -15,6 +15,7 @@
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
+#include "base/UnsavedChanges.h"
 #include "base/ui/RecordNavigator.h"
 #include "base/ui/WindowRegistry.h"
 #include "payroll/ui/IrsOverrideDialog.h"
@@ -131,7 +132,7 @@ ManualProcessingWindow::ManualProcessingWindow(ProgramIdentity& id, store::DataM
     side->addWidget(panel);
     editButton = Button(this, QStringLiteral("&Emendar"), QStringLiteral("Emendar o Abono/Desconto seleccionado"));
     insertButton = Button(this, QStringLiteral("&Inserir"), QStringLiteral("Inserir um novo Abono ou Desconto"));
-    deleteButton = Button(this, QStringLiteral("Apagar"), QStringLiteral("Apagar o Abono/Desconto seleccionado"));
+    deleteButton = Button(this, QStringLiteral("&Apagar"), QStringLiteral("Apagar o Abono/Desconto seleccionado"));
     irsButton =
         Button(this, QStringLiteral("Alterar &Valor de  IRS"), QStringLiteral("Introduzir o valor de IRS manualmente"));
     payslipButton =
@@ -331,7 +332,20 @@ void ManualProcessingWindow::updateNavigator() {
 }
 
 void ManualProcessingWindow::done(int result) {
-    // Leaving by "&Sair", Esc or the title bar all keep what was typed.
+    // "&Sair" keeps what was typed; Esc or the title bar ask first, as the record windows do.
+    if (result == QDialog::Rejected && session_->changed()) {
+        switch (AskSaveChanges()) {
+        case LeaveChoice::Stay:
+            return;
+        case LeaveChoice::Discard:
+            session_->clear();
+            if (registry_) registry_->refreshAfterChange();
+            QDialog::done(result);
+            return;
+        case LeaveChoice::Save:
+            break;
+        }
+    }
     if (!saveIfChanged()) return;
     session_->clear();
     if (registry_) registry_->refreshAfterChange();

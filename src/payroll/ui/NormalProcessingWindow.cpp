@@ -1,6 +1,5 @@
 #include "payroll/ui/NormalProcessingWindow.h"
 
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -9,6 +8,7 @@
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "base/UserError.h"
+#include "base/ui/DateField.h"
 #include "payroll/ui/PayrollUi.h"
 #include "store/DataModule.h"
 #include "store/PayrollStore.h"
@@ -30,9 +30,7 @@ NormalProcessingWindow::NormalProcessingWindow(ProgramIdentity& id, store::DataM
 }
 
 void NormalProcessingWindow::buildDataPage(QFormLayout* form) {
-    runDate = new QDateEdit(this);
-    runDate->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    runDate->setCalendarPopup(true);
+    runDate = new tavernix::ui::DateField(this);
     runDate->setDate(ToQDate(initialDate()));
     salaryDays = new QLineEdit(this);
     mealDays = new QLineEdit(this);
@@ -83,6 +81,10 @@ ProcessingResult NormalProcessingWindow::run(const ProgressFn& progress) {
     req.salaryDays = *TypedAmount(salaryDays);
     req.mealDays = *TypedAmount(mealDays);
     return ProcessNormal(dm_, PaySettingsShowing(id_, dm_), req, progress);
+}
+
+NormalProcessingWindow::Scope NormalProcessingWindow::scope() const {
+    return Scope{FromQDate(runDate->date()), fromEmployee->value(), toEmployee->value(), std::nullopt};
 }
 
 } // namespace tavernix::payroll::ui

@@ -4,7 +4,10 @@
 
 #include "payroll/ui/ProcessingWizard.h"
 
-class QDateEdit;
+namespace tavernix::ui {
+class DateField;
+}
+
 class QLineEdit;
 class QSpinBox;
 
@@ -16,17 +19,18 @@ public:
     NormalProcessingWindow(ProgramIdentity& id, store::DataModule& dm, tavernix::ui::WindowRegistry* registry,
                            QWidget* parent = nullptr);
 
-    QDateEdit* runDate = nullptr;     // "Data do Processamento :"
-    QLineEdit* salaryDays = nullptr;  // "Dias de Vencimento :"
-    QLineEdit* mealDays = nullptr;    // "Dias de Alimentação :"
-    QSpinBox* fromEmployee = nullptr; // "Desde o Funcionário Nº :"
-    QSpinBox* toEmployee = nullptr;   // "Até ao Funcionário Nº :"
+    tavernix::ui::DateField* runDate = nullptr; // "Data do Processamento :"
+    QLineEdit* salaryDays = nullptr;            // "Dias de Vencimento :"
+    QLineEdit* mealDays = nullptr;              // "Dias de Alimentação :"
+    QSpinBox* fromEmployee = nullptr;           // "Desde o Funcionário Nº :"
+    QSpinBox* toEmployee = nullptr;             // "Até ao Funcionário Nº :"
 
 protected:
     void buildDataPage(QFormLayout* form) override;
     void focusDataPage() override;
     bool checkData() override;
     ProcessingResult run(const ProgressFn& progress) override;
+    Scope scope() const override;
 };
 
 } // namespace tavernix::payroll::ui

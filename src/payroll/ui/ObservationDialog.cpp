@@ -7,6 +7,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "base/UnsavedChanges.h"
+
 namespace tavernix::payroll::ui {
 
 ObservationDialog::ObservationDialog(const QString& text, QWidget* parent) : QDialog(parent) {
@@ -26,12 +28,31 @@ ObservationDialog::ObservationDialog(const QString& text, QWidget* parent) : QDi
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
     connect(saveButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { QDialog::done(Rejected); });
     // Enter makes a new line in the memo; Ctrl+Enter saves from the keyboard.
     for (auto key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, &QDialog::accept);
     resize(460, 260);
     memo->setFocus();
+}
+
+void ObservationDialog::reject() {
+    // Esc or the title bar with typed text: asked, never thrown away ("&Cancelar" discards).
+    if (!modified()) {
+        QDialog::reject();
+        return;
+    }
+    switch (AskSaveChanges()) {
+    case LeaveChoice::Save:
+        accept();
+        break;
+    case LeaveChoice::Discard:
+        QDialog::reject();
+        break;
+    case LeaveChoice::Stay:
+        memo->setFocus();
+        break;
+    }
 }
 
 bool ObservationDialog::modified() const {

@@ -21,6 +21,9 @@ public:
     bool modified() const;
     QString text() const;
 
+    // Esc asks before typed text is lost.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 };

@@ -13,6 +13,7 @@
 #include "base/Helpers.h"
 #include "base/Identity.h"
 #include "base/UserError.h"
+#include "base/ui/DateField.h"
 #include "base/ui/WindowRegistry.h"
 #include "store/DataModule.h"
 #include "store/PayrollStore.h"
@@ -95,9 +96,6 @@ void ProcessingWizard::showPage(int page) {
     cancelButton->setText(page == Information ? QStringLiteral("Cancelar") : QStringLiteral("&Cancelar"));
     finishButton->setVisible(page != Information);
     finishButton->setEnabled(false);
-    continueButton->setDefault(page == Information);
-    processButton->setDefault(page == Data);
-    finishButton->setDefault(page == Progress);
     if (page == Information) continueButton->setFocus();
 }
 
@@ -125,8 +123,31 @@ void ProcessingWizard::continueClicked() {
     focusDataPage();
 }
 
+bool ProcessingWizard::confirmReplacing(const Scope& s) {
+    const store::ExistingRun existing = store::LoadExistingRun(dm_.dbFirma(), s.date, s.from, s.to, s.onlyItem);
+    if (!existing.any()) return true;
+    const std::string date = s.date.toDisplay();
+    std::string lost;
+    auto add = [&lost](const std::string& part) { lost += (lost.empty() ? "" : ", ") + part; };
+    auto count = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    if (existing.manualLines > 0)
+        add(count(existing.manualLines, "linha que este processamento não refaz (lançada à mão)",
+                  "linhas que este processamento não refaz (lançadas à mão)"));
+    if (existing.observations > 0) add(count(existing.observations, "observação", "observações"));
+    add("os valores de IRS alterados à mão");
+    const std::string text = "Já existe um processamento com a data " + date + " (" +
+                             count(existing.employees, "funcionário", "funcionários") +
+                             ").\r\n\r\nProcessar de novo apaga-o e substitui-o pelo novo; perdem-se " + lost +
+                             ".\r\n\r\nDeseja substituir o processamento de " + date + "?";
+    return ShowDialog(text, DialogKind::Confirmation, Yes | No, windowTitle().toStdString(), No) == Yes;
+}
+
 void ProcessingWizard::processClicked() {
+    if (tavernix::ui::RefuseUntypedDates(this, windowTitle().toStdString())) return;
     if (!checkData()) return;
+    if (!confirmReplacing(scope())) return;
     showPage(Progress);
     progressList->clear();
     QApplication::processEvents();

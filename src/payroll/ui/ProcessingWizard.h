@@ -58,6 +58,13 @@ protected:
     // Checks the fields; false (after telling the user) keeps the data page.
     virtual bool checkData() { return true; }
     virtual ProcessingResult run(const ProgressFn& progress) = 0;
+    // The date and the employees the run would write.
+    struct Scope {
+        Date date;
+        int from = 1, to = 9999;
+        std::optional<int> onlyItem; // a run of one item (special processing)
+    };
+    virtual Scope scope() const = 0;
     // The date the data page starts with: the current run, else the end of the work month.
     Date initialDate() const;
 
@@ -67,6 +74,9 @@ protected:
 
 private:
     void showPage(int page);
+    // A run over a date already run replaces it: the user is told what would be lost and
+    // must say yes.
+    bool confirmReplacing(const Scope& s);
     bool processed_ = false;
     bool running_ = false;
 };

@@ -1,7 +1,6 @@
 #include "payroll/ui/SingleItemRunWindow.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +12,7 @@
 #include "base/Helpers.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
+#include "base/ui/DateField.h"
 #include "payroll/ui/PayrollUi.h"
 #include "store/DataModule.h"
 #include "store/PayrollStore.h"
@@ -33,9 +33,7 @@ SingleItemRunWindow::SingleItemRunWindow(ProgramIdentity& id, store::DataModule&
 }
 
 void SingleItemRunWindow::buildDataPage(QFormLayout* form) {
-    runDate = new QDateEdit(this);
-    runDate->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    runDate->setCalendarPopup(true);
+    runDate = new tavernix::ui::DateField(this);
     runDate->setDate(ToQDate(initialDate()));
     quantity = new QLineEdit(QStringLiteral("30"), this);
     fromEmployee = new QSpinBox(this);
@@ -80,6 +78,12 @@ void SingleItemRunWindow::focusDataPage() {
 }
 
 bool SingleItemRunWindow::checkData() {
+    if (itemCode->value() <= 0) {
+        ShowDialog("Indique o abono a processar.", DialogKind::Warning, Ok, std::string("Processamento Especial"));
+        itemCode->setFocus();
+        itemCode->selectAll();
+        return false;
+    }
     const auto q = TypedAmount(quantity);
     if (!q || *q < 0) {
         ShowDialog("A quantidade (Dias de Vencimento) não é um número válido.", DialogKind::Warning, Ok,
@@ -99,6 +103,10 @@ ProcessingResult SingleItemRunWindow::run(const ProgressFn& progress) {
     req.itemCode = itemCode->value();
     req.quantity = *TypedAmount(quantity);
     return ProcessSpecial(dm_, PaySettingsShowing(id_, dm_), req, progress);
+}
+
+SingleItemRunWindow::Scope SingleItemRunWindow::scope() const {
+    return Scope{FromQDate(runDate->date()), fromEmployee->value(), toEmployee->value(), itemCode->value()};
 }
 
 } // namespace tavernix::payroll::ui

@@ -4,8 +4,11 @@
 
 #include "payroll/ui/ProcessingWizard.h"
 
+namespace tavernix::ui {
+class DateField;
+}
+
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QSpinBox;
 
@@ -17,7 +20,7 @@ public:
     SingleItemRunWindow(ProgramIdentity& id, store::DataModule& dm, tavernix::ui::WindowRegistry* registry,
                         QWidget* parent = nullptr);
 
-    QDateEdit* runDate = nullptr;
+    tavernix::ui::DateField* runDate = nullptr;
     QLineEdit* quantity = nullptr; // "Dias de Vencimento :"
     QSpinBox* fromEmployee = nullptr;
     QSpinBox* toEmployee = nullptr;
@@ -29,6 +32,7 @@ protected:
     void focusDataPage() override;
     bool checkData() override;
     ProcessingResult run(const ProgressFn& progress) override;
+    Scope scope() const override;
 };
 
 } // namespace tavernix::payroll::ui

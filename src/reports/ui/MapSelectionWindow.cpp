@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
@@ -23,6 +21,7 @@
 #include "base/MoneyText.h"
 #include "base/UserError.h"
 #include "base/ui/BusyWindow.h"
+#include "base/ui/DateField.h"
 #include "masterdata/TableAccess.h"
 #include "reports/SalaryTransfer.h"
 #include "reports/ui/MapPrinting.h"
@@ -170,9 +169,7 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto dateEdit = [this] {
-        auto* e = new QDateEdit(this);
-        e->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-        e->setCalendarPopup(true);
+        auto* e = new tavernix::ui::DateField(this);
         return e;
     };
     auto range = [this](int top) {
@@ -392,13 +389,16 @@ std::string MapSelectionWindow::chosenMap() const {
 
 bool MapSelectionWindow::codeChosen() {
     if (!ComboCodigo || ComboCodigo->currentData().toInt() != 0) return true;
-    BeepError();
-    QThread::msleep(500);
+    const bool bank = setup_.codes == MapWindowSetup::Codes::Bank;
+    ShowDialog(bank ? "Escolha o banco na lista \"Banco\" antes de imprimir ou de criar o ficheiro."
+                    : "Escolha o sindicato na lista \"Sindicato\" antes de imprimir.",
+               DialogKind::Warning, Ok, setup_.title);
     ComboCodigo->setFocus();
     return false;
 }
 
 void MapSelectionWindow::ImprimirClick() {
+    if (tavernix::ui::RefuseUntypedDates(this, setup_.title)) return;
     if (!codeChosen()) return;
     const MapDefinition* def = FindMap(chosenMap());
     if (!def) return;
@@ -427,6 +427,7 @@ void MapSelectionWindow::ImprimirClick() {
 }
 
 void MapSelectionWindow::SepaClick() {
+    if (tavernix::ui::RefuseUntypedDates(this, "Transferências bancárias")) return;
     if (!codeChosen()) return;
     const MapSelection s = selection();
     const std::string title = "Transferências bancárias";

@@ -12,9 +12,12 @@
 
 #include "reports/Maps.h"
 
+namespace tavernix::ui {
+class DateField;
+}
+
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -52,9 +55,9 @@ public:
     MapSelectionWindow(ProgramIdentity& id, store::DataModule& dm, const MapWindowSetup& setup,
                        QWidget* parent = nullptr);
 
-    QDateEdit* DataInicio = nullptr;
-    QDateEdit* DataFim = nullptr;
-    QDateEdit* DataProc = nullptr;
+    tavernix::ui::DateField* DataInicio = nullptr;
+    tavernix::ui::DateField* DataFim = nullptr;
+    tavernix::ui::DateField* DataProc = nullptr;
     QSpinBox* FuncInicio = nullptr;
     QSpinBox* FuncFim = nullptr;
     QComboBox* ComboEstab = nullptr;
@@ -66,7 +69,7 @@ public:
     QComboBox* ComboCodigo = nullptr;
     QSpinBox* DiaPraca = nullptr;
     QSpinBox* DiaOutraPraca = nullptr;
-    QDateEdit* DataExecucao = nullptr;
+    tavernix::ui::DateField* DataExecucao = nullptr;
     QLineEdit* PastaSepa = nullptr;
     QLabel* NomeFicheiroSepa = nullptr;
     QPushButton* BtnSepa = nullptr;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -25,7 +26,9 @@
 #include "base/Identity.h"
 #include "base/SafeOutput.h"
 #include "base/UserError.h"
+#include "base/ui/BusyWindow.h"
 #include "base/ui/ProgressWindow.h"
+#include "base/ui/ScreenFit.h"
 #include "reports/render/ReportRenderer.h"
 
 namespace tavernix::reports::ui {
@@ -49,7 +52,8 @@ void ExportWith(QWidget* parent, const QString& filter, const QString& suffix,
     if (!file.endsWith(suffix, Qt::CaseInsensitive)) file += suffix;
     try {
         write(S(file));
-        ShowDialog("Exportação terminada.", DialogKind::Information, Ok);
+        ShowDialog("Exportação terminada. O mapa foi gravado em:\r\n" + S(QDir::toNativeSeparators(file)),
+                   DialogKind::Information, Ok, std::string("Exportar"));
     } catch (const WorkCancelled&) {
         QFile::remove(file); // stopped by the user: no half-written file is left behind
     } catch (const std::exception& e) {
@@ -132,7 +136,9 @@ void ShowMap(ProgramIdentity& id, const PreparedMap& map, const render::Rendered
             }
         });
         AddExports(dialog, *report, rows);
-        dialog.resize(1000, 800);
+        dialog.resize(QSize(1000, 800).boundedTo(tavernix::ui::RoomOnScreen(&dialog)));
+        // The work is done: the clerk reads the preview, not "A Calcular... aguarde".
+        if (auto& busy = tavernix::ui::Busy(); busy.isVisible()) busy.hide();
         dialog.exec();
     }
     id.RestoreCurrentFolder();

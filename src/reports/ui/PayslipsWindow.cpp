@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
 #include "base/ui/BusyWindow.h"
+#include "base/ui/DateField.h"
 #include "base/ui/ProgressWindow.h"
 #include "reports/render/ReportRenderer.h"
 #include "reports/ui/MapWindow.h"
@@ -52,9 +52,7 @@ PayslipsWindow::PayslipsWindow(ProgramIdentity& id, store::DataModule& dm, QWidg
     layout->addLayout(top);
 
     auto* form = new QFormLayout;
-    DataProcessamento = new QDateEdit(this);
-    DataProcessamento->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    DataProcessamento->setCalendarPopup(true);
+    DataProcessamento = new tavernix::ui::DateField(this);
     form->addRow(QStringLiteral("Processamento de"), DataProcessamento);
 
     auto* formatRow = new QHBoxLayout;
@@ -138,6 +136,7 @@ void PayslipsWindow::SaveSelectionSettings() {
 }
 
 void PayslipsWindow::RzBitBtnImprimirClick() {
+    if (tavernix::ui::RefuseUntypedDates(this, windowTitle().toStdString())) return;
     const Date date = FromQDate(DataProcessamento->date());
     PayslipRequest request;
     request.companyCode = dm_.CurrentCompanyCode;

@@ -7,8 +7,11 @@
 
 #include "reports/PayslipData.h"
 
+namespace tavernix::ui {
+class DateField;
+}
+
 class QComboBox;
-class QDateEdit;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
@@ -33,7 +36,7 @@ public:
     // Set by manual processing before opening: both ends of the range are its employee.
     void setManualEmployee(std::optional<int> employee) { manualEmployee_ = employee; }
 
-    QDateEdit* DataProcessamento;
+    tavernix::ui::DateField* DataProcessamento;
     QComboBox* ComboFormato;
     QComboBox* ComboPapel;
     QSpinBox* FuncInicio;

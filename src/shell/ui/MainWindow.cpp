@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -44,6 +43,8 @@
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "base/ui/DateField.h"
+#include "base/ui/Links.h"
 #include "shell/GridExport.h"
 #include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"
@@ -66,7 +67,7 @@ MainWindow::MainWindow(ProgramIdentity& id, MainSettings& main, QWidget* parent)
     : QMainWindow(parent), id_(id), main_(main) {
     setObjectName("Form1");
     setWindowTitle(q(id_.DisplayName));
-    openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    openUrl = [](const QUrl& url) { OpenLink(url); };
     startProgram = [](const QString& program) { QProcess::startDetached(program, {}); };
 
     buildMenus();

@@ -18,10 +18,13 @@
 #include "shell/ProgramConfig.h"
 #include "shell/ShellData.h"
 
+namespace tavernix::ui {
+class DateField;
+}
+
 class QAction;
 class QActionGroup;
 class QCheckBox;
-class QDateEdit;
 class QDockWidget;
 class QLabel;
 class QLineEdit;
@@ -89,8 +92,10 @@ public:
     // The sign-in page.
     QLineEdit* userNameEdit() const { return userName_; }
     QLineEdit* userKeyEdit() const { return userKey_; }
-    QDateEdit* workDateEdit() const { return workDate_; }
+    tavernix::ui::DateField* workDateEdit() const { return workDate_; }
     void BtnLoginClick();
+    // A supervisor who entered with the empty key is offered the users' editor to set one.
+    void askForSupervisorKey();
     // The company list.
     void SelectCompany();
     // Opens a company as selecting it in the list does; false when it could not be opened.
@@ -193,7 +198,7 @@ private:
     bool companyOpened_ = false;
     QLineEdit* userName_ = nullptr;
     QLineEdit* userKey_ = nullptr;
-    QDateEdit* workDate_ = nullptr;
+    tavernix::ui::DateField* workDate_ = nullptr;
     QPushButton* continue_ = nullptr;
     QCheckBox* onlyActive_ = nullptr;
     QString savedTitle_;

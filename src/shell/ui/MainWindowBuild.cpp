@@ -3,11 +3,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -44,6 +42,8 @@
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "base/ui/DateField.h"
+#include "base/ui/KeyboardRules.h"
 #include "shell/GridExport.h"
 #include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"
@@ -175,6 +175,18 @@ void MainWindow::buildMenus() {
     command(help, "Suporte remoto on-line", C::RemoteSupport);
     help->addSeparator();
     command(help, "Acerca do Tavernix ...", C::AboutFromMenu);
+    for (QAction* top : bar->actions())
+        if (top->menu()) AssignAltLetters(top->menu());
+    // F10 opens the menus, as on Windows, for a clerk who keeps both hands on the keyboard.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [bar] {
+        for (QAction* a : bar->actions())
+            if (a->isVisible() && a->isEnabled()) {
+                bar->setFocus(Qt::ShortcutFocusReason);
+                bar->setActiveAction(a);
+                return;
+            }
+    });
 }
 
 void MainWindow::buildToolbar() {
@@ -352,8 +364,11 @@ MainWindow::ListPage& MainWindow::makeListPage(shell::Page page, const std::vect
     lp->totals->setTextFormat(Qt::PlainText);
     lp->totals->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* buttonRow = new QHBoxLayout;
+    // The menu bar's letters (Ficheiros, Tabelas, Processamento, Mapas, Utilitários, Ajuda)
+    // stay the menus'; the buttons take the letters left.
+    QString used = QStringLiteral("FTPMUA");
     for (const QString& caption : buttons) {
-        auto* b = new QPushButton(caption, lp->widget);
+        auto* b = new QPushButton(WithAltLetter(caption, used), lp->widget);
         connect(b, &QPushButton::clicked, this, [this, page, caption] { pageButtonClicked(page, caption); });
         lp->buttons[caption] = b;
         buttonRow->addWidget(b);
@@ -470,39 +485,21 @@ QWidget* MainWindow::buildSignInPage() {
     userKey_->setEchoMode(QLineEdit::Password);
     MakeUpperCaseField(userKey_);
     addField("&Palavra Chave", userKey_);
-    workDate_ = new QDateEdit(panel);
+    workDate_ = new tavernix::ui::DateField(panel);
     workDate_->setObjectName("EditWorkDate");
-    workDate_->setCalendarPopup(true);
-    workDate_->setDisplayFormat("dd-MM-yyyy");
-    workDate_->setDate(QDate(id_.WorkDate.year(), id_.WorkDate.month(), id_.WorkDate.day()));
-    // "Limpar" leaves the field empty (the lowest date shown as a blank); an empty date keeps
-    // the working date in use.
-    workDate_->setMinimumDate(QDate(1900, 1, 1));
-    workDate_->setSpecialValueText(" ");
-    auto* calendar = new QCalendarWidget(workDate_);
-    auto* calendarButtons = new QWidget(calendar);
-    auto* calendarRow = new QHBoxLayout(calendarButtons);
-    calendarRow->setContentsMargins(4, 2, 4, 4);
-    auto* todayButton = new QPushButton("Hoje", calendarButtons);
-    auto* clearButton = new QPushButton("Limpar", calendarButtons);
-    calendarRow->addWidget(todayButton);
-    calendarRow->addStretch();
-    calendarRow->addWidget(clearButton);
-    if (auto* box = qobject_cast<QBoxLayout*>(calendar->layout())) box->addWidget(calendarButtons);
-    workDate_->setCalendarWidget(calendar);
-    connect(todayButton, &QPushButton::clicked, this, [this, calendar] {
-        workDate_->setDate(QDate::currentDate());
-        calendar->window()->hide();
-    });
-    connect(clearButton, &QPushButton::clicked, this, [this, calendar] {
-        workDate_->setDate(workDate_->minimumDate());
-        calendar->window()->hide();
-    });
+    // An empty date keeps the working date in use ("Limpar" in the calendar empties it).
+    workDate_->setAllowEmpty(true);
+    if (!id_.WorkDate.isNull())
+        workDate_->setDate(QDate(id_.WorkDate.year(), id_.WorkDate.month(), id_.WorkDate.day()));
+    LeaveEnterAlone(workDate_);
     workDate_->installEventFilter(this);
     addField("&Data de Trabalho", workDate_);
+    auto* hint = new QLabel(q(shell::SignInHint()), panel);
+    hint->setObjectName("LabelComoEntrar");
+    hint->setWordWrap(true);
+    form->addWidget(hint);
     auto* buttons = new QHBoxLayout;
     continue_ = new QPushButton("&Continuar", panel);
-    continue_->setDefault(true);
     auto* exitButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QString(), panel);
     exitButton->setToolTip("Sair do programa");
     auto* helpButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), QString(), panel);

@@ -1,3 +1,4 @@
+#include "base/ui/DateField.h"
 #include "base/ui/ScreenFit.h"
 #include "shell/ui/MainWindow.h"
 
@@ -8,7 +9,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -44,6 +43,7 @@
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "base/ui/DateField.h"
 #include "base/ui/ProgressWindow.h"
 #include "shell/GridExport.h"
 #include "shell/SignIn.h"
@@ -89,7 +89,11 @@ void MainWindow::ExportGrid(shell::Page page, bool selectionOnly, const QString&
     const std::string name = shell::WithGridExtension(fileName.toStdString(), type);
     ProgressWindow progress(this);
     try {
-        shell::SaveGrid(gridContent(*lists_[page]->model, *lists_[page]->grid, selectionOnly), type, name, progress);
+        const auto content = gridContent(*lists_[page]->model, *lists_[page]->grid, selectionOnly);
+        shell::SaveGrid(content, type, name, progress);
+        progress.end();
+        ShowDialog("Lista gravada em:\r\n" + QDir::toNativeSeparators(q(name)).toStdString(), DialogKind::Information,
+                   Ok, std::string(" Gravar lista"));
     } catch (const WorkCancelled&) {
     } catch (const UserError& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, e.title());
@@ -111,8 +115,8 @@ void MainWindow::showGridMenu(shell::Page page, const QPoint& pos) {
     QAction* copy = menu.addAction("&Copiar selecção");
     QAction* all = menu.addAction("Seleccionar &Tudo");
     menu.addSeparator();
-    QAction* saveSel = menu.addAction("Gravar selecção como ...");
-    QAction* saveAll = menu.addAction("Gravar tudo como ...");
+    QAction* saveSel = menu.addAction("&Gravar selecção como ...");
+    QAction* saveAll = menu.addAction("Gravar t&udo como ...");
     const bool hasRows = lp.model->rowCount() > 0;
     copy->setEnabled(hasRows);
     saveSel->setEnabled(hasRows);

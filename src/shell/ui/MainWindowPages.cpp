@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -44,6 +43,7 @@
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "base/ui/DateField.h"
 #include "shell/GridExport.h"
 #include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"
@@ -217,7 +217,7 @@ void MainWindow::applyCompanyCaptions() {
     const auto c = data_->captions();
     companyLabel_->setText(q(c.label));
     processingMenu_->setTitle(c.menuCaption.empty() ? QString("&Processamento: ")
-                                                    : q(c.menuCaption).replace("&", "&&"));
+                                                    : "&" + q(c.menuCaption).replace("&", "&&"));
 }
 
 void MainWindow::clearSideSelections() {

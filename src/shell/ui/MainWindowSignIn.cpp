@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -44,6 +43,7 @@
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "base/ui/DateField.h"
 #include "shell/GridExport.h"
 #include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"
@@ -59,8 +59,9 @@ namespace tavernix::ui {
 
 void MainWindow::BtnLoginClick() {
     if (!data_) return;
+    if (RefuseUntypedDates(this, " Inicio de Sessão")) return;
     const QDate d = workDate_->date();
-    const Date chosen = d == workDate_->minimumDate() ? Date() : Date(d.year(), d.month(), d.day());
+    const Date chosen = d.isValid() ? Date(d.year(), d.month(), d.day()) : Date();
     const auto r =
         shell::AttemptSignIn(*data_, id_, userName_->text().toStdString(), userKey_->text().toStdString(), chosen);
     if (!r.ok) {
@@ -70,6 +71,21 @@ void MainWindow::BtnLoginClick() {
         return;
     }
     finishSignIn();
+    if (r.supervisorWithoutKey) askForSupervisorKey();
+}
+
+void MainWindow::askForSupervisorKey() {
+    if (ShowDialog("O supervisor ainda não tem chave de acesso: quem souber o nome entra com todos os "
+                   "direitos.\r\n\r\nDeseja definir agora a chave de acesso do supervisor?",
+                   DialogKind::Confirmation, Yes | No, std::string(" Chave de Acesso"), Yes) != Yes)
+        return;
+    for (const auto& u : data_->users())
+        if (u.name == id_.SignedUserName) {
+            UsersWindow editor(this, *data_, false, u, QStringLiteral("Chave de Acesso do Supervisor"));
+            editor.keyEdit()->setFocus();
+            editor.exec();
+            return;
+        }
 }
 
 void MainWindow::finishSignIn() {

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -44,6 +43,7 @@
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "base/ui/DateField.h"
 #include "shell/GridExport.h"
 #include "shell/SignIn.h"
 #include "shell/ui/MainWindowParts.h"

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
@@ -15,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/ui/DateField.h"
 #include "payroll/ui/LayoffWindow.h"
 #include "payroll/ui/ManualLineDialog.h"
 #include "payroll/ui/ManualProcessingWindow.h"
@@ -23,11 +23,13 @@
 
 #include "base/Identity.h"
 #include "base/UserError.h"
+#include "base/ui/KeyboardRules.h"
 #include "base/ui/ScreenFit.h"
 #include "masterdata/TableAccess.h"
 #include "reports/Maps.h"
 #include "reports/render/ReportRenderer.h"
 #include "reports/ui/MapSelectionWindow.h"
+#include "reports/ui/MapWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/RowTableModel.h"
 #include "shell/ui/SettingsWindow.h"
@@ -56,13 +58,29 @@ QString ScreenshotFileName(int page, const QString& title) {
 namespace {
 
 std::vector<QString>* noted = nullptr;
+std::vector<QString>* keyboardNoted = nullptr;
 QSize limit;
 
+void noteOnce(std::vector<QString>& list, const QString& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
 void noteOversized() {
+    if (keyboardNoted)
+        for (const QString& f : KeyboardFaults())
+            noteOnce(*keyboardNoted, f);
     if (!noted) return;
     for (const QString& w : OversizedWindows(limit))
-        if (std::find(noted->begin(), noted->end(), w) == noted->end()) noted->push_back(w);
+        noteOnce(*noted, w);
 }
+
+} // namespace
+
+void NoteKeyboardFaults(std::vector<QString>* faults) {
+    keyboardNoted = faults;
+}
+
+namespace {
 
 bool save(QWidget& w, const QDir& dir, const QString& name) {
     PaintAndWait(50);
@@ -314,6 +332,7 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
     auto shoot = [&](QDialog& w) {
         w.show();
         w.adjustSize();
+        FitToScreen(&w);
         written += save(w, dir, ScreenshotFileName(number++, w.windowTitle() + " (" + w.objectName() + ")"));
         w.close();
     };
@@ -368,6 +387,7 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
     }
 
     // The first page of every map, with the selection its window proposes.
+    bool previewShot = false;
     const Date proc = dm.ProcessingDate.isNull() ? Date::today() : dm.ProcessingDate;
     for (const auto& def : reports::MapDefinitions()) {
         reports::MapSelection sel;
@@ -403,6 +423,17 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
                 report->pageImage(0, 60).save(
                     dir.filePath(ScreenshotFileName(number++, "Mapa " + QString::fromStdString(def.name))), "PNG"))
                 ++written;
+            // The preview the clerk reads the map in, once: it must fit the screen as the
+            // windows do.
+            if (!previewShot) {
+                previewShot = true;
+                OnNextModal([&](QDialog& preview) {
+                    PaintAndWait(200);
+                    written +=
+                        save(preview, dir, ScreenshotFileName(number++, "Pré-visualização " + preview.windowTitle()));
+                });
+                reports::ui::ShowMap(id, map, report.get(), result.rows, nullptr);
+            }
         } catch (const std::exception&) {
             reports::ReleaseMapData(dm.dbFirma());
         }

@@ -29,6 +29,10 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
 int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QString>* oversized = nullptr,
                     QSize screen = {});
 
+// While the walks above run, what breaks the keyboard's rules in each window shot (a default
+// button, one Alt letter twice) is added to `faults`; nullptr stops it.
+void NoteKeyboardFaults(std::vector<QString>* faults);
+
 // "07 - Tabela de Sindicatos.png": number and title, characters a file name cannot hold
 // replaced.
 QString ScreenshotFileName(int page, const QString& title);

@@ -122,8 +122,8 @@ TaxTablePage::TaxTablePage(QWidget* parent, QTableView* grid, RowTableModel* mod
     table_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     table_->setMinimumContentsLength(24);
     labelled("&Zona:", zone_);
-    labelled("&Período:", period_);
-    labelled("&Tabela:", table_);
+    labelled("P&eríodo:", period_);
+    labelled("Ta&bela:", table_);
     choices->addStretch();
     import_ = new QPushButton("&Carregar tabelas de um ficheiro...", this);
     import_->setObjectName("BotaoCarregarTabelas");

@@ -10,6 +10,7 @@
 
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
+#include "base/UnsavedChanges.h"
 #include "shell/SignIn.h"
 
 namespace tavernix::ui {
@@ -55,7 +56,6 @@ UsersWindow::UsersWindow(QWidget* owner, shell::ShellData& data, bool insertMode
     supervisor_ = new QCheckBox("Direitos de Supervisor", this);
     save_ = new QPushButton("&Gravar", this);
     auto* cancel = new QPushButton("&Cancelar", this);
-    cancel->setShortcut(Qt::Key_Escape);
 
     auto* form = new QFormLayout;
     form->addRow("Utilizador :", name_);
@@ -72,7 +72,7 @@ UsersWindow::UsersWindow(QWidget* owner, shell::ShellData& data, bool insertMode
     layout->addLayout(buttons);
 
     connect(save_, &QPushButton::clicked, this, &UsersWindow::save);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, [this] { QDialog::done(Rejected); });
     // Enter moves to the next field, as everywhere in the program.
     connect(name_, &QLineEdit::returnPressed, key_, [this] { key_->setFocus(); });
     connect(key_, &QLineEdit::returnPressed, supervisor_, [this] { supervisor_->setFocus(); });
@@ -94,6 +94,30 @@ UsersWindow::UsersWindow(QWidget* owner, shell::ShellData& data, bool insertMode
             name_->setFocus();
     }
     CenterOverOwner(this, owner);
+}
+
+bool UsersWindow::changed() const {
+    if (insertMode_) return !name_->text().isEmpty() || !key_->text().isEmpty() || supervisor_->isChecked();
+    return name_->text().toStdString() != user_.name || !key_->text().isEmpty() ||
+           supervisor_->isChecked() != user_.supervisor;
+}
+
+void UsersWindow::reject() {
+    // Esc or the title bar with something typed: asked, as the record windows do.
+    if (!changed()) {
+        QDialog::reject();
+        return;
+    }
+    switch (AskSaveChanges()) {
+    case LeaveChoice::Save:
+        save();
+        break;
+    case LeaveChoice::Discard:
+        QDialog::reject();
+        break;
+    case LeaveChoice::Stay:
+        break;
+    }
 }
 
 void UsersWindow::save() {

@@ -26,7 +26,11 @@ public:
     QPushButton* saveButton() const { return save_; }
     QLabel* newLabel() const { return newLabel_; }
 
+    // Esc asks before what was typed is lost.
+    void reject() override;
+
 private:
+    bool changed() const;
     void save();
 
     shell::ShellData& data_;

@@ -1,7 +1,6 @@
 #include "statutory/ui/AnnualDeclarationWindow.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
+#include "base/ui/DateField.h"
 #include "masterdata/TableAccess.h"
 #include "reports/Maps.h"
 #include "statutory/DarcFile.h"

@@ -4,6 +4,10 @@
 
 #include "statutory/ui/ExportWindow.h"
 
+namespace tavernix::ui {
+class DateField;
+}
+
 class QCheckBox;
 class QLineEdit;
 class QTabWidget;
@@ -18,7 +22,7 @@ public:
     AnnualDeclarationWindow(ProgramIdentity& id, store::DataModule& dm, Kind kind, QWidget* parent = nullptr);
 
     QSpinBox* Ano;
-    QDateEdit* DataDeclaracao;
+    tavernix::ui::DateField* DataDeclaracao;
     QSpinBox* FuncInicio;
     QSpinBox* FuncFim;
     QLineEdit* Localidade = nullptr; // individual

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +15,7 @@
 #include "base/Identity.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
+#include "base/ui/DateField.h"
 #include "reports/ReportFramework.h"
 #include "statutory/DmrFile.h"
 #include "statutory/ui/ExportFolderBox.h"

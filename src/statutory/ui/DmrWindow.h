@@ -5,6 +5,10 @@
 #include "statutory/ui/ExportWindow.h"
 
 class QCheckBox;
+namespace tavernix::ui {
+class DateField;
+}
+
 class QComboBox;
 
 namespace tavernix::statutory::ui {
@@ -16,9 +20,9 @@ public:
 
     QComboBox* ComboMes;
     QSpinBox* Ano;
-    QDateEdit* DataDeclaracao;
+    tavernix::ui::DateField* DataDeclaracao;
     QCheckBox* CheckSubstituicao;
-    QDateEdit* DataAlteracao; // of a substitution
+    tavernix::ui::DateField* DataAlteracao; // of a substitution
     QSpinBox* FuncInicio;
     QSpinBox* FuncFim;
     QRadioButton* RadioContinente;

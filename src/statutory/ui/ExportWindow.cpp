@@ -1,6 +1,5 @@
 #include "statutory/ui/ExportWindow.h"
 
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +9,7 @@
 #include <QSpinBox>
 
 #include "base/Dialogs.h"
+#include "base/ui/DateField.h"
 #include "statutory/ui/ExportFolderBox.h"
 #include "statutory/ui/ExportMessages.h"
 #include "store/DataModule.h"
@@ -61,6 +61,7 @@ void ExportWindow::rememberDestination() {
 
 void ExportWindow::runExport(const std::function<ExportOutcome()>& write, const std::string& errorTitle,
                              bool showWrittenName) {
+    if (tavernix::ui::RefuseUntypedDates(this, errorTitle)) return;
     try {
         const ExportOutcome outcome = write();
         if (showWrittenName) Destino->setFileName(outcome.file.filename().string());
@@ -71,6 +72,7 @@ void ExportWindow::runExport(const std::function<ExportOutcome()>& write, const 
 }
 
 void ExportWindow::printMap(const std::string& map, reports::MapSelection selection, const std::string& errorTitle) {
+    if (tavernix::ui::RefuseUntypedDates(this, errorTitle)) return;
     try {
         PrintOnPaper(id_, dm_, map, std::move(selection), this);
     } catch (const std::exception& e) {
@@ -88,14 +90,12 @@ Date FromQDate(const QDate& d) {
     return Date(d.year(), d.month(), d.day());
 }
 
-QDateEdit* NewDateEdit(QWidget* parent) {
-    auto* e = new QDateEdit(parent);
-    e->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    e->setCalendarPopup(true);
+tavernix::ui::DateField* NewDateEdit(QWidget* parent) {
+    auto* e = new tavernix::ui::DateField(parent);
     return e;
 }
 
-void ShowProcessingMonth(const store::DataModule& dm, QDateEdit* from, QDateEdit* to) {
+void ShowProcessingMonth(const store::DataModule& dm, tavernix::ui::DateField* from, tavernix::ui::DateField* to) {
     const Date proc = dm.ProcessingDate.isNull() ? Date::today() : dm.ProcessingDate;
     from->setDate(QDate(proc.year(), proc.month(), 1));
     to->setDate(QDate(proc.year(), proc.month(), Date::daysInMonth(proc.year(), proc.month())));

@@ -13,9 +13,12 @@
 #include "reports/Maps.h"
 #include "statutory/StatutoryExports.h"
 
+namespace tavernix::ui {
+class DateField;
+}
+
 class QBoxLayout;
 class QDate;
-class QDateEdit;
 class QFormLayout;
 class QPushButton;
 class QRadioButton;
@@ -75,9 +78,9 @@ private:
 
 Date FromQDate(const QDate& d);
 // A "dd-mm-aaaa" date field with its calendar.
-QDateEdit* NewDateEdit(QWidget* parent);
+tavernix::ui::DateField* NewDateEdit(QWidget* parent);
 // The month of the current processing date (today's when there is none).
-void ShowProcessingMonth(const store::DataModule& dm, QDateEdit* from, QDateEdit* to);
+void ShowProcessingMonth(const store::DataModule& dm, tavernix::ui::DateField* from, tavernix::ui::DateField* to);
 // "Desde o Funcionário" N "até ao" M, the whole range (0 to 9999) to start with.
 void AddEmployeeRange(QFormLayout* form, QWidget* parent, QSpinBox*& from, QSpinBox*& to);
 

@@ -1,7 +1,6 @@
 #include "statutory/ui/InsuranceWindow.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -9,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -17,6 +15,8 @@
 #include "base/Identity.h"
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
+#include "base/ui/DateField.h"
+#include "base/ui/Links.h"
 #include "masterdata/TableAccess.h"
 #include "reports/Maps.h"
 #include "statutory/ui/ExportFolderBox.h"
@@ -56,7 +56,7 @@ InsuranceWindow::InsuranceWindow(ProgramIdentity& id, store::DataModule& dm, QWi
     connect(BtnGravar, &QPushButton::clicked, this, &InsuranceWindow::GravarClick);
     connect(BtnValidar, &QPushButton::clicked, this, [this] {
         const std::string url = id_.settings().readString(keys::SecMapaSeguro, kValidationKey, kValidationDefault);
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        tavernix::ui::OpenLink(QUrl(QString::fromStdString(url)));
     });
     RadioFicheiro->setChecked(true);
     FormShow();
@@ -83,8 +83,8 @@ void InsuranceWindow::applyDestination() {
 void InsuranceWindow::GravarClick() {
     const int code = ComboSeguro->currentData().toInt();
     if (code == 0) {
-        BeepError();
-        QThread::msleep(500);
+        ShowDialog("Escolha o seguro na lista \"Seguro\" antes de gravar o ficheiro ou de imprimir o mapa.",
+                   DialogKind::Warning, Ok, std::string("Mapa para o seguro"));
         ComboSeguro->setFocus();
         return;
     }

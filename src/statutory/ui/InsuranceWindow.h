@@ -4,6 +4,10 @@
 
 #include "statutory/ui/ExportWindow.h"
 
+namespace tavernix::ui {
+class DateField;
+}
+
 class QComboBox;
 
 namespace tavernix::statutory::ui {
@@ -14,8 +18,8 @@ public:
     InsuranceWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent = nullptr);
 
     QComboBox* ComboSeguro;
-    QDateEdit* DataInicio;
-    QDateEdit* DataFim;
+    tavernix::ui::DateField* DataInicio;
+    tavernix::ui::DateField* DataFim;
     QPushButton* BtnValidar;
 
     void FormShow();

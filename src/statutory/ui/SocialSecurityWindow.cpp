@@ -1,7 +1,6 @@
 #include "statutory/ui/SocialSecurityWindow.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +13,7 @@
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
+#include "base/ui/DateField.h"
 #include "reports/Maps.h"
 #include "statutory/ui/ExportFolderBox.h"
 #include "statutory/ui/ExportMessages.h"

@@ -4,6 +4,10 @@
 
 #include "statutory/ui/ExportWindow.h"
 
+namespace tavernix::ui {
+class DateField;
+}
+
 class QCheckBox;
 class QLabel;
 
@@ -14,8 +18,8 @@ class SocialSecurityWindow : public ExportWindow {
 public:
     SocialSecurityWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent = nullptr);
 
-    QDateEdit* DataInicio;
-    QDateEdit* DataFim;
+    tavernix::ui::DateField* DataInicio;
+    tavernix::ui::DateField* DataFim;
     QCheckBox* CheckNormal;
     QCheckBox* CheckPat50;
     QCheckBox* CheckPat00;

@@ -14,6 +14,7 @@
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
+#include "base/ui/Links.h"
 #include "masterdata/TableAccess.h"
 #include "statutory/StaffTables.h"
 #include "statutory/ui/ExportFolderBox.h"
@@ -57,7 +58,7 @@ StaffTablesWindow::StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm,
     connect(BtnInformacao, &QPushButton::clicked, this, [this] {
         const auto page = id_.DocsFolder / "Quadros_de_Pessoal.html";
         if (std::filesystem::exists(page))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+            tavernix::ui::OpenLink(QUrl::fromLocalFile(QString::fromStdString(page.string())));
         else
             ShowDialog("A ajuda \"Quadros_de_Pessoal\" não está instalada.", DialogKind::Information, Ok,
                        std::string("Quadros de Pessoal"));

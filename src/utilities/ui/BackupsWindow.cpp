@@ -265,11 +265,21 @@ bool BackupsWindow::run(int index) {
         id_.DefaultBackupDrive = t.drives->currentIndex();
     }
     bool done = false;
+    std::string finished;
     try {
-        if (copy)
-            MakeBackup(id_, dm_, request, progress);
-        else
-            RestoreBackup(id_, dm_, request, progress);
+        if (copy) {
+            const BackupOutcome out = MakeBackup(id_, dm_, request, progress);
+            finished = "Cópia de segurança completa e verificada (" + std::to_string(out.entries.size()) +
+                       (out.entries.size() == 1 ? " ficheiro" : " ficheiros") +
+                       " lidos de novo do arquivo e comparados).\r\n\r\nArquivo:\r\n" + out.archive.string();
+        } else {
+            const std::vector<std::string> restored = RestoreBackup(id_, dm_, request, progress);
+            finished =
+                "Reposição completa: " + std::to_string(restored.size()) +
+                (restored.size() == 1 ? " ficheiro verificado e reposto." : " ficheiros verificados e repostos.");
+            for (const auto& f : restored)
+                finished += "\r\n   " + f;
+        }
         done = true;
     } catch (const UserError& e) {
         setBusy(index, false);
@@ -285,8 +295,7 @@ bool BackupsWindow::run(int index) {
     if (!copy && onDataChanged) onDataChanged();
     // What reopening the files had to tell (an upgraded restored file).
     ShowNotices(dm_.TakeNotices());
-    ShowDialog(copy ? "Copia de segurança completa." : "Reposição de copias completa.", DialogKind::Information, Ok,
-               title);
+    ShowDialog(finished, DialogKind::Information, Ok, title);
     setBusy(index, false);
     return done;
 }

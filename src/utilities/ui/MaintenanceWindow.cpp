@@ -138,7 +138,17 @@ void MaintenanceWindow::ExecuteClick() {
             if ((option == 0 ? repair_ : compact_)->isChecked())
                 for (int db = 0; db < 2; ++db)
                     if (db == 0 || dm_.companyOpen()) bars_[option][db]->setValue(100);
-        BeepInfo();
+        // Full bars alone do not tell the clerk what was looked at.
+        std::string done = "Manutenção terminada.\r\n";
+        std::string files = "\r\n   " + dm_.CommonDatabasePath().filename().string() + " (dados comuns)";
+        if (dm_.companyOpen())
+            files += "\r\n   " + dm_.CompanyDatabasePath(dm_.CurrentCompanyCode).filename().string() + " (empresa " +
+                     dm_.CurrentCompanyCode + ")";
+        if (repair_->isChecked()) done += "\r\nVerificados (e reparados onde foi preciso):" + files + "\r\n";
+        if (compact_->isChecked()) done += "\r\nCompactados:" + files + "\r\n";
+        if (!repair_->isChecked() && !compact_->isChecked())
+            done += "\r\nNão escolheu reparar nem compactar: os ficheiros foram só fechados e abertos de novo.";
+        ShowDialog(done, DialogKind::Information, Ok, " " + id_.ProgramName);
     }
     exit_->setFocus();
 }

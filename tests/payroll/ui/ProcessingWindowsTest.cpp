@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +20,7 @@
 #include "base/Identity.h"
 #include "base/MainSettings.h"
 #include "base/MoneyText.h"
+#include "base/ui/DateField.h"
 #include "base/ui/WindowRegistry.h"
 #include "payroll/Demo.h"
 #include "payroll/ui/DeleteRunsDialog.h"
@@ -103,24 +103,56 @@ double Shown(ManualProcessingWindow& w, const char* caption) {
     return *ParseAmount(w.totals.at(QString::fromUtf8(caption))->text().toStdString());
 }
 
-TEST(NormalProcessingWindow, AKeyboardRunOverARangeListsEachEmployeeAndMovesTheProcessingDate) {
+// Activates the window so its Alt letters reach it, as they do on the desktop.
+void Activate(QWidget& w) {
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+void Alt(QWidget& w, Qt::Key letter) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, letter, Qt::AltModifier);
+    QTest::qWait(150); // a button's Alt letter presses it after its animation
+}
+
+TEST(NormalProcessingWindow, NovemberToDecemberByKeyboardAloneWithEnterNeverRunning) {
     Demo d;
     const Date december(2026, 12, 31);
     NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
-    w.show();
+    Activate(w);
     EXPECT_EQ(w.objectName(), "TFormProcAuto");
     EXPECT_EQ(w.salaryDays->text(), "30");
     EXPECT_EQ(w.toEmployee->value(), 9999);
     EXPECT_EQ(w.runDate->date(), QDate(2026, 11, 30)) << "the current run";
 
-    QTest::keyClick(&w, Qt::Key_Return); // "&Continuar"
+    // "Continuar" has the focus on the first page; Enter presses the button the focus is on.
+    EXPECT_EQ(QApplication::focusWidget(), w.continueButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(w.pages->currentIndex(), 1);
-    EXPECT_FALSE(w.finishButton->isEnabled());
-    w.runDate->setDate(QDate(2026, 12, 31));
-    Type(w.mealDays, "20");
+    EXPECT_EQ(QApplication::focusWidget(), w.runDate);
+    QTest::qWait(20);                        // the date is selected once the focus has settled
+    QTest::keyClicks(w.runDate, "31122026"); // typed over 30-11-2026
+    EXPECT_EQ(w.runDate->date(), QDate(2026, 12, 31));
+    QTest::keyClick(w.runDate, Qt::Key_Return);
+    EXPECT_EQ(w.runDate->text(), "31-12-2026");
+    EXPECT_EQ(QApplication::focusWidget(), w.salaryDays);
+    QTest::keyClick(w.salaryDays, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.mealDays);
+    QTest::keyClicks(w.mealDays, "20"); // over the selected 22
+    // A row of Enters goes round the fields and never lands on "Processar".
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w.pages->currentIndex(), 1);
+    EXPECT_NE(qobject_cast<QPushButton*>(QApplication::focusWidget()), w.processButton);
+    EXPECT_EQ(d.count("SELECT count(*) FROM proc WHERE DATA = '2026-12-31'"), 0);
+    for (auto* b : w.findChildren<QPushButton*>())
+        EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->text().toStdString();
+
     Type(w.fromEmployee, "2");
+    QTest::keyClick(w.fromEmployee, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.toEmployee);
     Type(w.toEmployee, "4");
-    QTest::keyClick(w.toEmployee, Qt::Key_Return); // "&Processar"
+    Alt(w, Qt::Key_P);
 
     ASSERT_EQ(w.pages->currentIndex(), 2);
     std::vector<QString> lines;
@@ -128,10 +160,7 @@ TEST(NormalProcessingWindow, AKeyboardRunOverARangeListsEachEmployeeAndMovesTheP
         lines.push_back(w.progressList->item(i)->text());
     ASSERT_EQ(lines.size(), 7u) << "three employees and the closing lines";
     EXPECT_TRUE(lines[0].startsWith("   2  -  ")) << lines[0].toStdString();
-    EXPECT_EQ(lines[4], "");
     EXPECT_EQ(lines[5], "   Processados 3 funcionários.");
-    EXPECT_EQ(lines[6], QString(29, '_'));
-    EXPECT_TRUE(w.finishButton->isEnabled());
     EXPECT_EQ(d.dm->ProcessingDate, december);
     EXPECT_EQ(d.registry.refreshes, 1);
     EXPECT_EQ(d.count("SELECT count(DISTINCT C_FUNC) FROM proc WHERE DATA = '2026-12-31'"), 3);
@@ -139,9 +168,65 @@ TEST(NormalProcessingWindow, AKeyboardRunOverARangeListsEachEmployeeAndMovesTheP
     ASSERT_TRUE(firm.executeStep());
     EXPECT_EQ(firm.getColumn(0).getString(), "2026-12-31");
     EXPECT_EQ(firm.getColumn(1).getDouble(), 20);
-    QTest::keyClick(&w, Qt::Key_Return); // "&Terminar"
+    EXPECT_TRUE(d.dialogs.shown.empty()) << "a new date replaces nothing and asks nothing";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // "&Terminar" has the focus
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_TRUE(d.dialogs.shown.empty());
+}
+
+TEST(NormalProcessingWindow, ARunOverAnExistingDateAsksNamingWhatWouldBeLost) {
+    Demo d;
+    // Employee 1 has a line typed in manual processing and an observation in November.
+    d.dm->dbFirma().exec("INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA) "
+                         "VALUES (1, '2026-11-30', 1, 0, 'A', 12, 1, 150, 150)");
+    d.dm->dbFirma().exec("INSERT INTO obse (C_FUNC, DATA, OBSS) VALUES (1, '2026-11-30', 'Faltou dia 3')");
+    const double before = d.sum("DATA = '2026-11-30'");
+    NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
+    Activate(w);
+    Alt(w, Qt::Key_C);
+    d.dialogs.answer(No);
+    Alt(w, Qt::Key_P);
+    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    const std::string& text = d.dialogs.shown[0].text;
+    EXPECT_NE(text.find("Já existe um processamento com a data 30-11-2026"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 linha que este processamento não refaz"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 observação"), std::string::npos) << text;
+    EXPECT_NE(text.find("IRS alterados à mão"), std::string::npos) << text;
+    EXPECT_EQ(d.dialogs.shown[0].defaultButton, No);
+    EXPECT_EQ(w.pages->currentIndex(), 1) << "refused: the data page stays";
+    EXPECT_DOUBLE_EQ(d.sum("DATA = '2026-11-30'"), before);
+    EXPECT_EQ(d.count("SELECT count(*) FROM obse WHERE DATA = '2026-11-30'"), 1);
+
+    d.dialogs.answer(Yes);
+    Alt(w, Qt::Key_P);
+    EXPECT_EQ(w.pages->currentIndex(), 2);
+    EXPECT_EQ(d.count("SELECT count(*) FROM obse WHERE DATA = '2026-11-30'"), 0);
+}
+
+TEST(SingleItemRunWindow, AChristmasRunDatedBeforeTheMonthsRunLeavesTheMonthsRunCurrent) {
+    Demo d;
+    d.dialogs.answer(No);
+    {
+        NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
+        Activate(w);
+        Alt(w, Qt::Key_C);
+        QTest::qWait(20);
+        QTest::keyClicks(w.runDate, "31/12/2026");
+        Alt(w, Qt::Key_P);
+        ASSERT_EQ(w.pages->currentIndex(), 2);
+    }
+    SingleItemRunWindow w(*d.id, *d.dm, &d.registry);
+    Activate(w);
+    Alt(w, Qt::Key_C);
+    QTest::qWait(20);
+    QTest::keyClicks(w.runDate, "18-12-2026");
+    w.itemCode->setValue(5);
+    Alt(w, Qt::Key_P);
+    ASSERT_EQ(w.pages->currentIndex(), 2);
+    EXPECT_GT(d.count("SELECT count(*) FROM proc WHERE DATA = '2026-12-18'"), 0);
+    EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 31));
+    SQLite::Statement firm(d.dm->dbComum().sql(), "SELECT DAT_PROC FROM firm WHERE CODI = '001'");
+    ASSERT_TRUE(firm.executeStep());
+    EXPECT_EQ(firm.getColumn(0).getString(), "2026-12-31");
 }
 
 TEST(NormalProcessingWindow, BadDayCountsKeepTheDataPageAndWriteNothing) {
@@ -224,14 +309,25 @@ TEST(ManualProcessingWindow, AnAbsenceAndAnAllowanceTypedAtTheKeyboardRecomputeA
             EXPECT_EQ(line.objectName(), "TFormProcManualEdit");
             EXPECT_TRUE(line.itemList->hasFocus());
             QTest::keyClick(line.itemList, Qt::Key_Tab, Qt::ShiftModifier); // to "Cód."
-            QTest::keyClicks(QApplication::focusWidget(), "32");            // "Falta (dias vencimento)"
+            QTest::keyClicks(QApplication::focusWidget(), "3");             // the meal allowance first
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QString mealDays = line.quantity->text();
+            EXPECT_GT(*ParseAmount(mealDays.toStdString()), 0);
+            line.code->setFocus();
+            line.code->selectAll();
+            QTest::keyClicks(line.code, "32"); // "Falta (dias vencimento)"
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(*ParseAmount(line.quantity->text().toStdString()), 0)
+                << "the absence does not inherit the " << mealDays.toStdString() << " meal days";
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // to "Quantidade"
             EXPECT_EQ(QApplication::focusWidget(), line.quantity);
             EXPECT_FALSE(line.unitValue->isEnabled()) << "the daily salary is computed";
             line.quantity->selectAll();
             QTest::keyClicks(line.quantity, "2");
-            QTest::keyClick(line.quantity, Qt::Key_Return); // "&Gravar"
+            QTest::keyClick(line.quantity, Qt::Key_Return);
+            EXPECT_TRUE(line.isVisible()) << "Enter is not \"Gravar\"";
+            QTest::keyClick(line.quantity, Qt::Key_G, Qt::AltModifier);
+            QTest::qWait(150);
         },
         &seen);
     QTest::keyClick(w.grid, Qt::Key_Insert);
@@ -297,7 +393,8 @@ TEST(ManualProcessingWindow, AnIrsOverrideIsShownAndStoredAndAnObservationIsWrit
             EXPECT_TRUE(box.newValue->hasFocus());
             box.newValue->selectAll();
             QTest::keyClicks(box.newValue, "12,34");
-            QTest::keyClick(box.newValue, Qt::Key_Return);
+            QTest::keyClick(box.newValue, Qt::Key_A, Qt::AltModifier);
+            QTest::qWait(150);
         },
         &seen);
     w.irsClicked();
@@ -366,7 +463,8 @@ TEST(ManualProcessingWindow, LinesChangedElsewhereWhileEditedAreToldReadAgainAnd
             auto& obs = dynamic_cast<IrsOverrideDialog&>(dialog);
             obs.newValue->selectAll();
             QTest::keyClicks(obs.newValue, "12,34");
-            QTest::keyClick(obs.newValue, Qt::Key_Return);
+            QTest::keyClick(obs.newValue, Qt::Key_A, Qt::AltModifier);
+            QTest::qWait(150);
         },
         &seen);
     w.irsClicked();
@@ -493,3 +591,43 @@ TEST(RunsWindow, ChoosingARunAndDeletingARangeAfterConfirmation) {
 }
 
 } // namespace
+
+TEST(EscAsks, TypedObservationsAndManualLinesAreNotLostOnEsc) {
+    Demo d;
+    {
+        ObservationDialog obs(QString{});
+        Activate(obs);
+        QTest::keyClicks(obs.memo, "Faltou dia 3");
+        d.dialogs.answer(Cancel);
+        QTest::keyClick(obs.memo, Qt::Key_Escape);
+        ASSERT_EQ(d.dialogs.shown.size(), 1u);
+        EXPECT_EQ(d.dialogs.shown[0].text, "Gravar as alterações?");
+        EXPECT_TRUE(obs.isVisible()) << "Cancelar stays on the text";
+        d.dialogs.answer(Yes);
+        QTest::keyClick(obs.memo, Qt::Key_Escape);
+        EXPECT_EQ(obs.result(), QDialog::Accepted) << "Sim keeps it";
+    }
+    d.dialogs.shown.clear();
+    ManualProcessingWindow w(*d.id, *d.dm, &d.registry, 1);
+    ASSERT_TRUE(w.start());
+    Activate(w);
+    const double stored = d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_GRUP = 31");
+    bool seen = false;
+    WhenModal(
+        [](QWidget& dialog) {
+            auto& box = dynamic_cast<IrsOverrideDialog&>(dialog);
+            box.newValue->selectAll();
+            QTest::keyClicks(box.newValue, "12,34");
+            QTest::keyClick(box.newValue, Qt::Key_A, Qt::AltModifier);
+            QTest::qWait(150);
+        },
+        &seen);
+    w.irsClicked();
+    ASSERT_TRUE(seen);
+    d.dialogs.answer(No);
+    QTest::keyClick(w.grid, Qt::Key_Escape);
+    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    EXPECT_EQ(d.dialogs.shown[0].text, "Gravar as alterações?");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_GRUP = 31"), stored) << "Não: nothing written";
+}

@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include <QTest>
 
 #include "base/Dialogs.h"
+#include "base/ui/DateField.h"
 #include "reports/ui/MapSelectionWindow.h"
 #include "statutory/ui/DemoSession.h"
 
@@ -91,7 +91,7 @@ TEST(MapWindows, EachWindowPrintsEachOfItsKindsWithTheTypedSelection) {
     }
 }
 
-TEST(MapWindows, TheBankPromptOnlyBeepsAndTheTransferFileIsWrittenForTheChosenBank) {
+TEST(MapWindows, NoBankChosenIsRefusedInWordsAndTheTransferFileIsWrittenForTheChosenBank) {
     DemoSession& s = Session();
     ScriptedDialogService dialogs;
     TempDir out;
@@ -101,8 +101,9 @@ TEST(MapWindows, TheBankPromptOnlyBeepsAndTheTransferFileIsWrittenForTheChosenBa
     MapCapture map;
     QTest::mouseClick(w.BtnImprimir, Qt::LeftButton);
     EXPECT_EQ(map.calls, 0);
-    ASSERT_FALSE(dialogs.beeps.empty());
-    EXPECT_EQ(dialogs.beeps.back(), BeepKind::Error);
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "a refusal in words, not a beep";
+    EXPECT_NE(dialogs.shown[0].text.find("Escolha o banco"), std::string::npos);
+    dialogs.shown.clear();
 
     w.ComboCodigo->setFocus();
     QTest::keyClick(w.ComboCodigo, Qt::Key_Down);

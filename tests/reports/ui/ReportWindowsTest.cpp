@@ -9,6 +9,7 @@
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
+#include "base/ui/DateField.h"
 #include "reports/PayslipFixture.h"
 #include "reports/render/ReportRenderer.h"
 #include "reports/ui/MapMarginsWindow.h"

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -15,6 +14,7 @@
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
+#include "base/ui/DateField.h"
 #include "shell/StoreShellData.h"
 #include "shell/ui/DesktopWiring.h"
 #include "shell/ui/MainWindow.h"

@@ -22,6 +22,7 @@
 #include "base/Settings.h"
 #include "base/SettingsKeys.h"
 #include "base/ui/BusyWindow.h"
+#include "base/ui/DateField.h"
 #include "base/ui/ScreenFit.h"
 #include "payroll/tax/IrsTables.h"
 #include "payroll/tax/LawParameters.h"
@@ -32,6 +33,7 @@
 #include "shell/ui/Themes.h"
 #include "shell/ui/UsersWindow.h"
 #include "store/PaySettings.h"
+#include "store/TaxScripts.h"
 
 using namespace tavernix;
 using namespace tavernix::test;
@@ -82,13 +84,46 @@ TEST(DesktopSignIn, WrongKeyAndUnknownUserKeepTheSignInPage) {
 
     d.dialogs.answer(Ok);
     d.signIn("ninguem");
-    EXPECT_EQ(d.dialogs.shown.back().text, "Esse Utilizador não existe.");
+    EXPECT_TRUE(d.dialogs.shown.back().text.starts_with("Esse Utilizador não existe."));
+    EXPECT_NE(d.dialogs.shown.back().text.find("deixe o nome vazio"), std::string::npos) << "it says how to enter";
+    EXPECT_NE(d.form->findChild<QLabel*>("LabelComoEntrar")->text().indexOf("Deixe o nome vazio"), -1);
     EXPECT_EQ(QApplication::focusWidget(), d.form->userNameEdit());
     EXPECT_EQ(d.form->currentPage(), Page::SignIn);
 }
 
+TEST(DesktopUsers, TheSupervisorWithoutAKeyIsAskedToSetOneAtSignIn) {
+    Desktop d;
+    bool seen = false;
+    OnNextModal(
+        [](QWidget* w) {
+            auto* editor = qobject_cast<ui::UsersWindow*>(w);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_FALSE(editor->nameEdit()->isEnabled()) << "the protected name stays";
+            editor->keyEdit()->setText("segredo");
+            editor->saveButton()->click();
+        },
+        &seen);
+    d.dialogs.answer(Yes);
+    d.signIn("supervisor");
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(d.dialogs.shown.size(), 1u);
+    EXPECT_EQ(d.dialogs.shown[0].title, " Chave de Acesso");
+    EXPECT_NE(d.dialogs.shown[0].text.find("ainda não tem chave de acesso"), std::string::npos);
+
+    // The empty key no longer opens the supervisor; the new one does, and asks nothing.
+    d.form->ExecuteOption(Command::ChangeUser);
+    d.dialogs.answer(Ok);
+    d.signIn("supervisor");
+    EXPECT_EQ(d.dialogs.shown.back().text, "A Chave de Acesso está errada.");
+    d.dialogs.shown.clear();
+    d.signIn("supervisor", "segredo");
+    EXPECT_TRUE(d.id->SignedUserIsSupervisor);
+    EXPECT_TRUE(d.dialogs.shown.empty());
+}
+
 TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsDisabled) {
     Desktop d;
+    d.dialogs.answer(No); // no key for now
     d.signIn("supervisor");
     ASSERT_TRUE(d.id->SignedUserIsSupervisor);
     EXPECT_EQ(d.form->statusItem(Command::ChangeUser)->text(), "U:2 P:1 *");
@@ -132,7 +167,9 @@ TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsD
 
 TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
     Desktop d;
+    d.dialogs.answer(No); // no key for now
     d.signIn("supervisor");
+    d.dialogs.shown.clear();
     d.form->ExecuteOption(Command::AccessKeys);
     auto* grid = d.form->grid(Page::Users);
     auto* model = d.form->model(Page::Users);
@@ -378,6 +415,14 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
         EXPECT_EQ(c.yearEdit()->text(), "pela data do processamento");
         EXPECT_FALSE(c.semesterVisible());
         EXPECT_FALSE(c.surtaxGroup()->isEnabled()) << "surtax disabled by default";
+        bool ias = false;
+        for (int r = 0; r < c.parametersTable()->rowCount(); ++r)
+            if (c.parametersTable()->item(r, 0)->text() == "IAS" &&
+                c.parametersTable()->item(r, 2)->text() == "2023-01-01") {
+                ias = true;
+                EXPECT_EQ(c.parametersTable()->item(r, 3)->text(), "480,43") << "a decimal comma";
+            }
+        EXPECT_TRUE(ias);
         c.setZone(1);
         c.setYear(2017);
         EXPECT_DOUBLE_EQ(c.minimumWage(), 584.85);
@@ -404,6 +449,11 @@ TEST(DesktopSettingsWindow, ProposesTheWageAndHandsOverToTheTableChoice) {
     };
     d.form->ExecuteOption(Command::Settings);
     ASSERT_TRUE(ran);
+    for (const auto& p : store::LoadParameters(d.dm->dbComum())) {
+        if (p.CODI == "IAS" && p.INICIO == "2023-01-01") {
+            EXPECT_DOUBLE_EQ(p.VALO, 480.43) << "saved back as it was read";
+        }
+    }
     EXPECT_EQ(d.form->currentPage(), Page::Companies);
     EXPECT_EQ(s.readInt(keys::SecConfig, keys::TabelaIrsAno, 0), 2026);
     EXPECT_EQ(s.readInt(keys::SecConfig, keys::Irs2023T2, 0), 1);

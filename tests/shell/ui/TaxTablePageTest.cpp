@@ -3,7 +3,6 @@
 // chosen.
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <SQLiteCpp/Column.h>
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "DesktopFixture.h"
+#include "base/ui/DateField.h"
 #include "payroll/Processing.h"
 #include "shell/ui/TaxTablePage.h"
 #include "store/Database.h"

@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +18,7 @@
 
 #include "base/Dialogs.h"
 #include "base/SettingsKeys.h"
+#include "base/ui/DateField.h"
 #include "masterdata/TableAccess.h"
 #include "reports/ui/MapPrinting.h"
 #include "statutory/SocialSecurityFile.h"
@@ -182,7 +182,7 @@ TEST(DmrWindow, TheTypedYearAndMonthNameTheFileAndTheFileIsWritten) {
     w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
 }
 
-TEST(InsuranceWindow, ThePromptOnlyBeepsAndTheChosenInsurerGetsItsFileOrItsList) {
+TEST(InsuranceWindow, NoInsurerChosenIsRefusedInWordsAndTheChosenInsurerGetsItsFileOrItsList) {
     DemoSession& s = Session();
     ScriptedDialogService dialogs;
     TempDir out;
@@ -190,10 +190,10 @@ TEST(InsuranceWindow, ThePromptOnlyBeepsAndTheChosenInsurerGetsItsFileOrItsList)
     EXPECT_EQ(w.objectName(), "TFormMapaSeguro");
     Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
     QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
-    EXPECT_TRUE(dialogs.shown.empty());
-    ASSERT_FALSE(dialogs.beeps.empty());
-    EXPECT_EQ(dialogs.beeps.back(), BeepKind::Error);
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "a refusal in words, not a beep";
+    EXPECT_NE(dialogs.shown[0].text.find("Escolha o seguro"), std::string::npos);
     EXPECT_TRUE(FilesIn(out.path()).empty());
+    dialogs.shown.clear();
 
     w.ComboSeguro->setFocus();
     w.ComboSeguro->setCurrentIndex(w.ComboSeguro->findText("Acidentes de trabalho"));

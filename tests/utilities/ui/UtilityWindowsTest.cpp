@@ -55,7 +55,10 @@ TEST(BackupsWindow, CopiesAndRestoresWithTheWrittenMessages) {
     copy.what[2]->setChecked(true);
     copy.action->click();
     ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[1].text, "Copia de segurança completa.");
+    // It ends naming the archive and that it was read back.
+    EXPECT_TRUE(dialogs.shown[1].text.starts_with("Cópia de segurança completa e verificada")) << dialogs.shown[1].text;
+    EXPECT_NE(dialogs.shown[1].text.find((inst.home() / "Backups" / "ZUREL_Completo.zip").string()), std::string::npos)
+        << dialogs.shown[1].text;
     EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Information);
     EXPECT_TRUE(fs::exists(inst.home() / "Backups" / "ZUREL_Completo.zip"));
     EXPECT_EQ(copy.total->value(), 100);
@@ -83,7 +86,8 @@ TEST(BackupsWindow, CopiesAndRestoresWithTheWrittenMessages) {
     dialogs.answer(Yes);
     restore.action->click();
     ASSERT_EQ(dialogs.shown.size(), 5u);
-    EXPECT_EQ(dialogs.shown[4].text, "Reposição de copias completa.");
+    EXPECT_TRUE(dialogs.shown[4].text.starts_with("Reposição completa: ")) << dialogs.shown[4].text;
+    EXPECT_NE(dialogs.shown[4].text.find("Firma001.abs"), std::string::npos) << dialogs.shown[4].text;
     EXPECT_EQ(changed, 1);
     EXPECT_FALSE(tavernix::test::TableContents(inst.userData() / "Firma001.abs").at("proc").empty());
 
@@ -115,9 +119,10 @@ TEST(MaintenanceWindow, RunsTheTickedOptionsWithTheirBars) {
     inst.dm().dbFirma().exec("DELETE FROM proc");
     const auto before = fs::file_size(inst.userData() / "Firma001.abs");
     window.executeButton()->click();
-    EXPECT_TRUE(dialogs.shown.empty());
-    ASSERT_EQ(dialogs.beeps.size(), 1u);
-    EXPECT_EQ(dialogs.beeps[0], BeepKind::Information);
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "it ends saying what it checked";
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Information);
+    for (const char* part : {"Manutenção terminada.", "Verificados", "Compactados:", "Firma001.abs (empresa 001)"})
+        EXPECT_NE(dialogs.shown[0].text.find(part), std::string::npos) << part << "\n" << dialogs.shown[0].text;
     for (int option = 0; option < 2; ++option)
         for (int db = 0; db < 2; ++db)
             EXPECT_EQ(window.bar(option, db)->value(), 100);
@@ -128,7 +133,8 @@ TEST(MaintenanceWindow, RunsTheTickedOptionsWithTheirBars) {
     window.repairBox()->setChecked(false);
     window.compactBox()->setChecked(false);
     window.executeButton()->click();
-    EXPECT_EQ(dialogs.beeps.size(), 2u);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_NE(dialogs.shown[1].text.find("Não escolheu reparar nem compactar"), std::string::npos);
     EXPECT_TRUE(inst.dm().commonOpen() && inst.dm().companyOpen());
 }
 
