@@ -215,7 +215,10 @@ private:
     }
 
     void transfers(store::CompanySession& session) {
-        const Date execution = r_.execution.isNull() ? r_.date : r_.execution;
+        // Unless told, the transfers go on the run's date, or the bank's next open day when
+        // that date has passed: a bank refuses a date in the past.
+        const Date earliest = reports::NextBankBusinessDay(Date::today());
+        const Date execution = !r_.execution.isNull() ? r_.execution : (r_.date < earliest ? earliest : r_.date);
         for (int bank : store::BanksOfRun(session.company(), r_.date)) {
             reports::SalaryTransferOrder order;
             try {

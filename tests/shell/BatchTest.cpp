@@ -224,6 +224,8 @@ TEST(BatchSlow, SameFilesAndRowsAsEachCompanyAlone) {
         args.insert(args.begin(), {"--home", home.string()});
         return RunCli(args);
     };
+    // A bank takes no execution date in the past: both ways get the same open day.
+    const std::string execution = reports::NextBankBusinessDay(Date::today()).toDisplay();
     const auto b = cli(batch, {"batch",
                                "--companies",
                                "all",
@@ -240,6 +242,8 @@ TEST(BatchSlow, SameFilesAndRowsAsEachCompanyAlone) {
                                (batch / "out").string(),
                                "--transfers",
                                (batch / "out").string(),
+                               "--execution",
+                               execution,
                                "--maps",
                                "folha-resumido,abonos-faltas",
                                (batch / "out").string(),
@@ -270,7 +274,7 @@ TEST(BatchSlow, SameFilesAndRowsAsEachCompanyAlone) {
                         : "C"});
         ok({"declare", "ss", "--company", code, "--from", "2026-11-01", "--to", date, "--out", out.string()});
         for (const char* bank : {"3", "4"})
-            ok({"transfers", "--company", code, "--date", date, "--bank", bank, "--execution", date, "--out",
+            ok({"transfers", "--company", code, "--date", date, "--bank", bank, "--execution", execution, "--out",
                 (out / reports::SalaryTransferFileName(code, kMonth, std::stoi(bank))).string()});
         for (const char* map : {"folha-resumido", "abonos-faltas"})
             ok({"map", map, "--company", code, "--date", date, "--pdf",

@@ -431,14 +431,17 @@ TEST(ManualProcessingWindow, AnIrsAmountBeyondTheBoundIsToldAndTypedAgain) {
             auto& box = dynamic_cast<IrsOverrideDialog&>(dialog);
             box.newValue->selectAll();
             QTest::keyClicks(box.newValue, "999999999999999999999,99");
-            QTest::keyClick(box.newValue, Qt::Key_Return);
+            // Enter never presses a button: the clerk moves to "Alterar" and presses it.
+            box.changeButton->setFocus();
+            QTest::keyClick(box.changeButton, Qt::Key_Space);
             // Refused: the dialog comes back for the amount to be typed again.
             WhenModal(
                 [](QWidget& again) {
                     auto& box = dynamic_cast<IrsOverrideDialog&>(again);
                     box.newValue->selectAll();
                     QTest::keyClicks(box.newValue, "9.999.999,99");
-                    QTest::keyClick(box.newValue, Qt::Key_Return);
+                    box.changeButton->setFocus();
+                    QTest::keyClick(box.changeButton, Qt::Key_Space);
                 },
                 &second);
         },

@@ -75,9 +75,11 @@ TEST(BatchWindow, TypedByKeyboardEnterNeverStartsIniciarDoes) {
     desk.type(w.maps, "");
     w.transfers->setFocus();
     QTest::keyClick(w.transfers, Qt::Key_Space); // no transfer files this time
-    w.start->setFocus();
-    QTest::keyClick(w.start, Qt::Key_Return);
-    QTest::keyClick(w.start, Qt::Key_Enter);
+    // Enter in the fields moves on and never starts the batch (on the button itself it
+    // presses it, as Space does).
+    w.maps->setFocus();
+    QTest::keyClick(w.maps, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
     EXPECT_FALSE(w.running());
     EXPECT_EQ(w.table->rowCount(), 0) << "Enter started the batch";
     EXPECT_EQ(w.start->shortcut(), QKeySequence(Qt::ALT | Qt::Key_I));

@@ -60,13 +60,17 @@ TEST(SocialSecurityMonthWindow, TheMonthByKeyboardWithItsPagesMarksAndComparison
     // A month that is not one is refused where the clerk typed it.
     dialogs.answer(Ok);
     Type(w.Mes, "13-2026");
-    QTest::keyClick(w.Mes, Qt::Key_Return);
+    // Enter only moves on; the button, reached by keyboard, computes.
+    w.BtnCalcular->setFocus();
+    QTest::keyClick(w.BtnCalcular, Qt::Key_Space);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Escreva o mês como mm-aaaa (por exemplo 01-2027).");
     EXPECT_EQ(w.Declaracao->rowCount(), 0);
 
     Type(w.Mes, month);
-    QTest::keyClick(w.Mes, Qt::Key_Return);
+    // Enter only moves on; the button, reached by keyboard, computes.
+    w.BtnCalcular->setFocus();
+    QTest::keyClick(w.BtnCalcular, Qt::Key_Space);
     ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.shown.back().text;
     EXPECT_GE(w.Declaracao->rowCount(), 19);
     EXPECT_TRUE(w.Modelo->text().contains("Modelo anterior")) << w.Modelo->text().toStdString();
@@ -110,7 +114,8 @@ TEST(SocialSecurityMonthWindow, TheMonthByKeyboardWithItsPagesMarksAndComparison
     WriteFile(dir.path() / "ss.csv", csv);
     w.Paginas->setCurrentIndex(3);
     Type(w.FicheiroSS, QString::fromStdString((dir.path() / "ss.csv").string()));
-    QTest::keyClick(w.FicheiroSS, Qt::Key_Return);
+    w.BtnComparar->setFocus();
+    QTest::keyClick(w.BtnComparar, Qt::Key_Space);
     ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.shown.back().text;
     // Worker 1's value and contributions, and every exception the file left out.
     EXPECT_EQ(Cell(w.Diferencas, 0, 2), "P");

@@ -51,7 +51,7 @@ TEST(TypedDates, EveryWindowWithADateTakesTheThreeFormsFromTheKeyboard) {
         const auto dates = w->findChildren<DateField*>();
         EXPECT_FALSE(dates.isEmpty());
         for (DateField* f : dates) {
-            if (!f->isVisible()) continue;
+            if (!f->isVisible() || !f->isEnabled()) continue; // e.g. a substitution's date until ticked
             ++fields;
             for (auto [typed, shown] : {std::pair{"31122026", "31-12-2026"}, std::pair{"1-2-2027", "01-02-2027"},
                                         std::pair{"28/02/2027", "28-02-2027"}}) {
