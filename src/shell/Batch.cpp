@@ -282,8 +282,8 @@ bool NeedsCode(const std::string& map) {
 
 } // namespace
 
-std::vector<std::string> SelectCompanies(const std::string& spec, const std::vector<std::string>& installed) {
-    const std::string text = Trim(spec);
+std::vector<std::string> SelectCompanies(const std::string& typed, const std::vector<std::string>& installed) {
+    const std::string text = Trim(typed);
     if (text.empty()) throw UserError("Indique as firmas do lote (--companies): all, 001-500 ou 1,4,7-9.");
     if (text == "all" || text == "todas") return installed;
     std::set<int> wanted;

@@ -33,7 +33,7 @@ namespace tavernix::shell {
 // "all", "001-500", "1,4,7-9" (codes as typed, blanks ignored) against the installation's
 // companies; a code asked for that the installation lacks stays in the list and is refused
 // with its reason when its turn comes. UserError for a list that cannot be read.
-std::vector<std::string> SelectCompanies(const std::string& spec, const std::vector<std::string>& installed);
+std::vector<std::string> SelectCompanies(const std::string& typed, const std::vector<std::string>& installed);
 
 struct BatchRequest {
     std::vector<std::string> companies; // codes "001".."999"

@@ -84,7 +84,7 @@ std::string WithoutStamps(std::string bytes) {
 TEST(BatchSelection, CompaniesAsAnOfficeTypesThem) {
     const std::vector<std::string> installed{"001", "002", "003", "010", "120"};
     struct Case {
-        const char* spec;
+        const char* typed;
         std::vector<std::string> codes;
     } cases[] = {
         {"all", installed},
@@ -95,7 +95,7 @@ TEST(BatchSelection, CompaniesAsAnOfficeTypesThem) {
         {"100-999", {"120"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(shell::SelectCompanies(c.spec, installed), c.codes) << c.spec;
+        EXPECT_EQ(shell::SelectCompanies(c.typed, installed), c.codes) << c.typed;
     for (const char* bad : {"", "3-1", "abc", "0", "1000", "1-x"})
         EXPECT_THROW(shell::SelectCompanies(bad, installed), UserError) << bad;
 }
