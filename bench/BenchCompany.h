@@ -43,8 +43,8 @@ namespace tavernix::bench {
 
 // The company's row: a 30-day month, 22 meal days, the usual seniority step and insurance.
 inline void AddCompanyRow(store::Database& common, const std::string& code, const std::string& name) {
-    SQLite::Statement s(common.sql(), "INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) "
-                                      "VALUES (?, ?, 30, 22, 32.5, 1)");
+    store::engine::Statement s(common.sql(), "INSERT INTO firm (CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU) "
+                                             "VALUES (?, ?, 30, 22, 32.5, 1)");
     s.bind(1, code);
     s.bind(2, name);
     s.exec();
@@ -53,12 +53,12 @@ inline void AddCompanyRow(store::Database& common, const std::string& code, cons
 // Employees 1..`employees`, active, with salaries spread over forty steps, every third one
 // married with two holders, and 0 to 3 dependants.
 inline void FillCompany(store::Database& company, int employees) {
-    SQLite::Transaction tx(company.sql());
-    SQLite::Statement f(
+    store::engine::Transaction tx(company.sql());
+    store::engine::Statement f(
         company.sql(),
         "INSERT INTO func (CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, "
         "DEPE, IRS, OBSS) VALUES (?, ?, 'S', ?, ?, ?, ?, 0, 0, 1, ?, ?, 'N', ?, 0, '')");
-    SQLite::Statement a(company.sql(), "INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES (?, ?, ?, ?)");
+    store::engine::Statement a(company.sql(), "INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES (?, ?, ?, ?)");
     // Salary, meal allowance in money, seniority increments, productivity bonus, shift
     // allowance and exempt hours: six items with every kind of rule.
     const struct {
@@ -124,9 +124,9 @@ inline void CheckImport(const masterdata::ImportResult& r, const std::string& co
 // Items that change every month, replaced before each run: overtime, absences, sick days and
 // the subsidies of June and November.
 inline void SetMonthItems(store::Database& company, int employees, int companyNumber, const Date& month) {
-    SQLite::Transaction tx(company.sql());
+    store::engine::Transaction tx(company.sql());
     company.exec("DELETE FROM auto WHERE C_ABON IN (4, 5, 7, 8, 32, 33, 34)");
-    SQLite::Statement a(company.sql(), "INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES (?, ?, ?, 0)");
+    store::engine::Statement a(company.sql(), "INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES (?, ?, ?, 0)");
     const auto add = [&](int e, int item, double quantity) {
         a.reset();
         a.bind(1, e);

@@ -53,7 +53,7 @@ struct ProcRow {
 
 std::vector<ProcRow> ReadProc(store::Database& db) {
     std::vector<ProcRow> rows;
-    SQLite::Statement q(
+    store::engine::Statement q(
         db.sql(), "SELECT C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, covid FROM proc");
     while (q.executeStep())
         rows.push_back({q.getColumn(0).getInt(), q.getColumn(2).getInt(), q.getColumn(3).getInt(),
@@ -68,10 +68,10 @@ double BulkInsert(const fs::path& system, const fs::path& file, const std::vecto
     store::Database db(file);
     const auto t0 = Clock::now();
     {
-        SQLite::Transaction tx(db.sql());
-        SQLite::Statement ins(db.sql(),
-                              "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, "
-                              "MREF, covid) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+        store::engine::Transaction tx(db.sql());
+        store::engine::Statement ins(
+            db.sql(), "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, "
+                      "MREF, covid) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
         for (const auto& r : rows) {
             ins.reset();
             ins.bind(1, r.f);

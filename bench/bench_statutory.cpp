@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
                          std::to_string(employees) +
                          ") INSERT INTO n SELECT i FROM c;"
                          "CREATE TEMP TABLE f AS SELECT * FROM func WHERE CODI = 1;");
-            SQLite::Statement cols(company.sql(),
-                                   "SELECT group_concat('\"' || name || '\"', ', ') FROM pragma_table_info('func')");
+            store::engine::Statement cols(
+                company.sql(), "SELECT group_concat('\"' || name || '\"', ', ') FROM pragma_table_info('func')");
             cols.executeStep();
             const std::string all = cols.getColumn(0).getString();
             std::string select = all;
@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
         long long lines = 0;
         const double baseline = Seconds([&] {
             store::Database company(userData / "Firma001.abs");
-            SQLite::Statement q(company.sql(), "SELECT * FROM proc WHERE DATA BETWEEN '2023-06-01' AND '2023-06-30'");
+            store::engine::Statement q(company.sql(),
+                                       "SELECT * FROM proc WHERE DATA BETWEEN '2023-06-01' AND '2023-06-30'");
             while (q.executeStep())
                 ++lines;
         });

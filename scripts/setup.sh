@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   qt6-base-dev libqt6opengl6-dev
   libsqlite3-dev libsqlitecpp-dev libkainjow-mustache-dev libxlsxwriter-dev libzip-dev
-  libsodium-dev libcurl4-openssl-dev libfmt-dev libcli11-dev
+  libsodium-dev libcurl4-openssl-dev libfmt-dev libcli11-dev libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils libxml2-dev poppler-utils xvfb xauth fonts-dejavu-core
   locales qt6-translations-l10n openbox unzip x11-utils clang-format

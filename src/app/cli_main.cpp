@@ -19,7 +19,7 @@
 #include "store/MaintenanceJournal.h"
 #include "utilities/Backups.h"
 
-#include <SQLiteCpp/Exception.h>
+#include "store/engine/Engine.h"
 
 using namespace tavernix;
 
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
     } catch (const UserError& e) {
         std::fprintf(stderr, "Erro: %s\n", e.what());
         return 1;
-    } catch (const SQLite::Exception& e) {
-        const auto kind = store::ClassifyFileError(e.getExtendedErrorCode());
+    } catch (const store::engine::Error& e) {
+        const auto kind = store::ClassifyFileError(e.code());
         std::fprintf(stderr, "Erro: %s\n",
                      store::FileProblemMessage(kind, store::Database::LastOpenedFile(), e.what()).c_str());
         return kind == store::FileProblem::Other ? 2 : 1;

@@ -1,6 +1,6 @@
 #include "masterdata/Companies.h"
 
-#include <SQLiteCpp/Transaction.h>
+#include "store/engine/Engine.h"
 #include <thread>
 #include <zip.h>
 

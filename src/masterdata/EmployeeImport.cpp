@@ -1,6 +1,6 @@
 #include "masterdata/EmployeeImport.h"
 
-#include <SQLiteCpp/Transaction.h>
+#include "store/engine/Engine.h"
 #include <fstream>
 #include <set>
 #include <sstream>

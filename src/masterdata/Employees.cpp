@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include <SQLiteCpp/Transaction.h>
+#include "store/engine/Engine.h"
 
 #include "base/CountryCodes.h"
 #include "base/Date.h"
@@ -286,7 +286,7 @@ void DeleteEmployee(store::Database& company, int number) {
     const long long n = number;
     if (!RowExists(company, "func", {{"CODI", n}}))
         throw UserError("O funcionário " + std::to_string(number) + " não existe.");
-    SQLite::Transaction t(company.sql());
+    store::engine::Transaction t(company.sql());
     for (const char* table : {"auto", "feri", "proc", "rend", "obse"})
         DeleteRows(company, table, {{"C_FUNC", n}});
     DeleteRows(company, "func", {{"CODI", n}});

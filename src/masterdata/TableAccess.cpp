@@ -1,6 +1,6 @@
 #include "masterdata/TableAccess.h"
 
-#include <SQLiteCpp/Statement.h>
+#include "store/engine/Engine.h"
 #include <sqlite3.h>
 
 #include "store/Database.h"
@@ -18,7 +18,7 @@ std::string QuoteName(const std::string& name) {
 
 namespace {
 
-void bindValue(SQLite::Statement& q, int index, const store::Value& v) {
+void bindValue(store::engine::Statement& q, int index, const store::Value& v) {
     if (const auto* i = std::get_if<std::int64_t>(&v))
         q.bind(index, *i);
     else if (const auto* d = std::get_if<double>(&v))
@@ -38,33 +38,14 @@ std::string whereClause(const std::vector<KeyValue>& where) {
     return sql;
 }
 
-store::Row readRow(SQLite::Statement& q) {
-    store::Row r;
-    for (int c = 0; c < q.getColumnCount(); ++c) {
-        SQLite::Column col = q.getColumn(c);
-        const std::string name = q.getColumnName(c);
-        switch (col.getType()) {
-        case SQLITE_INTEGER:
-            r.set(name, static_cast<long long>(col.getInt64()));
-            break;
-        case SQLITE_FLOAT:
-            r.set(name, col.getDouble());
-            break;
-        case SQLITE_NULL:
-            r.setNull(name);
-            break;
-        default:
-            r.set(name, col.getString());
-            break;
-        }
-    }
-    return r;
+store::Row readRow(store::engine::Statement& q) {
+    return q.row();
 }
 
-[[noreturn]] void rethrow(const SQLite::Exception& e) {
-    const int code = e.getExtendedErrorCode();
+[[noreturn]] void rethrow(const store::engine::Error& e) {
+    const int code = e.code();
     if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) throw DuplicateKeyError();
-    if ((e.getErrorCode() & 0xff) == SQLITE_BUSY || (e.getErrorCode() & 0xff) == SQLITE_LOCKED)
+    if ((e.code() & 0xff) == SQLITE_BUSY || (e.code() & 0xff) == SQLITE_LOCKED)
         throw UserError("O ficheiro encontra-se bloqueado. \r\n\r\nDeseja tentar a operação novamente ?",
                         " Erro: Ficheiro bloqueado");
     throw UserError(e.what());
@@ -73,7 +54,7 @@ store::Row readRow(SQLite::Statement& q) {
 } // namespace
 
 std::vector<std::string> TableColumns(store::Database& db, const std::string& table) {
-    SQLite::Statement q(db.sql(), "SELECT name FROM pragma_table_info(?)");
+    store::engine::Statement q(db.sql(), "SELECT name FROM pragma_table_info(?)");
     q.bind(1, table);
     std::vector<std::string> r;
     while (q.executeStep())
@@ -86,14 +67,14 @@ std::vector<store::Row> SelectRows(store::Database& db, const std::string& table
     std::string sql = "SELECT * FROM " + QuoteName(table) + whereClause(where);
     if (!orderBy.empty()) sql += " ORDER BY " + orderBy;
     try {
-        SQLite::Statement q(db.sql(), sql);
+        store::engine::Statement q(db.sql(), sql);
         for (std::size_t i = 0; i < where.size(); ++i)
             bindValue(q, int(i + 1), where[i].value);
         std::vector<store::Row> rows;
         while (q.executeStep())
             rows.push_back(readRow(q));
         return rows;
-    } catch (const SQLite::Exception& e) {
+    } catch (const store::engine::Error& e) {
         rethrow(e);
     }
 }
@@ -110,12 +91,12 @@ bool RowExists(store::Database& db, const std::string& table, const std::vector<
 
 long long CountRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where) {
     try {
-        SQLite::Statement q(db.sql(), "SELECT COUNT(*) FROM " + QuoteName(table) + whereClause(where));
+        store::engine::Statement q(db.sql(), "SELECT COUNT(*) FROM " + QuoteName(table) + whereClause(where));
         for (std::size_t i = 0; i < where.size(); ++i)
             bindValue(q, int(i + 1), where[i].value);
         q.executeStep();
         return q.getColumn(0).getInt64();
-    } catch (const SQLite::Exception& e) {
+    } catch (const store::engine::Error& e) {
         rethrow(e);
     }
 }
@@ -129,12 +110,13 @@ void InsertRow(store::Database& db, const std::string& table, const store::Row& 
         marks += "?";
     }
     try {
-        SQLite::Statement q(db.sql(), "INSERT INTO " + QuoteName(table) + " (" + cols + ") VALUES (" + marks + ")");
+        store::engine::Statement q(db.sql(),
+                                   "INSERT INTO " + QuoteName(table) + " (" + cols + ") VALUES (" + marks + ")");
         int i = 1;
         for (const auto& [name, v] : row.fields())
             bindValue(q, i++, v);
         q.exec();
-    } catch (const SQLite::Exception& e) {
+    } catch (const store::engine::Error& e) {
         rethrow(e);
     }
 }
@@ -148,25 +130,25 @@ int UpdateRow(store::Database& db, const std::string& table, const std::vector<K
         sets += QuoteName(name) + " = ?";
     }
     try {
-        SQLite::Statement q(db.sql(), "UPDATE " + QuoteName(table) + " SET " + sets + whereClause(key));
+        store::engine::Statement q(db.sql(), "UPDATE " + QuoteName(table) + " SET " + sets + whereClause(key));
         int i = 1;
         for (const auto& [name, v] : row.fields())
             bindValue(q, i++, v);
         for (const auto& k : key)
             bindValue(q, i++, k.value);
         return q.exec();
-    } catch (const SQLite::Exception& e) {
+    } catch (const store::engine::Error& e) {
         rethrow(e);
     }
 }
 
 int DeleteRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where) {
     try {
-        SQLite::Statement q(db.sql(), "DELETE FROM " + QuoteName(table) + whereClause(where));
+        store::engine::Statement q(db.sql(), "DELETE FROM " + QuoteName(table) + whereClause(where));
         for (std::size_t i = 0; i < where.size(); ++i)
             bindValue(q, int(i + 1), where[i].value);
         return q.exec();
-    } catch (const SQLite::Exception& e) {
+    } catch (const store::engine::Error& e) {
         rethrow(e);
     }
 }
@@ -227,7 +209,7 @@ std::optional<long long> MaxInteger(store::Database& db, const std::string& tabl
                                     std::optional<long long> below) {
     std::string sql = "SELECT MAX(" + QuoteName(column) + ") FROM " + QuoteName(table);
     if (below) sql += " WHERE " + QuoteName(column) + " < ?";
-    SQLite::Statement q(db.sql(), sql);
+    store::engine::Statement q(db.sql(), sql);
     if (below) q.bind(1, static_cast<int64_t>(*below));
     q.executeStep();
     if (q.getColumn(0).isNull()) return std::nullopt;
@@ -235,7 +217,7 @@ std::optional<long long> MaxInteger(store::Database& db, const std::string& tabl
 }
 
 std::optional<std::string> MaxText(store::Database& db, const std::string& table, const std::string& column) {
-    SQLite::Statement q(db.sql(), "SELECT MAX(" + QuoteName(column) + ") FROM " + QuoteName(table));
+    store::engine::Statement q(db.sql(), "SELECT MAX(" + QuoteName(column) + ") FROM " + QuoteName(table));
     q.executeStep();
     if (q.getColumn(0).isNull()) return std::nullopt;
     return q.getColumn(0).getString();

@@ -1,6 +1,6 @@
 #include "payroll/Processing.h"
 
-#include <SQLiteCpp/Transaction.h>
+#include "store/engine/Engine.h"
 #include <fmt/format.h>
 #include <map>
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include <SQLiteCpp/Statement.h>
+#include "store/engine/Engine.h"
 #include <fmt/format.h>
 
 #include "base/Helpers.h"
@@ -14,7 +14,7 @@ namespace tavernix::reports {
 
 namespace {
 
-std::string ColumnText(const SQLite::Column& c) {
+std::string ColumnText(const store::engine::Column& c) {
     if (c.isNull()) return {};
     if (c.isInteger()) return std::to_string(c.getInt64());
     if (c.isFloat()) {
@@ -30,7 +30,7 @@ std::string ColumnText(const SQLite::Column& c) {
     return text;
 }
 
-Record ReadRecord(SQLite::Statement& q) {
+Record ReadRecord(store::engine::Statement& q) {
     Record r;
     if (!q.executeStep()) return r;
     for (int i = 0; i < q.getColumnCount(); ++i)
@@ -41,11 +41,11 @@ Record ReadRecord(SQLite::Statement& q) {
 // A lookup by code in a reference table; a table the database does not have reads as empty.
 Record Lookup(store::Database& db, const std::string& table, const std::string& codeText) {
     if (codeText.empty() || !db.tableExists(table)) return {};
-    SQLite::Statement q(db.sql(), "SELECT * FROM " + table + " WHERE CODI = ? LIMIT 1");
+    store::engine::Statement q(db.sql(), "SELECT * FROM " + table + " WHERE CODI = ? LIMIT 1");
     q.bind(1, codeText);
     auto r = ReadRecord(q);
     if (r.empty()) {
-        SQLite::Statement qi(db.sql(), "SELECT * FROM " + table + " WHERE CODI = ? LIMIT 1");
+        store::engine::Statement qi(db.sql(), "SELECT * FROM " + table + " WHERE CODI = ? LIMIT 1");
         qi.bind(1, static_cast<int64_t>(std::atoll(codeText.c_str())));
         r = ReadRecord(qi);
     }
@@ -61,7 +61,7 @@ std::string Field(const Record& r, const std::string& name) {
 
 Record ReadCompanyRecord(store::Database& common, const std::string& code) {
     if (!common.tableExists("firm")) return {};
-    SQLite::Statement q(common.sql(), "SELECT * FROM firm WHERE CODI = ? LIMIT 1");
+    store::engine::Statement q(common.sql(), "SELECT * FROM firm WHERE CODI = ? LIMIT 1");
     q.bind(1, code);
     return ReadRecord(q);
 }
@@ -88,25 +88,25 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
     in.copies = request.copies;
     in.firstNumber = request.firstNumber;
     {
-        SQLite::Statement q(company.sql(), "SELECT RRC_FUNC FROM MEMORY.CS98");
+        store::engine::Statement q(company.sql(), "SELECT RRC_FUNC FROM MEMORY.CS98");
         while (q.executeStep())
             in.employees.push_back(q.getColumn(0).getInt());
     }
     {
-        SQLite::Statement q(company.sql(),
-                            "SELECT CODI, NOME FROM func WHERE CODI IN (SELECT RRC_FUNC FROM MEMORY.CS98)");
+        store::engine::Statement q(company.sql(),
+                                   "SELECT CODI, NOME FROM func WHERE CODI IN (SELECT RRC_FUNC FROM MEMORY.CS98)");
         while (q.executeStep())
             in.names[q.getColumn(0).getInt()] = q.getColumn(1).getString();
     }
     {
-        SQLite::Statement q(common.sql(), "SELECT CODI, \"DESC\" FROM abon");
+        store::engine::Statement q(common.sql(), "SELECT CODI, \"DESC\" FROM abon");
         while (q.executeStep())
             in.itemDescriptions[q.getColumn(0).getInt()] = q.getColumn(1).getString();
     }
     {
-        SQLite::Statement q(company.sql(),
-                            "SELECT C_FUNC, C_TIPO, C_GRUP, C_ABON, QUAN, VALO, TOTA, TaxasIRS FROM proc "
-                            "WHERE DATA = ? AND C_FUNC IN (SELECT RRC_FUNC FROM MEMORY.CS98) ORDER BY C_FUNC, rowid");
+        store::engine::Statement q(
+            company.sql(), "SELECT C_FUNC, C_TIPO, C_GRUP, C_ABON, QUAN, VALO, TOTA, TaxasIRS FROM proc "
+                           "WHERE DATA = ? AND C_FUNC IN (SELECT RRC_FUNC FROM MEMORY.CS98) ORDER BY C_FUNC, rowid");
         q.bind(1, date.toIso());
         while (q.executeStep()) {
             ProcLine l;
@@ -153,7 +153,7 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
         PayslipLookups l;
         l.func = Lookup(company, "func", std::to_string(employee));
         {
-            SQLite::Statement q(company.sql(), "SELECT VENC FROM func WHERE CODI = ? LIMIT 1");
+            store::engine::Statement q(company.sql(), "SELECT VENC FROM func WHERE CODI = ? LIMIT 1");
             q.bind(1, employee);
             if (q.executeStep() && !q.getColumn(0).isNull()) l.salary = q.getColumn(0).getDouble();
         }
@@ -162,13 +162,13 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
         l.paga = Lookup(company, "paga", Field(l.func, "C_PAGA"));
         l.esta = Lookup(company, "esta", Field(l.func, "C_ESTA"));
         if (hasObse) {
-            SQLite::Statement q(company.sql(), "SELECT OBSS FROM obse WHERE C_FUNC = ? AND DATA = ? LIMIT 1");
+            store::engine::Statement q(company.sql(), "SELECT OBSS FROM obse WHERE C_FUNC = ? AND DATA = ? LIMIT 1");
             q.bind(1, employee);
             q.bind(2, date.toIso());
             if (q.executeStep() && !q.getColumn(0).isNull()) l.observation = q.getColumn(0).getString();
         }
         {
-            SQLite::Statement q(company.sql(), "SELECT * FROM MEMORY.CS99 WHERE RRC_FUNC = ?");
+            store::engine::Statement q(company.sql(), "SELECT * FROM MEMORY.CS99 WHERE RRC_FUNC = ?");
             q.bind(1, employee);
             if (q.executeStep()) {
                 for (int i = 0; i < q.getColumnCount(); ++i) {

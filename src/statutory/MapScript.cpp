@@ -21,7 +21,7 @@ void CopyToMemory(store::Database& common, const std::string& source, const std:
             "DROP TABLE IF EXISTS MEMORY.\"{0}\"; CREATE TABLE MEMORY.\"{0}\" AS SELECT * FROM main.\"{1}\"; "
             "CREATE INDEX MEMORY.\"{0}_CODI\" ON \"{0}\" (CODI);",
             memoryTable, source));
-    } catch (const SQLite::Exception& e) {
+    } catch (const store::engine::Error& e) {
         throw UserError(fmt::format("Não foi possível copiar a tabela {} para a memória: {}", source, e.what()));
     }
 }
@@ -101,13 +101,13 @@ void ReadMemoryTable(store::Database& db, const std::string& table,
         throw UserError(fmt::format("A tabela {} não foi criada pelo ficheiro de SQL.", table));
     std::string order;
     {
-        SQLite::Statement q(db.sql(), "SELECT name FROM pragma_index_info(?, 'MEMORY') ORDER BY seqno");
+        store::engine::Statement q(db.sql(), "SELECT name FROM pragma_index_info(?, 'MEMORY') ORDER BY seqno");
         q.bind(1, table + "_KEY_1");
         while (q.executeStep())
             order += (order.empty() ? "" : ", ") + fmt::format("\"{}\"", q.getColumn(0).getString());
     }
     if (order.empty()) order = "rowid";
-    SQLite::Statement stmt(db.sql(), fmt::format("SELECT * FROM MEMORY.\"{}\" ORDER BY {}", table, order));
+    store::engine::Statement stmt(db.sql(), fmt::format("SELECT * FROM MEMORY.\"{}\" ORDER BY {}", table, order));
     std::unordered_map<std::string, int> columns;
     for (int i = 0; i < stmt.getColumnCount(); ++i)
         columns.emplace(stmt.getColumnName(i), i);

@@ -33,7 +33,8 @@ void RunMapScript(store::Database& db, const std::filesystem::path& systemFolder
 // error naming it.
 class MemoryRow {
 public:
-    MemoryRow(const std::string& table, const std::unordered_map<std::string, int>& columns, SQLite::Statement& stmt)
+    MemoryRow(const std::string& table, const std::unordered_map<std::string, int>& columns,
+              store::engine::Statement& stmt)
         : table_(table), columns_(columns), stmt_(stmt) {}
     std::string text(const std::string& field) const;  // a number gives its text form
     double real(const std::string& field) const;       // NULL gives 0
@@ -44,7 +45,7 @@ private:
     int index(const std::string& field) const;
     const std::string& table_;
     const std::unordered_map<std::string, int>& columns_;
-    SQLite::Statement& stmt_;
+    store::engine::Statement& stmt_;
 };
 
 // Reads MEMORY.<table> in the order of its index <table>_KEY_1 when the SQL text made one,

@@ -46,7 +46,7 @@ std::string Joined(const std::vector<std::string>& lines) {
     return t;
 }
 
-Rec ReadRec(SQLite::Statement& q) {
+Rec ReadRec(store::engine::Statement& q) {
     Rec r;
     for (int i = 0; i < q.getColumnCount(); ++i) {
         auto c = q.getColumn(i);
@@ -90,7 +90,7 @@ Date DateOf(const Rec& r, const char* field) {
 
 std::vector<Rec> Query(store::Database& db, const std::string& sql, const std::vector<std::string>& binds = {}) {
     std::vector<Rec> out;
-    SQLite::Statement q(db.sql(), sql);
+    store::engine::Statement q(db.sql(), sql);
     for (std::size_t i = 0; i < binds.size(); ++i)
         q.bind(static_cast<int>(i + 1), binds[i]);
     while (q.executeStep())
@@ -666,13 +666,13 @@ int RecalculateAccumulations(const StatutoryContext& ctx, const std::string& com
     });
     DropMemoryTables(*c.db, {"CS99", "CS98"});
     // One transaction: a failure half-way leaves the year as it was, not half recalculated.
-    SQLite::Transaction tx(c.db->sql());
-    SQLite::Statement find(c.db->sql(),
-                           "SELECT rowid FROM rend WHERE C_FUNC = ? AND ANO = ? AND C_REND = ? ORDER BY rowid LIMIT 1");
-    SQLite::Statement update(
+    store::engine::Transaction tx(c.db->sql());
+    store::engine::Statement find(
+        c.db->sql(), "SELECT rowid FROM rend WHERE C_FUNC = ? AND ANO = ? AND C_REND = ? ORDER BY rowid LIMIT 1");
+    store::engine::Statement update(
         c.db->sql(),
         "UPDATE rend SET VSUJ = ?, VRET = ?, Descontos = ?, Sindicato = ?, TaxaRet2011 = ? WHERE rowid = ?");
-    SQLite::Statement insert(
+    store::engine::Statement insert(
         c.db->sql(),
         "INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE, Descontos, Sindicato, TaxaRet2011) "
         "VALUES (?, ?, 0, ?, ?, ?, 0, ?, ?, ?)");
@@ -713,7 +713,7 @@ int ClearAccumulations(const StatutoryContext& ctx, const std::string& company, 
     CheckYear(year);
     CheckRange(fromEmployee, toEmployee);
     Company c = OpenCompany(ctx, company);
-    SQLite::Statement del(c.db->sql(), "DELETE FROM rend WHERE ANO = ? AND C_FUNC BETWEEN ? AND ?");
+    store::engine::Statement del(c.db->sql(), "DELETE FROM rend WHERE ANO = ? AND C_FUNC BETWEEN ? AND ?");
     del.bind(1, year);
     del.bind(2, fromEmployee);
     del.bind(3, toEmployee);

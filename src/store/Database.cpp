@@ -1,5 +1,6 @@
 #include "store/Database.h"
 
+#include <cctype>
 #include <mutex>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include "base/UserError.h"
 #include "store/FileErrors.h"
 #include "store/PageChecks.h"
+#include "store/engine/PgEngine.h"
+#include "store/engine/SqliteEngine.h"
 
 namespace tavernix::store {
 
@@ -20,8 +23,7 @@ std::string MemoryDatabase::uri() {
 
 MemoryDatabase::ThreadScope::ThreadScope(const std::string& name) : previous_(threadMemoryName) {
     threadMemoryName = "-" + name;
-    holder_ =
-        std::make_shared<SQLite::Database>(uri(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_URI);
+    holder_ = std::make_shared<engine::SqliteConnection>(uri());
 }
 
 MemoryDatabase::ThreadScope::~ThreadScope() {
@@ -29,12 +31,12 @@ MemoryDatabase::ThreadScope::~ThreadScope() {
     threadMemoryName = previous_;
 }
 
-std::shared_ptr<SQLite::Database> MemoryDatabase::keepAlive() {
+std::shared_ptr<engine::Connection> MemoryDatabase::keepAlive() {
     static std::mutex m;
-    static std::weak_ptr<SQLite::Database> weak;
+    static std::weak_ptr<engine::Connection> weak;
     std::lock_guard lock(m);
     if (auto s = weak.lock()) return s;
-    auto s = std::make_shared<SQLite::Database>(uri(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_URI);
+    std::shared_ptr<engine::Connection> s = std::make_shared<engine::SqliteConnection>(uri());
     weak = s;
     return s;
 }
@@ -49,8 +51,63 @@ std::filesystem::path Database::LastOpenedFile() {
     return lastOpened;
 }
 
+namespace {
+std::mutex routeMutex;
+ServerRoute route;
+
+std::string schemaName(const std::filesystem::path& file) {
+    std::string stem = file.stem().string();
+    std::string out;
+    for (char c : stem)
+        out += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(static_cast<unsigned char>(c))) : '_';
+    if (out == "dbfirmas") return "comum";
+    return out;
+}
+} // namespace
+
+ServerRoute StandardServerRoute(const std::string& conninfo, const std::string& prefix) {
+    return [conninfo, prefix](const std::filesystem::path& file) -> std::optional<ServerPlace> {
+        return ServerPlace{conninfo, prefix + schemaName(file), prefix + "comum"};
+    };
+}
+
+void Database::SetServerRoute(ServerRoute r) {
+    std::lock_guard lock(routeMutex);
+    route = std::move(r);
+}
+
+bool Database::OnServer() {
+    std::lock_guard lock(routeMutex);
+    return bool(route);
+}
+
+bool Database::onServer() const {
+    return db_->kind() == engine::EngineKind::Server;
+}
+
 Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeoutMs)
     : file_(file), busyTimeoutMs_(busyTimeoutMs) {
+    std::optional<ServerPlace> place;
+    {
+        std::lock_guard lock(routeMutex);
+        if (route) place = route(file);
+    }
+    if (place) {
+        {
+            std::lock_guard lock(lastOpenedMutex);
+            if (lastOpened.empty() || file.filename().string().rfind("Firma", 0) == 0) lastOpened = file;
+        }
+        try {
+            db_ = std::make_unique<engine::PgConnection>(place->conninfo, place->schema, place->commonSchema,
+                                                         mode == Mode::CreateIfMissing, busyTimeoutMs);
+        } catch (const engine::Error& e) {
+            if (e.code() == SQLITE_CANTOPEN && mode == Mode::OpenExisting && e.state().empty() &&
+                std::string(e.what()).find("esquema") != std::string::npos)
+                throw UserError("Ficheiro não encontrado: " + file.string());
+            throw UserError(e.what());
+        }
+        return;
+    }
     EnablePageChecks();
     {
         std::lock_guard lock(lastOpenedMutex);
@@ -65,23 +122,16 @@ Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeout
         std::filesystem::file_size(file, ec) == 0 && !ec)
         throw UserError(FileProblemMessage(FileProblem::Empty, file));
     try {
-        int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_URI;
-        if (mode == Mode::CreateIfMissing) flags |= SQLite::OPEN_CREATE;
-        db_ = std::make_unique<SQLite::Database>(file.string(), flags, busyTimeoutMs);
-        // The full codes: a wrong page checksum met while the schema is read would otherwise
-        // arrive as a plain I/O error, not as the damage it is.
-        sqlite3_extended_result_codes(db_->getHandle(), 1);
-        // Reading the schema is the cheapest way to find out that the file is not a database.
-        db_->exec("PRAGMA schema_version");
+        auto c = std::make_unique<engine::SqliteConnection>(file, mode == Mode::CreateIfMissing, busyTimeoutMs);
         // A new file gets its checksums before its first page is written.
-        if (mode == Mode::CreateIfMissing && db_->execAndGet("PRAGMA main.page_count").getInt64() == 0)
-            RequestPageChecks(db_->getHandle());
-        db_->exec("PRAGMA journal_mode=DELETE");
-        db_->exec("PRAGMA foreign_keys=OFF");
-        db_->exec("ATTACH DATABASE '" + MemoryDatabase::uri() + "' AS MEMORY");
-    } catch (const SQLite::Exception& e) {
-        db_.reset();
-        ThrowFileError(file, e.getExtendedErrorCode(), e.what());
+        if (mode == Mode::CreateIfMissing && ValueInt(c->queryValue("PRAGMA main.page_count")) == 0)
+            RequestPageChecks(c->fileHandle());
+        c->exec("PRAGMA journal_mode=DELETE");
+        c->exec("PRAGMA foreign_keys=OFF");
+        c->exec("ATTACH DATABASE '" + MemoryDatabase::uri() + "' AS MEMORY");
+        db_ = std::move(c);
+    } catch (const engine::Error& e) {
+        ThrowFileError(file, e.code(), e.what());
     }
     // A damaged page is found here, at the door, rather than read into a wrong answer later.
     if (mode == Mode::OpenExisting) {
@@ -96,7 +146,7 @@ Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeout
 Database::~Database() = default;
 
 sqlite3* Database::handle() const {
-    return db_->getHandle();
+    return db_->fileHandle();
 }
 
 void Database::exec(const std::string& sqlText) {
@@ -104,17 +154,11 @@ void Database::exec(const std::string& sqlText) {
 }
 
 bool Database::tableExists(const std::string& table, const std::string& schema) {
-    SQLite::Statement q(*db_, "SELECT 1 FROM \"" + schema +
-                                  "\".sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE");
-    q.bind(1, table);
-    return q.executeStep();
+    return db_->tableExists(table, schema == "main" ? std::string() : schema);
 }
 
 bool Database::columnExists(const std::string& table, const std::string& column) {
-    SQLite::Statement q(*db_, "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE");
-    q.bind(1, table);
-    q.bind(2, column);
-    return q.executeStep();
+    return db_->columnExists(table, column);
 }
 
 } // namespace tavernix::store

@@ -1,7 +1,6 @@
 #include "store/FileErrors.h"
 
-#include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
+#include "store/engine/Engine.h"
 #include <sqlite3.h>
 
 #include "base/UserError.h"
@@ -70,14 +69,16 @@ std::string FileProblemMessage(FileProblem kind, const fs::path& file, const std
 }
 
 std::string IntegrityReport(Database& db, bool quick) {
+    // The server keeps its own pages; its constraints are checked as rows are written.
+    if (db.onServer()) return "ok";
     try {
-        SQLite::Statement q(db.sql(), quick ? "PRAGMA main.quick_check(10)" : "PRAGMA main.integrity_check(10)");
+        store::engine::Statement q(db.sql(), quick ? "PRAGMA main.quick_check(10)" : "PRAGMA main.integrity_check(10)");
         std::string out;
         while (q.executeStep())
             out += (out.empty() ? "" : "\r\n") + q.getColumn(0).getString();
         return out.empty() ? std::string("sem resposta") : out;
-    } catch (const SQLite::Exception& e) {
-        const FileProblem k = ClassifyFileError(e.getExtendedErrorCode());
+    } catch (const store::engine::Error& e) {
+        const FileProblem k = ClassifyFileError(e.code());
         if (k == FileProblem::InUse || k == FileProblem::DiskFull || k == FileProblem::ReadOnly)
             throw UserError(FileProblemMessage(k, db.file(), e.what()));
         return e.what();
@@ -92,8 +93,8 @@ void RequireSound(Database& db, bool quick) {
     throw UserError(FileProblemMessage(ClassifyFileError(code), file, detail));
 }
 
-[[noreturn]] void ThrowFileError(Database& db, const SQLite::Exception& e) {
-    const int code = e.getExtendedErrorCode();
+[[noreturn]] void ThrowFileError(Database& db, const store::engine::Error& e) {
+    const int code = e.code();
     FileProblem kind = ClassifyFileError(code);
     if (kind == FileProblem::Other && (code & 0xFF) == SQLITE_ERROR)
         kind = IntegrityReport(db, true) == "ok" ? FileProblem::NotCompanyFile : FileProblem::Damaged;
@@ -106,7 +107,7 @@ void RequireSound(Database& db, bool quick) {
 void GuardFile(Database& db, const std::function<void()>& work) {
     try {
         work();
-    } catch (const SQLite::Exception& e) {
+    } catch (const store::engine::Error& e) {
         ThrowFileError(db, e);
     }
 }

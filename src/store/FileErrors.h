@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-namespace SQLite {
-class Exception;
+namespace tavernix::store::engine {
+class Error;
 }
 
 namespace tavernix::store {
@@ -18,7 +18,7 @@ class Database;
 
 enum class FileProblem { None, InUse, ReadOnly, DiskFull, Damaged, Empty, NotCompanyFile, Other };
 
-// Kind of an SQLite extended result code.
+// Kind of an engine error code (the files' extended result codes).
 FileProblem ClassifyFileError(int extendedCode);
 
 // The message for a problem with `file`; `detail` is the engine's text, kept at the end for
@@ -29,7 +29,7 @@ std::string FileProblemMessage(FileProblem kind, const std::filesystem::path& fi
 // "SQL error" (a missing table, a missing column) is checked against the file's integrity
 // first: damaged when the check fails, not a company file when the check passes.
 [[noreturn]] void ThrowFileError(const std::filesystem::path& file, int extendedCode, const std::string& detail);
-[[noreturn]] void ThrowFileError(Database& db, const SQLite::Exception& e);
+[[noreturn]] void ThrowFileError(Database& db, const store::engine::Error& e);
 
 // Runs `work`, turning any engine error into the file's message (UserError passes as is).
 void GuardFile(Database& db, const std::function<void()>& work);

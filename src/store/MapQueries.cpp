@@ -1,7 +1,5 @@
 #include "store/MapQueries.h"
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <stdexcept>
 
@@ -10,7 +8,6 @@
 #include "base/UserError.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
-#include "store/SqlValues.h"
 
 namespace tavernix::store {
 
@@ -88,25 +85,21 @@ std::vector<AccountHolder> EmployeeAccounts(Database& company, const std::vector
     out.reserve(employees.size());
     // One statement for the whole batch: a transfer of thousands of salaries would otherwise
     // parse the same text once per employee.
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(company.handle(), "SELECT NOME, IBAN, BIC FROM func WHERE CODI = ?1 LIMIT 1;", -1, &raw,
-                           nullptr) != SQLITE_OK)
-        throw UserError(
-            fmt::format("Não foi possível ler as contas dos funcionários: {}", sqlite3_errmsg(company.handle())));
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-    for (const std::int64_t code : employees) {
-        sqlite3_reset(raw);
-        sqlite3_bind_int64(raw, 1, code);
-        AccountHolder h;
-        const int rc = sqlite3_step(raw);
-        if (rc == SQLITE_ROW) {
-            h.name = ValueText(detail::ColumnValue(raw, 0));
-            h.iban = ValueText(detail::ColumnValue(raw, 1));
-            h.bic = ValueText(detail::ColumnValue(raw, 2));
-        } else if (rc != SQLITE_DONE)
-            throw UserError(fmt::format("Não foi possível ler a conta do funcionário Nº {}: {}", code,
-                                        sqlite3_errmsg(company.handle())));
-        out.push_back(std::move(h));
+    try {
+        engine::Statement q(company.sql(), "SELECT NOME, IBAN, BIC FROM func WHERE CODI = ? LIMIT 1");
+        for (const std::int64_t code : employees) {
+            q.reset();
+            q.bind(1, Value{code});
+            AccountHolder h;
+            if (q.executeStep()) {
+                h.name = q.getColumn(0).isNull() ? std::string() : q.getColumn(0).getString();
+                h.iban = q.getColumn(1).isNull() ? std::string() : q.getColumn(1).getString();
+                h.bic = q.getColumn(2).isNull() ? std::string() : q.getColumn(2).getString();
+            }
+            out.push_back(std::move(h));
+        }
+    } catch (const engine::Error& e) {
+        throw UserError(fmt::format("Não foi possível ler as contas dos funcionários: {}", e.what()));
     }
     return out;
 }

@@ -1,7 +1,6 @@
 #include "store/PaySettings.h"
 
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
+#include "store/engine/Engine.h"
 #include <algorithm>
 #include <map>
 
@@ -29,7 +28,7 @@ std::map<std::string, long long> storedRows(Database& common) {
     std::map<std::string, long long> rows;
     GuardFile(common, [&] {
         if (!common.tableExists(kTable)) return;
-        SQLite::Statement q(common.sql(), "SELECT CHAVE, VALOR FROM CONFIGURACAO");
+        store::engine::Statement q(common.sql(), "SELECT CHAVE, VALOR FROM CONFIGURACAO");
         while (q.executeStep())
             rows[q.getColumn(0).getString()] = q.getColumn(1).isNull() ? -1 : q.getColumn(1).getInt64();
     });
@@ -46,9 +45,9 @@ void requireTable(Database& common) {
 void storeValues(Database& common, const std::map<std::string, int>& values, bool replace) {
     requireTable(common);
     GuardFile(common, [&] {
-        SQLite::Transaction tx(common.sql());
-        SQLite::Statement ins(common.sql(), std::string(replace ? "INSERT OR REPLACE" : "INSERT OR IGNORE") +
-                                                " INTO CONFIGURACAO (CHAVE, VALOR) VALUES (?, ?)");
+        store::engine::Transaction tx(common.sql());
+        store::engine::Statement ins(common.sql(), std::string(replace ? "INSERT OR REPLACE" : "INSERT OR IGNORE") +
+                                                       " INTO CONFIGURACAO (CHAVE, VALOR) VALUES (?, ?)");
         for (const auto& [key, value] : values) {
             ins.reset();
             ins.bind(1, key);

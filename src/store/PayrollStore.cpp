@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
+#include "store/engine/Engine.h"
 #include <fmt/format.h>
 
 #include "base/UserError.h"
@@ -27,10 +25,10 @@ using payroll::RunLine;
 
 namespace {
 
-bool Flag(const SQLite::Column& c) {
+bool Flag(const store::engine::Column& c) {
     return !c.isNull() && c.getInt() != 0;
 }
-std::optional<double> OptDbl(const SQLite::Column& c) {
+std::optional<double> OptDbl(const store::engine::Column& c) {
     if (c.isNull()) return std::nullopt;
     return c.getDouble();
 }
@@ -39,7 +37,7 @@ const char* kEmployeeColumns =
     "CODI, NOME, ACTIVO, VENC, SUBA, HORA, VMED, SIND, SEGU, C_REGI, CASA, TITU, DEFI, DEPE, IRS, OBSS, "
     "ZONA, DEPD, DEFC, IRSJ, coalesce(ZDATAADMI, CONI), CONF";
 
-EmployeePay ReadEmployee(SQLite::Statement& q) {
+EmployeePay ReadEmployee(store::engine::Statement& q) {
     EmployeePay e;
     e.CODI = Int(q.getColumn(0));
     e.NOME = Text(q.getColumn(1));
@@ -69,8 +67,8 @@ EmployeePay ReadEmployee(SQLite::Statement& q) {
 } // namespace
 
 std::optional<CompanyPay> LoadCompanyPay(Database& common, const std::string& code) {
-    SQLite::Statement q(common.sql(),
-                        "SELECT CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU, DAT_PROC FROM firm WHERE CODI = ?");
+    store::engine::Statement q(
+        common.sql(), "SELECT CODI, NOME, DIA_VENC, DIA_ALIM, VAL_DIUT, TAX_SEGU, DAT_PROC FROM firm WHERE CODI = ?");
     q.bind(1, code);
     if (!q.executeStep()) return std::nullopt;
     CompanyPay c;
@@ -85,11 +83,11 @@ std::optional<CompanyPay> LoadCompanyPay(Database& common, const std::string& co
 }
 
 namespace {
-void saveCompanyProcessing(SQLite::Database& db, const char* table, const std::string& code, const Date& date,
+void saveCompanyProcessing(store::engine::Connection& db, const char* table, const std::string& code, const Date& date,
                            std::optional<double> salaryDays, std::optional<double> mealDays) {
-    SQLite::Statement q(db, std::string("UPDATE ") + table +
-                                " SET DAT_PROC = ?, DIA_VENC = coalesce(?, DIA_VENC), "
-                                "DIA_ALIM = coalesce(?, DIA_ALIM) WHERE CODI = ?");
+    store::engine::Statement q(db, std::string("UPDATE ") + table +
+                                       " SET DAT_PROC = ?, DIA_VENC = coalesce(?, DIA_VENC), "
+                                       "DIA_ALIM = coalesce(?, DIA_ALIM) WHERE CODI = ?");
     q.bind(1, date.toIso());
     if (salaryDays) q.bind(2, *salaryDays);
     if (mealDays) q.bind(3, *mealDays);
@@ -107,7 +105,7 @@ CompanyWriteTransaction::CompanyWriteTransaction(Database& company, const std::f
     : company_(company) {
     GuardFile(company_, [&] {
         if (!commonFile.empty()) {
-            SQLite::Statement attach(company_.sql(), "ATTACH DATABASE ? AS comum");
+            store::engine::Statement attach(company_.sql(), "ATTACH DATABASE ? AS comum");
             attach.bind(1, commonFile.string());
             attach.exec();
             attached_ = true;
@@ -149,9 +147,9 @@ void SaveCompanyProcessing(Database& common, const std::string& code, const Date
 
 payroll::ItemTable LoadItems(Database& common) {
     payroll::ItemTable items;
-    SQLite::Statement q(common.sql(),
-                        "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, perc, Q_FORM, V_FORM, I_FORM, ISEN, SEGS, "
-                        "SEGS_P50, SEGS_P00, IRS, SIND, SEGU, HEXT, DUOD FROM abon ORDER BY CODI");
+    store::engine::Statement q(common.sql(),
+                               "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, perc, Q_FORM, V_FORM, I_FORM, ISEN, SEGS, "
+                               "SEGS_P50, SEGS_P00, IRS, SIND, SEGU, HEXT, DUOD FROM abon ORDER BY CODI");
     while (q.executeStep()) {
         ItemRow i;
         i.CODI = Int(q.getColumn(0));
@@ -178,7 +176,7 @@ payroll::ItemTable LoadItems(Database& common) {
 
 std::map<int, std::string> LoadGroupNames(Database& common) {
     std::map<int, std::string> out;
-    SQLite::Statement q(common.sql(), "SELECT CODI, \"DESC\" FROM grup");
+    store::engine::Statement q(common.sql(), "SELECT CODI, \"DESC\" FROM grup");
     while (q.executeStep())
         out[Int(q.getColumn(0))] = Text(q.getColumn(1));
     return out;
@@ -186,7 +184,7 @@ std::map<int, std::string> LoadGroupNames(Database& common) {
 
 payroll::RegimeTable LoadRegimes(Database& company) {
     payroll::RegimeTable regimes;
-    SQLite::Statement q(company.sql(), "SELECT CODI, \"DESC\", FUNC, EMPR FROM regi ORDER BY CODI");
+    store::engine::Statement q(company.sql(), "SELECT CODI, \"DESC\", FUNC, EMPR FROM regi ORDER BY CODI");
     while (q.executeStep()) {
         RegimeRow r;
         r.CODI = Int(q.getColumn(0));
@@ -200,14 +198,14 @@ payroll::RegimeTable LoadRegimes(Database& company) {
 
 std::vector<EmployeePay> LoadEmployees(Database& company) {
     std::vector<EmployeePay> out;
-    SQLite::Statement q(company.sql(), std::string("SELECT ") + kEmployeeColumns + " FROM func ORDER BY CODI");
+    store::engine::Statement q(company.sql(), std::string("SELECT ") + kEmployeeColumns + " FROM func ORDER BY CODI");
     while (q.executeStep())
         out.push_back(ReadEmployee(q));
     return out;
 }
 
 std::optional<EmployeePay> LoadEmployee(Database& company, int number) {
-    SQLite::Statement q(company.sql(), std::string("SELECT ") + kEmployeeColumns + " FROM func WHERE CODI = ?");
+    store::engine::Statement q(company.sql(), std::string("SELECT ") + kEmployeeColumns + " FROM func WHERE CODI = ?");
     q.bind(1, number);
     if (!q.executeStep()) return std::nullopt;
     return ReadEmployee(q);
@@ -215,7 +213,7 @@ std::optional<EmployeePay> LoadEmployee(Database& company, int number) {
 
 std::map<int, std::vector<AutoItem>> LoadAutoItems(Database& company) {
     std::map<int, std::vector<AutoItem>> out;
-    SQLite::Statement q(company.sql(), "SELECT C_FUNC, C_ABON, QUAN, VALO FROM auto ORDER BY C_FUNC, C_ABON");
+    store::engine::Statement q(company.sql(), "SELECT C_FUNC, C_ABON, QUAN, VALO FROM auto ORDER BY C_FUNC, C_ABON");
     while (q.executeStep()) {
         AutoItem a;
         a.C_ABON = Int(q.getColumn(1));
@@ -228,10 +226,10 @@ std::map<int, std::vector<AutoItem>> LoadAutoItems(Database& company) {
 
 namespace {
 std::vector<int> ColumnOfRunEmployees(Database& company, const char* column, const char* condition, const Date& date) {
-    SQLite::Statement q(company.sql(), std::string("SELECT DISTINCT coalesce(f.") + column + ", 0) FROM func f WHERE " +
-                                           condition +
-                                           " EXISTS (SELECT 1 FROM proc p WHERE p.DATA = ? AND p.C_FUNC = f.CODI) "
-                                           "ORDER BY 1");
+    store::engine::Statement q(
+        company.sql(), std::string("SELECT DISTINCT coalesce(f.") + column + ", 0) FROM func f WHERE " + condition +
+                           " EXISTS (SELECT 1 FROM proc p WHERE p.DATA = ? AND p.C_FUNC = f.CODI) "
+                           "ORDER BY 1");
     q.bind(1, date.toIso());
     std::vector<int> out;
     while (q.executeStep())
@@ -256,7 +254,7 @@ std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Dat
     if (employee) sql += " AND C_FUNC = ?";
     if (except) sql += " AND DATA <> ?";
     sql += " ORDER BY C_FUNC, DATA, rowid";
-    SQLite::Statement q(company.sql(), sql);
+    store::engine::Statement q(company.sql(), sql);
     int n = 1;
     q.bind(n++, from.toIso());
     q.bind(n++, to.toIso());
@@ -288,7 +286,7 @@ std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Dat
 }
 
 struct RunWriter::Impl {
-    SQLite::Statement delProc, delObse, insProc, saveFunc;
+    store::engine::Statement delProc, delObse, insProc, saveFunc;
     explicit Impl(Database& db)
         : delProc(db.sql(), "DELETE FROM proc WHERE C_FUNC = ? AND DATA = ?"),
           delObse(db.sql(), "DELETE FROM obse WHERE C_FUNC = ? AND DATA = ?"),
@@ -378,13 +376,13 @@ void RunWriter::saveEmployeeNote(const EmployeePay& e) {
 std::map<int, RunFigures> LoadRunFigures(Database& company, const Date& date) {
     // The net pay as payroll::NetPay reckons it: earnings less deductions and the worker's
     // own charges (groups 30 to 35).
-    SQLite::Statement q(company.sql(),
-                        fmt::format("SELECT C_FUNC, sum(CASE WHEN C_TIPO = 'C' AND C_GRUP = {0} THEN TOTA ELSE 0 END), "
-                                    "sum(CASE WHEN C_TIPO = 'A' THEN TOTA WHEN C_TIPO = 'B' THEN -TOTA "
-                                    "WHEN C_TIPO = 'C' AND C_GRUP BETWEEN {1} AND {2} THEN -TOTA ELSE 0 END) "
-                                    "FROM proc WHERE DATA = ? GROUP BY C_FUNC",
-                                    payroll::group::Irs, payroll::group::EmployeeSocialSecurity,
-                                    payroll::group::Surcharge));
+    store::engine::Statement q(
+        company.sql(),
+        fmt::format("SELECT C_FUNC, sum(CASE WHEN C_TIPO = 'C' AND C_GRUP = {0} THEN TOTA ELSE 0 END), "
+                    "sum(CASE WHEN C_TIPO = 'A' THEN TOTA WHEN C_TIPO = 'B' THEN -TOTA "
+                    "WHEN C_TIPO = 'C' AND C_GRUP BETWEEN {1} AND {2} THEN -TOTA ELSE 0 END) "
+                    "FROM proc WHERE DATA = ? GROUP BY C_FUNC",
+                    payroll::group::Irs, payroll::group::EmployeeSocialSecurity, payroll::group::Surcharge));
     q.bind(1, date.toIso());
     std::map<int, RunFigures> out;
     while (q.executeStep())
@@ -394,8 +392,9 @@ std::map<int, RunFigures> LoadRunFigures(Database& company, const Date& date) {
 
 std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date& except) {
     std::map<int, double> out;
-    SQLite::Statement q(company.sql(), "SELECT C_FUNC, sum(IRSJovemIsento) FROM proc WHERE DATA >= ? AND DATA <= ? "
-                                       "AND DATA <> ? AND IRSJovemIsento <> 0 GROUP BY C_FUNC");
+    store::engine::Statement q(company.sql(),
+                               "SELECT C_FUNC, sum(IRSJovemIsento) FROM proc WHERE DATA >= ? AND DATA <= ? "
+                               "AND DATA <> ? AND IRSJovemIsento <> 0 GROUP BY C_FUNC");
     q.bind(1, Date(year, 1, 1).toIso());
     q.bind(2, Date(year, 12, 31).toIso());
     q.bind(3, except.toIso());
@@ -407,8 +406,8 @@ std::map<int, double> LoadIrsJovemExempt(Database& company, int year, const Date
 std::string StoredLinesStamp(Database& company, int employee, const Date& date) {
     std::string stamp;
     GuardFile(company, [&] {
-        SQLite::Statement q(company.sql(), "SELECT C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF "
-                                           "FROM proc WHERE C_FUNC = ? AND DATA = ? ORDER BY rowid");
+        store::engine::Statement q(company.sql(), "SELECT C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF "
+                                                  "FROM proc WHERE C_FUNC = ? AND DATA = ? ORDER BY rowid");
         q.bind(1, employee);
         q.bind(2, date.toIso());
         while (q.executeStep())
@@ -440,7 +439,7 @@ std::string SaveEmployeeRun(Database& company, int employee, const Date& date, c
 }
 
 std::optional<std::string> LoadObservation(Database& company, int employee, const Date& date) {
-    SQLite::Statement q(company.sql(), "SELECT OBSS FROM obse WHERE C_FUNC = ? AND DATA = ?");
+    store::engine::Statement q(company.sql(), "SELECT OBSS FROM obse WHERE C_FUNC = ? AND DATA = ?");
     q.bind(1, employee);
     q.bind(2, date.toIso());
     if (!q.executeStep()) return std::nullopt;
@@ -448,13 +447,13 @@ std::optional<std::string> LoadObservation(Database& company, int employee, cons
 }
 
 void SaveObservation(Database& company, int employee, const Date& date, const std::string& text) {
-    SQLite::Transaction tx(company.sql());
-    SQLite::Statement upd(company.sql(), "UPDATE obse SET OBSS = ? WHERE C_FUNC = ? AND DATA = ?");
+    store::engine::Transaction tx(company.sql());
+    store::engine::Statement upd(company.sql(), "UPDATE obse SET OBSS = ? WHERE C_FUNC = ? AND DATA = ?");
     upd.bind(1, text);
     upd.bind(2, employee);
     upd.bind(3, date.toIso());
     if (upd.exec() == 0) {
-        SQLite::Statement ins(company.sql(), "INSERT INTO obse (C_FUNC, DATA, OBSS) VALUES (?, ?, ?)");
+        store::engine::Statement ins(company.sql(), "INSERT INTO obse (C_FUNC, DATA, OBSS) VALUES (?, ?, ?)");
         ins.bind(1, employee);
         ins.bind(2, date.toIso());
         ins.bind(3, text);
@@ -467,10 +466,10 @@ ExistingRun LoadExistingRun(Database& company, const Date& date, int from, int t
     ExistingRun r;
     const std::string remade =
         onlyItem ? "p.C_ABON = ?4" : "EXISTS (SELECT 1 FROM auto a WHERE a.C_FUNC = p.C_FUNC AND a.C_ABON = p.C_ABON)";
-    SQLite::Statement q(company.sql(),
-                        "SELECT count(DISTINCT C_FUNC), coalesce(sum(C_TIPO IN ('A', 'B') AND C_ABON <> 99 "
-                        "AND NOT " +
-                            remade + "), 0) FROM proc p WHERE DATA = ?1 AND C_FUNC BETWEEN ?2 AND ?3");
+    store::engine::Statement q(company.sql(),
+                               "SELECT count(DISTINCT C_FUNC), coalesce(sum(C_TIPO IN ('A', 'B') AND C_ABON <> 99 "
+                               "AND NOT " +
+                                   remade + "), 0) FROM proc p WHERE DATA = ?1 AND C_FUNC BETWEEN ?2 AND ?3");
     q.bind(1, date.toIso());
     q.bind(2, from);
     q.bind(3, to);
@@ -479,8 +478,8 @@ ExistingRun LoadExistingRun(Database& company, const Date& date, int from, int t
         r.employees = Int(q.getColumn(0));
         r.manualLines = Int(q.getColumn(1));
     }
-    SQLite::Statement o(company.sql(),
-                        "SELECT count(*) FROM obse WHERE DATA = ? AND C_FUNC BETWEEN ? AND ? AND trim(OBSS) <> ''");
+    store::engine::Statement o(
+        company.sql(), "SELECT count(*) FROM obse WHERE DATA = ? AND C_FUNC BETWEEN ? AND ? AND trim(OBSS) <> ''");
     o.bind(1, date.toIso());
     o.bind(2, from);
     o.bind(3, to);
@@ -490,7 +489,7 @@ ExistingRun LoadExistingRun(Database& company, const Date& date, int from, int t
 
 std::vector<Date> ListRunDates(Database& company) {
     std::vector<Date> out;
-    SQLite::Statement q(company.sql(), "SELECT DATA FROM proc GROUP BY DATA ORDER BY DATA");
+    store::engine::Statement q(company.sql(), "SELECT DATA FROM proc GROUP BY DATA ORDER BY DATA");
     while (q.executeStep()) {
         Date d = DateOf(q.getColumn(0));
         if (!d.isNull()) out.push_back(d);
@@ -502,13 +501,15 @@ int DeleteRunLines(Database& company, const Date& from, const Date& to) {
     CompanyWriteTransaction tx(company);
     int dates = 0;
     GuardFile(company, [&] {
-        SQLite::Statement count(company.sql(), "SELECT count(DISTINCT DATA) FROM proc WHERE DATA >= ? AND DATA <= ?");
+        store::engine::Statement count(company.sql(),
+                                       "SELECT count(DISTINCT DATA) FROM proc WHERE DATA >= ? AND DATA <= ?");
         count.bind(1, from.toIso());
         count.bind(2, to.toIso());
         if (count.executeStep()) dates = count.getColumn(0).getInt();
         count.reset();
         for (const char* table : {"proc", "obse"}) {
-            SQLite::Statement q(company.sql(), std::string("DELETE FROM ") + table + " WHERE DATA >= ? AND DATA <= ?");
+            store::engine::Statement q(company.sql(),
+                                       std::string("DELETE FROM ") + table + " WHERE DATA >= ? AND DATA <= ?");
             q.bind(1, from.toIso());
             q.bind(2, to.toIso());
             q.exec();

@@ -8,7 +8,6 @@
 
 #include "base/UserError.h"
 #include "store/Database.h"
-#include "store/SqlValues.h"
 
 namespace tavernix::store {
 namespace {
@@ -57,6 +56,39 @@ const char* skipBlanks(const char* p, const char* end) {
     }
 }
 
+// Where the statement starting at p ends: its ";" (outside quotes and comments), or the end.
+const char* statementEnd(const char* p, const char* end) {
+    while (p < end) {
+        const char ch = *p;
+        if (ch == ';') return p;
+        if (ch == '\'' || ch == '"' || ch == '`' || ch == '[') {
+            const char close = ch == '[' ? ']' : ch;
+            ++p;
+            while (p < end) {
+                if (*p == close) {
+                    // A doubled quote is the quote itself.
+                    if (close != ']' && p + 1 < end && p[1] == close) {
+                        p += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++p;
+            }
+            if (p < end) ++p;
+        } else if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
+            while (p < end && *p != '\n')
+                ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+            const char* close = std::search(p + 2, end, "*/", "*/" + 2);
+            p = close == end ? end : close + 2;
+        } else {
+            ++p;
+        }
+    }
+    return end;
+}
+
 } // namespace
 
 std::string ReadScriptFile(const std::filesystem::path& file) {
@@ -103,7 +135,7 @@ void ScriptRunner::setParams(const ScriptParams& params) {
 }
 
 ResultSet ScriptRunner::execute() {
-    sqlite3* h = db_->handle();
+    engine::Connection& c = db_->sql();
     const std::string source = source_.empty() ? std::string("(texto SQL)") : source_;
     ResultSet result;
     const char* const begin = text_.c_str();
@@ -111,15 +143,17 @@ ResultSet ScriptRunner::execute() {
     const char* p = begin;
     int number = 0;
     bool began = false;
-    const bool wasAutocommit = sqlite3_get_autocommit(h) != 0;
-    const bool nested = !wasAutocommit;
+    const bool nested = c.inTransaction();
 
     auto fail = [&](const std::string& statement, std::size_t offset, const std::string& message) {
         // A transaction the text opened itself must not stay open on the shared connection.
-        if (began && nested)
-            sqlite3_exec(h, "ROLLBACK TO script_runner; RELEASE script_runner", nullptr, nullptr, nullptr);
-        else if (began || (wasAutocommit && !sqlite3_get_autocommit(h)))
-            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        try {
+            if (began && nested)
+                c.exec("ROLLBACK TO script_runner; RELEASE script_runner");
+            else if (began || (!nested && c.inTransaction()))
+                c.exec("ROLLBACK");
+        } catch (const engine::Error&) {
+        }
         throw UserError("Erro no texto SQL " + source + " (ficheiro " + db_->file().filename().string() +
                         "), instrução n.º " + std::to_string(number) + ", linha " +
                         std::to_string(lineOf(text_, offset)) + ":\r\n\r\n" + statement + "\r\n\r\n" + message);
@@ -127,60 +161,66 @@ ResultSet ScriptRunner::execute() {
 
     // Inside a caller's transaction the text becomes a savepoint of it.
     if (atomic_) {
-        if (sqlite3_exec(h, nested ? "SAVEPOINT script_runner" : "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail("BEGIN", 0, sqlite3_errmsg(h));
+        try {
+            c.exec(nested ? "SAVEPOINT script_runner" : "BEGIN");
+        } catch (const engine::Error& e) {
+            fail("BEGIN", 0, e.what());
+        }
         began = true;
     }
 
     while ((p = skipBlanks(p, end)) < end) {
-        const char* tail = nullptr;
-        sqlite3_stmt* raw = nullptr;
+        const char* stop = statementEnd(p, end);
         ++number;
         const std::size_t offset = std::size_t(p - begin);
-        const int rc = sqlite3_prepare_v2(h, p, int(end - p), &raw, &tail);
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-        const char* stop = tail ? tail : end;
-        const std::string statement = trimmed(p, stop);
-        if (rc != SQLITE_OK) fail(statement, offset, sqlite3_errmsg(h));
-        p = stop;
-        if (!raw) continue; // only a comment or a lone ";"
+        const char* next = stop < end ? stop + 1 : end;
+        const std::string statement = trimmed(p, next);
+        p = next;
+        if (statement.empty() || statement == ";") continue; // a lone ";"
 
         if (atomic_) {
             const std::string w = firstWord(statement);
             if (w == "BEGIN" || w == "COMMIT" || w == "END") continue;
         }
 
-        const int count = sqlite3_bind_parameter_count(raw);
-        for (int i = 1; i <= count; ++i) {
-            const char* pname = sqlite3_bind_parameter_name(raw, i);
-            if (!pname)
-                fail(statement, offset,
-                     "Parâmetro sem nome (\"?\"): use parâmetros com nome, por exemplo :ParP_FUNC_I.");
-            const std::string bare = bareName(pname);
-            auto it = std::find_if(params_.begin(), params_.end(),
-                                   [&](const auto& pv) { return ::strcasecmp(pv.first.c_str(), bare.c_str()) == 0; });
-            if (it == params_.end()) fail(statement, offset, "Falta o valor do parâmetro :" + bare + ".");
-            detail::BindValue(raw, i, it->second);
+        try {
+            engine::Statement q(c, statement);
+            const int count = q.parameterCount();
+            for (int i = 1; i <= count; ++i) {
+                const std::string pname = q.parameterName(i);
+                if (pname.empty())
+                    fail(statement, offset,
+                         "Parâmetro sem nome (\"?\"): use parâmetros com nome, por exemplo :ParP_FUNC_I.");
+                auto it = std::find_if(params_.begin(), params_.end(), [&](const auto& pv) {
+                    return ::strcasecmp(pv.first.c_str(), pname.c_str()) == 0;
+                });
+                if (it == params_.end()) fail(statement, offset, "Falta o valor do parâmetro :" + pname + ".");
+                q.bind(i, it->second);
+            }
+            const int columns = q.getColumnCount();
+            ResultSet rs;
+            for (int col = 0; col < columns; ++col)
+                rs.columns.push_back(q.getColumnName(col));
+            while (q.executeStep()) {
+                std::vector<Value> row;
+                row.reserve(std::size_t(columns));
+                for (int col = 0; col < columns; ++col)
+                    row.push_back(q.getColumn(col).value());
+                rs.rows.push_back(std::move(row));
+            }
+            if (columns > 0) result = std::move(rs);
+        } catch (const engine::Error& e) {
+            fail(statement, offset, e.what());
         }
-
-        const int columns = sqlite3_column_count(raw);
-        ResultSet rs;
-        for (int c = 0; c < columns; ++c)
-            rs.columns.push_back(sqlite3_column_name(raw, c));
-        int step;
-        while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
-            std::vector<Value> row;
-            row.reserve(std::size_t(columns));
-            for (int c = 0; c < columns; ++c)
-                row.push_back(detail::ColumnValue(raw, c));
-            rs.rows.push_back(std::move(row));
-        }
-        if (step != SQLITE_DONE) fail(statement, offset, sqlite3_errmsg(h));
-        if (columns > 0) result = std::move(rs);
     }
 
-    if (began && sqlite3_exec(h, nested ? "RELEASE script_runner" : "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail("COMMIT", text_.size(), sqlite3_errmsg(h));
+    if (began) {
+        try {
+            c.exec(nested ? "RELEASE script_runner" : "COMMIT");
+        } catch (const engine::Error& e) {
+            fail("COMMIT", text_.size(), e.what());
+        }
+    }
     return result;
 }
 

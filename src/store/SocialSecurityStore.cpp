@@ -1,7 +1,6 @@
 #include "store/SocialSecurityStore.h"
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
+#include "store/engine/Engine.h"
 
 #include "store/ColumnReaders.h"
 #include "store/Database.h"
@@ -17,8 +16,8 @@ using detail::Text;
 std::map<int, ContributionItem> LoadContributionItems(Database& common) {
     std::map<int, ContributionItem> out;
     GuardFile(common, [&] {
-        SQLite::Statement q(common.sql(),
-                            "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, V_FORM, SEGS, C_NATU, DUOD FROM abon");
+        store::engine::Statement q(common.sql(),
+                                   "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, V_FORM, SEGS, C_NATU, DUOD FROM abon");
         while (q.executeStep()) {
             ContributionItem i;
             i.code = Int(q.getColumn(0));
@@ -39,8 +38,8 @@ std::map<int, ContributionItem> LoadContributionItems(Database& common) {
 std::vector<ContributionWorker> LoadContributionWorkers(Database& company) {
     std::vector<ContributionWorker> out;
     GuardFile(company, [&] {
-        SQLite::Statement q(company.sql(),
-                            "SELECT CODI, NOME, NSEGSOC, VENC, CONI, CONF, ACTIVO, C_REGI FROM func ORDER BY CODI");
+        store::engine::Statement q(
+            company.sql(), "SELECT CODI, NOME, NSEGSOC, VENC, CONI, CONF, ACTIVO, C_REGI FROM func ORDER BY CODI");
         while (q.executeStep()) {
             ContributionWorker w;
             w.number = Int(q.getColumn(0));
@@ -60,7 +59,7 @@ std::vector<ContributionWorker> LoadContributionWorkers(Database& company) {
 EmployerSocialSecurity LoadEmployerSocialSecurity(Database& company) {
     EmployerSocialSecurity e;
     GuardFile(company, [&] {
-        SQLite::Statement q(company.sql(), "SELECT NCONTRIB, SCC_DESDE FROM esta ORDER BY CODI LIMIT 1");
+        store::engine::Statement q(company.sql(), "SELECT NCONTRIB, SCC_DESDE FROM esta ORDER BY CODI LIMIT 1");
         if (q.executeStep()) {
             e.niss = Text(q.getColumn(0));
             const Date d = DateOf(q.getColumn(1));
@@ -73,7 +72,7 @@ EmployerSocialSecurity LoadEmployerSocialSecurity(Database& company) {
 std::pair<std::string, std::string> LoadCompanyNameAndNif(Database& common, const std::string& code) {
     std::pair<std::string, std::string> out;
     GuardFile(common, [&] {
-        SQLite::Statement q(common.sql(), "SELECT NOME, NFISCAL FROM firm WHERE CODI = ?");
+        store::engine::Statement q(common.sql(), "SELECT NOME, NFISCAL FROM firm WHERE CODI = ?");
         q.bind(1, code);
         if (q.executeStep()) out = {Text(q.getColumn(0)), Text(q.getColumn(1))};
     });
@@ -82,8 +81,8 @@ std::pair<std::string, std::string> LoadCompanyNameAndNif(Database& common, cons
 
 void SaveContributoryModelStart(Database& company, std::optional<Date> since) {
     GuardFile(company, [&] {
-        SQLite::Statement q(company.sql(),
-                            "UPDATE esta SET SCC_DESDE = ? WHERE CODI = (SELECT CODI FROM esta ORDER BY CODI LIMIT 1)");
+        store::engine::Statement q(
+            company.sql(), "UPDATE esta SET SCC_DESDE = ? WHERE CODI = (SELECT CODI FROM esta ORDER BY CODI LIMIT 1)");
         if (since)
             q.bind(1, since->toIso());
         else
@@ -95,8 +94,9 @@ void SaveContributoryModelStart(Database& company, std::optional<Date> since) {
 int CountWorkersWithLines(Database& company, const Date& from, const Date& to) {
     int n = 0;
     GuardFile(company, [&] {
-        SQLite::Statement q(company.sql(), "SELECT COUNT(DISTINCT C_FUNC) FROM proc WHERE DATA BETWEEN ? AND ? AND "
-                                           "C_TIPO IN ('A', 'B')");
+        store::engine::Statement q(company.sql(),
+                                   "SELECT COUNT(DISTINCT C_FUNC) FROM proc WHERE DATA BETWEEN ? AND ? AND "
+                                   "C_TIPO IN ('A', 'B')");
         q.bind(1, from.toIso());
         q.bind(2, to.toIso());
         if (q.executeStep()) n = Int(q.getColumn(0));
@@ -107,7 +107,7 @@ int CountWorkersWithLines(Database& company, const Date& from, const Date& to) {
 std::optional<Date> LastRunDateBefore(Database& company, const Date& before) {
     std::optional<Date> out;
     GuardFile(company, [&] {
-        SQLite::Statement q(company.sql(), "SELECT MAX(DATA) FROM proc WHERE DATA < ?");
+        store::engine::Statement q(company.sql(), "SELECT MAX(DATA) FROM proc WHERE DATA < ?");
         q.bind(1, before.toIso());
         if (q.executeStep() && !q.getColumn(0).isNull()) out = DateOf(q.getColumn(0));
     });
@@ -120,7 +120,7 @@ std::vector<CommunicationRecord> LoadCommunications(Database& company, std::opti
         std::string sql = "SELECT C_FUNC, TIPO, MES, DATA, VALO, ANTE, PRAZO, COMUNICADO, UTIL FROM sscp";
         if (month) sql += " WHERE MES = ?";
         sql += " ORDER BY C_FUNC, MES, TIPO";
-        SQLite::Statement q(company.sql(), sql);
+        store::engine::Statement q(company.sql(), sql);
         if (month) q.bind(1, month->toIso());
         while (q.executeStep()) {
             CommunicationRecord r;
@@ -142,7 +142,7 @@ std::vector<CommunicationRecord> LoadCommunications(Database& company, std::opti
 
 void SaveCommunication(Database& company, const CommunicationRecord& r) {
     GuardFile(company, [&] {
-        SQLite::Statement q(
+        store::engine::Statement q(
             company.sql(), "INSERT OR REPLACE INTO sscp (C_FUNC, TIPO, MES, DATA, VALO, ANTE, PRAZO, COMUNICADO, UTIL) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         q.bind(1, r.employee);

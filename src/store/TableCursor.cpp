@@ -5,7 +5,6 @@
 #include "base/Dialogs.h"
 #include "base/UserError.h"
 #include "store/Database.h"
-#include "store/SqlValues.h"
 #include "store/schema/Schema.h"
 
 namespace tavernix::store {
@@ -50,33 +49,19 @@ const char* opText(Condition::Op op) {
 }
 
 // Runs a write statement; fills the error when it fails.
-bool runWrite(sqlite3* h, const std::string& sql, const std::vector<Value>& binds, SaveError& error) {
-    detail::Stmt st(h, sql);
-    if (st.prepareCode() != SQLITE_OK) {
-        error = {ClassifyEngineError(st.extendedCode()), st.error(), st.extendedCode()};
+bool runWrite(engine::Connection& c, const std::string& sql, const std::vector<Value>& binds, SaveError& error) {
+    try {
+        engine::Statement st(c, sql);
+        st.bindAll(binds);
+        st.exec();
+        return true;
+    } catch (const engine::Error& e) {
+        error = {ClassifyEngineError(e.code()), e.what(), e.code()};
         return false;
     }
-    for (std::size_t i = 0; i < binds.size(); ++i)
-        detail::BindValue(st.get(), int(i + 1), binds[i]);
-    const int rc = sqlite3_step(st.get());
-    if (rc != SQLITE_DONE) {
-        const int ext = sqlite3_extended_errcode(h);
-        error = {ClassifyEngineError(ext), sqlite3_errmsg(h), ext};
-        return false;
-    }
-    return true;
 }
 
 } // namespace
-
-std::string QuoteIdentifier(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 namespace {
 
@@ -110,11 +95,11 @@ SaveError conflictOf(Database& db, const std::string& table, const Row& original
     }
     bool present = true;
     if (!where.empty()) {
-        detail::Stmt st(db.handle(), "SELECT 1 FROM " + QuoteIdentifier(table) + where + " LIMIT 1");
-        if (st.prepareCode() == SQLITE_OK) {
-            for (std::size_t i = 0; i < binds.size(); ++i)
-                detail::BindValue(st.get(), int(i + 1), binds[i]);
-            present = sqlite3_step(st.get()) == SQLITE_ROW;
+        try {
+            engine::Statement st(db.sql(), "SELECT 1 FROM " + QuoteIdentifier(table) + where + " LIMIT 1");
+            st.bindAll(binds);
+            present = st.executeStep();
+        } catch (const engine::Error&) {
         }
     }
     return {present ? SaveErrorKind::ModifiedByOther : SaveErrorKind::DeletedByOther,
@@ -134,8 +119,8 @@ SaveError UpdateIfUnchanged(Database& db, const std::string& table, const Row& o
     if (set.empty()) return {};
     const std::string where = unchangedClause(original, binds);
     SaveError e;
-    if (!runWrite(db.handle(), "UPDATE " + QuoteIdentifier(table) + " SET " + set + where, binds, e)) return e;
-    if (sqlite3_changes(db.handle()) > 0) return {};
+    if (!runWrite(db.sql(), "UPDATE " + QuoteIdentifier(table) + " SET " + set + where, binds, e)) return e;
+    if (db.sql().changes() > 0) return {};
     return conflictOf(db, table, original, key);
 }
 
@@ -144,8 +129,8 @@ SaveError DeleteIfUnchanged(Database& db, const std::string& table, const Row& o
     const std::string where = unchangedClause(original, binds);
     if (where.empty()) return {SaveErrorKind::Other, "Não há registo a apagar.", 0};
     SaveError e;
-    if (!runWrite(db.handle(), "DELETE FROM " + QuoteIdentifier(table) + where, binds, e)) return e;
-    if (sqlite3_changes(db.handle()) > 0) return {};
+    if (!runWrite(db.sql(), "DELETE FROM " + QuoteIdentifier(table) + where, binds, e)) return e;
+    if (db.sql().changes() > 0) return {};
     return conflictOf(db, table, original, key);
 }
 
@@ -180,21 +165,25 @@ std::vector<Row> TableCursor::select(const std::string& where, const std::vector
                                      const std::string& order, int limit) const {
     std::string sql = "SELECT rowid AS \"__rowid\", * FROM " + QuoteIdentifier(table_) + where + order;
     if (limit > 0) sql += " LIMIT " + std::to_string(limit);
-    detail::Stmt st(db_->handle(), sql);
-    if (st.prepareCode() != SQLITE_OK) readFailed(*db_, table_, st.error());
-    for (std::size_t i = 0; i < binds.size(); ++i)
-        detail::BindValue(st.get(), int(i + 1), binds[i]);
     std::vector<Row> out;
-    const int n = sqlite3_column_count(st.get());
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        Row r;
-        r.rowId = sqlite3_column_int64(st.get(), 0);
-        for (int i = 1; i < n; ++i)
-            r.set(sqlite3_column_name(st.get(), i), detail::ColumnValue(st.get(), i));
-        out.push_back(std::move(r));
+    try {
+        engine::Statement st(db_->sql(), sql);
+        st.bindAll(binds);
+        const int n = st.getColumnCount();
+        while (st.executeStep()) {
+            Row r;
+            r.rowId = st.getColumn(0).getInt64();
+            for (int i = 1; i < n; ++i) {
+                std::string name = st.getColumnName(i);
+                // The server's tables show their row id as a column of its own.
+                if (name == "rowid") continue;
+                r.set(std::move(name), st.getColumn(i).value());
+            }
+            out.push_back(std::move(r));
+        }
+    } catch (const engine::Error& e) {
+        readFailed(*db_, table_, e.what());
     }
-    if (rc != SQLITE_DONE) readFailed(*db_, table_, st.error());
     return out;
 }
 
@@ -242,12 +231,14 @@ std::optional<Row> TableCursor::previous(const Row& row) const {
 std::int64_t TableCursor::count() const {
     std::vector<Value> binds;
     const std::string sql = "SELECT count(*) FROM " + QuoteIdentifier(table_) + whereClause({}, binds);
-    detail::Stmt st(db_->handle(), sql);
-    if (st.prepareCode() != SQLITE_OK) readFailed(*db_, table_, st.error());
-    for (std::size_t i = 0; i < binds.size(); ++i)
-        detail::BindValue(st.get(), int(i + 1), binds[i]);
-    if (sqlite3_step(st.get()) != SQLITE_ROW) readFailed(*db_, table_, st.error());
-    return sqlite3_column_int64(st.get(), 0);
+    try {
+        engine::Statement st(db_->sql(), sql);
+        st.bindAll(binds);
+        if (!st.executeStep()) readFailed(*db_, table_, "sem resposta");
+        return st.getColumn(0).getInt64();
+    } catch (const engine::Error& e) {
+        readFailed(*db_, table_, e.what());
+    }
 }
 
 std::optional<Row> TableCursor::findKey(const std::vector<Value>& keyValues) const {
@@ -334,8 +325,8 @@ WriteResult TableCursor::insert(Row& row, const SaveErrorAnswer& answer) {
                                 : "INSERT INTO " + QuoteIdentifier(table_) + " (" + cols + ") VALUES (" + marks + ")";
     for (;;) {
         SaveError e;
-        if (runWrite(db_->handle(), sql, binds, e)) {
-            row.rowId = sqlite3_last_insert_rowid(db_->handle());
+        if (runWrite(db_->sql(), sql, binds, e)) {
+            row.rowId = db_->sql().lastInsertId();
             res.ok = true;
             return res;
         }

@@ -14,6 +14,7 @@
 
 #include "store/Row.h"
 #include "store/SaveErrors.h"
+#include "store/engine/Engine.h"
 
 namespace tavernix::store {
 
@@ -123,8 +124,6 @@ SaveError UpdateIfUnchanged(Database& db, const std::string& table, const Row& o
                             const Row& key = {});
 SaveError DeleteIfUnchanged(Database& db, const std::string& table, const Row& original, const Row& key = {});
 
-// Quotes an identifier for SQL ("a""b"). Table and column names from the dictionary and from
-// callers always pass through it, so no name can change what a statement does.
-std::string QuoteIdentifier(const std::string& name);
+using engine::QuoteIdentifier;
 
 } // namespace tavernix::store

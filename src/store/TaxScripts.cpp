@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
+#include "store/engine/Engine.h"
 
 #include "base/Helpers.h"
 #include "store/Database.h"
@@ -46,7 +45,7 @@ TaxScriptsReport UpdateTaxScripts(Database& db, const fs::path& folder) {
     if (!db.tableExists("IRS_SCRIPTS")) return report;
     std::map<std::string, int> known;
     {
-        SQLite::Statement q(db.sql(), "SELECT SCRIPT, VERSAO FROM IRS_SCRIPTS");
+        store::engine::Statement q(db.sql(), "SELECT SCRIPT, VERSAO FROM IRS_SCRIPTS");
         while (q.executeStep())
             known[q.getColumn(0).getString()] = q.getColumn(1).isNull() ? 0 : q.getColumn(1).getInt();
     }
@@ -74,10 +73,10 @@ TaxScriptsReport UpdateTaxScripts(Database& db, const fs::path& folder) {
 }
 
 namespace {
-double Real(const SQLite::Column& c) {
+double Real(const store::engine::Column& c) {
     return c.isNull() ? 0.0 : c.getDouble();
 }
-std::string Text(const SQLite::Column& c) {
+std::string Text(const store::engine::Column& c) {
     return c.isNull() ? std::string() : c.getString();
 }
 } // namespace
@@ -85,8 +84,9 @@ std::string Text(const SQLite::Column& c) {
 std::vector<DatedTaxRow> LoadDatedTaxRows(Database& db) {
     std::vector<DatedTaxRow> out;
     if (!db.tableExists("IRS_DATADA")) return out;
-    SQLite::Statement q(db.sql(), "SELECT ZONA, INICIO, CODI, ATE, Taxa_marginal, Abate_valor, Abate_fator1, "
-                                  "Abate_fator2, Abate_dependentes FROM IRS_DATADA ORDER BY ZONA, INICIO, CODI, ATE");
+    store::engine::Statement q(db.sql(),
+                               "SELECT ZONA, INICIO, CODI, ATE, Taxa_marginal, Abate_valor, Abate_fator1, "
+                               "Abate_fator2, Abate_dependentes FROM IRS_DATADA ORDER BY ZONA, INICIO, CODI, ATE");
     while (q.executeStep()) {
         DatedTaxRow r;
         r.ZONA = q.getColumn(0).getInt();
@@ -106,7 +106,7 @@ std::vector<DatedTaxRow> LoadDatedTaxRows(Database& db) {
 std::vector<TaxPeriodRow> LoadTaxPeriods(Database& db) {
     std::vector<TaxPeriodRow> out;
     if (!db.tableExists("IRS_PERIODOS")) return out;
-    SQLite::Statement q(db.sql(), "SELECT ZONA, INICIO, FIM, DESCR FROM IRS_PERIODOS ORDER BY ZONA, INICIO");
+    store::engine::Statement q(db.sql(), "SELECT ZONA, INICIO, FIM, DESCR FROM IRS_PERIODOS ORDER BY ZONA, INICIO");
     while (q.executeStep())
         out.push_back(
             TaxPeriodRow{q.getColumn(0).getInt(), Text(q.getColumn(1)), Text(q.getColumn(2)), Text(q.getColumn(3))});
@@ -116,7 +116,8 @@ std::vector<TaxPeriodRow> LoadTaxPeriods(Database& db) {
 std::vector<ParameterRow> LoadParameters(Database& db) {
     std::vector<ParameterRow> out;
     if (!db.tableExists("PARAMETROS")) return out;
-    SQLite::Statement q(db.sql(), "SELECT CODI, ZONA, INICIO, VALO, DESCR FROM PARAMETROS ORDER BY CODI, ZONA, INICIO");
+    store::engine::Statement q(db.sql(),
+                               "SELECT CODI, ZONA, INICIO, VALO, DESCR FROM PARAMETROS ORDER BY CODI, ZONA, INICIO");
     while (q.executeStep())
         out.push_back(ParameterRow{Text(q.getColumn(0)), q.getColumn(1).getInt(), Text(q.getColumn(2)),
                                    Real(q.getColumn(3)), Text(q.getColumn(4))});
@@ -124,8 +125,8 @@ std::vector<ParameterRow> LoadParameters(Database& db) {
 }
 
 void SaveParameter(Database& db, const ParameterRow& r) {
-    SQLite::Statement q(db.sql(),
-                        "INSERT OR REPLACE INTO PARAMETROS (CODI, ZONA, INICIO, VALO, DESCR) VALUES (?,?,?,?,?)");
+    store::engine::Statement q(
+        db.sql(), "INSERT OR REPLACE INTO PARAMETROS (CODI, ZONA, INICIO, VALO, DESCR) VALUES (?,?,?,?,?)");
     q.bind(1, r.CODI);
     q.bind(2, r.ZONA);
     q.bind(3, r.INICIO);
@@ -135,7 +136,7 @@ void SaveParameter(Database& db, const ParameterRow& r) {
 }
 
 void ReplaceParameters(Database& db, const std::vector<ParameterRow>& rows) {
-    SQLite::Transaction tx(db.sql());
+    store::engine::Transaction tx(db.sql());
     db.exec("DELETE FROM PARAMETROS");
     for (const auto& r : rows)
         SaveParameter(db, r);
@@ -144,22 +145,22 @@ void ReplaceParameters(Database& db, const std::vector<ParameterRow>& rows) {
 
 void ReplaceDatedTaxPeriod(Database& db, int zone, const std::string& from, const std::string& basis,
                            const std::string& source, const std::vector<DatedTaxRow>& rows) {
-    SQLite::Transaction tx(db.sql());
+    store::engine::Transaction tx(db.sql());
     for (const char* table : {"IRS_DATADA", "IRS_PERIODOS"}) {
-        SQLite::Statement d(db.sql(), std::string("DELETE FROM ") + table + " WHERE ZONA = ? AND INICIO = ?");
+        store::engine::Statement d(db.sql(), std::string("DELETE FROM ") + table + " WHERE ZONA = ? AND INICIO = ?");
         d.bind(1, zone);
         d.bind(2, from);
         d.exec();
     }
-    SQLite::Statement p(db.sql(), "INSERT INTO IRS_PERIODOS (ZONA, INICIO, FIM, DESCR, SCRIPT, VERSAO) "
-                                  "VALUES (?, ?, NULL, ?, ?, 0)");
+    store::engine::Statement p(db.sql(), "INSERT INTO IRS_PERIODOS (ZONA, INICIO, FIM, DESCR, SCRIPT, VERSAO) "
+                                         "VALUES (?, ?, NULL, ?, ?, 0)");
     p.bind(1, zone);
     p.bind(2, from);
     p.bind(3, Utf8Left(basis, 160));
     p.bind(4, Utf8Left(source, 60));
     p.exec();
-    SQLite::Statement q(db.sql(), "INSERT INTO IRS_DATADA (ZONA, INICIO, CODI, ATE, Taxa_marginal, Abate_valor, "
-                                  "Abate_fator1, Abate_fator2, Abate_dependentes) VALUES (?,?,?,?,?,?,?,?,?)");
+    store::engine::Statement q(db.sql(), "INSERT INTO IRS_DATADA (ZONA, INICIO, CODI, ATE, Taxa_marginal, Abate_valor, "
+                                         "Abate_fator1, Abate_fator2, Abate_dependentes) VALUES (?,?,?,?,?,?,?,?,?)");
     for (const auto& r : rows) {
         q.reset();
         q.bind(1, zone);
@@ -177,7 +178,7 @@ void ReplaceDatedTaxPeriod(Database& db, int zone, const std::string& from, cons
 }
 
 void DeleteParameter(Database& db, const std::string& code, int zone, const std::string& from) {
-    SQLite::Statement q(db.sql(), "DELETE FROM PARAMETROS WHERE CODI = ? AND ZONA = ? AND INICIO = ?");
+    store::engine::Statement q(db.sql(), "DELETE FROM PARAMETROS WHERE CODI = ? AND ZONA = ? AND INICIO = ?");
     q.bind(1, code);
     q.bind(2, zone);
     q.bind(3, from);

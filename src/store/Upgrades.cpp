@@ -6,7 +6,6 @@
 #include "base/UserError.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
-#include "store/SqlValues.h"
 #include "store/TableCursor.h"
 #include "store/schema/Schema.h"
 
@@ -203,21 +202,28 @@ bool damaged(int build) {
 UpgradeReport runSteps(Database& db, const std::vector<Step>& steps, int targetBuild, const char* targetVersion) {
     UpgradeReport report;
     const int build = ReadControl(db).build;
-    sqlite3* h = db.handle();
-    // Nobody else may write while the schema changes; the lock goes with the connection,
-    // which the caller closes and opens again afterwards.
-    sqlite3_exec(h, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    engine::Connection& c = db.sql();
+    // Nobody else may write while the schema changes; on a file the lock goes with the
+    // connection, which the caller closes and opens again afterwards.
+    if (c.kind() == engine::EngineKind::Files) {
+        try {
+            c.exec("PRAGMA locking_mode=EXCLUSIVE");
+        } catch (const engine::Error&) {
+        }
+    }
     for (const auto& step : steps) {
         if (!step.when(build)) continue;
         try {
             // Each step is all or nothing, so a failure never leaves half a step behind.
-            if (sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-                throw UserError(sqlite3_errmsg(h));
+            c.beginWrite();
             step.action(db);
-            if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) throw UserError(sqlite3_errmsg(h));
+            c.exec("COMMIT");
             report.stepsRun.push_back(step.number);
         } catch (const std::exception& e) {
-            if (!sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            try {
+                if (c.inTransaction()) c.exec("ROLLBACK");
+            } catch (const engine::Error&) {
+            }
             report.ok = false;
             report.error = "passo " + std::to_string(step.number) + ": " + e.what();
             return report;

@@ -374,15 +374,15 @@ TEST(DatedWithholding, RunWithAMissingTableIsRefusedBeforeAnythingIsWritten) {
         EXPECT_NE(text.find("Tabela I (código 1), Açores, 2025-10-01 a 2025-12-31: 3 - Eva"), std::string::npos)
             << text;
     }
-    SQLite::Statement q(f.tdm->dbFirma().sql(), "SELECT count(*) FROM proc");
+    store::engine::Statement q(f.tdm->dbFirma().sql(), "SELECT count(*) FROM proc");
     q.executeStep();
     EXPECT_EQ(q.getColumn(0).getInt(), 0);
 
     // December 2026 in the new installation: every employee withheld by the 2026 tables of
     // their zone, with no table choice ever made.
     ProcessNormal(*f.tdm, f.settings, NormalRequest{Date(2026, 12, 31), 1, 9999, 30, 22});
-    SQLite::Statement irs(f.tdm->dbFirma().sql(),
-                          "SELECT C_FUNC, TOTA, TabIRS FROM proc WHERE C_GRUP = 31 ORDER BY C_FUNC");
+    store::engine::Statement irs(f.tdm->dbFirma().sql(),
+                                 "SELECT C_FUNC, TOTA, TabIRS FROM proc WHERE C_GRUP = 31 ORDER BY C_FUNC");
     const Withholding w = f.Load();
     std::vector<double> expected = {
         w.AmountFor(Situation("N", 1, "N", 0), 1500, kZoneMainland, Date(2026, 12, 31)).amount,
@@ -545,7 +545,7 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 int PeriodCount(store::Database& common) {
-    SQLite::Statement q(common.sql(), "SELECT count(*) FROM IRS_PERIODOS");
+    store::engine::Statement q(common.sql(), "SELECT count(*) FROM IRS_PERIODOS");
     q.executeStep();
     return q.getColumn(0).getInt();
 }

@@ -46,7 +46,7 @@ struct MadeiraInstallation {
     }
 
     int held(const char* key) {
-        SQLite::Statement q(common->sql(), "SELECT VALOR FROM CONFIGURACAO WHERE CHAVE = ?");
+        store::engine::Statement q(common->sql(), "SELECT VALOR FROM CONFIGURACAO WHERE CHAVE = ?");
         q.bind(1, key);
         return q.executeStep() ? q.getColumn(0).getInt() : -1;
     }

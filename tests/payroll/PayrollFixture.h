@@ -68,10 +68,10 @@ struct PayrollFixture {
     // "func|date|item|group|type|qty|value|total|subject|mref|class" of the stored lines, in storage order.
     std::vector<std::string> Lines(const std::string& where = "1=1") {
         std::vector<std::string> out;
-        SQLite::Statement q(company.sql(),
-                            "SELECT C_FUNC, DATA, C_ABON, C_GRUP, C_TIPO, QUAN, VALO, TOTA, VSUJ, MREF, covid "
-                            "FROM proc WHERE " +
-                                where + " ORDER BY rowid");
+        store::engine::Statement q(company.sql(),
+                                   "SELECT C_FUNC, DATA, C_ABON, C_GRUP, C_TIPO, QUAN, VALO, TOTA, VSUJ, MREF, covid "
+                                   "FROM proc WHERE " +
+                                       where + " ORDER BY rowid");
         while (q.executeStep()) {
             std::string row;
             for (int i = 0; i < q.getColumnCount(); ++i)
@@ -81,13 +81,13 @@ struct PayrollFixture {
         return out;
     }
     int Count(store::Database& db, const std::string& sql) {
-        SQLite::Statement q(db.sql(), sql);
+        store::engine::Statement q(db.sql(), sql);
         q.executeStep();
         return q.getColumn(0).getInt();
     }
     std::string Firm() {
-        SQLite::Statement q(common.sql(),
-                            "SELECT DAT_PROC || '|' || DIA_VENC || '|' || DIA_ALIM FROM firm WHERE CODI='001'");
+        store::engine::Statement q(common.sql(),
+                                   "SELECT DAT_PROC || '|' || DIA_VENC || '|' || DIA_ALIM FROM firm WHERE CODI='001'");
         q.executeStep();
         return q.getColumn(0).getString();
     }

@@ -39,14 +39,14 @@ struct Installed {
             INSERT INTO auto (C_FUNC, C_ABON, QUAN, VALO) VALUES (1, 1, 0, 0), (1, 2, 0, 0), (2, 1, 0, 0), (2, 2, 0, 0);)");
     }
     std::string Irs(int employee, const std::string& date) {
-        SQLite::Statement q(tdm->dbFirma().sql(), "SELECT QUAN || '|' || VALO || '|' || TOTA FROM proc "
-                                                  "WHERE C_FUNC = ? AND DATA = ? AND C_GRUP = 31");
+        store::engine::Statement q(tdm->dbFirma().sql(), "SELECT QUAN || '|' || VALO || '|' || TOTA FROM proc "
+                                                         "WHERE C_FUNC = ? AND DATA = ? AND C_GRUP = 31");
         q.bind(1, employee);
         q.bind(2, date);
         return q.executeStep() ? q.getColumn(0).getString() : "(none)";
     }
     std::string Note(int employee) {
-        SQLite::Statement q(tdm->dbFirma().sql(), "SELECT OBSS FROM func WHERE CODI = ?");
+        store::engine::Statement q(tdm->dbFirma().sql(), "SELECT OBSS FROM func WHERE CODI = ?");
         q.bind(1, employee);
         q.executeStep();
         return q.getColumn(0).getString();

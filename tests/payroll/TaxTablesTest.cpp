@@ -25,7 +25,7 @@ std::unique_ptr<store::Database> freshDatabase(const TempDir& dir, const char* n
 }
 
 int countRows(store::Database& db, const std::string& table) {
-    SQLite::Statement q(db.sql(), "SELECT COUNT(*) FROM \"" + table + "\"");
+    store::engine::Statement q(db.sql(), "SELECT COUNT(*) FROM \"" + table + "\"");
     q.executeStep();
     return q.getColumn(0).getInt();
 }
@@ -41,8 +41,8 @@ TEST(TaxTableScripts, The2022ScriptHoldsTheOfficialTableExactly) {
 
     const auto expected = PercentageRowsFromCsv(SharedDataDir() / "irs" / "irs_2022_continente.csv");
     ASSERT_EQ(expected.size(), 197u);
-    SQLite::Statement q(db->sql(),
-                        "SELECT CODI, ATE, DEPE0, DEPE1, DEPE2, DEPE3, DEPE4, DEPE5 FROM irs ORDER BY CODI, ATE");
+    store::engine::Statement q(
+        db->sql(), "SELECT CODI, ATE, DEPE0, DEPE1, DEPE2, DEPE3, DEPE4, DEPE5 FROM irs ORDER BY CODI, ATE");
     std::size_t i = 0;
     while (q.executeStep()) {
         ASSERT_LT(i, expected.size()) << "a row the official table does not have (the old rows must go)";
@@ -147,7 +147,7 @@ struct ChoiceFixture {
     // What the data holds, which the settings file must mirror.
     int stored(const char* key) {
         const int mirrored = store.readInt(keys::SecConfig, key, -1);
-        SQLite::Statement q(common->sql(), "SELECT VALOR FROM CONFIGURACAO WHERE CHAVE = ?");
+        store::engine::Statement q(common->sql(), "SELECT VALOR FROM CONFIGURACAO WHERE CHAVE = ?");
         q.bind(1, key);
         const int held = q.executeStep() ? q.getColumn(0).getInt() : -1;
         EXPECT_EQ(mirrored, held) << key;

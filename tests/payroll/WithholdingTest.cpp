@@ -275,8 +275,9 @@ struct Company {
     }
     void store(int employee, const Date& date, int item, int group, const std::string& type, double quan, double valo,
                double tota, double vsuj) {
-        SQLite::Statement del(db->sql(), "INSERT INTO proc (C_FUNC, DATA, C_ABON, C_GRUP, C_TIPO, C_REND, QUAN, VALO, "
-                                         "TOTA, VSUJ) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?)");
+        store::engine::Statement del(db->sql(),
+                                     "INSERT INTO proc (C_FUNC, DATA, C_ABON, C_GRUP, C_TIPO, C_REND, QUAN, VALO, "
+                                     "TOTA, VSUJ) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?)");
         del.bind(1, employee);
         del.bind(2, date.toIso());
         del.bind(3, item);
@@ -289,7 +290,7 @@ struct Company {
         del.exec();
     }
     void clear(int employee, const Date& date) {
-        SQLite::Statement q(db->sql(), "DELETE FROM proc WHERE C_FUNC = ? AND DATA = ?");
+        store::engine::Statement q(db->sql(), "DELETE FROM proc WHERE C_FUNC = ? AND DATA = ?");
         q.bind(1, employee);
         q.bind(2, date.toIso());
         q.exec();

@@ -42,10 +42,10 @@ struct Demo {
     // One sum over the stored run lines of the month, to the cent.
     double sum(const std::string& expression, const std::string& where = "1") const {
         store::Database db(companyFile());
-        SQLite::Statement q(db.sql(), "SELECT ROUND(COALESCE(SUM(" + expression +
-                                          "), 0), 2) FROM proc p JOIN func f ON f.CODI = p.C_FUNC "
-                                          "WHERE p.DATA BETWEEN ? AND ? AND (" +
-                                          where + ")");
+        store::engine::Statement q(db.sql(), "SELECT ROUND(COALESCE(SUM(" + expression +
+                                                 "), 0), 2) FROM proc p JOIN func f ON f.CODI = p.C_FUNC "
+                                                 "WHERE p.DATA BETWEEN ? AND ? AND (" +
+                                                 where + ")");
         q.bind(1, from);
         q.bind(2, to);
         q.executeStep();
@@ -292,8 +292,9 @@ TEST(SalaryTransfer, TheFileIsValidAgainstTheSchemaAndItsControlSumIsTheMapTotal
     EXPECT_NE(text.find("<Cd>SALA</Cd>"), std::string::npos);
     // Every employee paid by that bank is in the file.
     store::Database db(d.companyFile());
-    SQLite::Statement q(db.sql(), "SELECT COUNT(DISTINCT p.C_FUNC) FROM proc p JOIN func f ON f.CODI = p.C_FUNC WHERE "
-                                  "p.DATA = ? AND f.C_PAGA = 3");
+    store::engine::Statement q(db.sql(),
+                               "SELECT COUNT(DISTINCT p.C_FUNC) FROM proc p JOIN func f ON f.CODI = p.C_FUNC WHERE "
+                               "p.DATA = ? AND f.C_PAGA = 3");
     q.bind(1, d.to);
     q.executeStep();
     EXPECT_NE(text.find("<NbOfTxs>" + std::to_string(q.getColumn(0).getInt()) + "</NbOfTxs>"), std::string::npos);
@@ -304,14 +305,14 @@ TEST(SalaryTransfer, AnEmployeeWithABadIbanIsNamedAndNothingIsWritten) {
     std::string name, iban;
     {
         store::Database db(d.companyFile());
-        SQLite::Statement q(db.sql(), "SELECT NOME, IBAN FROM func WHERE C_PAGA = 3 ORDER BY CODI LIMIT 1");
+        store::engine::Statement q(db.sql(), "SELECT NOME, IBAN FROM func WHERE C_PAGA = 3 ORDER BY CODI LIMIT 1");
         ASSERT_TRUE(q.executeStep());
         name = q.getColumn(0).getString();
         iban = q.getColumn(1).getString();
         ASSERT_TRUE(IsValidIban(iban));
         std::string bad = iban;
         bad.back() = bad.back() == '0' ? '1' : '0';
-        SQLite::Statement u(db.sql(), "UPDATE func SET IBAN = ? WHERE IBAN = ?");
+        store::engine::Statement u(db.sql(), "UPDATE func SET IBAN = ? WHERE IBAN = ?");
         u.bind(1, bad);
         u.bind(2, iban);
         u.exec();
@@ -321,7 +322,7 @@ TEST(SalaryTransfer, AnEmployeeWithABadIbanIsNamedAndNothingIsWritten) {
     auto r = Transfers(d, xml);
     {
         store::Database db(d.companyFile());
-        SQLite::Statement u(db.sql(), "UPDATE func SET IBAN = ? WHERE NOME = ?");
+        store::engine::Statement u(db.sql(), "UPDATE func SET IBAN = ? WHERE NOME = ?");
         u.bind(1, iban);
         u.bind(2, name);
         u.exec();
@@ -339,14 +340,16 @@ TEST(SalaryTransfer, AnEmployeeWithNothingToReceiveIsNamedAndNoPathIsPrinted) {
     std::string name;
     {
         store::Database db(d.companyFile());
-        SQLite::Statement q(db.sql(), "SELECT f.CODI, f.NOME FROM func f WHERE f.C_PAGA = 3 AND EXISTS (SELECT 1 FROM "
-                                      "proc p WHERE p.C_FUNC = f.CODI AND p.DATA = ?) ORDER BY f.CODI LIMIT 1");
+        store::engine::Statement q(db.sql(),
+                                   "SELECT f.CODI, f.NOME FROM func f WHERE f.C_PAGA = 3 AND EXISTS (SELECT 1 FROM "
+                                   "proc p WHERE p.C_FUNC = f.CODI AND p.DATA = ?) ORDER BY f.CODI LIMIT 1");
         q.bind(1, d.to);
         ASSERT_TRUE(q.executeStep());
         employee = q.getColumn(0).getInt();
         name = q.getColumn(1).getString();
-        SQLite::Statement u(db.sql(), "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, "
-                                      "TOTA, VSUJ) VALUES (?, ?, 0, 0, 'C', 9999, 1, 1000000, 1000000, 0)");
+        store::engine::Statement u(db.sql(),
+                                   "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, "
+                                   "TOTA, VSUJ) VALUES (?, ?, 0, 0, 'C', 9999, 1, 1000000, 1000000, 0)");
         u.bind(1, employee);
         u.bind(2, d.to);
         u.exec();
@@ -356,7 +359,7 @@ TEST(SalaryTransfer, AnEmployeeWithNothingToReceiveIsNamedAndNoPathIsPrinted) {
     auto r = Transfers(d, xml);
     {
         store::Database db(d.companyFile());
-        SQLite::Statement u(db.sql(), "DELETE FROM proc WHERE C_ABON = 9999 AND C_FUNC = ?");
+        store::engine::Statement u(db.sql(), "DELETE FROM proc WHERE C_ABON = 9999 AND C_FUNC = ?");
         u.bind(1, employee);
         u.exec();
     }
@@ -386,7 +389,7 @@ TEST(SalaryTransfer, TwoFilesInTheSameSecondHaveTheirOwnIdentifiers) {
     }
     // Both files are recorded in the company's data under their own numbers.
     store::Database db(d.companyFile());
-    SQLite::Statement q(db.sql(), "SELECT COUNT(DISTINCT MSGID) = COUNT(*), COUNT(*) FROM sepa");
+    store::engine::Statement q(db.sql(), "SELECT COUNT(DISTINCT MSGID) = COUNT(*), COUNT(*) FROM sepa");
     ASSERT_TRUE(q.executeStep());
     EXPECT_EQ(q.getColumn(0).getInt(), 1);
     EXPECT_GE(q.getColumn(1).getInt(), 2);

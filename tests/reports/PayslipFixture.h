@@ -69,13 +69,13 @@ INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA
 INSERT INTO obse (C_FUNC, DATA, OBSS) VALUES (1, '2023-06-30', 'Inclui 4 horas de trabalho suplementar.');
 )SQL");
     if (extraEmployees > 0) {
-        SQLite::Transaction tx(db.sql());
-        SQLite::Statement f(db.sql(),
-                            "INSERT INTO func (CODI, NOME, C_CATE, C_SEGU, C_PAGA, C_ESTA, NFiscal, NSEGSOC, VENC, "
-                            "CONT, ACTIVO) VALUES (?, ?, 1, 1, 1, 1, '123456789', '11223344556', ?, '', 'S')");
-        SQLite::Statement p(db.sql(),
-                            "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, "
-                            "MREF, covid) VALUES (?, '2023-06-30', 0, ?, ?, ?, ?, ?, ?, 0, '2023-06-01', 0)");
+        store::engine::Transaction tx(db.sql());
+        store::engine::Statement f(
+            db.sql(), "INSERT INTO func (CODI, NOME, C_CATE, C_SEGU, C_PAGA, C_ESTA, NFiscal, NSEGSOC, VENC, "
+                      "CONT, ACTIVO) VALUES (?, ?, 1, 1, 1, 1, '123456789', '11223344556', ?, '', 'S')");
+        store::engine::Statement p(
+            db.sql(), "INSERT INTO proc (C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, "
+                      "MREF, covid) VALUES (?, '2023-06-30', 0, ?, ?, ?, ?, ?, ?, 0, '2023-06-01', 0)");
         auto line = [&](int e, int grup, const char* tipo, int abon, double quan, double valo, double tota) {
             p.bind(1, e);
             p.bind(2, grup);

@@ -14,6 +14,8 @@
 #include "base/UserError.h"
 #include "reports/SalaryTransfer.h"
 #include "shell/Batch.h"
+#include <SQLiteCpp/Database.h>
+
 #include "store/Database.h"
 #include "support/TestSupport.h"
 
@@ -45,8 +47,9 @@ std::string AllRefusals(const shell::CompanyReport& r) {
 // The run lines of a company as stored, in order.
 std::string ProcRows(const fs::path& file) {
     store::Database db(file);
-    SQLite::Statement q(db.sql(), "SELECT C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, "
-                                  "covid, IRSJovemIsento, TabIRS FROM proc ORDER BY rowid");
+    store::engine::Statement q(db.sql(),
+                               "SELECT C_FUNC, DATA, C_REND, C_GRUP, C_TIPO, C_ABON, QUAN, VALO, TOTA, VSUJ, MREF, "
+                               "covid, IRSJovemIsento, TabIRS FROM proc ORDER BY rowid");
     std::string out;
     while (q.executeStep()) {
         for (int c = 0; c < q.getColumnCount(); ++c)

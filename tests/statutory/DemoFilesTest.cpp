@@ -53,7 +53,7 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     store::Database company(home.path() / "UserZurel" / "Firma001.abs");
     std::string employerNiss;
     {
-        SQLite::Statement q(company.sql(), "SELECT NCONTRIB FROM esta ORDER BY CODI LIMIT 1");
+        store::engine::Statement q(company.sql(), "SELECT NCONTRIB FROM esta ORDER BY CODI LIMIT 1");
         ASSERT_TRUE(q.executeStep());
         employerNiss = q.getColumn(0).getString();
     }
@@ -64,7 +64,7 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("Segurança Social da entidade empregadora"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(ss.path()));
-    SQLite::Statement restore(company.sql(), "UPDATE esta SET NCONTRIB = ?");
+    store::engine::Statement restore(company.sql(), "UPDATE esta SET NCONTRIB = ?");
     restore.bind(1, employerNiss);
     restore.exec();
 

@@ -267,7 +267,7 @@ TEST_F(StatutoryExports, AccumulationsAndAnnualDeclaration) {
     Ok({"accum", "recalc", "--company", "001", "--year", "2023"});
     store::Database company(CompanyFile());
     auto value = [&](const std::string& sql) {
-        SQLite::Statement q(company.sql(), sql);
+        store::engine::Statement q(company.sql(), sql);
         return q.executeStep() ? q.getColumn(0).getString() : std::string("(none)");
     };
     const std::string first =

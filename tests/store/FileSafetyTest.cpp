@@ -235,8 +235,8 @@ TEST(Repair, ADamagedPageIsToldWithWhatWasLostAndTheOriginalIsKept) {
     // The repaired file is sound and holds every row it could read.
     store::Database repaired(file);
     EXPECT_EQ(store::IntegrityReport(repaired, false), "ok");
-    EXPECT_EQ(repaired.sql().execAndGet("SELECT count(*) FROM func").getInt(), 20);
-    const int left = repaired.sql().execAndGet("SELECT count(*) FROM proc").getInt();
+    EXPECT_EQ(int(store::ValueInt(repaired.sql().queryValue("SELECT count(*) FROM func"))), 20);
+    const int left = int(store::ValueInt(repaired.sql().queryValue("SELECT count(*) FROM proc")));
     EXPECT_GT(left, 0);
     EXPECT_LT(left, 700);
 }
@@ -284,12 +284,12 @@ TEST(Repair, AValueChangedOnASoundPageIsDamageAndTheRowsAfterItAreKept) {
     store::Database repaired(file);
     EXPECT_TRUE(store::HasPageChecks(repaired.handle()));
     EXPECT_EQ(store::IntegrityReport(repaired, false), "ok");
-    EXPECT_EQ(repaired.sql().execAndGet("SELECT count(*) FROM func").getInt(), 20);
+    EXPECT_EQ(int(store::ValueInt(repaired.sql().queryValue("SELECT count(*) FROM func"))), 20);
     // Only the rows of the one page are lost: reading went on after it.
-    const int left = repaired.sql().execAndGet("SELECT count(*) FROM proc").getInt();
+    const int left = int(store::ValueInt(repaired.sql().queryValue("SELECT count(*) FROM proc")));
     EXPECT_GT(left, 700 - 60);
     EXPECT_LT(left, 700);
-    EXPECT_EQ(repaired.sql().execAndGet("SELECT max(TOTA) FROM proc").getDouble(), 699.5);
+    EXPECT_EQ(store::ValueReal(repaired.sql().queryValue("SELECT max(TOTA) FROM proc")), 699.5);
 }
 
 TEST(Repair, EmptyAndForeignFilesAreRefusedAndLeftAlone) {

@@ -14,7 +14,7 @@ using namespace tavernix::store::schema;
 namespace {
 
 std::vector<std::string> StoredColumns(Database& db, const std::string& table, const std::string& schema = "main") {
-    SQLite::Statement q(db.sql(), "SELECT name FROM pragma_table_info(?, ?) ORDER BY cid");
+    store::engine::Statement q(db.sql(), "SELECT name FROM pragma_table_info(?, ?) ORDER BY cid");
     q.bind(1, table);
     q.bind(2, schema);
     std::vector<std::string> out;
@@ -53,7 +53,7 @@ TEST(Schema, CreatesBothDatabasesAndTheMemoryTablesTwiceWithoutHarm) {
 
     WriteControlRow(common, "3.9.61", 20230711);
     WriteControlRow(common, "3.9.61", 20230711);
-    SQLite::Statement q(common.sql(), "SELECT COUNT(*), MAX(Build), MAX(Version) FROM CONTROL");
+    store::engine::Statement q(common.sql(), "SELECT COUNT(*), MAX(Build), MAX(Version) FROM CONTROL");
     ASSERT_TRUE(q.executeStep());
     EXPECT_EQ(q.getColumn(0).getInt(), 1);
     EXPECT_EQ(q.getColumn(1).getInt(), 20230711);
@@ -74,7 +74,7 @@ TEST(Schema, StoredDefaultsApplyToNewRows) {
     company.exec("INSERT INTO obse (C_FUNC, OBSS) VALUES (1, '123')");
 
     auto one = [](Database& db, const std::string& sql) {
-        SQLite::Statement q(db.sql(), sql);
+        store::engine::Statement q(db.sql(), sql);
         EXPECT_TRUE(q.executeStep()) << sql;
         return q.getColumn(0);
     };
@@ -93,16 +93,16 @@ TEST(Schema, CaseInsensitiveUniqueIndexesRefuseLetterCaseTwins) {
     Database common(dir.path() / "DbFirmas.abs", Database::Mode::CreateIfMissing);
     CreateCommonSchema(common);
     common.exec("INSERT INTO Utilizadores (UserName) VALUES ('abc')");
-    EXPECT_THROW(common.exec("INSERT INTO Utilizadores (UserName) VALUES ('ABC')"), SQLite::Exception);
+    EXPECT_THROW(common.exec("INSERT INTO Utilizadores (UserName) VALUES ('ABC')"), store::engine::Error);
     common.exec("INSERT INTO firm (CODI) VALUES ('001')");
-    EXPECT_THROW(common.exec("INSERT INTO firm (CODI) VALUES ('001')"), SQLite::Exception);
+    EXPECT_THROW(common.exec("INSERT INTO firm (CODI) VALUES ('001')"), store::engine::Error);
     // KEY_2 on DESC orders without case but does not forbid twins.
     common.exec("INSERT INTO abon (CODI, DESC) VALUES (1, 'abc'), (2, 'ABC')");
-    EXPECT_THROW(common.exec("INSERT INTO abon (CODI, DESC) VALUES (1, 'outro')"), SQLite::Exception);
+    EXPECT_THROW(common.exec("INSERT INTO abon (CODI, DESC) VALUES (1, 'outro')"), store::engine::Error);
     // The employee number is unique in the file too, whichever path a row comes by.
     Database company(dir.path() / "Firma001.abs", Database::Mode::CreateIfMissing);
     CreateCompanySchema(company);
-    EXPECT_THROW(company.exec("INSERT INTO func (CODI) VALUES (1), (1)"), SQLite::Exception);
+    EXPECT_THROW(company.exec("INSERT INTO func (CODI) VALUES (1), (1)"), store::engine::Error);
 }
 
 TEST(Schema, ValidationNamesTheFieldLabel) {

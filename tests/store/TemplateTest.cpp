@@ -35,18 +35,18 @@ struct TemplateCopy {
         fs::copy_file(TemplateDir() / name, dir.path() / name);
         db = std::make_unique<Database>(dir.path() / name);
     }
-    SQLite::Column one(const std::string& sql) {
-        auto q = std::make_unique<SQLite::Statement>(db->sql(), sql);
+    store::engine::Column one(const std::string& sql) {
+        auto q = std::make_unique<store::engine::Statement>(db->sql(), sql);
         if (!q->executeStep()) throw std::runtime_error("no row: " + sql);
         statements.push_back(std::move(q));
         return statements.back()->getColumn(0);
     }
-    std::vector<std::unique_ptr<SQLite::Statement>> statements;
+    std::vector<std::unique_ptr<store::engine::Statement>> statements;
 };
 
 void ExpectDictionaryLayout(Database& db, const std::vector<Table>& tables) {
     for (const Table& t : tables) {
-        SQLite::Statement q(db.sql(), "SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
+        store::engine::Statement q(db.sql(), "SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
         q.bind(1, t.name);
         std::vector<std::string> stored, expected;
         while (q.executeStep())
@@ -91,8 +91,8 @@ TEST(Template, AllThreeCarryTheDictionaryLayoutAndTheirControlRow) {
 TEST(Template, SeedUsersAreProtectedWithAnEmptyKeyStoredOnlyAsAHash) {
     ASSERT_GE(sodium_init(), 0);
     TemplateCopy t("Std_DbFirmas.abs");
-    SQLite::Statement q(t.db->sql(),
-                        "SELECT UserName, UserPass, IsSupervisor, Lock FROM Utilizadores ORDER BY UserName");
+    store::engine::Statement q(t.db->sql(),
+                               "SELECT UserName, UserPass, IsSupervisor, Lock FROM Utilizadores ORDER BY UserName");
     std::vector<std::string> seen;
     while (q.executeStep()) {
         const std::string name = q.getColumn(0).getString();
@@ -112,8 +112,8 @@ TEST(Template, MainlandIncomeTaxTableMatchesTheOfficialDataCellForCell) {
     ASSERT_EQ(csv.size(), 113u);
     EXPECT_EQ(t.one("SELECT COUNT(*) FROM \"IRS_2023-V2\"").getInt(), 113);
 
-    SQLite::Statement q(t.db->sql(), "SELECT CODI, ATE, Taxa_marginal, Abate_valor, Abate_fator1, Abate_fator2, "
-                                     "Abate_dependentes FROM \"IRS_2023-V2\" ORDER BY CODI, ATE");
+    store::engine::Statement q(t.db->sql(), "SELECT CODI, ATE, Taxa_marginal, Abate_valor, Abate_fator1, Abate_fator2, "
+                                            "Abate_dependentes FROM \"IRS_2023-V2\" ORDER BY CODI, ATE");
     std::size_t row = 0;
     while (q.executeStep() && row < csv.size()) {
         for (int c = 0; c < 7; ++c)
@@ -142,10 +142,10 @@ TEST(Template, IncomeTaxScriptsRunAgainThroughTheScriptRunner) {
         for (const char* name : {"IRS_2023-V2.sql", "IRS_ACORES_2023-V2.sql"})
             ScriptRunner::RunFile(db, SourceSystemDir() / "SQL IRS" / name, {}, true);
     ExpectDictionaryLayout(db, {*FindTable("IRS_2023-V2"), *FindTable("IRS_A_2023-V2")});
-    SQLite::Statement q(db.sql(), "SELECT COUNT(*) FROM \"IRS_2023-V2\"");
+    store::engine::Statement q(db.sql(), "SELECT COUNT(*) FROM \"IRS_2023-V2\"");
     ASSERT_TRUE(q.executeStep());
     EXPECT_EQ(q.getColumn(0).getInt(), 113);
-    EXPECT_THROW(db.exec("INSERT INTO \"IRS_2023-V2\" (CODI, ATE) VALUES (1, 762.00)"), SQLite::Exception);
+    EXPECT_THROW(db.exec("INSERT INTO \"IRS_2023-V2\" (CODI, ATE) VALUES (1, 762.00)"), store::engine::Error);
 }
 
 TEST(Template, ItemsAndGroupsFollowTheCalculationRules) {
@@ -173,8 +173,8 @@ TEST(Template, ItemsAndGroupsFollowTheCalculationRules) {
         int group, qRule, vRule, iRule, segs, irs, nature;
     };
     auto item = [&](const std::string& where) {
-        SQLite::Statement q(t.db->sql(),
-                            "SELECT C_GRUP, Q_FORM, V_FORM, I_FORM, SEGS, IRS, C_NATU FROM abon WHERE " + where);
+        store::engine::Statement q(t.db->sql(),
+                                   "SELECT C_GRUP, Q_FORM, V_FORM, I_FORM, SEGS, IRS, C_NATU FROM abon WHERE " + where);
         EXPECT_TRUE(q.executeStep()) << where;
         return Item{q.getColumn(0).getInt(), q.getColumn(1).getInt(), q.getColumn(2).getInt(), q.getColumn(3).getInt(),
                     q.getColumn(4).getInt(), q.getColumn(5).getInt(), q.getColumn(6).getInt()};

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
@@ -7,6 +9,10 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "store/Database.h"
 
 namespace tavernix::test {
 
@@ -78,3 +84,41 @@ CommandResult RunCli(const std::vector<std::string>& args) {
 }
 
 } // namespace tavernix::test
+
+namespace {
+
+// The server run of the tests: with TAVERNIX_TEST_ENGINE=server every database a test opens
+// lives on the private test server (TAVERNIX_TEST_SERVER, or the one CTest's fixture started
+// and described in the build folder) instead of in a file, in schemas of its own per test
+// folder, so that tests running at once never meet.
+std::string testServerConninfo() {
+    if (const char* uri = std::getenv("TAVERNIX_TEST_SERVER"); uri && *uri) return uri;
+    std::ifstream env(std::string(TAVERNIX_BINARY_DIR) + "/pg-test-server/env");
+    std::string line, uri;
+    while (std::getline(env, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "TAVERNIX_TEST_SERVER") uri = value;
+        if (key == "PGPASSFILE") ::setenv("PGPASSFILE", value.c_str(), 1);
+    }
+    return uri;
+}
+
+[[maybe_unused]] const bool serverRun = [] {
+    const char* engine = std::getenv("TAVERNIX_TEST_ENGINE");
+    if (!engine || std::string(engine) != "server") return false;
+    const std::string info = testServerConninfo();
+    if (info.empty()) {
+        std::fprintf(stderr, "TAVERNIX_TEST_ENGINE=server without a test server (scripts/pg-test-server.sh)\n");
+        std::exit(1);
+    }
+    tavernix::store::Database::SetServerRoute([info](const std::filesystem::path& file) {
+        const std::size_t folder =
+            std::hash<std::string>{}(std::filesystem::absolute(file).parent_path().lexically_normal().string());
+        return tavernix::store::StandardServerRoute(info, fmt::format("t{:012x}_", folder & 0xffffffffffffULL))(file);
+    });
+    return true;
+}();
+
+} // namespace

@@ -27,7 +27,7 @@ TEST(TaxTableUpdate, OnlyTablesSignedByThePublisherAreLoaded) {
     const test::PublisherKeys publisher, stranger;
     const payroll::TaxTableImport what{payroll::kZoneAzores, Date(2027, 1, 1), "Despacho de 2027"};
     auto count = [&] {
-        SQLite::Statement q(common.sql(), "SELECT count(*) FROM IRS_DATADA");
+        store::engine::Statement q(common.sql(), "SELECT count(*) FROM IRS_DATADA");
         q.executeStep();
         return q.getColumn(0).getInt();
     };

@@ -5,8 +5,7 @@
 #include <string_view>
 #include <tuple>
 
-#include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
+#include "store/engine/Engine.h"
 
 #include "base/Dialogs.h"
 #include "base/MainSettings.h"
@@ -46,7 +45,7 @@ void requireTable(store::Database& db, const std::string& name) {
                         ").\r\nSem ela não é possível calcular a retenção na fonte.");
 }
 
-double real(const SQLite::Column& c) {
+double real(const store::engine::Column& c) {
     return c.isNull() ? 0.0 : c.getDouble();
 }
 
@@ -70,9 +69,10 @@ IrsTable IrsTable::Percentage(std::vector<PercentageBracket> rows) {
 
 IrsTable IrsTable::LoadFormula(store::Database& common, const std::string& tableName) {
     requireTable(common, tableName);
-    SQLite::Statement q(common.sql(), "SELECT CODI, ATE, Taxa_marginal, Abate_valor, Abate_fator1, Abate_fator2, "
-                                      "Abate_dependentes FROM \"" +
-                                          tableName + "\"");
+    store::engine::Statement q(common.sql(),
+                               "SELECT CODI, ATE, Taxa_marginal, Abate_valor, Abate_fator1, Abate_fator2, "
+                               "Abate_dependentes FROM \"" +
+                                   tableName + "\"");
     std::vector<FormulaBracket> rows;
     while (q.executeStep()) {
         FormulaBracket b;
@@ -90,7 +90,7 @@ IrsTable IrsTable::LoadFormula(store::Database& common, const std::string& table
 
 IrsTable IrsTable::LoadPercentage(store::Database& common) {
     requireTable(common, kPercentageTable);
-    SQLite::Statement q(common.sql(), "SELECT CODI, ATE, DEPE0, DEPE1, DEPE2, DEPE3, DEPE4, DEPE5 FROM irs");
+    store::engine::Statement q(common.sql(), "SELECT CODI, ATE, DEPE0, DEPE1, DEPE2, DEPE3, DEPE4, DEPE5 FROM irs");
     std::vector<PercentageBracket> rows;
     while (q.executeStep()) {
         PercentageBracket b;

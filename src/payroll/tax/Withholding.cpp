@@ -7,7 +7,7 @@
 #include <map>
 #include <string_view>
 
-#include <SQLiteCpp/Statement.h>
+#include "store/engine/Engine.h"
 
 #include "base/Currency.h"
 #include "base/Helpers.h"
@@ -774,8 +774,9 @@ MonthSummary Withholding::SummarizeMonth(const std::vector<StoredIrsLine>& lines
 MonthSummary Withholding::AddMonthSummary(store::Database& company, const IrsEmployee& e,
                                           const Date& processingDate) const {
     const Date first = FirstDayOfMonth(processingDate), last = LastDayOfMonth(processingDate);
-    SQLite::Statement q(company.sql(), "SELECT DATA, C_GRUP, C_TIPO, VALO, TOTA FROM proc "
-                                       "WHERE C_FUNC = ? AND DATA >= ? AND DATA <= ? AND DATA <> ? ORDER BY DATA");
+    store::engine::Statement q(company.sql(),
+                               "SELECT DATA, C_GRUP, C_TIPO, VALO, TOTA FROM proc "
+                               "WHERE C_FUNC = ? AND DATA >= ? AND DATA <= ? AND DATA <> ? ORDER BY DATA");
     q.bind(1, e.CODI);
     q.bind(2, first.toIso());
     q.bind(3, last.toIso());

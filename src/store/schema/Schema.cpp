@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include <SQLiteCpp/Transaction.h>
+#include "store/engine/Engine.h"
 #include <fmt/format.h>
 
 #include "base/Date.h"
@@ -80,7 +80,7 @@ std::pair<double, double> TypeLimits(ColumnType t) {
 }
 
 void CreateTables(Database& db, const std::vector<Table>& tables, const std::string& schema) {
-    SQLite::Transaction tx(db.sql());
+    store::engine::Transaction tx(db.sql());
     for (const Table& t : tables) {
         db.exec(CreateTableSql(t, schema));
         for (const std::string& sql : CreateIndexSql(t, schema))
@@ -126,15 +126,6 @@ bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
         return std::tolower(x) < std::tolower(y);
     });
-}
-
-std::string QuoteIdentifier(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 std::string SqlType(const Column& c) {
@@ -206,9 +197,9 @@ void CreateMemoryTables(Database& db) {
 }
 
 void WriteControlRow(Database& db, const std::string& version, int build) {
-    SQLite::Transaction tx(db.sql());
+    store::engine::Transaction tx(db.sql());
     db.exec("DELETE FROM \"CONTROL\"");
-    SQLite::Statement ins(db.sql(), "INSERT INTO \"CONTROL\" (\"Version\", \"Build\") VALUES (?, ?)");
+    store::engine::Statement ins(db.sql(), "INSERT INTO \"CONTROL\" (\"Version\", \"Build\") VALUES (?, ?)");
     ins.bind(1, version);
     ins.bind(2, build);
     ins.exec();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/MoneyText.h"
+#include "store/engine/Engine.h"
 
 namespace tavernix::store {
 class Database;
@@ -103,7 +104,7 @@ inline constexpr int kTemplateBuild = 20261221;
 inline constexpr const char* kTemplateVersion = "3.10.0";
 
 // "name" with embedded quotes doubled: table and column names may hold '-' ("IRS_2023-V2").
-std::string QuoteIdentifier(std::string_view name);
+using engine::QuoteIdentifier;
 // SQL type declared for a column: VARCHAR(n), SMALLINT, INTEGER, FLOAT, DATE, BOOLEAN, TEXT, REAL.
 std::string SqlType(const Column& column);
 // Index names are per table in the program but per database in SQLite: "firm_KEY_1".

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include <SQLiteCpp/Statement.h>
+#include "store/engine/Engine.h"
 #include <sodium.h>
 
 #include "base/UserError.h"
@@ -32,7 +32,7 @@ void HashEmptyKeys(Database& db) {
     if (sodium_init() < 0) throw UserError("Não foi possível iniciar a biblioteca de cifra (libsodium).");
     std::vector<std::string> names;
     {
-        SQLite::Statement q(db.sql(), "SELECT UserName FROM Utilizadores WHERE UserPass IS NULL");
+        store::engine::Statement q(db.sql(), "SELECT UserName FROM Utilizadores WHERE UserPass IS NULL");
         while (q.executeStep())
             names.push_back(q.getColumn(0).getString());
     }
@@ -40,7 +40,7 @@ void HashEmptyKeys(Database& db) {
         char hash[crypto_pwhash_STRBYTES];
         if (crypto_pwhash_str(hash, "", 0, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
             throw UserError("Memória insuficiente para cifrar a chave de acesso do utilizador " + name + ".");
-        SQLite::Statement u(db.sql(), "UPDATE Utilizadores SET UserPass = ? WHERE UserName = ?");
+        store::engine::Statement u(db.sql(), "UPDATE Utilizadores SET UserPass = ? WHERE UserName = ?");
         u.bind(1, std::string(hash));
         u.bind(2, name);
         u.exec();
@@ -50,11 +50,11 @@ void HashEmptyKeys(Database& db) {
 // Every seeded row must pass the checks the windows apply when saving it.
 void CheckRows(Database& db, const std::vector<Table>& tables, const std::string& fileName) {
     for (const Table& table : tables) {
-        SQLite::Statement q(db.sql(), "SELECT * FROM " + QuoteIdentifier(table.name));
+        store::engine::Statement q(db.sql(), "SELECT * FROM " + QuoteIdentifier(table.name));
         while (q.executeStep()) {
             RowValues row;
             for (int i = 0; i < q.getColumnCount(); ++i) {
-                const SQLite::Column c = q.getColumn(i);
+                const store::engine::Column c = q.getColumn(i);
                 if (c.isInteger())
                     row[c.getName()] = static_cast<std::int64_t>(c.getInt64());
                 else if (c.isFloat())

@@ -68,12 +68,12 @@ struct Demo {
         dm->ProcessingDate = demo.runDate;
     }
     double sum(const std::string& where) {
-        SQLite::Statement q(dm->dbFirma().sql(), "SELECT coalesce(sum(TOTA), 0) FROM proc WHERE " + where);
+        store::engine::Statement q(dm->dbFirma().sql(), "SELECT coalesce(sum(TOTA), 0) FROM proc WHERE " + where);
         q.executeStep();
         return q.getColumn(0).getDouble();
     }
     int count(const std::string& sql) {
-        SQLite::Statement q(dm->dbFirma().sql(), sql);
+        store::engine::Statement q(dm->dbFirma().sql(), sql);
         q.executeStep();
         return q.getColumn(0).getInt();
     }
@@ -164,7 +164,7 @@ TEST(NormalProcessingWindow, NovemberToDecemberByKeyboardAloneWithEnterNeverRunn
     EXPECT_EQ(d.dm->ProcessingDate, december);
     EXPECT_EQ(d.registry.refreshes, 1);
     EXPECT_EQ(d.count("SELECT count(DISTINCT C_FUNC) FROM proc WHERE DATA = '2026-12-31'"), 3);
-    SQLite::Statement firm(d.dm->dbComum().sql(), "SELECT DAT_PROC, DIA_ALIM FROM firm WHERE CODI = '001'");
+    store::engine::Statement firm(d.dm->dbComum().sql(), "SELECT DAT_PROC, DIA_ALIM FROM firm WHERE CODI = '001'");
     ASSERT_TRUE(firm.executeStep());
     EXPECT_EQ(firm.getColumn(0).getString(), "2026-12-31");
     EXPECT_EQ(firm.getColumn(1).getDouble(), 20);
@@ -224,7 +224,7 @@ TEST(SingleItemRunWindow, AChristmasRunDatedBeforeTheMonthsRunLeavesTheMonthsRun
     ASSERT_EQ(w.pages->currentIndex(), 2);
     EXPECT_GT(d.count("SELECT count(*) FROM proc WHERE DATA = '2026-12-18'"), 0);
     EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 31));
-    SQLite::Statement firm(d.dm->dbComum().sql(), "SELECT DAT_PROC FROM firm WHERE CODI = '001'");
+    store::engine::Statement firm(d.dm->dbComum().sql(), "SELECT DAT_PROC FROM firm WHERE CODI = '001'");
     ASSERT_TRUE(firm.executeStep());
     EXPECT_EQ(firm.getColumn(0).getString(), "2026-12-31");
 }

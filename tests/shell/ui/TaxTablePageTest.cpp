@@ -120,7 +120,7 @@ TEST(DesktopFirstStart, WithholdsTodaysLawWithoutTheSettingsWindow) {
     ASSERT_EQ(d.dm->CurrentCompanyCode, "999");
     const MainSettings fromFile = MainSettings::Load(d.id->settings());
     payroll::ProcessNormal(*d.dm, fromFile, payroll::NormalRequest{Date(2026, 12, 31), 1, 9999, 30, 22});
-    SQLite::Statement irs(d.dm->dbFirma().sql(), "SELECT TOTA FROM proc WHERE C_GRUP = 31 ORDER BY C_FUNC");
+    store::engine::Statement irs(d.dm->dbFirma().sql(), "SELECT TOTA FROM proc WHERE C_GRUP = 31 ORDER BY C_FUNC");
     ASSERT_TRUE(irs.executeStep());
     EXPECT_EQ(irs.getColumn(0).getDouble(), 316.0); // Tabela I: 2 050 x 31.1 % - 320.66 = 316.89
     ASSERT_TRUE(irs.executeStep());
