@@ -180,6 +180,7 @@ ExportOutcome WriteExport(const fs::path& folder, const std::string& fileName, c
     try {
         o.file = OutputPath(folder, fileName);
         const std::string bytes = build(o);
+        if (o.nothingToFile) return o;
         if (o.problems.empty()) {
             if (check)
                 o.problems = WriteCheckedFile(o.file, bytes, check);
@@ -419,6 +420,11 @@ ExportOutcome ExportAnnualDeclaration(const StatutoryContext& ctx, const AnnualO
                 d.location = IncomeLocation(static_cast<int>(r.integer("ZONA")), r.integer("ESTR") != 0, "C ");
                 in.rows.push_back(std::move(d));
             });
+            if (auto none = DarcNothingToDeclare(in); !none.empty()) {
+                out.nothingToFile = true;
+                out.message = std::move(none);
+                return std::string();
+            }
             out.problems = DarcMissingData(in);
             return out.problems.empty() ? ToAnsiFile(BuildDarcFile(in)) : std::string();
         },
@@ -542,6 +548,16 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
         return outcome;
     }
     DropMemoryTables(*c.db, {"CS99", "CS98", "CS97"});
+    if (in.workers.empty()) {
+        // A year whose October was never processed has nobody to declare: an empty file with the
+        // establishments' own head counts would contradict itself, and nothing is wrong to correct.
+        outcome.nothingToFile = true;
+        outcome.message = fmt::format("Não há funcionários nos processamentos de Outubro de {}: os quadros de "
+                                      "pessoal declaram quem estava ao serviço em Outubro.\r\nEscolha um ano com "
+                                      "Outubro processado. Nada a entregar: nenhum ficheiro foi criado.",
+                                      o.year);
+        return outcome;
+    }
 
     // The XML is handed over only once the published schema accepts it. The text twin has had no
     // recipient since 2010: written only when asked for, after the XML, and whatever stops it

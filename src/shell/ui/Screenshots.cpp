@@ -415,6 +415,7 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
             if (reports::PrepareMap(id.SystemFolder, def.templateName, false, id.ReportStyle, result.variables, map,
                                     plain) != reports::PrepareOutcome::Ready)
                 continue;
+            map.title = def.title;
             reports::render::PageSetup setup;
             setup.margins = id.ReportMargins;
             const auto report =
