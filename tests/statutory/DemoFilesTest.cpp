@@ -109,7 +109,8 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     // A year whose October was never processed has nobody to declare: told so, no file.
     TempDir none;
     const std::string unprocessed = std::to_string(std::stoi(year) - 5);
-    r = RunCli({"--home", h, "declare", "qp", "--company", "001", "--year", unprocessed, "--out", none.path().string()});
+    r = RunCli(
+        {"--home", h, "declare", "qp", "--company", "001", "--year", unprocessed, "--out", none.path().string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Não há funcionários nos processamentos de Outubro de " + unprocessed), std::string::npos)
         << r.out;
