@@ -112,10 +112,9 @@ protected:
             if (w && !KeepsQtKeys(w->window()) && (w->isWindow() || qobject_cast<QPushButton*>(w))) clearDefaults(w);
             // A button without a letter, shown with its window or later on a page: its window's
             // letters are counted again once, and every bare button of it gets one.
-            if (auto* b = qobject_cast<QPushButton*>(w); b && event->type() == QEvent::Show &&
-                                                         QKeySequence::mnemonic(b->text()).isEmpty() &&
-                                                         !KeepsQtKeys(b->window()) &&
-                                                         b->window()->windowType() != Qt::Popup)
+            if (auto* b = qobject_cast<QPushButton*>(w);
+                b && event->type() == QEvent::Show && QKeySequence::mnemonic(b->text()).isEmpty() &&
+                !KeepsQtKeys(b->window()) && b->window()->windowType() != Qt::Popup)
                 giveButtonsAltLetters(b->window());
             return false;
         }
@@ -224,9 +223,9 @@ QStringList KeyboardFaults() {
             if (w->window() != top || !w->isVisible()) continue;
             if (auto* b = qobject_cast<QPushButton*>(w); b && IsDefaultButton(b))
                 faults << QStringLiteral("%1: botão por omissão «%2»").arg(name, b->text());
-            if (auto* b = qobject_cast<QPushButton*>(w); b && b->isEnabled() &&
-                                                         QKeySequence::mnemonic(b->text()).isEmpty() &&
-                                                         b->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            if (auto* b = qobject_cast<QPushButton*>(w);
+                b && b->isEnabled() && QKeySequence::mnemonic(b->text()).isEmpty() &&
+                b->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
                 faults << QStringLiteral("%1: botão sem letra Alt «%2»").arg(name, b->text());
             if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isEnabled())
                 note(b->text());
