@@ -362,7 +362,7 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
         shoot(w);
     }
     {
-        const auto first = masterdata::SelectRows(dm.dbFirma(), "func", {}, "CODI");
+        const auto first = masterdata::SelectRows(dm.dbFirma(), "func", {}, {{"CODI"}});
         const int employee = first.empty() ? 1 : int(first.front().optionalInteger("CODI").value_or(1));
         sui::AnnualIncomeViewer w(dm, employee);
         shoot(w);
