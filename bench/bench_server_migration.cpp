@@ -2,7 +2,7 @@
 // an installation of about 100 MB (target: 60 s), against the time to read every table of the
 // same files once (the floor of any copy) in the same run, and the export back to files.
 //
-// One company of `employees` employees gets a year of monthly runs through bench's
+// One company of `employees` employees gets eleven monthly runs (2026) through bench's
 // MakeInstallation; its file is then copied to further companies until the data reaches the
 // size asked for.
 //
@@ -64,7 +64,9 @@ std::string ServerUri(const fs::path& scratch, bool& started) {
 
 int main(int argc, char** argv) {
     const int megabytes = argc > 1 ? std::atoi(argv[1]) : 100;
-    const int employees = argc > 2 ? std::atoi(argv[2]) : 300;
+    // Ten: the generator gives its eleventh employee a fixed IRS rate the run refuses above
+    // the lowest salaries.
+    const int employees = argc > 2 ? std::atoi(argv[2]) : 10;
     const fs::path home = fs::temp_directory_path() / ("tavernix-bench-migration-" + std::to_string(::getpid()));
     const fs::path pgFolder = home.string() + "-pg";
     fs::create_directories(home);
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
     }
     const fs::path data = home / "UserZurel";
     auto t0 = Clock::now();
-    bench::MakeInstallation(home, {1, employees, 12, Date(2026, 11, 30), true});
+    // January to November of 2026: the tables the build ships cover them all.
+    bench::MakeInstallation(home, {1, employees, 11, Date(2026, 11, 30), true});
     const std::uintmax_t one = fs::file_size(data / "Firma001.abs");
     int companies = 1;
     {
@@ -88,7 +91,7 @@ int main(int argc, char** argv) {
             bench::AddCompanyRow(common, code, "Empresa " + code);
         }
     }
-    std::printf("installation         : %d companies of %d employees, 12 monthly runs, %.1f MB (one company "
+    std::printf("installation         : %d companies of %d employees, 11 monthly runs, %.1f MB (one company "
                 "%.1f MB), made in %.1f s\n",
                 companies, employees, Mb(FolderBytes(data)), Mb(one), Seconds(t0));
 

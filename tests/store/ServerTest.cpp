@@ -229,6 +229,8 @@ TEST(ServerMigration, RefusedWholeOnAnyRefusedOrChangedValue) {
         EXPECT_NE(std::string(e.what()).find("func de Firma001.abs"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(InstallationSchemas(conn).empty());
+    EXPECT_EQ(conn.scalar("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'tavernix%'"), "0")
+        << "nothing of the refused copy is left";
 }
 
 TEST(ServerMigration, AServerWithAnInstallationIsReplacedOnlyWhenAsked) {

@@ -551,6 +551,21 @@ void CreateServerIndexes(ServerConnection& conn, const std::string& schemaName, 
     }
 }
 
+// A database on its way in, and one it replaced on its way out: names no station opens.
+std::string StagingSchema(const std::string& schemaName) {
+    return "tavernix_novo_" + schemaName;
+}
+std::string ReplacedSchema(const std::string& schemaName) {
+    return "tavernix_anterior_" + schemaName;
+}
+
+// Drops what a migration left, each schema in a transaction of its own.
+void DropLeftovers(ServerConnection& conn) {
+    for (const std::string& s : conn.column("SELECT nspname::text FROM pg_namespace WHERE nspname ~ "
+                                            "'^tavernix_(novo|anterior)_(comum|firma[0-9]{3})$'"))
+        conn.exec("DROP SCHEMA " + QuoteIdentifier(s) + " CASCADE");
+}
+
 std::string Describe(const TableDigest& d) {
     return d.database + "." + d.table;
 }
@@ -632,70 +647,99 @@ TransferSummary MigrateToServer(const fs::path& dataFolder, const ConnectionTarg
         throw UserError("A pasta " + dataFolder.string() + " não tem a base de dados comum (DbFirmas.abs).");
     ServerConnection conn(target);
     PrepareSession(conn);
-    ServerTransaction tx(conn, "BEGIN");
+    // One migration at a time on a server; the lock goes with the connection.
+    conn.exec("SELECT pg_advisory_lock(hashtext('tavernix migracao'))");
+    DropLeftovers(conn);
     const std::vector<std::string> existing = InstallationSchemas(conn);
-    if (!existing.empty() && !options.replaceExisting) {
+    auto refuseExisting = [&](const std::vector<std::string>& found) {
         std::string names;
-        for (const std::string& s : existing)
+        for (const std::string& s : found)
             names += (names.empty() ? "" : ", ") + s;
-        throw UserError("O " + target.displayName() + " já tem os dados de uma instalação (" + names +
-                        "). A migração não foi feita: os dados do servidor ficaram como estavam.");
-    }
-    for (const fs::path& file : files) {
-        const std::string s = SchemaForFile(file.filename().string());
-        if (std::find(existing.begin(), existing.end(), s) != existing.end())
-            conn.exec("DROP SCHEMA " + QuoteIdentifier(s) + " CASCADE");
-    }
+        return UserError("O " + target.displayName() + " já tem os dados de uma instalação (" + names +
+                         "). A migração não foi feita: os dados do servidor ficaram como estavam.");
+    };
+    if (!existing.empty() && !options.replaceExisting) throw refuseExisting(existing);
 
+    // Each database goes into a schema of its own under a staging name, in a transaction of
+    // its own (an office of hundreds of companies would need more locks than one transaction
+    // may hold), compared there with its file, and the staged schemas take the installation's
+    // names together in one last transaction. Until then no station sees any of it; on any
+    // failure the staged schemas are dropped and the server is as it was.
     TransferSummary summary;
-    std::vector<TableDigest> fromFiles;
-    std::string buffer;
-    for (std::size_t f = 0; f < files.size(); ++f) {
-        const fs::path& file = files[f];
-        const std::string schemaName = SchemaForFile(file.filename().string());
-        if (options.progress) options.progress(file.filename().string(), static_cast<int>(f * 100 / files.size()));
-        SQLite::Database db = OpenForReading(file);
-        // One read transaction per file: the rows copied and the rows counted are the same,
-        // even while a station writes to the file.
-        SQLite::Transaction snapshot(db, SQLite::TransactionBehavior::DEFERRED);
-        conn.exec("CREATE SCHEMA " + QuoteIdentifier(schemaName));
-        for (const FileTable& t : FileTables(db)) {
-            CreateServerTable(conn, schemaName, t);
-            PGresult* r = PQexec(
-                conn.handle(),
-                ("COPY " + Qualified(schemaName, t.name) + " (" + ColumnList(t.columns) + ") FROM STDIN").c_str());
-            const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
-            const std::string why = copying ? std::string() : TrimEnd(PQresultErrorMessage(r));
-            PQclear(r);
-            if (!copying) throw UserError("O servidor recusou a tabela " + t.name + ":\r\n" + why);
-            try {
-                fromFiles.push_back(
-                    ReadFileTable(db.getHandle(), file, schemaName, t, &buffer, [&] { PutCopy(conn, buffer); }));
-                PutCopy(conn, buffer);
-            } catch (...) {
-                buffer.clear();
-                PQputCopyEnd(conn.handle(), "cancelada");
-                while (PGresult* rest = PQgetResult(conn.handle()))
-                    PQclear(rest);
-                throw;
+    std::vector<std::string> staged;
+    try {
+        std::string buffer;
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            const fs::path& file = files[f];
+            const std::string schemaName = SchemaForFile(file.filename().string());
+            const std::string staging = StagingSchema(schemaName);
+            if (options.progress) options.progress(file.filename().string(), static_cast<int>(f * 100 / files.size()));
+            SQLite::Database db = OpenForReading(file);
+            // One read transaction per file: the rows copied and the rows counted are the same,
+            // even while a station writes to the file.
+            SQLite::Transaction snapshot(db, SQLite::TransactionBehavior::DEFERRED);
+            ServerTransaction tx(conn, "BEGIN");
+            conn.exec("CREATE SCHEMA " + QuoteIdentifier(staging));
+            std::vector<TableDigest> fromFile;
+            for (const FileTable& t : FileTables(db)) {
+                CreateServerTable(conn, staging, t);
+                PGresult* r = PQexec(
+                    conn.handle(),
+                    ("COPY " + Qualified(staging, t.name) + " (" + ColumnList(t.columns) + ") FROM STDIN").c_str());
+                const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+                const std::string why = copying ? std::string() : TrimEnd(PQresultErrorMessage(r));
+                PQclear(r);
+                if (!copying) throw UserError("O servidor recusou a tabela " + t.name + ":\r\n" + why);
+                try {
+                    fromFile.push_back(
+                        ReadFileTable(db.getHandle(), file, schemaName, t, &buffer, [&] { PutCopy(conn, buffer); }));
+                    PutCopy(conn, buffer);
+                } catch (...) {
+                    buffer.clear();
+                    PQputCopyEnd(conn.handle(), "cancelada");
+                    while (PGresult* rest = PQgetResult(conn.handle()))
+                        PQclear(rest);
+                    throw;
+                }
+                EndCopy(conn, t.name, file);
+                CreateServerIndexes(conn, staging, t.name, FileIndexes(db, t.name));
+                summary.rows += fromFile.back().rows;
             }
-            EndCopy(conn, t.name, file);
-            CreateServerIndexes(conn, schemaName, t.name, FileIndexes(db, t.name));
-            summary.rows += fromFiles.back().rows;
+            std::vector<TableDigest> onServer;
+            for (const TableDigest& d : fromFile) {
+                onServer.push_back(DigestServerTable(conn, staging, d.table));
+                onServer.back().database = schemaName;
+            }
+            const std::vector<std::string> differences = Differences(fromFile, onServer, false);
+            if (!differences.empty())
+                throw UserError("A cópia no servidor não é igual aos ficheiros:" + Listing(differences) +
+                                "\r\nA migração foi cancelada e o servidor ficou como estava.");
+            tx.commit();
+            staged.push_back(schemaName);
+            summary.tables.insert(summary.tables.end(), fromFile.begin(), fromFile.end());
+            if (schemaName != kCommonSchema) ++summary.companies;
         }
-        if (schemaName != kCommonSchema) ++summary.companies;
+        if (options.progress) options.progress("A substituir", 98);
+        ServerTransaction tx(conn, "BEGIN");
+        const std::vector<std::string> now = InstallationSchemas(conn);
+        if (!options.replaceExisting && !now.empty()) throw refuseExisting(now);
+        for (const std::string& s : staged) {
+            // Renaming a schema locks it alone, whatever it holds.
+            if (std::find(now.begin(), now.end(), s) != now.end())
+                conn.exec("ALTER SCHEMA " + QuoteIdentifier(s) + " RENAME TO " + QuoteIdentifier(ReplacedSchema(s)));
+            conn.exec("ALTER SCHEMA " + QuoteIdentifier(StagingSchema(s)) + " RENAME TO " + QuoteIdentifier(s));
+        }
+        tx.commit();
+    } catch (...) {
+        try {
+            DropLeftovers(conn);
+        } catch (const UserError&) {
+            // The next migration drops them before it starts.
+        }
+        throw;
     }
-    if (options.progress) options.progress("A comparar", 95);
-    std::vector<TableDigest> onServer;
-    for (const TableDigest& d : fromFiles)
-        onServer.push_back(DigestServerTable(conn, d.database, d.table));
-    const std::vector<std::string> differences = Differences(fromFiles, onServer, false);
-    if (!differences.empty())
-        throw UserError("A cópia no servidor não é igual aos ficheiros:" + Listing(differences) +
-                        "\r\nA migração foi cancelada e o servidor ficou como estava.");
-    tx.commit();
+    DropLeftovers(conn);
     if (options.progress) options.progress("Concluído", 100);
-    summary.tables = std::move(fromFiles);
     return summary;
 }
 
@@ -706,12 +750,15 @@ TransferSummary ExportFromServer(const ConnectionTarget& target, const fs::path&
     if (!DataFiles(folder).empty())
         throw UserError("A pasta " + folder.string() +
                         " já tem ficheiros de dados do programa: indique uma pasta vazia para exportar.");
+    // One snapshot of the whole installation, so the files agree with each other as the
+    // server's schemas did at one moment; each schema is read in a transaction of its own
+    // under that snapshot, so no transaction holds the locks of hundreds of companies.
+    ServerConnection holder(target);
+    ServerTransaction held(holder, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    const std::string snapshot = holder.scalar("SELECT pg_export_snapshot()");
     ServerConnection conn(target);
     PrepareSession(conn);
-    // One snapshot of the whole installation: the files agree with each other as the
-    // server's schemas did at one moment.
-    ServerTransaction tx(conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    std::vector<std::string> schemas = InstallationSchemas(conn);
+    std::vector<std::string> schemas = InstallationSchemas(holder);
     if (std::find(schemas.begin(), schemas.end(), kCommonSchema) == schemas.end())
         throw UserError("O " + target.displayName() + " não tem os dados de nenhuma instalação (schema comum).");
     if (!only.empty()) {
@@ -729,6 +776,8 @@ TransferSummary ExportFromServer(const ConnectionTarget& target, const fs::path&
             const fs::path file = folder / FileForSchema(schemaName);
             if (progress) progress(file.filename().string(), static_cast<int>(s * 100 / schemas.size()));
             written.push_back(file);
+            ServerTransaction tx(conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+            conn.exec("SET TRANSACTION SNAPSHOT '" + snapshot + "'");
             std::vector<TableDigest> serverDigests;
             {
                 Database db(file, Database::Mode::CreateIfMissing);
@@ -795,6 +844,7 @@ TransferSummary ExportFromServer(const ConnectionTarget& target, const fs::path&
             if (!differences.empty())
                 throw UserError("O ficheiro " + file.filename().string() +
                                 " não ficou igual ao servidor:" + Listing(differences));
+            tx.commit();
             summary.tables.insert(summary.tables.end(), serverDigests.begin(), serverDigests.end());
             if (schemaName != kCommonSchema) ++summary.companies;
         }
@@ -805,7 +855,7 @@ TransferSummary ExportFromServer(const ConnectionTarget& target, const fs::path&
         }
         throw;
     }
-    tx.commit();
+    held.commit();
     if (progress) progress("Concluído", 100);
     return summary;
 }
