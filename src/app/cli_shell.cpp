@@ -111,7 +111,7 @@ void runMaintenance(CliContext& ctx, const std::string& operation, const std::st
             store::server::MaintainServer(*choice.server, code, repair, compact, [&](int o, int database, int pct) {
                 if (pct == last[o][database]) return;
                 last[o][database] = pct;
-                std::printf("%s %s: %d%%\n", o == 0 ? "Verificar (servidor)" : "VACUUM ANALYZE",
+                std::printf("%s %s: %d%%\n", o == 0 ? "Verificar (servidor)" : "Servidor: VACUUM ANALYZE",
                             database == 0 ? "Ficheiros Comuns" : "Firma Corrente", pct);
                 std::fflush(stdout);
             });

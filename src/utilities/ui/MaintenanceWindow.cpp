@@ -110,8 +110,9 @@ void MaintenanceWindow::showEvent(QShowEvent* event) {
     }
     repair_->setText(onServer ? QStringLiteral("Verificar as tabelas e as chaves no servidor")
                               : QStringLiteral("Verificar e reparar ficheiros automaticamente"));
-    compact_->setText(onServer ? QStringLiteral("VACUUM ANALYZE no servidor (comprimir é só para ficheiros)")
-                               : QStringLiteral("Comprimir ficheiros para reaproveitar espaço"));
+    compact_->setText(
+        onServer ? QStringLiteral("Limpar e analisar no servidor: VACUUM ANALYZE (comprimir é só para ficheiros)")
+                 : QStringLiteral("Comprimir ficheiros para reaproveitar espaço"));
     repair_->setChecked(true);
     compact_->setChecked(false);
     shapeBars(0, true);
