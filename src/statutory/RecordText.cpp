@@ -198,8 +198,16 @@ std::vector<std::string> WriteCheckedFile(const fs::path& target, std::string_vi
     WriteWholeFile(temp, bytes);
     std::string back;
     {
-        std::ifstream in(temp, std::ios::binary);
-        back.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // Read in one piece: a file of thousands of workers grown a character at a time
+        // cost as much as checking it.
+        std::ifstream in(temp, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? std::streamoff(in.tellg()) : std::streamoff(0);
+        if (size > 0) {
+            back.resize(std::size_t(size));
+            in.seekg(0);
+            in.read(back.data(), size);
+            back.resize(std::size_t(in.gcount()));
+        }
     }
     std::vector<std::string> problems =
         back == bytes ? check(back)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <latch>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -29,6 +30,7 @@
 
 #include "base/SafeOutput.h"
 #include "base/UserError.h"
+#include "reports/Maps.h"
 #include "reports/ReportFramework.h"
 
 namespace tavernix::reports::render {
@@ -585,6 +587,39 @@ int WriteMapPdf(const PreparedMap& map, const std::vector<kainjow::mustache::dat
     };
     return WritePdfAsDrawn(file, title, [&](QPagedPaintDevice& device, int& drawn) {
         return report.printAsLaidOut(device, pages.size(), htmlOf, drawn, progress);
+    });
+}
+
+int WriteMapPdf(const PreparedMap& map, MapPager& pager, const PageSetup& setup, const std::filesystem::path& file,
+                const QString& title, Progress& progress) {
+    {
+        kainjow::mustache::mustache tmpl(map.templateText);
+        if (!tmpl.is_valid()) throw std::runtime_error("Modelo inválido: " + tmpl.error_message());
+    }
+    RenderedReport report(setup, QString::fromStdString(map.styleSheet));
+    // Pages are asked for from any thread and nearly in order (the layout runs only a few
+    // pages ahead of the drawing), while the pager makes them strictly in order: pages made
+    // before they are asked for wait here, so that few are ever held.
+    std::mutex lock;
+    std::map<std::size_t, kainjow::mustache::data> waiting;
+    std::size_t made = 0;
+    const auto htmlOf = [&](std::size_t i) {
+        kainjow::mustache::data page;
+        {
+            const std::lock_guard guard(lock);
+            while (made <= i) {
+                waiting.emplace(made, pager.next());
+                ++made;
+            }
+            auto it = waiting.find(i);
+            page = std::move(it->second);
+            waiting.erase(it);
+        }
+        kainjow::mustache::mustache tmpl(map.templateText);
+        return tmpl.render(page);
+    };
+    return WritePdfAsDrawn(file, title, [&](QPagedPaintDevice& device, int& drawn) {
+        return report.printAsLaidOut(device, pager.pageCount(), htmlOf, drawn, progress);
     });
 }
 
