@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <latch>
 #include <map>
@@ -84,22 +85,58 @@ void KeepFreedHeapMemory() {
 #endif
 }
 
-// A PDF drawn page after page by `print` (false: a page could not be made), then written whole
-// in the safe way; the pages drawn, or a UserError naming the file.
+// The PDF writer's output going straight into the file's safe temporary copy, in pieces: a
+// map or a payslip batch of thousands of pages never holds its whole PDF in memory.
+class SafeOutputDevice : public QIODevice {
+public:
+    explicit SafeOutputDevice(const std::filesystem::path& file) : out_(file) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    // Throws what a write met (a full disk), or what making the file whole meets.
+    void commit() {
+        if (!failure_) flushPiece();
+        if (failure_) std::rethrow_exception(failure_);
+        out_.commit();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (failure_) return -1;
+        piece_.append(data, std::size_t(size));
+        if (piece_.size() >= kPiece) flushPiece();
+        return failure_ ? -1 : size;
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 20;
+    // The failure is kept for commit(): an exception must not cross the PDF writer's frames.
+    void flushPiece() {
+        try {
+            out_.write(piece_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        piece_.clear();
+    }
+    SafeOutputFile out_;
+    std::string piece_;
+    std::exception_ptr failure_;
+};
+
+// A PDF drawn page after page by `print` (false: a page could not be made), written in the
+// safe way as it is drawn; the pages drawn, or a UserError naming the file.
 int WritePdfAsDrawn(const std::filesystem::path& file, const QString& title,
                     const std::function<bool(QPagedPaintDevice&, int&)>& print) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    SafeOutputDevice device(file);
     int drawn = 0;
     {
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&device);
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Tavernix"));
         if (!title.isEmpty()) writer.setTitle(title);
         if (!print(writer, drawn)) throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
     }
-    const QByteArray& bytes = buffer.data();
-    WriteFileSafely(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    device.commit();
     return drawn;
 }
 
