@@ -84,22 +84,27 @@ int main(int argc, char** argv) {
     // As the command line makes it: rows, then pages made as the layout reaches them, laid
     // out and written to the PDF together. Both maps first, so that the peak memory read
     // after them is the command line's alone.
-    for (int m = 0; m < 2; ++m) {
-        const char* name = names[m];
-        const reports::MapDefinition& def = *reports::FindMap(name);
+    // The month's rows of a map and its template, as the command line and the window read them.
+    const auto runMap = [&](const reports::MapDefinition& def, reports::PreparedMap& map) {
         reports::MapSelection sel;
         sel.companyCode = "001";
         sel.from = Date(2023, 6, 1);
         sel.to = Date(2023, 6, 30);
+        auto result = reports::RunMap(company, common, system, def, sel, {});
+        reports::ReleaseMapData(company);
+        reports::MapDeveloperOptions plain;
+        reports::PrepareMap(system, def.templateName, false, 0, result.variables, map, plain);
+        return result;
+    };
+    for (int m = 0; m < 2; ++m) {
+        const char* name = names[m];
+        const reports::MapDefinition& def = *reports::FindMap(name);
         const fs::path pdf = home / (std::string(name) + ".pdf");
         const auto t0 = Clock::now();
         const double c0 = CpuSeconds();
-        const auto result = reports::RunMap(company, common, system, def, sel, {});
-        reports::ReleaseMapData(company);
-        const double query = Seconds(t0);
         reports::PreparedMap map;
-        reports::MapDeveloperOptions plain;
-        reports::PrepareMap(system, def.templateName, false, 0, result.variables, map, plain);
+        const auto result = runMap(def, map);
+        const double query = Seconds(t0);
         const double c1 = CpuSeconds();
         const auto t2 = Clock::now();
         Figures& f = figures[m];
@@ -113,7 +118,8 @@ int main(int argc, char** argv) {
         }
         const double writing = Seconds(t2);
         f.total = Seconds(t0);
-        std::printf("%s, command line: SQL %.2f s, paging, layout and PDF %.2f s; processor time: SQL %.2f s, "
+        std::printf("%s, command line: SQL and template %.2f s, paging, layout and PDF %.2f s; processor time: "
+                    "SQL %.2f s, "
                     "the rest %.2f s\n",
                     name, query, writing, c1 - c0, CpuSeconds() - c1);
     }
@@ -122,15 +128,8 @@ int main(int argc, char** argv) {
     for (int m = 0; m < 2; ++m) {
         const char* name = names[m];
         const reports::MapDefinition& def = *reports::FindMap(name);
-        reports::MapSelection sel;
-        sel.companyCode = "001";
-        sel.from = Date(2023, 6, 1);
-        sel.to = Date(2023, 6, 30);
-        const auto result = reports::RunMap(company, common, system, def, sel, {});
-        reports::ReleaseMapData(company);
         reports::PreparedMap map;
-        reports::MapDeveloperOptions plain;
-        reports::PrepareMap(system, def.templateName, false, 0, result.variables, map, plain);
+        const auto result = runMap(def, map);
         // As the window makes it: every page laid out for the preview, then the PDF from it.
         const auto t3 = Clock::now();
         const double c3 = CpuSeconds();
