@@ -12,19 +12,13 @@
 #include "support/TestSupport.h"
 
 using namespace tavernix;
+using tavernix::test::Joined;
 using tavernix::test::ReadFile;
 using tavernix::test::RunCli;
 using tavernix::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (const auto& x : v)
-        s += x + "\n";
-    return s;
-}
 
 // The only file written into a fresh folder.
 std::string OnlyFile(const fs::path& folder) {

@@ -39,6 +39,7 @@ Date FromQDate(const QDate& d) {
 
 PayslipsWindow::PayslipsWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
     : QDialog(parent), id_(id), dm_(dm) {
+    setObjectName(QStringLiteral("TFormRecibos"));
     setWindowTitle(QStringLiteral("Emissão de Recibos"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

@@ -55,7 +55,7 @@ QString noteText(const char* text) {
 
 SettingsWindow::SettingsWindow(QWidget* owner, ProgramIdentity& id, MainSettings& main, shell::TaxTableChoice choice)
     : QDialog(owner), id_(id), main_(main), choice_(std::move(choice)) {
-    setObjectName("FormConfigurar");
+    setObjectName("TFormConfigurar");
     setWindowTitle(" " + QString::fromStdString(id.ProgramName));
     auto* heading = new QLabel("Configuração do Programa", this);
     QFont hf = heading->font();
