@@ -1,6 +1,5 @@
 #include "masterdata/EmployeeImport.h"
 
-#include "store/engine/Engine.h"
 #include <fstream>
 #include <set>
 #include <sstream>

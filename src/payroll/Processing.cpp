@@ -1,6 +1,5 @@
 #include "payroll/Processing.h"
 
-#include "store/engine/Engine.h"
 #include <fmt/format.h>
 #include <map>
 

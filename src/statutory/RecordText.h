@@ -77,7 +77,7 @@ using FileCheck = std::function<std::vector<std::string>(const std::string& byte
 // As WriteWholeFile, but the temporary file is read back and checked before it takes the
 // declaration's name: a file that fails the check is removed, its problems returned, and
 // whatever was there before under that name is left alone.
-std::vector<std::string> WriteCheckedFile(const std::filesystem::path& target, std::string_view bytes,
+std::vector<std::string> WriteCheckedFile(const std::filesystem::path& target, const std::string& bytes,
                                           const FileCheck& check);
 
 // Capitals without accents or other marks ("ë" -> "E", "ñ" -> "N", "ß" -> "SS", "Ł" -> "L",
@@ -108,6 +108,9 @@ struct ExportOutcome {
     // Not empty when nothing was written because a file of another period holds the name: the
     // question to ask before writing again with replacement allowed.
     std::string replaceQuestion;
+    // Nothing was written because there is nothing to declare: `message` says why. Neither a
+    // success (no file) nor a failure (nothing to correct).
+    bool nothingToFile = false;
 };
 
 // A Portuguese taxpayer number as the files write it: its nine digits without a "PT" prefix,

@@ -112,4 +112,12 @@ void GuardFile(Database& db, const std::function<void()>& work) {
     }
 }
 
+std::optional<EngineErrorReport> DescribeEngineError(const std::exception& e) {
+    const auto* engine = dynamic_cast<const store::engine::Error*>(&e);
+    if (!engine) return std::nullopt;
+    const FileProblem kind = ClassifyFileError(engine->code());
+    return EngineErrorReport{FileProblemMessage(kind, Database::LastOpenedFile(), engine->what()),
+                             kind != FileProblem::Other};
+}
+
 } // namespace tavernix::store

@@ -1,7 +1,7 @@
 #include "utilities/Backups.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -18,8 +18,11 @@
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
 #include "store/DataModule.h"
+#include "store/FileChecks.h"
 #include "store/Maintenance.h"
 #include "store/MaintenanceJournal.h"
+#include "store/server/Connection.h"
+#include "store/server/Migration.h"
 #include "utilities/ArchiveParts.h"
 
 namespace tavernix::utilities {
@@ -35,61 +38,6 @@ constexpr const char* kUnchanged = "\r\n\r\nOs ficheiros existentes não foram a
 
 double seconds(Clock::time_point a) {
     return std::chrono::duration<double>(Clock::now() - a).count();
-}
-
-using Handle = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
-
-// Opened for reading and writing, as a copy or a restore must settle the file's journal
-// first; another station's lock is waited for a few seconds before it is told.
-Handle openToCopy(const fs::path& file) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Handle h(raw, sqlite3_close_v2);
-    if (rc != SQLITE_OK)
-        throw UserError("Não foi possível abrir o ficheiro " + file.filename().string() + ".\r\n\r\n" +
-                        (raw ? sqlite3_errmsg(raw) : ""));
-    sqlite3_busy_timeout(raw, 3000);
-    return h;
-}
-
-// Holds a file still while it is copied: the read transaction of the returned connection
-// keeps every other station from committing into the middle of the copy (it waits, or is
-// told the file is in use) until the connection is closed.
-Handle holdStill(const fs::path& file) {
-    Handle h = openToCopy(file);
-    sqlite3* const raw = h.get();
-    if (sqlite3_exec(raw, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        if (sqlite3_errcode(raw) == SQLITE_BUSY)
-            throw UserError("O ficheiro " + file.filename().string() +
-                            " está a ser usado por outro posto ou programa.\r\n"
-                            "Feche o programa nos outros postos e tente novamente.");
-        throw UserError("O ficheiro " + file.filename().string() + " da pasta de dados está danificado.\r\n\r\n" +
-                        sqlite3_errmsg(raw) +
-                        "\r\n\r\nRepare-o em \"Manutenção de ficheiros\" antes de fazer a cópia.");
-    }
-    return h;
-}
-
-// Makes sure no other copy of the program has the file open for writing, and lets SQLite
-// finish (roll back) a transaction an earlier crash left in its journal, so that the bytes
-// copied are a consistent database.
-// A file about to be replaced by a restore may well be damaged (that is why it is restored):
-// then only its being in use elsewhere stops the restore.
-void settleDatabaseFile(const fs::path& file, bool mustBeSound = true) {
-    Handle h = openToCopy(file);
-    sqlite3* const raw = h.get();
-    if (sqlite3_exec(raw, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const bool busy = sqlite3_errcode(raw) == SQLITE_BUSY;
-        const std::string msg = sqlite3_errmsg(raw);
-        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (busy)
-            throw UserError("O ficheiro " + file.filename().string() +
-                            " está a ser usado por outro posto ou programa.\r\n"
-                            "Feche o programa nos outros postos e tente novamente.");
-        if (!mustBeSound) return;
-        throw UserError("O ficheiro " + file.filename().string() +
-                        " não é uma base de dados válida ou está danificado.\r\n\r\n" + msg);
-    }
 }
 
 struct WriteState {
@@ -148,7 +96,7 @@ void replaceFiles(store::OperationJournal& journal, const fs::path& userData, co
     std::vector<store::FileReplacement> plan;
     std::error_code ec;
     for (const auto& n : names) {
-        if (fs::exists(userData / n, ec)) settleDatabaseFile(userData / n, false);
+        if (fs::exists(userData / n, ec)) store::SettleDatabaseFile(userData / n, false);
         plan.push_back({n, n + kExtractSuffix, n + kKeptSuffix, false});
     }
     try {
@@ -157,6 +105,29 @@ void replaceFiles(store::OperationJournal& journal, const fs::path& userData, co
         const std::string why = e.what();
         throw UserError(why.find(kUnchanged) == std::string::npos ? why + kUnchanged : why);
     }
+}
+
+// A folder of its own for the files a server installation exports or restores, removed with it.
+struct ServerFiles {
+    fs::path folder;
+    ServerFiles() {
+        folder = fs::temp_directory_path() / ("tavernix-servidor-" + std::to_string(::getpid()) + "-" +
+                                              std::to_string(Clock::now().time_since_epoch().count()));
+        fs::create_directories(folder);
+    }
+    ~ServerFiles() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    ServerFiles(const ServerFiles&) = delete;
+    ServerFiles& operator=(const ServerFiles&) = delete;
+};
+
+// The server's schemas a copy of the scope takes: all of them for a global copy.
+std::vector<std::string> ServerSchemasOf(BackupScope scope, const std::string& code) {
+    if (scope == BackupScope::Global) return {};
+    if (scope == BackupScope::CommonFiles) return {store::server::kCommonSchema};
+    return {store::server::CompanySchema(code)};
 }
 
 std::optional<fs::path> chosenDrive(const BackupRequest& r) {
@@ -325,12 +296,21 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
     dm.CloseDatabases();
     try {
         RecoverInterruptedRestore(userData);
-        const std::vector<std::string> names = BackupFileNames(userData, request.scope, code);
-        if (names.empty()) throw UserError("Não há nenhum ficheiro de dados na pasta " + userData.string() + ".");
-        std::vector<Handle> held;
+        // A server installation is copied as the files it exports: the same archive as on
+        // files, which restores into either.
+        std::optional<ServerFiles> exported;
+        const store::server::StoreChoice choice = store::server::LoadChoice(userData);
+        if (choice.kind == store::server::StoreKind::Server) {
+            exported.emplace();
+            store::server::ExportFromServer(*choice.server, exported->folder, {}, ServerSchemasOf(request.scope, code));
+        }
+        const fs::path& source = exported ? exported->folder : userData;
+        const std::vector<std::string> names = BackupFileNames(source, request.scope, code);
+        if (names.empty()) throw UserError("Não há nenhum ficheiro de dados na pasta " + source.string() + ".");
+        std::vector<store::HeldFile> held;
         for (const auto& n : names) {
-            settleDatabaseFile(userData / n);
-            held.push_back(holdStill(userData / n));
+            store::SettleDatabaseFile(source / n);
+            held.emplace_back(source / n);
         }
         // The new archive is written and read back under a temporary name; the archive of an
         // earlier copy stays in place until the new one is known to be sound.
@@ -338,18 +318,18 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
         std::error_code ec;
         RemoveBackupLeftovers(outcome.archive.parent_path());
         auto t0 = Clock::now();
-        WriteArchive(userData, names, staged, progress);
+        WriteArchive(source, names, staged, progress);
         outcome.writeSeconds = seconds(t0);
         t0 = Clock::now();
         try {
             try {
                 outcome.entries =
-                    CheckArchive({staged, userData, request.scope, code, ArchiveUse::NewCopy, limits}, progress);
+                    CheckArchive({staged, source, request.scope, code, ArchiveUse::NewCopy, limits}, progress);
             } catch (const UserError&) {
                 // A database that is damaged in the data folder itself is told as such: the
                 // cure is the file maintenance, not another copy.
                 for (const auto& n : names)
-                    if (const std::string why = CheckDatabaseFile(userData / n, n); !why.empty())
+                    if (const std::string why = CheckDatabaseFile(source / n, n); !why.empty())
                         throw UserError("O ficheiro " + n + " da pasta de dados está danificado.\r\n\r\n" + why +
                                         "\r\n\r\nRepare-o em \"Manutenção de ficheiros\" antes de fazer a cópia.");
                 throw;
@@ -358,7 +338,7 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
                 throw UserError("A cópia de segurança " + outcome.archive.string() + " não ficou completa.");
             for (std::size_t i = 0; i < names.size(); ++i)
                 if (outcome.entries[i].name != names[i] ||
-                    outcome.entries[i].size != fs::file_size(userData / names[i], ec))
+                    outcome.entries[i].size != fs::file_size(source / names[i], ec))
                     throw UserError("A cópia de segurança " + outcome.archive.string() +
                                     " não corresponde ao ficheiro " + names[i] + ".");
         } catch (...) {
@@ -406,6 +386,23 @@ std::vector<std::string> RestoreBackup(ProgramIdentity& id, store::DataModule& d
     try {
         RecoverInterruptedRestore(userData);
         RemoveBackupLeftovers(archive.parent_path());
+        const store::server::StoreChoice choice = store::server::LoadChoice(userData);
+        if (choice.kind == store::server::StoreKind::Server) {
+            // Into a server installation: the archive's files, checked as for any restore in a
+            // folder of their own, replace the server's schemas of the same databases in one
+            // transaction; the other companies on the server stay as they are.
+            ServerFiles extracted;
+            names = extractChecked(archive, extracted.folder, request.scope, code, progress, limits);
+            for (const auto& n : names)
+                fs::rename(extracted.folder / (n + kExtractSuffix), extracted.folder / n);
+            store::server::MigrateOptions replace;
+            replace.replaceExisting = true;
+            store::server::MigrateToServer(extracted.folder, *choice.server, replace);
+            dm.ReopenDatabases();
+            id.LastRestoreDate = Date::today();
+            id.SaveSettings(20);
+            return names;
+        }
         journal.emplace(userData, store::FileOperation::Restore);
         names = extractChecked(archive, userData, request.scope, code, progress, limits);
         replaceFiles(*journal, userData, names);

@@ -25,6 +25,7 @@
 
 using namespace tavernix;
 using namespace tavernix::payroll;
+using tavernix::test::Joined;
 
 namespace {
 
@@ -537,12 +538,6 @@ std::vector<std::string> FileLines(const std::filesystem::path& file) {
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) lines.push_back(line);
     return lines;
-}
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& l : lines)
-        text += l + "\n";
-    return text;
 }
 int PeriodCount(store::Database& common) {
     store::engine::Statement q(common.sql(), "SELECT count(*) FROM IRS_PERIODOS");

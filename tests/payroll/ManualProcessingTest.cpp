@@ -154,6 +154,22 @@ TEST(ManualProcessing, SavingReplacesTheDateLinesAndLeavesTheObservationAlone) {
     EXPECT_EQ(f.m.listLines().size(), 4u);
 }
 
+TEST(ManualProcessing, ALineOfAnEarlierMonthKeepsItsReferenceMonthThroughASave) {
+    // A payment due for an earlier month is declared under that month: saving the employee's
+    // run for another change must not move it to the run's month.
+    Manual f;
+    f.m.insertLine(6, 1, 25);
+    f.m.save();
+    f.company.exec("UPDATE proc SET MREF = '2023-11-30' WHERE C_FUNC = 1 AND C_ABON = 6");
+    f.m.load(1, kRun);
+    f.m.insertLine(20, 1, 0);
+    f.m.save();
+    // The earlier month's line keeps it; the line added now takes the run's.
+    EXPECT_EQ(f.Lines("C_ABON IN (6, 20)"),
+              (std::vector<std::string>{"1|2024-01-31|6|3|A|1.0|25.0|25.0|25.0|2023-11-30|1",
+                                        "1|2024-01-31|20|20|B|1.0|30.0|30.0|30.0|2024-01-31|1"}));
+}
+
 TEST(ManualProcessing, ASaveOverLinesAnotherStationChangedIsRefusedAndWritesNothing) {
     // Another station deletes the run, runs it again, or saves its own manual change of the
     // employee while this one edits: the save would put back lines nobody sees any more.

@@ -228,15 +228,28 @@ TEST(PaySettings, AnEarlierInstallationsValuesAreTakenOnceOrTheRunRefused) {
     EXPECT_EQ(store::StoredIrsZone(*inst.common), 2);
 }
 
-// The same through the command line, on the demonstration company moved to Madeira.
-TEST(PaySettings, CommandLineRunsOnADamagedSettingsFileGiveTheSameLines) {
+namespace {
+
+// The demonstration company moved to Madeira, driven by the command line.
+struct MadeiraDemo {
     TempDir home;
-    auto cli = [&](std::vector<std::string> args) {
+    MadeiraDemo() {
+        EXPECT_EQ(cli({"demo"}).exitCode, 0);
+        EXPECT_EQ(cli({"tax-table", "--year", "0", "--zone", "2"}).exitCode, 0);
+    }
+    test::CommandResult cli(std::vector<std::string> args) const {
         args.insert(args.begin(), {"--home", home.path().string()});
         return test::RunCli(args);
-    };
-    ASSERT_EQ(cli({"demo"}).exitCode, 0);
-    ASSERT_EQ(cli({"tax-table", "--year", "0", "--zone", "2"}).exitCode, 0);
+    }
+};
+
+} // namespace
+
+// The same through the command line, on the demonstration company moved to Madeira.
+TEST(PaySettings, CommandLineRunsOnADamagedSettingsFileGiveTheSameLines) {
+    MadeiraDemo demo;
+    const TempDir& home = demo.home;
+    auto cli = [&](const std::vector<std::string>& args) { return demo.cli(args); };
     const auto shown = cli({"settings", "--irs-rounding", "2"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_NE(shown.out.find("Zona da tabela de IRS: Madeira\n"), std::string::npos) << shown.out;
@@ -273,13 +286,9 @@ TEST(PaySettings, CommandLineRunsOnADamagedSettingsFileGiveTheSameLines) {
 // its common database the table, and the first run takes the settings file's values into
 // it; without a trustworthy file the run is refused and nothing is processed.
 TEST(PaySettings, TheFirstRunAfterAnUpgradeTakesTheSettingsFilesValuesOnce) {
-    TempDir home;
-    auto cli = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), {"--home", home.path().string()});
-        return test::RunCli(args);
-    };
-    ASSERT_EQ(cli({"demo"}).exitCode, 0);
-    ASSERT_EQ(cli({"tax-table", "--year", "0", "--zone", "2"}).exitCode, 0);
+    MadeiraDemo demo;
+    const TempDir& home = demo.home;
+    auto cli = [&](const std::vector<std::string>& args) { return demo.cli(args); };
     ASSERT_EQ(cli({"settings", "--irs-rounding", "2"}).exitCode, 0);
     const fs::path ini = home.path() / "Tavernix.ini";
     const std::string madeira = ReadFile(ini);

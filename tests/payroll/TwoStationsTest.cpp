@@ -6,6 +6,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <chrono>
 #include <future>
 #include <set>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "support/TestSupport.h"
 
 using namespace tavernix;
+using tavernix::test::CliProcess;
 using tavernix::test::CommandResult;
 using tavernix::test::RunCli;
 using tavernix::test::TempDir;
@@ -122,7 +124,7 @@ TEST(TwoStations, DayCountsLeftToTheCompanyAreTheOnesStoredWhenTheRunGetsTheLock
     const fs::path home = demo.home.path();
     const fs::path companyFile = home / "UserZurel" / "Firma001.abs";
     const fs::path commonFile = home / "UserZurel" / "DbFirmas.abs";
-    std::future<CommandResult> run;
+    CommandResult r;
     {
         // Another station in the middle of its run holds the company file; it stores new day
         // counts with its lines while this run waits for the lock. Like the program's own
@@ -131,14 +133,18 @@ TEST(TwoStations, DayCountsLeftToTheCompanyAreTheOnesStoredWhenTheRunGetsTheLock
         SQLite::Database other(companyFile.string(), SQLite::OPEN_READWRITE, 10000);
         other.exec("ATTACH DATABASE '" + commonFile.string() + "' AS comum");
         other.exec("BEGIN IMMEDIATE");
-        run = std::async(std::launch::async, [&] {
-            return RunCli(With(home, {"process", "normal", "--company", "001", "--date", "31-12-2026"}));
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        CliProcess run(With(home, {"process", "normal", "--company", "001", "--date", "31-12-2026"}));
+        // The change goes in only once the run sleeps in the engine's wait for this lock, so
+        // whatever the run read before asking for it is older than the change.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool waiting = false;
+        while (!(waiting = run.asleep()) && run.running() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        ASSERT_TRUE(waiting) << "the run never waited for the lock: " << (run.running() ? "" : run.wait().err);
         other.exec("UPDATE comum.firm SET DIA_VENC = 29, DIA_ALIM = 17 WHERE CODI = '001'");
         other.exec("COMMIT");
+        r = run.wait();
     }
-    const CommandResult r = run.get();
     ASSERT_EQ(r.exitCode, 0) << r.err;
     SQLite::Database common(commonFile.string(), SQLite::OPEN_READONLY);
     EXPECT_EQ(common.execAndGet("SELECT printf('%g %g', DIA_VENC, DIA_ALIM) FROM firm WHERE CODI = '001'").getString(),

@@ -16,19 +16,13 @@
 
 using namespace tavernix;
 using tavernix::test::CommandResult;
+using tavernix::test::Joined;
 using tavernix::test::ReadFile;
 using tavernix::test::RunCli;
 using tavernix::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (const auto& x : v)
-        s += x + "\n";
-    return s;
-}
 
 class StatutoryExports : public ::testing::Test {
 protected:

@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <regex>
 
-#include "Golden.h"
 #include "base/CheckDigits.h"
 #include "base/Date.h"
 #include "base/Identity.h"
 #include "payroll/Demo.h"
 #include "store/Database.h"
+#include "support/DemoYear.h"
+#include "support/Golden.h"
 #include "support/TestSupport.h"
 
 using namespace tavernix;
@@ -30,14 +31,10 @@ namespace {
 
 // One installation for the whole suite: the demonstration's year 2026, the Christmas
 // subsidy in December, and January 2027 with a raise, an admission and a termination.
-class SocialSecurityMonth : public ::testing::Test {
+class SocialSecurityMonth : public test::DemoYearSuite {
 protected:
     static void SetUpTestSuite() {
-        home_ = new TempDir;
-        {
-            ProgramIdentity id(home_->path());
-            payroll::RunDemo(id, Date(2027, 1, 10));
-        }
+        DemoYearSuite::SetUpTestSuite();
         Cli({"process", "special", "--company", "001", "--date", "2026-12-15", "--item", "5", "--quantity", "30"});
         {
             store::Database company(home_->path() / "UserZurel" / "Firma001.abs");
@@ -48,18 +45,6 @@ protected:
              "--admission", "2027-01-11", "--birth", "1999-05-05", "--niss", WithNissCheckDigit("1100166300")});
         Cli({"process", "normal", "--company", "001", "--date", "2027-01-31"});
     }
-    static void TearDownTestSuite() {
-        delete home_;
-        home_ = nullptr;
-    }
-    static test::CommandResult Cli(std::vector<std::string> args, bool mustSucceed = true) {
-        args.insert(args.begin(), {"--home", home_->path().string()});
-        auto r = RunCli(args);
-        if (mustSucceed) {
-            EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
-        }
-        return r;
-    }
     static std::string Declaration(const std::string& year, const std::string& month, bool exceptions = false) {
         TempDir out;
         const auto csv = out.path() / "scc.csv";
@@ -69,24 +54,22 @@ protected:
         Cli(args);
         return ReadFile(csv);
     }
-    static TempDir* home_;
 };
-
-TempDir* SocialSecurityMonth::home_ = nullptr;
 
 } // namespace
 
 TEST_F(SocialSecurityMonth, DeclarationsOfDecemberAndJanuaryAsGoldenFiles) {
     const std::string december = Declaration("2026", "12");
     EXPECT_NE(december.find(";N;12-2026;0;"), std::string::npos); // the Christmas subsidy
-    ExpectGolden("SCC_2026_12.csv", december);
-    ExpectGolden("SCC_2027_01.csv", Declaration("2027", "1"));
-    ExpectGolden("SCC_2027_01_excecoes.csv", Declaration("2027", "1", true));
+    ExpectGolden("statutory/SCC_2026_12.csv", december);
+    ExpectGolden("statutory/SCC_2027_01.csv", Declaration("2027", "1"));
+    ExpectGolden("statutory/SCC_2027_01_excecoes.csv", Declaration("2027", "1", true));
     const auto none = Cli({"declare", "scc", "--company", "001", "--year", "2027", "--month", "2"}, false);
     EXPECT_NE(none.exitCode, 0);
     EXPECT_NE(none.err.find("A firma 001 não tem processamentos em 02-2027"), std::string::npos) << none.err;
     // What the clerk reads on the command line: the lines, totals per rate and the dates.
-    ExpectGolden("SCC_2027_01.txt", Cli({"declare", "scc", "--company", "001", "--year", "2027", "--month", "1"}).out);
+    ExpectGolden("statutory/SCC_2027_01.txt",
+                 Cli({"declare", "scc", "--company", "001", "--year", "2027", "--month", "1"}).out);
 }
 
 TEST_F(SocialSecurityMonth, RaiseAdmissionAndTerminationWithDeadlinesMarkedCommunicated) {
@@ -130,7 +113,7 @@ TEST_F(SocialSecurityMonth, ComparisonWithTheSocialSecuritysFigures) {
     const auto file = FixturesDir() / "statutory" / "SS_valores_2027_01.csv";
     const auto r =
         Cli({"declare", "scc-compare", "--company", "001", "--year", "2027", "--month", "1", "--file", file.string()});
-    ExpectGolden("SCC_2027_01_diferencas.txt", r.out);
+    ExpectGolden("statutory/SCC_2027_01_diferencas.txt", r.out);
     EXPECT_NE(r.out.find("1 diferença a corrigir"), std::string::npos) << r.out;
 }
 

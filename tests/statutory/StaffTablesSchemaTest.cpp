@@ -10,21 +10,16 @@
 #include "WriterFixtures.h"
 #include "base/SchemaCheck.h"
 #include "base/UserError.h"
+#include "support/TestSupport.h"
 
 using namespace tavernix;
 using namespace tavernix::statutory;
+using tavernix::test::Joined;
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kSchema = fs::path(TAVERNIX_SOURCE_SYSTEM_DIR) / kStaffTablesSchema;
-
-std::string Joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (const auto& x : v)
-        s += x + "\n";
-    return s;
-}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);

@@ -10,29 +10,23 @@
 #include <functional>
 
 #include "FileChecker.h"
-#include "Golden.h"
 #include "WriterFixtures.h"
 #include "base/CodePage.h"
 #include "base/UserError.h"
 #include "statutory/RecordCheck.h"
 #include "statutory/RecordText.h"
 #include "statutory/XmlWriter.h"
+#include "support/Golden.h"
 #include "support/TestSupport.h"
 
 using namespace tavernix;
 using tavernix::test::ExpectGolden;
 using namespace tavernix::statutory;
 using tavernix::test::FixturesDir;
+using tavernix::test::Joined;
 using tavernix::test::ReadFile;
 
 namespace {
-
-std::string Joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (const auto& x : v)
-        s += x + "\n";
-    return s;
-}
 
 std::vector<std::string> Records(const std::string& bytes) {
     return tavernix::test::SplitRecords(bytes, nullptr);
@@ -42,7 +36,7 @@ std::vector<std::string> Records(const std::string& bytes) {
 
 TEST(SocialSecurityFile, GoldenMonthWithThreeClasses) {
     const std::string bytes = ToAnsiFile(BuildSocialSecurityFile(tavernix::test::SocialSecurityMonth()));
-    ExpectGolden("DRI_month.txt", bytes);
+    ExpectGolden("statutory/DRI_month.txt", bytes);
     EXPECT_EQ(Joined(tavernix::test::CheckDriFile(bytes, true)), "");
     const auto recs = Records(bytes);
     // R0; class 1: two groups (3 + 1 lines); class 2: one group; class 3: an empty group.
@@ -141,7 +135,7 @@ TEST(DmrFile, GoldenMonthInTheCurrentLayout) {
     const DmrOutput o = BuildDmrFile(tavernix::test::DmrMonth());
     ASSERT_EQ(Joined(o.problems), "");
     const std::string bytes = ToAnsiFile(o.text);
-    ExpectGolden("DMR_month.txt", bytes);
+    ExpectGolden("statutory/DMR_month.txt", bytes);
     EXPECT_EQ(Joined(tavernix::test::CheckDmrFile(bytes)), "");
     EXPECT_EQ(Joined(CheckDmrRecords(bytes)), "");
     const auto recs = Records(bytes);
@@ -292,7 +286,7 @@ TEST(DmrFile, EmptyMonthAndNames) {
 
 TEST(DarcFile, GoldenYear) {
     const std::string bytes = ToAnsiFile(BuildDarcFile(tavernix::test::DarcYear()));
-    ExpectGolden("DARC_year.asc", bytes);
+    ExpectGolden("statutory/DARC_year.asc", bytes);
     EXPECT_EQ(Joined(tavernix::test::CheckDarcFile(bytes)), "");
     const auto recs = Records(bytes);
     EXPECT_EQ(recs[0].substr(0, 10), "001ASCII12");
@@ -373,8 +367,9 @@ TEST(DarcFile, DependentWorkStaysInTheMonthlyDeclarationAndTheFormOrdersTheTotal
 
     // Only dependent work: nothing to declare, said so.
     in.rows = {tavernix::test::DarcLine(1, "124885446", 1, "A", 0, 21000.0, 2100.55)};
-    ASSERT_EQ(DarcMissingData(in).size(), 1u);
-    EXPECT_EQ(DarcMissingData(in)[0].rfind("Não há rendimentos a declarar na Modelo 10", 0), 0u);
+    EXPECT_EQ(DarcNothingToDeclare(in).rfind("Não há rendimentos a declarar na Modelo 10", 0), 0u);
+    in.filesDmr = false; // a company outside the monthly declaration declares the same line here
+    EXPECT_EQ(DarcNothingToDeclare(in), "");
 }
 
 TEST(DarcFile, OnlyTheIncomeCodesOfTheCurrentInstructionsAreWritten) {
@@ -444,7 +439,7 @@ TEST(DarcFile, MissingDataIsListed) {
 TEST(InsuranceFile, GoldenMonth) {
     const auto in = tavernix::test::InsuranceMonth();
     const std::string bytes = ToAnsiFile(BuildInsuranceFile(in));
-    ExpectGolden("insurance_month.eur", bytes);
+    ExpectGolden("statutory/insurance_month.eur", bytes);
     EXPECT_EQ(Joined(tavernix::test::CheckInsuranceFile(bytes, false)), "");
     EXPECT_EQ(InsuranceFileName(in.policy, in.insurerCode, in.periodEnd),
               "0007" + std::string(14, '0') + "12034506" + "23.eur");
@@ -549,7 +544,7 @@ TEST(SelfCheck, ATamperedFileIsCaughtAndNeverTakesTheDeclarationsName) {
 TEST(StaffTables, GoldenXmlAndText) {
     const auto in = tavernix::test::StaffTablesYear();
     const std::string xml = BuildStaffTablesXml(in);
-    ExpectGolden("QP_year.xml", xml);
+    ExpectGolden("statutory/QP_year.xml", xml);
     EXPECT_NE(xml.find("<nome_entidade>Taberna &amp; Adega &lt;Largo&gt; Conceição, Lda.</nome_entidade>"),
               std::string::npos);
     EXPECT_EQ(xml.find("<data_ult_prom>2010"), std::string::npos);                    // promoted before admission
@@ -566,7 +561,7 @@ TEST(StaffTables, GoldenXmlAndText) {
     EXPECT_NE(xml.find("<nacionalidade tbl=\"RU_CODPAIS\">PT</nacionalidade>"), std::string::npos);
 
     const std::string text = ToAnsiFile(BuildStaffTablesText(in));
-    ExpectGolden("QP_year.xml_txt", text);
+    ExpectGolden("statutory/QP_year.xml_txt", text);
     EXPECT_EQ(Joined(tavernix::test::CheckStaffTablesText(text)), "");
     const auto recs = Records(text);
     // 00, 10, 20 (sede), 30 (123), 20 (second establishment, same agreement: no 30), 30 (77), four 40.

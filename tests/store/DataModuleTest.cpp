@@ -15,16 +15,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // A program folder with its default databases made and three companies in firm.
-struct Installed : ProgramFolder {
+struct Installed : InstalledFolder {
     Installed() {
-        ScriptedDialogService quiet;
-        EXPECT_TRUE(EnsureDefaultDatabaseFiles(home(), system()));
-        Database comum(userData() / "DbFirmas.abs");
-        AddCompany(comum, "001", "Silva & Filhos, Lda", "503123456", "2024-01-31");
-        AddCompany(comum, "002", "Sem Processamentos", "501111111", "");
-        AddCompany(comum, "003", "Sem Ficheiro", "502222222", "2023-12-31");
-        fs::copy_file(system() / "Data" / "Std_Firma000.abs", userData() / "Firma001.abs");
-        fs::copy_file(system() / "Data" / "Std_Firma000.abs", userData() / "Firma002.abs");
+        addCompany("001", "Silva & Filhos, Lda", "503123456", "2024-01-31");
+        addCompany("002", "Sem Processamentos", "501111111", "");
+        addCompany("003", "Sem Ficheiro", "502222222", "2023-12-31", false);
     }
 };
 

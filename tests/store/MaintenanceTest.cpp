@@ -15,12 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Installed : ProgramFolder {
-    Installed() {
-        ScriptedDialogService quiet;
-        EXPECT_TRUE(EnsureDefaultDatabaseFiles(home(), system()));
-    }
-};
+using Installed = InstalledFolder;
 
 // Many processing lines, then most of them deleted, as after removing old runs.
 void fillAndDelete(Database& db) {

@@ -29,6 +29,14 @@ struct ProgramFolder {
     std::filesystem::path userData() const { return dir.path() / "UserZurel"; }
 };
 
+// A program folder with its default databases made from the templates.
+struct InstalledFolder : ProgramFolder {
+    InstalledFolder();
+    // A company row in firm and, when `withFile`, the company's database from the template.
+    void addCompany(const std::string& code, const std::string& name, const std::string& nif,
+                    const std::string& isoProcessingDate, bool withFile = true);
+};
+
 // A company row in firm.
 void AddCompany(store::Database& comum, const std::string& code, const std::string& name, const std::string& nif,
                 const std::string& isoProcessingDate);

@@ -1,5 +1,9 @@
 #include "store/StoreFixture.h"
 
+#include <gtest/gtest.h>
+
+#include "base/Dialogs.h"
+#include "store/DataModule.h"
 #include "store/Database.h"
 #include "store/ScriptRunner.h"
 #include "store/Upgrades.h"
@@ -81,6 +85,18 @@ ProgramFolder::ProgramFolder() {
     fs::copy(installed / "Data", system() / "Data", fs::copy_options::recursive);
     fs::copy(installed / "SQL IRS", system() / "SQL IRS", fs::copy_options::recursive);
     fs::create_directories(userData());
+}
+
+InstalledFolder::InstalledFolder() {
+    ScriptedDialogService quiet;
+    EXPECT_TRUE(store::EnsureDefaultDatabaseFiles(home(), system()));
+}
+
+void InstalledFolder::addCompany(const std::string& code, const std::string& name, const std::string& nif,
+                                 const std::string& isoProcessingDate, bool withFile) {
+    store::Database comum(userData() / "DbFirmas.abs");
+    AddCompany(comum, code, name, nif, isoProcessingDate);
+    if (withFile) fs::copy_file(system() / "Data" / "Std_Firma000.abs", userData() / ("Firma" + code + ".abs"));
 }
 
 void AddCompany(store::Database& comum, const std::string& code, const std::string& name, const std::string& nif,

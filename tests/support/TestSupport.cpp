@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,13 @@ std::string ReadFile(const std::filesystem::path& file) {
     return ss.str();
 }
 
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines)
+        text += l + "\n";
+    return text;
+}
+
 void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -53,11 +61,10 @@ std::filesystem::path FixturesDir() {
     return TAVERNIX_TEST_FIXTURES_DIR;
 }
 
-CommandResult RunCli(const std::vector<std::string>& args) {
-    TempDir io;
-    const auto outFile = io.path() / "out", errFile = io.path() / "err";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+CliProcess::CliProcess(const std::vector<std::string>& args) {
+    const auto outFile = io_.path() / "out", errFile = io_.path() / "err";
+    pid_ = ::fork();
+    if (pid_ == 0) {
         const int o = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int n = ::open("/dev/null", O_RDONLY);
@@ -74,13 +81,50 @@ CommandResult RunCli(const std::vector<std::string>& args) {
         ::execv(exe.c_str(), argv.data());
         ::_exit(127);
     }
+}
+
+CliProcess::~CliProcess() {
+    if (!waited_) wait();
+}
+
+bool CliProcess::running() const {
+    if (waited_) return false;
+    siginfo_t info{};
+    // WNOWAIT leaves the ended child to wait(), which collects its status.
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+CommandResult CliProcess::wait() {
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(pid_, &status, 0);
+    waited_ = true;
     CommandResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadFile(outFile);
-    r.err = ReadFile(errFile);
+    r.out = ReadFile(io_.path() / "out");
+    r.err = ReadFile(io_.path() / "err");
     return r;
+}
+
+bool CliProcess::asleep() const {
+    if (!running()) return false;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+    std::error_code ec;
+    bool told = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        // The number of the system call the thread is blocked in, first on the line, or
+        // "running" while it is on a processor.
+        std::ifstream in(task.path() / "syscall");
+        std::string first;
+        if (!(in >> first)) continue;
+        told = true;
+        if (first == std::to_string(SYS_clock_nanosleep) || first == std::to_string(SYS_nanosleep)) return true;
+    }
+    if (!told && running()) throw std::runtime_error("the system does not tell what " + tasks.string() + " waits for");
+    return false;
+}
+
+CommandResult RunCli(const std::vector<std::string>& args) {
+    return CliProcess(args).wait();
 }
 
 } // namespace tavernix::test

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <regex>
 
 #include "BackupInstallation.h"
 #include "base/UserError.h"
@@ -207,7 +208,10 @@ TEST(ArchiveCheck, VerifyAndRestoreGiveTheSameJudgement) {
             continue;
         }
         EXPECT_NE(verified.find(c.expected), std::string::npos) << verified;
-        EXPECT_EQ(restored, verified + kUnchanged);
+        // The free space is the disk's as each of them looked, which other programs change.
+        const std::regex freeSpace("há [0-9]+ MB livres");
+        EXPECT_EQ(std::regex_replace(restored, freeSpace, "há N MB livres"),
+                  std::regex_replace(verified, freeSpace, "há N MB livres") + kUnchanged);
         EXPECT_TRUE(inst.files() == before) << "restore left something in the data folder";
     }
 }

@@ -39,6 +39,7 @@ Date FromQDate(const QDate& d) {
 
 PayslipsWindow::PayslipsWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent)
     : QDialog(parent), id_(id), dm_(dm) {
+    setObjectName(QStringLiteral("TFormRecibos"));
     setWindowTitle(QStringLiteral("Emissão de Recibos"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -179,6 +180,7 @@ void PayslipsWindow::RzBitBtnImprimirClick() {
             if (!map.templateText.empty())
                 report = render::RenderPayslips(batch, id_.SystemFolder, id_.ReportStyle, id_.ReportMargins, progress);
             progress.end();
+            map.title = "Recibos de Vencimento";
             ShowMap(id_, map, report.get(), rows, this);
             break;
         }

@@ -282,14 +282,24 @@ TEST(DesktopCommands, NoCommandIsSilentWithTheWindowsOfThisBuild) {
     for (const char* id : {"ProcessamentoAutomatico", "ProcessamentoManual", "ProcessamentosEfectuados",
                            "ProcessamentoEspecial", "Funcionario", "Recibos", "ReciboFuncionario"})
         EXPECT_TRUE(d.form->hasWindow(id)) << id;
-    for (const auto& c : shell::AllCommands()) {
-        if (c.action != shell::CommandAction::Window || c.command == Command::Settings || d.form->hasWindow(c.window))
-            continue;
+    // Every window command of the table has its window in this build...
+    std::vector<const shell::CommandInfo*> windowCommands;
+    for (const auto& c : shell::AllCommands())
+        if (c.action == shell::CommandAction::Window && c.command != Command::Settings) {
+            windowCommands.push_back(&c);
+            EXPECT_TRUE(d.form->hasWindow(c.window)) << shell::CommandNumber(c.command);
+        }
+    ASSERT_GE(windowCommands.size(), 20u);
+    // ...and a build without a command's window says so rather than doing nothing: a main
+    // window none of the windows was registered with.
+    ui::MainWindow bare(*d.id, d.main);
+    bare.setData(d.data.get());
+    for (const shell::CommandInfo* c : windowCommands) {
         const auto before = d.dialogs.shown.size();
         d.dialogs.answer(Ok);
-        d.form->ExecuteOption(c.command);
-        ASSERT_EQ(d.dialogs.shown.size(), before + 1) << shell::CommandNumber(c.command) << " does nothing";
-        EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível") << shell::CommandNumber(c.command);
+        bare.ExecuteOption(c->command);
+        ASSERT_EQ(d.dialogs.shown.size(), before + 1) << shell::CommandNumber(c->command) << " does nothing";
+        EXPECT_EQ(d.dialogs.shown.back().text, "Opção não disponível") << shell::CommandNumber(c->command);
     }
     // The update command runs the update check (replaced here: a test reaches no server).
     ASSERT_TRUE(bool(d.form->runUpdate));

@@ -85,13 +85,8 @@ struct CommonFile {
 };
 
 // A program folder with its default databases made and a company in firm.
-struct Installed : ProgramFolder {
-    Installed() {
-        EXPECT_TRUE(EnsureDefaultDatabaseFiles(home(), system()));
-        Database comum(userData() / "DbFirmas.abs");
-        AddCompany(comum, "001", "Silva & Filhos, Lda", "503123456", "2024-01-31");
-        fs::copy_file(system() / "Data" / "Std_Firma000.abs", userData() / "Firma001.abs");
-    }
+struct Installed : InstalledFolder {
+    Installed() { addCompany("001", "Silva & Filhos, Lda", "503123456", "2024-01-31"); }
 };
 
 const SaveErrorAnswer ask = store::ui::AskAfterSaveError;
