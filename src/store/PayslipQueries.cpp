@@ -17,7 +17,8 @@ std::vector<int> SelectedPayslipEmployees(Database& company) {
 
 std::map<int, std::string> SelectedEmployeeNames(Database& company) {
     std::map<int, std::string> out;
-    store::engine::Statement q(company.sql(), "SELECT CODI, NOME FROM func WHERE CODI IN (SELECT RRC_FUNC FROM MEMORY.CS98)");
+    store::engine::Statement q(company.sql(),
+                               "SELECT CODI, NOME FROM func WHERE CODI IN (SELECT RRC_FUNC FROM MEMORY.CS98)");
     while (q.executeStep())
         out[q.getColumn(0).getInt()] = q.getColumn(1).getString();
     return out;
@@ -33,9 +34,9 @@ std::map<int, std::string> ItemDescriptions(Database& common) {
 
 std::vector<PayslipRunLine> SelectedRunLines(Database& company, const Date& processingDate) {
     std::vector<PayslipRunLine> out;
-    store::engine::Statement q(company.sql(),
-                        "SELECT C_FUNC, C_TIPO, C_GRUP, C_ABON, QUAN, VALO, TOTA, TaxasIRS FROM proc "
-                        "WHERE DATA = ? AND C_FUNC IN (SELECT RRC_FUNC FROM MEMORY.CS98) ORDER BY C_FUNC, rowid");
+    store::engine::Statement q(
+        company.sql(), "SELECT C_FUNC, C_TIPO, C_GRUP, C_ABON, QUAN, VALO, TOTA, TaxasIRS FROM proc "
+                       "WHERE DATA = ? AND C_FUNC IN (SELECT RRC_FUNC FROM MEMORY.CS98) ORDER BY C_FUNC, rowid");
     q.bind(1, processingDate.toIso());
     while (q.executeStep()) {
         PayslipRunLine l;

@@ -66,7 +66,7 @@ std::vector<Row> RowsWhere(Database& db, const std::string& table, const std::ve
                            const RowOrder& order) {
     try {
         store::engine::Statement q(db.sql(),
-                            "SELECT * FROM " + QuoteIdentifier(table) + whereClause(where) + orderClause(order));
+                                   "SELECT * FROM " + QuoteIdentifier(table) + whereClause(where) + orderClause(order));
         for (std::size_t i = 0; i < where.size(); ++i)
             bindValue(q, int(i + 1), where[i].value);
         return detail::AllRows(q);
@@ -97,7 +97,7 @@ void InsertFields(Database& db, const std::string& table, const Row& row) {
     }
     try {
         store::engine::Statement q(db.sql(),
-                            "INSERT INTO " + QuoteIdentifier(table) + " (" + cols + ") VALUES (" + marks + ")");
+                                   "INSERT INTO " + QuoteIdentifier(table) + " (" + cols + ") VALUES (" + marks + ")");
         int i = 1;
         for (const auto& [name, v] : row.fields())
             bindValue(q, i++, v);

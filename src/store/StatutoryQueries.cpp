@@ -56,8 +56,8 @@ std::optional<Row> InsurerRow(Database& company, const std::string& code) {
 
 void SaveAnnualIncomeTotals(Database& company, int year, const std::vector<AnnualIncomeTotal>& totals) {
     store::engine::Transaction tx(company.sql());
-    store::engine::Statement find(company.sql(),
-                           "SELECT rowid FROM rend WHERE C_FUNC = ? AND ANO = ? AND C_REND = ? ORDER BY rowid LIMIT 1");
+    store::engine::Statement find(
+        company.sql(), "SELECT rowid FROM rend WHERE C_FUNC = ? AND ANO = ? AND C_REND = ? ORDER BY rowid LIMIT 1");
     store::engine::Statement update(
         company.sql(),
         "UPDATE rend SET VSUJ = ?, VRET = ?, Descontos = ?, Sindicato = ?, TaxaRet2011 = ? WHERE rowid = ?");

@@ -6,9 +6,10 @@
 namespace tavernix::store {
 
 std::vector<FormulaBracket> FormulaBrackets(Database& common, const std::string& table) {
-    store::engine::Statement q(common.sql(), "SELECT CODI, ATE, Taxa_marginal, Abate_valor, Abate_fator1, Abate_fator2, "
-                                      "Abate_dependentes FROM \"" +
-                                          table + "\"");
+    store::engine::Statement q(common.sql(),
+                               "SELECT CODI, ATE, Taxa_marginal, Abate_valor, Abate_fator1, Abate_fator2, "
+                               "Abate_dependentes FROM \"" +
+                                   table + "\"");
     std::vector<FormulaBracket> rows;
     while (q.executeStep()) {
         FormulaBracket b;
@@ -40,8 +41,9 @@ std::vector<PercentageBracket> PercentageBrackets(Database& common) {
 
 std::vector<MonthRunLine> EmployeeRunLinesBetween(Database& company, int employee, const Date& from, const Date& to,
                                                   const Date& except) {
-    store::engine::Statement q(company.sql(), "SELECT DATA, C_GRUP, C_TIPO, VALO, TOTA FROM proc "
-                                       "WHERE C_FUNC = ? AND DATA >= ? AND DATA <= ? AND DATA <> ? ORDER BY DATA");
+    store::engine::Statement q(company.sql(),
+                               "SELECT DATA, C_GRUP, C_TIPO, VALO, TOTA FROM proc "
+                               "WHERE C_FUNC = ? AND DATA >= ? AND DATA <= ? AND DATA <> ? ORDER BY DATA");
     q.bind(1, employee);
     q.bind(2, from.toIso());
     q.bind(3, to.toIso());
