@@ -53,7 +53,12 @@ std::filesystem::path Database::LastOpenedFile() {
 
 namespace {
 std::mutex routeMutex;
-ServerRoute route;
+// Set before main by whoever chooses the engine: made on first use, whatever the order in
+// which the program's files are initialised.
+ServerRoute& route() {
+    static ServerRoute r;
+    return r;
+}
 
 std::string schemaName(const std::filesystem::path& file) {
     std::string stem = file.stem().string();
@@ -73,12 +78,12 @@ ServerRoute StandardServerRoute(const std::string& conninfo, const std::string& 
 
 void Database::SetServerRoute(ServerRoute r) {
     std::lock_guard lock(routeMutex);
-    route = std::move(r);
+    route() = std::move(r);
 }
 
 bool Database::OnServer() {
     std::lock_guard lock(routeMutex);
-    return bool(route);
+    return bool(route());
 }
 
 bool Database::onServer() const {
@@ -90,7 +95,7 @@ Database::Database(const std::filesystem::path& file, Mode mode, int busyTimeout
     std::optional<ServerPlace> place;
     {
         std::lock_guard lock(routeMutex);
-        if (route) place = route(file);
+        if (route()) place = route()(file);
     }
     if (place) {
         {

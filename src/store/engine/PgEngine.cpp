@@ -249,7 +249,7 @@ PgConnection::PgConnection(const std::string& conninfo, const std::string& schem
         if (ValueInt(queryValue("SELECT count(*) FROM pg_proc WHERE proname = 'julianday'")) == 0) {
             exec("BEGIN");
             exec("SELECT pg_advisory_xact_lock(7402)");
-            exec(ServerCompatibilityFunctions());
+            execServer(ServerCompatibilityFunctions());
             exec("COMMIT");
         }
         const bool exists =
@@ -301,7 +301,10 @@ std::unique_ptr<StatementImpl> PgConnection::prepare(const std::string& sql) {
 
 void PgConnection::exec(const std::string& sql) {
     std::vector<std::string> names;
-    const std::string text = adapt(sql, names);
+    execServer(adapt(sql, names));
+}
+
+void PgConnection::execServer(const std::string& text) {
     PGresult* r = PQexec(conn_, text.c_str());
     const auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {

@@ -40,6 +40,8 @@ public:
     const std::string& schema() const { return schema_; }
     // Removes the schema and everything in it (a company deleted, a test's leftovers).
     void dropSchema();
+    // Runs a text already in the server's dialect.
+    void execServer(const std::string& text);
 
     // Internal to the engine: runs an adapted text with text parameters.
     struct Result;
