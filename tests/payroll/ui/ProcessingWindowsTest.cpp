@@ -352,23 +352,26 @@ void Grow(Demo& d, int employees) {
 }
 
 // Starts a run of December (a new date) or of November (the current run, replaced after a
-// yes) by keyboard, and waits until some employees are written.
-void StartRun(Demo& d, NormalProcessingWindow& w, bool december) {
+// yes) by keyboard, up to employee `to`, and waits until some employees are written.
+void StartRun(Demo& d, NormalProcessingWindow& w, bool december, int to = 9999) {
     Activate(w);
     Alt(w, Qt::Key_C);
     QTest::qWait(20);
     if (december) QTest::keyClicks(w.runDate, "31122026");
     if (!december) d.dialogs.answer(Yes); // "Deseja substituir o processamento de 30-11-2026?"
-    Alt(w, Qt::Key_P);
+    Type(w.toEmployee, QString::number(to));
+    w.processButton->setFocus(); // Space presses at once, where Alt+P waits for the button's animation
+    QTest::keyClick(w.processButton, Qt::Key_Space);
     ASSERT_TRUE(w.running());
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.progressBar->value() >= 1; }, 60000));
-    EXPECT_GT(w.progressBar->maximum(), 1000) << "employee n of N";
     EXPECT_NE(QApplication::focusWidget(), w.cancelButton) << "Enter must not stop the run";
 }
 
 TEST(NormalProcessingWindow, AStoppedRunKeepsNothingAndAFullOneWritesWhatTheCommandLineWrites) {
     Demo d;
-    Grow(d, 1500);
+    // Large enough that a stop asked as soon as the first employees show comes long before
+    // the end, even on a busy machine.
+    Grow(d, 6000);
     const auto lines = d.lines();
     const std::string rest = d.rest();
     const std::string stopped = "O processamento foi cancelado. Nada foi gravado.";
@@ -376,6 +379,7 @@ TEST(NormalProcessingWindow, AStoppedRunKeepsNothingAndAFullOneWritesWhatTheComm
         // Esc asks first: "Não" goes on, "Sim" stops between two employees.
         NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
         StartRun(d, w, true);
+        EXPECT_GT(w.progressBar->maximum(), 5000) << "employee n of N";
         d.dialogs.shown.clear();
         d.dialogs.answer(No);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -414,16 +418,18 @@ TEST(NormalProcessingWindow, AStoppedRunKeepsNothingAndAFullOneWritesWhatTheComm
     EXPECT_EQ(d.dm->ProcessingDate, d.demo.runDate);
     EXPECT_EQ(d.registry.refreshes, 0);
 
-    // To the end, then the command line's run of the same date over it: the same lines.
+    // To the end, then the command line's run of the same date and range over it: the same lines.
     NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
-    StartRun(d, w, true);
-    ASSERT_TRUE(RunEnds(w, 300000));
+    StartRun(d, w, true, 800);
+    ASSERT_TRUE(RunEnds(w));
     EXPECT_EQ(w.progressBar->value(), w.progressBar->maximum());
+    EXPECT_GT(w.progressBar->maximum(), 500);
     EXPECT_TRUE(w.processed());
+    EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 31));
     const auto december = d.lines("DATA = '2026-12-31'");
-    EXPECT_GT(december.size(), 1500u);
-    const auto cli =
-        RunCli({"--home", d.home.path().string(), "process", "normal", "--company", "001", "--date", "31-12-2026"});
+    EXPECT_GT(december.size(), 2000u);
+    const auto cli = RunCli({"--home", d.home.path().string(), "process", "normal", "--company", "001", "--date",
+                             "31-12-2026", "--to", "800"});
     ASSERT_EQ(cli.exitCode, 0) << cli.err;
     EXPECT_EQ(d.lines("DATA = '2026-12-31'"), december);
 }
