@@ -73,14 +73,16 @@ bool NormalProcessingWindow::checkData() {
     return true;
 }
 
-ProcessingResult NormalProcessingWindow::run(const ProgressFn& progress) {
+NormalProcessingWindow::Run NormalProcessingWindow::prepareRun() {
     NormalRequest req;
     req.date = FromQDate(runDate->date());
     req.from = fromEmployee->value();
     req.to = toEmployee->value();
     req.salaryDays = *TypedAmount(salaryDays);
     req.mealDays = *TypedAmount(mealDays);
-    return ProcessNormal(dm_, PaySettingsShowing(id_, dm_), req, progress);
+    return [req, settings = PaySettingsShowing(id_, dm_)](Databases db, const ProgressFn& progress, Progress& count) {
+        return ProcessNormal(db, settings, req, progress, {}, count);
+    };
 }
 
 NormalProcessingWindow::Scope NormalProcessingWindow::scope() const {

@@ -29,7 +29,7 @@ protected:
     void buildDataPage(QFormLayout* form) override;
     void focusDataPage() override;
     bool checkData() override;
-    ProcessingResult run(const ProgressFn& progress) override;
+    Run prepareRun() override;
     Scope scope() const override;
 };
 

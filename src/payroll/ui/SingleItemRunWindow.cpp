@@ -95,14 +95,16 @@ bool SingleItemRunWindow::checkData() {
     return true;
 }
 
-ProcessingResult SingleItemRunWindow::run(const ProgressFn& progress) {
+SingleItemRunWindow::Run SingleItemRunWindow::prepareRun() {
     SpecialRequest req;
     req.date = FromQDate(runDate->date());
     req.from = fromEmployee->value();
     req.to = toEmployee->value();
     req.itemCode = itemCode->value();
     req.quantity = *TypedAmount(quantity);
-    return ProcessSpecial(dm_, PaySettingsShowing(id_, dm_), req, progress);
+    return [req, settings = PaySettingsShowing(id_, dm_)](Databases db, const ProgressFn& progress, Progress& count) {
+        return ProcessSpecial(db, settings, req, progress, {}, count);
+    };
 }
 
 SingleItemRunWindow::Scope SingleItemRunWindow::scope() const {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -39,6 +40,7 @@
 using namespace tavernix;
 using namespace tavernix::payroll;
 using namespace tavernix::payroll::ui;
+using tavernix::test::RunCli;
 using tavernix::test::TempDir;
 
 namespace {
@@ -77,7 +79,39 @@ struct Demo {
         q.executeStep();
         return q.getColumn(0).getInt();
     }
+    // Every stored line (of the rows `where` picks), one text per line, in a fixed order.
+    std::vector<std::string> lines(const std::string& where = "1") {
+        std::vector<std::string> out;
+        SQLite::Statement q(dm->dbFirma().sql(), "SELECT * FROM proc WHERE " + where + " ORDER BY 1, 2, 3, 4, 5, 6");
+        while (q.executeStep()) {
+            std::string row;
+            for (int c = 0; c < q.getColumnCount(); ++c)
+                row += q.getColumn(c).getString() + "|";
+            out.push_back(row);
+        }
+        return out;
+    }
+    // What a run writes besides its lines: observations, employee notes and the company's row.
+    std::string rest() {
+        std::string out;
+        for (const char* sql : {"SELECT group_concat(C_FUNC || DATA || OBSS, ';') FROM obse",
+                                "SELECT group_concat(CODI || ':' || coalesce(VMED, ''), ';') FROM func"}) {
+            SQLite::Statement q(dm->dbFirma().sql(), sql);
+            q.executeStep();
+            out += q.getColumn(0).getString() + "\n";
+        }
+        SQLite::Statement firm(dm->dbComum().sql(), "SELECT DAT_PROC, DIA_VENC, DIA_ALIM FROM firm WHERE CODI = '001'");
+        firm.executeStep();
+        for (int c = 0; c < 3; ++c)
+            out += firm.getColumn(c).getString() + "|";
+        return out;
+    }
 };
+
+// Waits for the run the window started to end and be shown.
+[[nodiscard]] bool RunEnds(ProcessingWizard& w, int ms = 60000) {
+    return QTest::qWaitFor([&] { return !w.running(); }, ms);
+}
 
 // Runs `drive` on the modal dialog that opens next, failing when none opens.
 void WhenModal(std::function<void(QWidget&)> drive, bool* seen) {
@@ -155,6 +189,9 @@ TEST(NormalProcessingWindow, NovemberToDecemberByKeyboardAloneWithEnterNeverRunn
     Alt(w, Qt::Key_P);
 
     ASSERT_EQ(w.pages->currentIndex(), 2);
+    ASSERT_TRUE(RunEnds(w));
+    EXPECT_EQ(w.progressBar->value(), 3);
+    EXPECT_EQ(w.progressBar->maximum(), 3);
     std::vector<QString> lines;
     for (int i = 0; i < w.progressList->count(); ++i)
         lines.push_back(w.progressList->item(i)->text());
@@ -199,6 +236,7 @@ TEST(NormalProcessingWindow, ARunOverAnExistingDateAsksNamingWhatWouldBeLost) {
     d.dialogs.answer(Yes);
     Alt(w, Qt::Key_P);
     EXPECT_EQ(w.pages->currentIndex(), 2);
+    ASSERT_TRUE(RunEnds(w));
     EXPECT_EQ(d.count("SELECT count(*) FROM obse WHERE DATA = '2026-11-30'"), 0);
 }
 
@@ -213,6 +251,7 @@ TEST(SingleItemRunWindow, AChristmasRunDatedBeforeTheMonthsRunLeavesTheMonthsRun
         QTest::keyClicks(w.runDate, "31/12/2026");
         Alt(w, Qt::Key_P);
         ASSERT_EQ(w.pages->currentIndex(), 2);
+        ASSERT_TRUE(RunEnds(w));
     }
     SingleItemRunWindow w(*d.id, *d.dm, &d.registry);
     Activate(w);
@@ -222,6 +261,7 @@ TEST(SingleItemRunWindow, AChristmasRunDatedBeforeTheMonthsRunLeavesTheMonthsRun
     w.itemCode->setValue(5);
     Alt(w, Qt::Key_P);
     ASSERT_EQ(w.pages->currentIndex(), 2);
+    ASSERT_TRUE(RunEnds(w));
     EXPECT_GT(d.count("SELECT count(*) FROM proc WHERE DATA = '2026-12-18'"), 0);
     EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 31));
     SQLite::Statement firm(d.dm->dbComum().sql(), "SELECT DAT_PROC FROM firm WHERE CODI = '001'");
@@ -271,6 +311,7 @@ TEST(SingleItemRunWindow, OneChosenItemIsPaidToTheRangeWithTheTypedQuantity) {
     Type(w.quantity, "250"); // a quantity the item cannot take is refused, never ignored
     Type(w.toEmployee, "2");
     w.processClicked();
+    ASSERT_TRUE(RunEnds(w)); // the run itself refuses it, before writing anything
     EXPECT_EQ(w.pages->currentIndex(), 1);
     ASSERT_FALSE(d.dialogs.shown.empty());
     EXPECT_NE(d.dialogs.shown.back().text.find("não aceita outra quantidade"), std::string::npos)
@@ -278,6 +319,7 @@ TEST(SingleItemRunWindow, OneChosenItemIsPaidToTheRangeWithTheTypedQuantity) {
     EXPECT_DOUBLE_EQ(d.sum("DATA = '2026-12-15'"), 0);
     Type(w.quantity, "30");
     w.processClicked();
+    ASSERT_TRUE(RunEnds(w));
     EXPECT_EQ(w.progressList->item(w.progressList->count() - 2)->text(), "   Processados 2 funcionários.");
     EXPECT_DOUBLE_EQ(d.sum("DATA = '2026-12-15' AND C_ABON = 12"), 2 * 1.00);
     EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 15));
@@ -288,6 +330,108 @@ TEST(SingleItemRunWindow, OneChosenItemIsPaidToTheRangeWithTheTypedQuantity) {
     EXPECT_EQ(none.pages->currentIndex(), 1);
     ASSERT_FALSE(d.dialogs.shown.empty());
     EXPECT_EQ(d.dialogs.shown.back().text, "Indique o abono a processar.");
+}
+
+// The demonstration company with copies of its active employees and their automatic items,
+// numbered after its own, until it has at least `employees` active ones.
+void Grow(Demo& d, int employees) {
+    store::Database& db = d.dm->dbFirma();
+    const int step = d.count("SELECT max(CODI) FROM func") + 1;
+    db.exec("BEGIN");
+    db.exec("CREATE TEMP TABLE f AS SELECT * FROM func WHERE upper(ACTIVO) = 'S'");
+    db.exec("CREATE TEMP TABLE a AS SELECT * FROM auto WHERE C_FUNC IN (SELECT CODI FROM temp.f)");
+    for (int n = d.count("SELECT count(*) FROM temp.f"), active = n; active < employees; active += n) {
+        db.exec("UPDATE temp.f SET CODI = CODI + " + std::to_string(step));
+        db.exec("UPDATE temp.a SET C_FUNC = C_FUNC + " + std::to_string(step));
+        db.exec("INSERT INTO func SELECT * FROM temp.f");
+        db.exec("INSERT INTO auto SELECT * FROM temp.a");
+    }
+    db.exec("DROP TABLE temp.f");
+    db.exec("DROP TABLE temp.a");
+    db.exec("COMMIT");
+}
+
+// Starts a run of December (a new date) or of November (the current run, replaced after a
+// yes) by keyboard, up to employee `to`, and waits until some employees are written.
+void StartRun(Demo& d, NormalProcessingWindow& w, bool december, int to = 9999) {
+    Activate(w);
+    Alt(w, Qt::Key_C);
+    QTest::qWait(20);
+    if (december) QTest::keyClicks(w.runDate, "31122026");
+    if (!december) d.dialogs.answer(Yes); // "Deseja substituir o processamento de 30-11-2026?"
+    Type(w.toEmployee, QString::number(to));
+    w.processButton->setFocus(); // Space presses at once, where Alt+P waits for the button's animation
+    QTest::keyClick(w.processButton, Qt::Key_Space);
+    ASSERT_TRUE(w.running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.progressBar->value() >= 1; }, 60000));
+    EXPECT_NE(QApplication::focusWidget(), w.cancelButton) << "Enter must not stop the run";
+}
+
+TEST(NormalProcessingWindow, AStoppedRunKeepsNothingAndAFullOneWritesWhatTheCommandLineWrites) {
+    Demo d;
+    // Large enough that a stop asked as soon as the first employees show comes long before
+    // the end, even on a busy machine.
+    Grow(d, 6000);
+    const auto lines = d.lines();
+    const std::string rest = d.rest();
+    const std::string stopped = "O processamento foi cancelado. Nada foi gravado.";
+    {
+        // Esc asks first: "Não" goes on, "Sim" stops between two employees.
+        NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
+        StartRun(d, w, true);
+        EXPECT_GT(w.progressBar->maximum(), 5000) << "employee n of N";
+        d.dialogs.shown.clear();
+        d.dialogs.answer(No);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_EQ(d.dialogs.shown.size(), 1u);
+        EXPECT_EQ(d.dialogs.shown[0].text.substr(0, 32), "Deseja cancelar o processamento?");
+        EXPECT_EQ(d.dialogs.shown[0].defaultButton, No);
+        EXPECT_TRUE(w.running() && w.isVisible());
+        d.dialogs.answer(Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(RunEnds(w));
+        ASSERT_EQ(d.dialogs.shown.size(), 3u);
+        EXPECT_EQ(d.dialogs.shown[2].text, stopped);
+        EXPECT_LT(w.progressBar->value(), w.progressBar->maximum()) << "stopped half-way";
+        EXPECT_EQ(w.progressList->item(w.progressList->count() - 1)->text().toStdString(), stopped);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.processed());
+    }
+    EXPECT_EQ(d.lines(), lines);
+    EXPECT_EQ(d.rest(), rest);
+    {
+        // "Cancelar" (focus and Space) stops without a question, here over November's run,
+        // which stays as it was.
+        NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
+        StartRun(d, w, false);
+        d.dialogs.shown.clear();
+        w.cancelButton->setFocus();
+        QTest::keyClick(w.cancelButton, Qt::Key_Space);
+        ASSERT_TRUE(RunEnds(w));
+        ASSERT_EQ(d.dialogs.shown.size(), 1u);
+        EXPECT_EQ(d.dialogs.shown[0].text, stopped);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // a run no longer going: Esc closes
+        EXPECT_FALSE(w.isVisible());
+    }
+    EXPECT_EQ(d.lines(), lines);
+    EXPECT_EQ(d.rest(), rest);
+    EXPECT_EQ(d.dm->ProcessingDate, d.demo.runDate);
+    EXPECT_EQ(d.registry.refreshes, 0);
+
+    // To the end, then the command line's run of the same date and range over it: the same lines.
+    NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
+    StartRun(d, w, true, 800);
+    ASSERT_TRUE(RunEnds(w));
+    EXPECT_EQ(w.progressBar->value(), w.progressBar->maximum());
+    EXPECT_GT(w.progressBar->maximum(), 500);
+    EXPECT_TRUE(w.processed());
+    EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 31));
+    const auto december = d.lines("DATA = '2026-12-31'");
+    EXPECT_GT(december.size(), 2000u);
+    const auto cli = RunCli({"--home", d.home.path().string(), "process", "normal", "--company", "001", "--date",
+                             "31-12-2026", "--to", "800"});
+    ASSERT_EQ(cli.exitCode, 0) << cli.err;
+    EXPECT_EQ(d.lines("DATA = '2026-12-31'"), december);
 }
 
 TEST(ManualProcessingWindow, AnAbsenceAndAnAllowanceTypedAtTheKeyboardRecomputeAtOnceAndAreSavedOnLeaving) {
