@@ -37,6 +37,15 @@ foreach(f IN LISTS files)
       list(APPEND errors "${rel} shows a message box from the engine (return a result or Notices instead)")
     endif()
   endif()
+  # Nor does it write to a terminal a desktop user never sees: what it has to tell goes back
+  # as Notices, which the command line prints and the windows show.
+  if(NOT from_ui AND NOT from MATCHES "^(shell|app)$")
+    file(STRINGS ${f} prints REGEX
+         "std::(cout|cerr|clog)|(^|[^A-Za-z0-9_])(stdout|stderr)([^A-Za-z0-9_]|$)|(^|[^A-Za-z0-9_])(printf|puts|putchar|perror)[ \t]*\\(")
+    if(prints)
+      list(APPEND errors "${rel} writes to standard output or error from the engine (return Notices instead)")
+    endif()
+  endif()
   # Every spelling of an include is judged by the folder it reaches: "x/y.h", <x/y.h>,
   # "src/x/y.h" and a path relative to the including file ("../x/y.h", "ui/y.h").
   file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")

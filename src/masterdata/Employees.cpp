@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include <SQLiteCpp/Transaction.h>
-
 #include "base/CountryCodes.h"
 #include "base/Date.h"
 #include "base/Helpers.h"
@@ -130,7 +128,7 @@ void AddNewEmployeeAutomaticItems(store::Database& company, const NewEmployee& i
         a.set("C_ABON", item);
         a.set("QUAN", 0.0);
         a.set("VALO", 0.0);
-        InsertRow(company, "auto", a);
+        InsertNewRow(company, "auto", a);
     };
     if (input.salary > 0) add(1);
     if (input.mealAllowance > 0) add(3);
@@ -174,7 +172,7 @@ std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, store::Row& row
 void SaveNewEmployee(CompanyDatabases dbs, store::Row row) {
     auto problems = ValidateEmployee(dbs, row, true);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
-    InsertRow(dbs.company, "func", row);
+    InsertNewRow(dbs.company, "func", row);
 }
 
 void UpdateEmployee(CompanyDatabases dbs, int number, store::Row changes, const std::optional<store::Row>& asRead) {
@@ -225,7 +223,7 @@ void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quant
     if (RowExists(dbs.company, "auto",
                   {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}}))
         throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(item) + ".");
-    InsertRow(dbs.company, "auto", AutomaticItemForSave(*abon, employee, item, quantity, unitValue));
+    InsertNewRow(dbs.company, "auto", AutomaticItemForSave(*abon, employee, item, quantity, unitValue));
 }
 
 std::vector<HolidayPeriod> HolidayPeriods(store::Database& company, int employee) {
@@ -254,7 +252,7 @@ void SaveHolidayPeriod(store::Database& company, int employee, const std::string
         return;
     }
     row.set("C_FUNC", n);
-    InsertRow(company, "feri", row);
+    InsertNewRow(company, "feri", row);
 }
 
 void DeleteHolidayPeriod(store::Database& company, int employee, const HolidayPeriod& asRead) {
@@ -277,20 +275,17 @@ void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int ne
                          row);
 }
 
-void DeleteAutomaticItem(store::Database& company, int employee, int item) {
-    DeleteRows(company, "auto",
-               {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}});
+void DeleteAutomaticItem(store::Database& company, int employee, int item, const store::Row& asRead) {
+    DeleteRowIfUnchanged(company, "auto",
+                         {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}},
+                         asRead);
 }
 
-void DeleteEmployee(store::Database& company, int number) {
+void DeleteEmployee(store::Database& company, int number, const std::optional<store::Row>& asRead) {
     const long long n = number;
-    if (!RowExists(company, "func", {{"CODI", n}}))
-        throw UserError("O funcionário " + std::to_string(number) + " não existe.");
-    SQLite::Transaction t(company.sql());
-    for (const char* table : {"auto", "feri", "proc", "rend", "obse"})
-        DeleteRows(company, table, {{"C_FUNC", n}});
-    DeleteRows(company, "func", {{"CODI", n}});
-    t.commit();
+    const std::optional<store::Row> current = asRead ? asRead : LoadEmployee(company, number);
+    if (!current) throw UserError("O funcionário " + std::to_string(number) + " não existe.");
+    DeleteRowWithDetails(company, "func", {"CODI", n}, *current, {"auto", "feri", "proc", "rend", "obse"}, "C_FUNC");
 }
 
 } // namespace tavernix::masterdata

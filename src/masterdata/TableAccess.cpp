@@ -1,6 +1,7 @@
 #include "masterdata/TableAccess.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
 #include "store/Database.h"
@@ -120,7 +121,9 @@ long long CountRows(store::Database& db, const std::string& table, const std::ve
     }
 }
 
-void InsertRow(store::Database& db, const std::string& table, const store::Row& row) {
+namespace {
+
+void insertRow(store::Database& db, const std::string& table, const store::Row& row) {
     std::string cols, marks;
     for (const auto& [name, v] : row.fields()) {
         (void)v;
@@ -139,39 +142,17 @@ void InsertRow(store::Database& db, const std::string& table, const store::Row& 
     }
 }
 
-int UpdateRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const store::Row& row) {
-    if (row.fields().empty()) return 0;
-    std::string sets;
-    for (const auto& [name, v] : row.fields()) {
-        (void)v;
-        if (!sets.empty()) sets += ", ";
-        sets += QuoteName(name) + " = ?";
-    }
-    try {
-        SQLite::Statement q(db.sql(), "UPDATE " + QuoteName(table) + " SET " + sets + whereClause(key));
-        int i = 1;
-        for (const auto& [name, v] : row.fields())
-            bindValue(q, i++, v);
-        for (const auto& k : key)
-            bindValue(q, i++, k.value);
-        return q.exec();
-    } catch (const SQLite::Exception& e) {
-        rethrow(e);
-    }
-}
-
-int DeleteRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where) {
+// Only the rows that belong to a row deleted through the optimistic check (DeleteRowWithDetails).
+void deleteRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where) {
     try {
         SQLite::Statement q(db.sql(), "DELETE FROM " + QuoteName(table) + whereClause(where));
         for (std::size_t i = 0; i < where.size(); ++i)
             bindValue(q, int(i + 1), where[i].value);
-        return q.exec();
+        q.exec();
     } catch (const SQLite::Exception& e) {
         rethrow(e);
     }
 }
-
-namespace {
 
 store::Row storeKey(const std::vector<KeyValue>& key) {
     store::Row row;
@@ -206,6 +187,26 @@ store::Row asReadRow(const std::vector<KeyValue>& key, const store::Row& asRead)
 }
 
 } // namespace
+
+void InsertNewRow(store::Database& db, const std::string& table, const store::Row& row) {
+    insertRow(db, table, row);
+}
+
+void UpdateFoundRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
+                    const store::Row& changes) {
+    const std::optional<store::Row> found = FindRow(db, table, key);
+    if (!found) throw UserError("O registo a alterar não existe na tabela " + table + ".");
+    UpdateRowIfUnchanged(db, table, key, *found, changes);
+}
+
+void DeleteRowWithDetails(store::Database& db, const std::string& table, const KeyValue& key, const store::Row& asRead,
+                          const std::vector<std::string>& detailTables, const std::string& linkColumn) {
+    SQLite::Transaction t(db.sql());
+    DeleteRowIfUnchanged(db, table, {key}, asRead);
+    for (const std::string& detail : detailTables)
+        deleteRows(db, detail, {{linkColumn, key.value}});
+    t.commit();
+}
 
 void ThrowDeletedByOther() {
     refused(store::SaveOperation::Edit, {store::SaveErrorKind::DeletedByOther, {}, 0});

@@ -13,6 +13,10 @@ make_tree() {
   printf '#include "base/Date.h"\n#include <vector>\n#include "Local.h"\n' >"$tmp/src/store/Good.cpp"
   echo '#pragma once' >"$tmp/src/store/Local.h"
   echo '#pragma once' >"$tmp/src/base/Date.h"
+  # Formatting into a buffer is no printing, and the shell may print.
+  mkdir -p "$tmp/src/shell"
+  echo 'std::snprintf(buf, sizeof buf, "%d", n); // stdout_like' >"$tmp/src/store/Format.cpp"
+  echo 'std::fprintf(stderr, "%s\n", text);' >"$tmp/src/shell/Print.cpp"
 }
 make_tree
 cmake -DSRC="$tmp/src" -P "$scan" >/dev/null 2>&1 || { echo "a tree in order was refused"; exit 1; }
@@ -37,5 +41,24 @@ base/Bad.h|#include "../store/Local.h"
 payroll/Bad.cpp|#include "ui/Window.h"
 payroll/Bad.cpp|#include "payroll/ui/Window.h"
 CASES
-[ "$failures" -eq 0 ] && echo "every planted include refused"
+# Nor may an engine file write to a terminal, however it spells it.
+while IFS='|' read -r file line; do
+  make_tree
+  mkdir -p "$(dirname "$tmp/src/$file")"
+  printf '%s\n' "$line" >"$tmp/src/$file"
+  if out="$(cmake -DSRC="$tmp/src" -P "$scan" 2>&1)"; then
+    echo "not refused: $file with $line"
+    failures=$((failures + 1))
+  elif ! grep -q "$file writes to standard output or error" <<<"$out"; then
+    echo "refused without naming $file: $out"
+    failures=$((failures + 1))
+  fi
+done <<'PRINTS'
+store/Bad.cpp|    std::fprintf(stderr, "%s\n", text.c_str());
+payroll/Bad.cpp|std::cerr << text;
+base/Bad.h|inline void f() { std::cout << 1; }
+statutory/Bad.cpp|printf("%d", n);
+utilities/Bad.cpp|std::puts(text);
+PRINTS
+[ "$failures" -eq 0 ] && echo "every planted include and print refused"
 exit "$failures"
