@@ -21,44 +21,33 @@ make_tree() {
 make_tree
 cmake -DSRC="$tmp/src" -P "$scan" >/dev/null 2>&1 || { echo "a tree in order was refused"; exit 1; }
 failures=0
-while IFS='|' read -r file include; do
-  make_tree
-  printf '%s\n' "$include" >"$tmp/src/$file"
-  if out="$(cmake -DSRC="$tmp/src" -P "$scan" 2>&1)"; then
-    echo "not refused: $file with $include"
-    failures=$((failures + 1))
-  elif ! grep -q "$file includes" <<<"$out"; then
-    echo "refused without naming $file: $out"
-    failures=$((failures + 1))
-  fi
-done <<'CASES'
-store/Bad.cpp|#include "payroll/Run.h"
-store/Bad.cpp|#include <payroll/Run.h>
-store/Bad.cpp|#include "../payroll/Run.h"
-store/Bad.cpp|#include "src/payroll/Run.h"
-store/Bad.cpp|  #  include "payroll/Run.h"
-base/Bad.h|#include "../store/Local.h"
-payroll/Bad.cpp|#include "ui/Window.h"
-payroll/Bad.cpp|#include "payroll/ui/Window.h"
-CASES
-# Nor may an engine file write to a terminal, however it spells it.
-while IFS='|' read -r file line; do
+# Each case: the file planted, what the refusal must say of it, and its line. Besides the
+# includes, an engine file may not write to a terminal, however it spells it.
+while IFS='|' read -r file says line; do
   make_tree
   mkdir -p "$(dirname "$tmp/src/$file")"
   printf '%s\n' "$line" >"$tmp/src/$file"
   if out="$(cmake -DSRC="$tmp/src" -P "$scan" 2>&1)"; then
     echo "not refused: $file with $line"
     failures=$((failures + 1))
-  elif ! grep -q "$file writes to standard output or error" <<<"$out"; then
+  elif ! grep -q "$file $says" <<<"$out"; then
     echo "refused without naming $file: $out"
     failures=$((failures + 1))
   fi
-done <<'PRINTS'
-store/Bad.cpp|    std::fprintf(stderr, "%s\n", text.c_str());
-payroll/Bad.cpp|std::cerr << text;
-base/Bad.h|inline void f() { std::cout << 1; }
-statutory/Bad.cpp|printf("%d", n);
-utilities/Bad.cpp|std::puts(text);
-PRINTS
+done <<'CASES'
+store/Bad.cpp|includes|#include "payroll/Run.h"
+store/Bad.cpp|includes|#include <payroll/Run.h>
+store/Bad.cpp|includes|#include "../payroll/Run.h"
+store/Bad.cpp|includes|#include "src/payroll/Run.h"
+store/Bad.cpp|includes|  #  include "payroll/Run.h"
+base/Bad.h|includes|#include "../store/Local.h"
+payroll/Bad.cpp|includes|#include "ui/Window.h"
+payroll/Bad.cpp|includes|#include "payroll/ui/Window.h"
+store/Bad.cpp|writes to standard output or error|    std::fprintf(stderr, "%s\n", text.c_str());
+payroll/Bad.cpp|writes to standard output or error|std::cerr << text;
+base/Bad.h|writes to standard output or error|inline void f() { std::cout << 1; }
+statutory/Bad.cpp|writes to standard output or error|printf("%d", n);
+utilities/Bad.cpp|writes to standard output or error|std::puts(text);
+CASES
 [ "$failures" -eq 0 ] && echo "every planted include and print refused"
 exit "$failures"
