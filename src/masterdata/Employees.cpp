@@ -114,7 +114,8 @@ store::Row NewEmployeeRecord(CompanyDatabases dbs, const NewEmployee& input) {
     for (const auto& ref : kReferences) {
         const std::string col = ref.column;
         if (col != "C_CATE" && col != "C_HABI" && col != "C_PROF" && col != "C_SITU") continue;
-        auto lowest = SelectRows(ref.common ? dbs.common : dbs.company, ref.table, {}, "\"CODI\" LIMIT 1");
+        auto lowest =
+            SelectRows(ref.common ? dbs.common : dbs.company, ref.table, {}, {.columns = {"CODI"}, .limit = 1});
         if (!lowest.empty() && lowest.front().optionalInteger("CODI"))
             r.set(col, *lowest.front().optionalInteger("CODI"));
     }
@@ -197,7 +198,7 @@ std::optional<store::Row> LoadEmployee(store::Database& company, int number) {
 
 std::vector<EmployeeSummary> ListEmployees(store::Database& company) {
     std::vector<EmployeeSummary> list;
-    for (const auto& r : SelectRows(company, "func", {}, "\"CODI\"")) {
+    for (const auto& r : SelectRows(company, "func", {}, {{"CODI"}})) {
         EmployeeSummary e;
         e.number = int(r.optionalInteger("CODI").value_or(0));
         e.name = r.text("NOME");
@@ -228,7 +229,7 @@ void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quant
 
 std::vector<HolidayPeriod> HolidayPeriods(store::Database& company, int employee) {
     std::vector<HolidayPeriod> r;
-    for (const auto& f : SelectRows(company, "feri", {{"C_FUNC", static_cast<long long>(employee)}}, "\"DATI\""))
+    for (const auto& f : SelectRows(company, "feri", {{"C_FUNC", static_cast<long long>(employee)}}, {{"DATI"}}))
         r.push_back({f.text("DATI"), f.text("DATF")});
     return r;
 }
@@ -285,7 +286,7 @@ void DeleteEmployee(store::Database& company, int number, const std::optional<st
     const long long n = number;
     const std::optional<store::Row> current = asRead ? asRead : LoadEmployee(company, number);
     if (!current) throw UserError("O funcionário " + std::to_string(number) + " não existe.");
-    DeleteRowWithDetails(company, "func", {"CODI", n}, *current, {"auto", "feri", "proc", "rend", "obse"}, "C_FUNC");
+    DeleteEmployeeRows(company, n, *current);
 }
 
 } // namespace tavernix::masterdata

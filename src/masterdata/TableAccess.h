@@ -1,14 +1,14 @@
 #pragma once
-// The few generic statements the master-data operations need, kept in one place so that a
-// second database engine is one more implementation of this file. Table and column names
-// are the program's own (or checked against the table's real columns first); every value
-// is bound as a parameter.
+// The generic reads and writes of the master-data operations, with the store's refusals
+// turned into the messages the windows show (a repeated code, a locked file, a row another
+// station changed). The statements themselves are the store's (store/ReferenceTableStore.h).
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/UserError.h"
+#include "store/ReferenceTableStore.h"
 #include "store/Row.h"
 
 namespace tavernix::store {
@@ -34,15 +34,12 @@ private:
     bool deleted_;
 };
 
-struct KeyValue {
-    std::string column;
-    store::Value value;
-};
+using KeyValue = store::FieldValue;
 
 std::vector<std::string> TableColumns(store::Database& db, const std::string& table);
 
 std::vector<store::Row> SelectRows(store::Database& db, const std::string& table,
-                                   const std::vector<KeyValue>& where = {}, const std::string& orderBy = {});
+                                   const std::vector<KeyValue>& where = {}, const store::RowOrder& order = {});
 std::optional<store::Row> FindRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key);
 bool RowExists(store::Database& db, const std::string& table, const std::vector<KeyValue>& key);
 long long CountRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where = {});
@@ -50,6 +47,9 @@ long long CountRows(store::Database& db, const std::string& table, const std::ve
 // A new row; refused (DuplicateKeyError) when a row with its key exists, which is all another
 // station can have done to a row nobody read.
 void InsertNewRow(store::Database& db, const std::string& table, const store::Row& row);
+// The employee as read and every row of theirs in the other tables, all or none: an employee
+// another station changed or deleted meanwhile is refused (ChangedByOtherError) and nothing goes.
+void DeleteEmployeeRows(store::Database& company, long long number, const store::Row& asRead);
 
 // Every change or deletion of a stored row goes through the store's one optimistic write, so
 // a row changed or deleted meanwhile by another station is refused (ChangedByOtherError, with
@@ -65,11 +65,6 @@ void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const s
 // no such row.
 void UpdateFoundRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
                     const store::Row& changes);
-// Deletes a row as read together with the rows of other tables that belong to it (those whose
-// linkColumn holds the row's key value), all or nothing: a row changed or deleted meanwhile
-// is refused and nothing is deleted.
-void DeleteRowWithDetails(store::Database& db, const std::string& table, const KeyValue& key, const store::Row& asRead,
-                          const std::vector<std::string>& detailTables, const std::string& linkColumn);
 // The refusal of an edit whose row another station deleted (found before writing).
 [[noreturn]] void ThrowDeletedByOther();
 
@@ -77,8 +72,5 @@ void DeleteRowWithDetails(store::Database& db, const std::string& table, const K
 std::optional<long long> MaxInteger(store::Database& db, const std::string& table, const std::string& column,
                                     std::optional<long long> below = std::nullopt);
 std::optional<std::string> MaxText(store::Database& db, const std::string& table, const std::string& column);
-
-// Quotes a name for use as an identifier.
-std::string QuoteName(const std::string& name);
 
 } // namespace tavernix::masterdata

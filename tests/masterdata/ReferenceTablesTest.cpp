@@ -11,7 +11,7 @@ using namespace tavernix::masterdata;
 namespace {
 
 void fill(store::Database& db, const std::string& table, std::initializer_list<int> codes) {
-    db.exec("DELETE FROM " + QuoteName(table));
+    db.exec("DELETE FROM \"" + table + "\""); // the tables of these tests, by their own names
     for (int c : codes) {
         store::Row r;
         r.set("CODI", static_cast<long long>(c));
