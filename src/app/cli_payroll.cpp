@@ -47,6 +47,7 @@ struct CompanyFiles {
     payroll::CompanyPay firm;
 
     CompanyFiles(ProgramIdentity& id, const std::string& code) : session(id.UserDataPath(), id.SystemFolder, code) {
+        ShowNotices(session.TakeNotices());
         auto f = store::LoadCompanyPay(session.common(), session.code());
         if (!f) throw UserError("A firma " + session.code() + " não existe.");
         firm = *f;
@@ -249,14 +250,11 @@ void RegisterManual(CLI::App& app, CliContext& ctx) {
     // Opens the employee's run, applies the change and saves it as leaving the employee does.
     auto run = [&ctx, o](const std::function<void(payroll::ManualProcessing&)>& change) {
         ProgramIdentity& id = ctx.identity();
-        CompanyFiles files(id, o->company); // checked and upgraded here
-        const Date date = o->date.empty() ? files.firm.DAT_PROC : ParseCliDate(o->date, "--date");
         // The manual run works on the data module, as the window does.
         store::DataModule tdm(id);
-        tdm.OpenCommonDatabase();
-        if (!tdm.OpenCompanyDatabase(files.session.code()) || tdm.CurrentCompanyCode != files.session.code())
-            throw UserError("A firma " + files.session.code() + " não existe.");
+        tdm.OpenCompany(o->company);
         ShowNotices(tdm.TakeNotices());
+        const Date date = o->date.empty() ? tdm.ProcessingDate : ParseCliDate(o->date, "--date");
         Notices notices;
         payroll::ManualSession session(tdm, store::LoadPaySettings(tdm.dbComum(), id.settings(), &notices));
         ShowNotices(notices);

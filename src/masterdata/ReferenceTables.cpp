@@ -92,7 +92,7 @@ void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code
         {"CODI", FieldType::Integer, "Código", true, double(t.minCode), double(t.maxCode)},
         {t.descColumn, FieldType::Text, "Descrição", false, std::nullopt, std::nullopt, t.descSize}};
     if (auto p = CheckFields(rules, r); !p.empty()) throw UserError(JoinProblems(p), " Erro de validação");
-    InsertRow(db, t.table, r);
+    InsertNewRow(db, t.table, r);
 }
 
 void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code,
@@ -111,18 +111,20 @@ void SaveItem(store::Database& common, store::Row row, bool isNew, const std::op
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
     const long long code = row.optionalInteger("CODI").value_or(0);
     if (isNew) {
-        InsertRow(common, "abon", row);
+        InsertNewRow(common, "abon", row);
         return;
     }
     row.remove("CODI");
     UpdateRowIfUnchanged(common, "abon", {{"CODI", code}}, asRead.value_or(store::Row{}), row);
 }
 
-void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code) {
+void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code,
+                        const std::optional<store::Row>& asRead) {
     store::Database& db = DatabaseOf(dbs, t);
     if (IsProtected(db, t, code)) throw UserError(kProtectedDeleteMessage, kProtectedTitle);
-    if (DeleteRows(db, t.table, {{"CODI", code}}) == 0)
-        throw UserError("O código " + std::to_string(code) + " não existe na " + t.heading + ".");
+    const std::optional<store::Row> current = asRead ? asRead : FindRow(db, t.table, {{"CODI", code}});
+    if (!current) throw UserError("O código " + std::to_string(code) + " não existe na " + t.heading + ".");
+    DeleteRowIfUnchanged(db, t.table, {{"CODI", code}}, *current);
 }
 
 std::string TypeFromGroup(long long group) {

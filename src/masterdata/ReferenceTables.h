@@ -58,7 +58,10 @@ void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code
 void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code,
                               const std::string& description, const std::optional<store::Row>& asRead = std::nullopt);
 // Deletes a row; a protected row is refused with the program's message.
-void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code);
+// asRead: the row as the window read it (without it, as read now); a row another station
+// changed or deleted since is refused.
+void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code,
+                        const std::optional<store::Row>& asRead = std::nullopt);
 
 // ---------------------------------------------------------------- items and groups
 

@@ -7,7 +7,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "base/UnsavedChanges.h"
+#include "base/ui/UnsavedChanges.h"
 
 namespace tavernix::payroll::ui {
 

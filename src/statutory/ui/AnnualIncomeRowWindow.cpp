@@ -132,13 +132,13 @@ void AnnualIncomeRowWindow::GravarClick() {
     r.set("CompensaIRS", Compensa->value());
     try {
         if (mode_ == Mode::Insert)
-            masterdata::InsertRow(dm_.dbFirma(), "rend", r);
+            masterdata::InsertNewRow(dm_.dbFirma(), "rend", r);
         else
-            masterdata::UpdateRow(dm_.dbFirma(), "rend",
-                                  {{"C_FUNC", static_cast<long long>(employee_)},
-                                   {"ANO", original_->optionalInteger("ANO").value_or(0)},
-                                   {"C_REND", original_->optionalInteger("C_REND").value_or(0)}},
-                                  r);
+            masterdata::UpdateRowIfUnchanged(dm_.dbFirma(), "rend",
+                                             {{"C_FUNC", static_cast<long long>(employee_)},
+                                              {"ANO", original_->optionalInteger("ANO").value_or(0)},
+                                              {"C_REND", original_->optionalInteger("C_REND").value_or(0)}},
+                                             *original_, r);
     } catch (const std::exception& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, std::string("Manutenção de Rendimentos"));
         return;

@@ -9,6 +9,7 @@
 #include "base/Dialogs.h"
 #include "base/MoneyText.h"
 #include "masterdata/TableAccess.h"
+#include "masterdata/ui/WindowSupport.h"
 #include "statutory/StatutoryExports.h"
 #include "statutory/ui/AnnualIncomeRowWindow.h"
 #include "store/DataModule.h"
@@ -155,10 +156,13 @@ void AnnualIncomeViewer::ApagarClick() {
                    No) != Yes)
         return;
     const auto& r = rows_[std::size_t(row)];
-    masterdata::DeleteRows(dm_.dbFirma(), "rend",
-                           {{"C_FUNC", static_cast<long long>(employee_)},
-                            {"ANO", r.optionalInteger("ANO").value_or(0)},
-                            {"C_REND", r.optionalInteger("C_REND").value_or(0)}});
+    masterdata::ui::RunGuarded([&] {
+        masterdata::DeleteRowIfUnchanged(dm_.dbFirma(), "rend",
+                                         {{"C_FUNC", static_cast<long long>(employee_)},
+                                          {"ANO", r.optionalInteger("ANO").value_or(0)},
+                                          {"C_REND", r.optionalInteger("C_REND").value_or(0)}},
+                                         r);
+    });
     load();
 }
 

@@ -212,7 +212,8 @@ TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
 TEST(DesktopCommands, EveryCommandReachesItsPageWindowOrMessage) {
     Desktop d;
     d.signIn("");
-    ASSERT_TRUE(d.form->OpenCompany("999"));
+    d.addCompany("002", "Padaria Central");
+    ASSERT_TRUE(d.form->OpenCompany("002"));
     std::vector<std::pair<std::string, QString>> opened; // window and the title shown meanwhile
     for (const auto& c : shell::AllCommands())
         if (c.action == shell::CommandAction::Window && std::string(c.window) != "Configurar")
@@ -278,7 +279,8 @@ TEST(DesktopCommands, EveryCommandReachesItsPageWindowOrMessage) {
 TEST(DesktopCommands, NoCommandIsSilentWithTheWindowsOfThisBuild) {
     Desktop d;
     d.signIn("");
-    ASSERT_TRUE(d.form->OpenCompany("999"));
+    d.addCompany("002", "Padaria Central");
+    ASSERT_TRUE(d.form->OpenCompany("002"));
     for (const char* id : {"ProcessamentoAutomatico", "ProcessamentoManual", "ProcessamentosEfectuados",
                            "ProcessamentoEspecial", "Funcionario", "Recibos", "ReciboFuncionario"})
         EXPECT_TRUE(d.form->hasWindow(id)) << id;

@@ -120,10 +120,28 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     }
 }
 
+// A company another station removed from the list meanwhile: the window says what a command
+// says, and the company that was open stays open; never the default company in its place.
+TEST(DesktopPages, ACompanyNoLongerListedIsToldAsTheCommandsTellIt) {
+    Desktop d;
+    d.signIn("");
+    d.addCompany("002", "Padaria Central");
+    ASSERT_TRUE(d.form->OpenCompany("002"));
+    d.dm->dbComum().exec("DELETE FROM firm WHERE CODI = '002'");
+    const std::size_t before = d.dialogs.shown.size();
+    EXPECT_FALSE(d.form->OpenCompany("002"));
+    ASSERT_EQ(d.dialogs.shown.size(), before + 1);
+    EXPECT_EQ(d.dialogs.shown.back().text, "A firma 002 não existe.");
+    EXPECT_EQ(d.dialogs.shown.back().kind, DialogKind::Error);
+    EXPECT_EQ(d.dm->CurrentCompanyCode, "002");
+    EXPECT_TRUE(d.dm->companyOpen());
+}
+
 TEST(DesktopPages, ProtectedRowsOfTablePages) {
     Desktop d;
     d.signIn("");
-    ASSERT_TRUE(d.form->OpenCompany("999"));
+    d.addCompany("002", "Padaria Central");
+    ASSERT_TRUE(d.form->OpenCompany("002"));
     d.form->ExecuteOption(Command::PaymentMethods);
     auto* model = d.form->model(Page::PaymentMethods);
     int locked = -1;

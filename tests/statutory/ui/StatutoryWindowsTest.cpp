@@ -33,6 +33,7 @@
 #include "statutory/ui/InsuranceWindow.h"
 #include "statutory/ui/SocialSecurityWindow.h"
 #include "statutory/ui/StaffTablesWindow.h"
+#include "store/Database.h"
 
 using namespace tavernix;
 using namespace tavernix::statutory::ui;
@@ -314,6 +315,69 @@ TEST(AnnualAccumulations, RecalculateViewEditDeleteAndClear) {
     EXPECT_TRUE(rowsOf(1).empty());
 }
 
+// Two stations on one company file: an accumulation row edited or deleted here after the
+// other station changed it is refused with the save-error message, and the other station's
+// figures stand.
+TEST(AnnualAccumulations, ARowAnotherStationChangedIsRefusedNotOverwritten) {
+    DemoSession& s = Session();
+    ScriptedDialogService dialogs;
+    store::Row row;
+    row.set("C_FUNC", 2LL);
+    row.set("ANO", 2019LL);
+    row.set("C_REND", 1LL);
+    row.set("VSUJ", 500.0);
+    row.set("VRET", 50.0);
+    masterdata::InsertNewRow(s.dm->dbFirma(), "rend", row);
+    const std::vector<masterdata::KeyValue> key{{"C_FUNC", 2LL}, {"ANO", 2019LL}, {"C_REND", 1LL}};
+    store::Database there(s.home.path() / "UserZurel" / "Firma001.abs");
+    const auto press = [](QPushButton* b) {
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+    };
+
+    AnnualIncomeViewer viewer(*s.dm, 2);
+    ASSERT_GE(viewer.Grelha->rowCount(), 2);
+    viewer.Grelha->selectRow(0); // 2019 comes first
+    bool opened = false;
+    viewer.runDialog = [&](QDialog& d) {
+        auto& w = static_cast<AnnualIncomeRowWindow&>(d);
+        opened = true;
+        // The other station corrects the income while this one has the row open.
+        there.exec("UPDATE rend SET VSUJ = 777 WHERE C_FUNC = 2 AND ANO = 2019 AND C_REND = 1");
+        Type(w.Retido, "60");
+        press(w.BtnGravar);
+    };
+    press(viewer.BtnEditar);
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().text,
+              "The record you are trying to edit has been modified by another user. The table will now be refreshed");
+    EXPECT_EQ(dialogs.shown.back().title.value_or(""), "Manutenção de Rendimentos");
+    auto now = masterdata::FindRow(s.dm->dbFirma(), "rend", key);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->optionalNumber("VSUJ"), 777.0);
+    EXPECT_EQ(now->optionalNumber("VRET"), 50.0);
+
+    // Deleted after the other station changed it again: refused, the row stays.
+    viewer.load();
+    viewer.Grelha->selectRow(0);
+    there.exec("UPDATE rend SET VRET = 55 WHERE C_FUNC = 2 AND ANO = 2019 AND C_REND = 1");
+    dialogs.answer(Yes);
+    press(viewer.BtnApagar);
+    EXPECT_EQ(dialogs.shown.back().text,
+              "The record you are trying to delete has been modified by another user. The table will now be "
+              "refreshed. If you want to delete this record, try again.");
+    now = masterdata::FindRow(s.dm->dbFirma(), "rend", key);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->optionalNumber("VRET"), 55.0);
+
+    // Read again, the deletion goes through.
+    viewer.Grelha->selectRow(0);
+    dialogs.answer(Yes);
+    press(viewer.BtnApagar);
+    EXPECT_FALSE(masterdata::FindRow(s.dm->dbFirma(), "rend", key));
+}
+
 TEST(AnnualDeclaration, TheCollectiveWritesItsFileAndBothPrintTheirMaps) {
     DemoSession& s = Session();
     ScriptedDialogService dialogs;
@@ -328,7 +392,7 @@ TEST(AnnualDeclaration, TheCollectiveWritesItsFileAndBothPrintTheirMaps) {
     // declaration leaves out: declared here as an employer outside the DMR.
     store::Row outsideDmr;
     outsideDmr.set("EntregaDMR", 0LL);
-    masterdata::UpdateRow(s.dm->dbComum(), "firm", {{"CODI", std::string("001")}}, outsideDmr);
+    masterdata::UpdateFoundRow(s.dm->dbComum(), "firm", {{"CODI", std::string("001")}}, outsideDmr);
     AnnualDeclarationWindow w(*s.id, *s.dm, AnnualDeclarationWindow::Kind::Collective);
     EXPECT_EQ(w.objectName(), "TFormMapaDecAnualColectiva");
     EXPECT_EQ(w.Paginas->currentIndex(), 1);
