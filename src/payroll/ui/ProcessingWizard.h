@@ -33,13 +33,6 @@ public:
     ProcessingWizard(ProgramIdentity& id, store::DataModule& dm, tavernix::ui::WindowRegistry* registry,
                      QWidget* parent);
 
-    QStackedWidget* pages = nullptr;
-    QPushButton* continueButton = nullptr; // "&Continuar"
-    QPushButton* cancelButton = nullptr;   // "Cancelar" / "&Cancelar"
-    QPushButton* processButton = nullptr;  // "&Processar"
-    QPushButton* finishButton = nullptr;   // "&Terminar"
-    QListWidget* progressList = nullptr;
-
     void continueClicked();
     void processClicked();
     bool processed() const { return processed_; }
@@ -71,6 +64,15 @@ protected:
     ProgramIdentity& id_;
     store::DataModule& dm_;
     tavernix::ui::WindowRegistry* registry_;
+
+protected:
+    // The derived windows lay out and drive the same buttons.
+    QStackedWidget* pages = nullptr;
+    QPushButton* continueButton = nullptr; // "&Continuar"
+    QPushButton* cancelButton = nullptr;   // "Cancelar" / "&Cancelar"
+    QPushButton* processButton = nullptr;  // "&Processar"
+    QPushButton* finishButton = nullptr;   // "&Terminar"
+    QListWidget* progressList = nullptr;
 
 private:
     void showPage(int page);
