@@ -23,6 +23,7 @@
 #include "base/UserError.h"
 #include "base/ui/KeyboardRules.h"
 #include "base/ui/ProgressWindow.h"
+#include "base/ui/QtText.h"
 #include "shell/GridExport.h"
 #include "shell/ui/RowTableModel.h"
 
@@ -38,10 +39,6 @@ struct ListPages::Page {
 };
 
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 shell::GridContent gridContent(const RowTableModel& model, const QTableView& grid, bool selectionOnly) {
     shell::GridContent g;

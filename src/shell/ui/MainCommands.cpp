@@ -18,6 +18,7 @@
 #include "base/Identity.h"
 #include "base/SettingsKeys.h"
 #include "base/ui/KeyboardRules.h"
+#include "base/ui/QtText.h"
 #include "shell/SignIn.h"
 #include "shell/ui/ListPages.h"
 #include "shell/ui/MainWindow.h"
@@ -28,13 +29,6 @@
 
 namespace tavernix::ui {
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-QString q(const char* s) {
-    return QString::fromUtf8(s);
-}
 
 // F1 and the help button of the small toolbar: the sign-in page has a topic of its own.
 shell::HelpEntry helpForPage(shell::Page page) {

@@ -26,6 +26,7 @@
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
 #include "base/ui/Links.h"
+#include "base/ui/QtText.h"
 #include "base/ui/ScreenFit.h"
 #include "shell/SignIn.h"
 #include "shell/ui/ListPages.h"
@@ -38,13 +39,6 @@
 
 namespace tavernix::ui {
 namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-QString q(const char* s) {
-    return QString::fromUtf8(s);
-}
 
 // Stops repainting of a window for the life of the object.
 struct FreezeRedraw {
