@@ -101,7 +101,7 @@ TEST(DesktopUsers, TheSupervisorWithoutAKeyIsAskedToSetOneAtSignIn) {
             ASSERT_NE(editor, nullptr);
             EXPECT_FALSE(editor->nameEdit()->isEnabled()) << "the protected name stays";
             editor->keyEdit()->setText("segredo");
-            editor->saveButton()->click();
+            Desktop::Press(editor->saveButton());
         },
         &seen);
     d.dialogs.answer(Yes);
@@ -142,7 +142,7 @@ TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsD
             EXPECT_FALSE(editor->newLabel()->isHidden());
             editor->nameEdit()->setText("maria");
             editor->keyEdit()->setText("abc");
-            editor->saveButton()->click();
+            Desktop::Press(editor->saveButton());
         },
         &seen);
     Desktop::Press(d.form->pageButton(Page::Users, shell::PageAction::InsertRow));
@@ -198,7 +198,7 @@ TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
             EXPECT_FALSE(editor->supervisorBox()->isEnabled());
             EXPECT_EQ(editor->nameEdit()->text(), "NORMAL");
             editor->keyEdit()->setText("nova");
-            editor->saveButton()->click();
+            Desktop::Press(editor->saveButton());
         },
         &seen);
     Desktop::Press(d.form->pageButton(Page::Users, shell::PageAction::EditRow));
