@@ -1,11 +1,14 @@
-# Fails the build when a source includes a folder above its own. The folders, from the
-# ground up:
+# Fails the build when a source includes a folder above its own, or speaks SQL outside the
+# store. The folders, from the ground up:
 #   base  <  store  <  masterdata  <  payroll  <  reports  <  statutory | utilities  <  shell  <  app
 # (the report framework sits under the declarations, whose paper versions it prints)
 # An engine file includes its own folder and the folders below it, never a window folder.
 # A window file (under <folder>/ui/, or the report renderer) sits on the whole engine below
 # the shell, and includes window folders of its own rank or below. Folders of one rank do
 # not include each other.
+# Only the store speaks SQL: no other folder includes the engine's headers (SQLiteCpp,
+# sqlite3.h), names its types or functions, reaches a connection through Database::sql(), or
+# holds a statement in a string.
 set(rank_base 0)
 set(rank_store 1)
 set(rank_masterdata 2)
@@ -37,6 +40,17 @@ foreach(f IN LISTS files)
       list(APPEND errors "${rel} shows a message box from the engine (return a result or Notices instead)")
     endif()
   endif()
+  if(NOT from STREQUAL "store")
+    file(STRINGS ${f} engine REGEX "SQLite::|sqlite3_|sqlite3[ \t]*\\*|[.>]sql[ \t]*\\([ \t]*\\)")
+    if(engine)
+      list(APPEND errors "${rel} uses the SQL engine outside the store (give the store a named function)")
+    endif()
+    file(STRINGS ${f} statements REGEX
+      "\"[ \t]*(SELECT|INSERT INTO|UPDATE|DELETE FROM|REPLACE INTO|CREATE (TEMP |UNIQUE )?(TABLE|INDEX|VIEW)|DROP (TABLE|INDEX|VIEW)|ALTER TABLE|PRAGMA|ATTACH|DETACH|BEGIN|COMMIT|ROLLBACK|SAVEPOINT|VACUUM)[ \t;\"]")
+    if(statements)
+      list(APPEND errors "${rel} holds an SQL statement outside the store (give the store a named function)")
+    endif()
+  endif()
   # Every spelling of an include is judged by the folder it reaches: "x/y.h", <x/y.h>,
   # "src/x/y.h" and a path relative to the including file ("../x/y.h", "ui/y.h").
   file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
@@ -51,6 +65,10 @@ foreach(f IN LISTS files)
       endif()
     endif()
     string(REGEX REPLACE "^src/" "" inc "${inc}")
+    if(inc MATCHES "^(SQLiteCpp/|sqlite3(ext)?\\.h$)" AND NOT from STREQUAL "store")
+      list(APPEND errors "${rel} includes ${inc}, the SQL engine, outside the store")
+      continue()
+    endif()
     if(NOT inc MATCHES "/")
       continue()
     endif()
@@ -87,5 +105,5 @@ foreach(f IN LISTS files)
 endforeach()
 if(errors)
   list(JOIN errors "\n  " text)
-  message(FATAL_ERROR "Includes against the order of the layers, or message boxes in the engine:\n  ${text}")
+  message(FATAL_ERROR "Includes against the order of the layers, SQL outside the store, or message boxes in the engine:\n  ${text}")
 endif()

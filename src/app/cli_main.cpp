@@ -14,12 +14,9 @@
 #include "base/Settings.h"
 #include "base/UserError.h"
 #include "shell/CliCommands.h"
-#include "store/Database.h"
 #include "store/FileErrors.h"
 #include "store/MaintenanceJournal.h"
 #include "utilities/Backups.h"
-
-#include <SQLiteCpp/Exception.h>
 
 using namespace tavernix;
 
@@ -74,12 +71,11 @@ int main(int argc, char** argv) {
     } catch (const UserError& e) {
         std::fprintf(stderr, "Erro: %s\n", e.what());
         return 1;
-    } catch (const SQLite::Exception& e) {
-        const auto kind = store::ClassifyFileError(e.getExtendedErrorCode());
-        std::fprintf(stderr, "Erro: %s\n",
-                     store::FileProblemMessage(kind, store::Database::LastOpenedFile(), e.what()).c_str());
-        return kind == store::FileProblem::Other ? 2 : 1;
     } catch (const std::exception& e) {
+        if (const auto engine = store::DescribeEngineError(e)) {
+            std::fprintf(stderr, "Erro: %s\n", engine->message.c_str());
+            return engine->fileCondition ? 1 : 2;
+        }
         std::fprintf(stderr, "Erro inesperado: %s\n", e.what());
         return 2;
     }

@@ -51,6 +51,10 @@ void Report(const ExportOutcome& o) {
         for (const auto& extra : o.otherFiles)
             std::printf("%s\n", std::filesystem::absolute(extra).string().c_str());
     }
+    if (o.nothingToFile) {
+        std::printf("%s\n", o.message.c_str());
+        return;
+    }
     if (!o.replaceQuestion.empty())
         throw UserError(o.message + "\r\nNada foi escrito: use --replace para o substituir.", o.title);
     if (!o.ok)

@@ -126,9 +126,7 @@ int main(int argc, char** argv) {
     // Databases, exports, payslips and the settings file hold personal data: owner only.
     platform::RestrictNewFilesToOwner();
     const Options options = parseOptions(argc, argv);
-    // The dates Qt's own dialogs show (the file chooser's "Data de modificação") follow the
-    // system's time locale; amounts never follow any locale, so only the dates are set.
-    if (qEnvironmentVariableIsEmpty("LC_ALL")) qputenv("LC_TIME", "pt_PT.UTF-8");
+    ui::UsePortugueseDates();
     ui::TavernixApplication app(argc, argv);
     ui::InstallQtTranslations(app);
     ui::FitEveryWindowToScreen(app);

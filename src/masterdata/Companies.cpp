@@ -1,6 +1,5 @@
 #include "masterdata/Companies.h"
 
-#include <SQLiteCpp/Transaction.h>
 #include <thread>
 #include <zip.h>
 
@@ -28,7 +27,7 @@ std::string NormaliseCompanyCode(std::string_view typed) {
 }
 
 std::string ProposeCompanyCode(store::Database& common) {
-    const auto rows = SelectRows(common, "firm", {}, "\"CODI\" DESC LIMIT 2");
+    const auto rows = SelectRows(common, "firm", {}, {.columns = {"CODI"}, .descending = true, .limit = 2});
     std::string highest = "000";
     if (!rows.empty()) {
         highest = rows[0].text("CODI");
@@ -145,7 +144,7 @@ void UpdateCompany(store::Database& common, const std::string& code, store::Row 
 
 std::vector<CompanySummary> ListCompanies(store::Database& common, bool onlyActive) {
     std::vector<CompanySummary> list;
-    for (const auto& r : SelectRows(common, "firm", {}, "\"CODI\"")) {
+    for (const auto& r : SelectRows(common, "firm", {}, {{"CODI"}})) {
         CompanySummary c;
         c.code = r.text("CODI");
         c.name = r.text("NOME");
@@ -163,7 +162,7 @@ std::optional<store::Row> LoadCompany(store::Database& common, const std::string
 }
 
 std::optional<store::Row> LoadHeadOffice(store::Database& company) {
-    auto rows = SelectRows(company, "esta", {}, "\"CODI\" LIMIT 1");
+    auto rows = SelectRows(company, "esta", {}, {.columns = {"CODI"}, .limit = 1});
     if (rows.empty()) return std::nullopt;
     return rows.front();
 }

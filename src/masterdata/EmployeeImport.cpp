@@ -1,6 +1,5 @@
 #include "masterdata/EmployeeImport.h"
 
-#include <SQLiteCpp/Transaction.h>
 #include <fstream>
 #include <set>
 #include <sstream>

@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include <SQLiteCpp/Transaction.h>
-
 #include "base/CountryCodes.h"
 #include "base/Date.h"
 #include "base/Helpers.h"
@@ -116,7 +114,8 @@ store::Row NewEmployeeRecord(CompanyDatabases dbs, const NewEmployee& input) {
     for (const auto& ref : kReferences) {
         const std::string col = ref.column;
         if (col != "C_CATE" && col != "C_HABI" && col != "C_PROF" && col != "C_SITU") continue;
-        auto lowest = SelectRows(ref.common ? dbs.common : dbs.company, ref.table, {}, "\"CODI\" LIMIT 1");
+        auto lowest =
+            SelectRows(ref.common ? dbs.common : dbs.company, ref.table, {}, {.columns = {"CODI"}, .limit = 1});
         if (!lowest.empty() && lowest.front().optionalInteger("CODI"))
             r.set(col, *lowest.front().optionalInteger("CODI"));
     }
@@ -199,7 +198,7 @@ std::optional<store::Row> LoadEmployee(store::Database& company, int number) {
 
 std::vector<EmployeeSummary> ListEmployees(store::Database& company) {
     std::vector<EmployeeSummary> list;
-    for (const auto& r : SelectRows(company, "func", {}, "\"CODI\"")) {
+    for (const auto& r : SelectRows(company, "func", {}, {{"CODI"}})) {
         EmployeeSummary e;
         e.number = int(r.optionalInteger("CODI").value_or(0));
         e.name = r.text("NOME");
@@ -230,7 +229,7 @@ void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quant
 
 std::vector<HolidayPeriod> HolidayPeriods(store::Database& company, int employee) {
     std::vector<HolidayPeriod> r;
-    for (const auto& f : SelectRows(company, "feri", {{"C_FUNC", static_cast<long long>(employee)}}, "\"DATI\""))
+    for (const auto& f : SelectRows(company, "feri", {{"C_FUNC", static_cast<long long>(employee)}}, {{"DATI"}}))
         r.push_back({f.text("DATI"), f.text("DATF")});
     return r;
 }
@@ -286,11 +285,7 @@ void DeleteEmployee(store::Database& company, int number) {
     const long long n = number;
     if (!RowExists(company, "func", {{"CODI", n}}))
         throw UserError("O funcionário " + std::to_string(number) + " não existe.");
-    SQLite::Transaction t(company.sql());
-    for (const char* table : {"auto", "feri", "proc", "rend", "obse"})
-        DeleteRows(company, table, {{"C_FUNC", n}});
-    DeleteRows(company, "func", {{"CODI", n}});
-    t.commit();
+    DeleteEmployeeRows(company, n);
 }
 
 } // namespace tavernix::masterdata

@@ -39,7 +39,7 @@ store::Database& DatabaseOf(CompanyDatabases dbs, const ReferenceTable& t) {
 }
 
 long long ProposeNextCode(store::Database& db, const std::string& table, long long reservedTop) {
-    const auto last = SelectRows(db, table, {}, "\"CODI\" DESC LIMIT 2");
+    const auto last = SelectRows(db, table, {}, {.columns = {"CODI"}, .descending = true, .limit = 2});
     long long c = 0;
     if (!last.empty()) {
         c = last[0].optionalInteger("CODI").value_or(0);

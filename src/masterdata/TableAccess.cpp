@@ -1,9 +1,6 @@
 #include "masterdata/TableAccess.h"
 
-#include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
-
-#include "store/Database.h"
+#include "store/ReferenceTableStore.h"
 #include "store/TableCursor.h"
 
 namespace tavernix::masterdata {
@@ -12,88 +9,31 @@ DuplicateKeyError::DuplicateKeyError()
     : UserError("Já existe um registo com esse código. Por favor \r\nintroduza um código válido e tente novamente.",
                 " Erro: Código repetido") {}
 
-std::string QuoteName(const std::string& name) {
-    return store::QuoteIdentifier(name);
-}
-
 namespace {
 
-void bindValue(SQLite::Statement& q, int index, const store::Value& v) {
-    if (const auto* i = std::get_if<std::int64_t>(&v))
-        q.bind(index, *i);
-    else if (const auto* d = std::get_if<double>(&v))
-        q.bind(index, *d);
-    else if (const auto* s = std::get_if<std::string>(&v))
-        q.bind(index, *s);
-    else
-        q.bind(index);
-}
-
-std::string whereClause(const std::vector<KeyValue>& where) {
-    std::string sql;
-    for (std::size_t i = 0; i < where.size(); ++i) {
-        sql += i == 0 ? " WHERE " : " AND ";
-        sql += QuoteName(where[i].column) + " = ?";
-    }
-    return sql;
-}
-
-store::Row readRow(SQLite::Statement& q) {
-    store::Row r;
-    for (int c = 0; c < q.getColumnCount(); ++c) {
-        SQLite::Column col = q.getColumn(c);
-        const std::string name = q.getColumnName(c);
-        switch (col.getType()) {
-        case SQLITE_INTEGER:
-            r.set(name, static_cast<long long>(col.getInt64()));
-            break;
-        case SQLITE_FLOAT:
-            r.set(name, col.getDouble());
-            break;
-        case SQLITE_NULL:
-            r.setNull(name);
-            break;
-        default:
-            r.set(name, col.getString());
-            break;
-        }
-    }
-    return r;
-}
-
-[[noreturn]] void rethrow(const SQLite::Exception& e) {
-    const int code = e.getExtendedErrorCode();
-    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) throw DuplicateKeyError();
-    if ((e.getErrorCode() & 0xff) == SQLITE_BUSY || (e.getErrorCode() & 0xff) == SQLITE_LOCKED)
+[[noreturn]] void rethrow(const store::StatementRefused& e) {
+    switch (e.why()) {
+    case store::StatementRefused::Why::DuplicateKey:
+        throw DuplicateKeyError();
+    case store::StatementRefused::Why::Locked:
         throw UserError("O ficheiro encontra-se bloqueado. \r\n\r\nDeseja tentar a operação novamente ?",
                         " Erro: Ficheiro bloqueado");
-    throw UserError(e.what());
+    default:
+        throw UserError(e.what());
+    }
 }
 
 } // namespace
 
 std::vector<std::string> TableColumns(store::Database& db, const std::string& table) {
-    SQLite::Statement q(db.sql(), "SELECT name FROM pragma_table_info(?)");
-    q.bind(1, table);
-    std::vector<std::string> r;
-    while (q.executeStep())
-        r.push_back(q.getColumn(0).getString());
-    return r;
+    return store::ColumnNames(db, table);
 }
 
 std::vector<store::Row> SelectRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where,
-                                   const std::string& orderBy) {
-    std::string sql = "SELECT * FROM " + QuoteName(table) + whereClause(where);
-    if (!orderBy.empty()) sql += " ORDER BY " + orderBy;
+                                   const store::RowOrder& order) {
     try {
-        SQLite::Statement q(db.sql(), sql);
-        for (std::size_t i = 0; i < where.size(); ++i)
-            bindValue(q, int(i + 1), where[i].value);
-        std::vector<store::Row> rows;
-        while (q.executeStep())
-            rows.push_back(readRow(q));
-        return rows;
-    } catch (const SQLite::Exception& e) {
+        return store::RowsWhere(db, table, where, order);
+    } catch (const store::StatementRefused& e) {
         rethrow(e);
     }
 }
@@ -110,63 +50,40 @@ bool RowExists(store::Database& db, const std::string& table, const std::vector<
 
 long long CountRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where) {
     try {
-        SQLite::Statement q(db.sql(), "SELECT COUNT(*) FROM " + QuoteName(table) + whereClause(where));
-        for (std::size_t i = 0; i < where.size(); ++i)
-            bindValue(q, int(i + 1), where[i].value);
-        q.executeStep();
-        return q.getColumn(0).getInt64();
-    } catch (const SQLite::Exception& e) {
+        return store::CountWhere(db, table, where);
+    } catch (const store::StatementRefused& e) {
         rethrow(e);
     }
 }
 
 void InsertRow(store::Database& db, const std::string& table, const store::Row& row) {
-    std::string cols, marks;
-    for (const auto& [name, v] : row.fields()) {
-        (void)v;
-        if (!cols.empty()) cols += ", ", marks += ", ";
-        cols += QuoteName(name);
-        marks += "?";
-    }
     try {
-        SQLite::Statement q(db.sql(), "INSERT INTO " + QuoteName(table) + " (" + cols + ") VALUES (" + marks + ")");
-        int i = 1;
-        for (const auto& [name, v] : row.fields())
-            bindValue(q, i++, v);
-        q.exec();
-    } catch (const SQLite::Exception& e) {
+        store::InsertFields(db, table, row);
+    } catch (const store::StatementRefused& e) {
         rethrow(e);
     }
 }
 
 int UpdateRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const store::Row& row) {
-    if (row.fields().empty()) return 0;
-    std::string sets;
-    for (const auto& [name, v] : row.fields()) {
-        (void)v;
-        if (!sets.empty()) sets += ", ";
-        sets += QuoteName(name) + " = ?";
-    }
     try {
-        SQLite::Statement q(db.sql(), "UPDATE " + QuoteName(table) + " SET " + sets + whereClause(key));
-        int i = 1;
-        for (const auto& [name, v] : row.fields())
-            bindValue(q, i++, v);
-        for (const auto& k : key)
-            bindValue(q, i++, k.value);
-        return q.exec();
-    } catch (const SQLite::Exception& e) {
+        return store::UpdateWhere(db, table, key, row);
+    } catch (const store::StatementRefused& e) {
         rethrow(e);
     }
 }
 
 int DeleteRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where) {
     try {
-        SQLite::Statement q(db.sql(), "DELETE FROM " + QuoteName(table) + whereClause(where));
-        for (std::size_t i = 0; i < where.size(); ++i)
-            bindValue(q, int(i + 1), where[i].value);
-        return q.exec();
-    } catch (const SQLite::Exception& e) {
+        return store::DeleteWhere(db, table, where);
+    } catch (const store::StatementRefused& e) {
+        rethrow(e);
+    }
+}
+
+void DeleteEmployeeRows(store::Database& company, long long number) {
+    try {
+        store::DeleteEmployeeEverywhere(company, number);
+    } catch (const store::StatementRefused& e) {
         rethrow(e);
     }
 }
@@ -225,20 +142,11 @@ void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const s
 
 std::optional<long long> MaxInteger(store::Database& db, const std::string& table, const std::string& column,
                                     std::optional<long long> below) {
-    std::string sql = "SELECT MAX(" + QuoteName(column) + ") FROM " + QuoteName(table);
-    if (below) sql += " WHERE " + QuoteName(column) + " < ?";
-    SQLite::Statement q(db.sql(), sql);
-    if (below) q.bind(1, static_cast<int64_t>(*below));
-    q.executeStep();
-    if (q.getColumn(0).isNull()) return std::nullopt;
-    return q.getColumn(0).getInt64();
+    return store::HighestInteger(db, table, column, below);
 }
 
 std::optional<std::string> MaxText(store::Database& db, const std::string& table, const std::string& column) {
-    SQLite::Statement q(db.sql(), "SELECT MAX(" + QuoteName(column) + ") FROM " + QuoteName(table));
-    q.executeStep();
-    if (q.getColumn(0).isNull()) return std::nullopt;
-    return q.getColumn(0).getString();
+    return store::HighestText(db, table, column);
 }
 
 } // namespace tavernix::masterdata

@@ -1,14 +1,14 @@
 #pragma once
-// The few generic statements the master-data operations need, kept in one place so that a
-// second database engine is one more implementation of this file. Table and column names
-// are the program's own (or checked against the table's real columns first); every value
-// is bound as a parameter.
+// The generic reads and writes of the master-data operations, with the store's refusals
+// turned into the messages the windows show (a repeated code, a locked file, a row another
+// station changed). The statements themselves are the store's (store/ReferenceTableStore.h).
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/UserError.h"
+#include "store/ReferenceTableStore.h"
 #include "store/Row.h"
 
 namespace tavernix::store {
@@ -34,15 +34,12 @@ private:
     bool deleted_;
 };
 
-struct KeyValue {
-    std::string column;
-    store::Value value;
-};
+using KeyValue = store::FieldValue;
 
 std::vector<std::string> TableColumns(store::Database& db, const std::string& table);
 
 std::vector<store::Row> SelectRows(store::Database& db, const std::string& table,
-                                   const std::vector<KeyValue>& where = {}, const std::string& orderBy = {});
+                                   const std::vector<KeyValue>& where = {}, const store::RowOrder& order = {});
 std::optional<store::Row> FindRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key);
 bool RowExists(store::Database& db, const std::string& table, const std::vector<KeyValue>& key);
 long long CountRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where = {});
@@ -51,6 +48,8 @@ void InsertRow(store::Database& db, const std::string& table, const store::Row& 
 // Returns the number of rows changed.
 int UpdateRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const store::Row& row);
 int DeleteRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where);
+// The employee and every row of theirs in the other tables, all or none.
+void DeleteEmployeeRows(store::Database& company, long long number);
 
 // The saves of a row a window read and shows: through the store's one optimistic write, so a
 // row changed or deleted meanwhile by another station is refused (ChangedByOtherError, with
@@ -67,8 +66,5 @@ void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const s
 std::optional<long long> MaxInteger(store::Database& db, const std::string& table, const std::string& column,
                                     std::optional<long long> below = std::nullopt);
 std::optional<std::string> MaxText(store::Database& db, const std::string& table, const std::string& column);
-
-// Quotes a name for use as an identifier.
-std::string QuoteName(const std::string& name);
 
 } // namespace tavernix::masterdata

@@ -26,7 +26,7 @@ std::vector<AutomaticItemLine> AutomaticItemLines(CompanyDatabases dbs, const st
     }
     std::vector<AutomaticItemLine> lines;
     for (const auto& a :
-         SelectRows(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}}, "\"C_ABON\"")) {
+         SelectRows(dbs.company, "auto", {{"C_FUNC", static_cast<long long>(employee)}}, {{"C_ABON"}})) {
         AutomaticItemLine l;
         l.item = a.optionalInteger("C_ABON").value_or(0);
         l.enteredQuantity = a.optionalNumber("QUAN").value_or(0);

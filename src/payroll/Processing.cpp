@@ -1,6 +1,5 @@
 #include "payroll/Processing.h"
 
-#include <SQLiteCpp/Transaction.h>
 #include <fmt/format.h>
 #include <map>
 

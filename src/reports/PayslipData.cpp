@@ -2,27 +2,27 @@
 
 #include <cmath>
 
-#include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 
 #include "base/Helpers.h"
 #include "payroll/tax/Withholding.h"
 #include "store/Database.h"
+#include "store/PayslipQueries.h"
 #include "store/ScriptRunner.h"
+#include "store/StatutoryQueries.h"
 
 namespace tavernix::reports {
 
 namespace {
 
-std::string ColumnText(const SQLite::Column& c) {
-    if (c.isNull()) return {};
-    if (c.isInteger()) return std::to_string(c.getInt64());
-    if (c.isFloat()) {
-        const double v = c.getDouble();
-        if (v == std::floor(v) && std::fabs(v) < 1e15) return fmt::format("{:.0f}", v);
-        return FormatAmount(v, 2);
+std::string PrintedText(const store::Value& v) {
+    if (store::IsNull(v)) return {};
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v)) {
+        if (*d == std::floor(*d) && std::fabs(*d) < 1e15) return fmt::format("{:.0f}", *d);
+        return FormatAmount(*d, 2);
     }
-    std::string text = c.getString();
+    std::string text = std::get<std::string>(v);
     // Stored dates are ISO; maps print them the Portuguese way.
     if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
         if (auto d = Date::fromIso(text)) return d->toDisplay();
@@ -30,26 +30,17 @@ std::string ColumnText(const SQLite::Column& c) {
     return text;
 }
 
-Record ReadRecord(SQLite::Statement& q) {
+Record RecordOf(const std::optional<store::Row>& row) {
     Record r;
-    if (!q.executeStep()) return r;
-    for (int i = 0; i < q.getColumnCount(); ++i)
-        r[q.getColumnName(i)] = ColumnText(q.getColumn(i));
+    if (row)
+        for (const auto& [name, value] : row->fields())
+            r[name] = PrintedText(value);
     return r;
 }
 
 // A lookup by code in a reference table; a table the database does not have reads as empty.
 Record Lookup(store::Database& db, const std::string& table, const std::string& codeText) {
-    if (codeText.empty() || !db.tableExists(table)) return {};
-    SQLite::Statement q(db.sql(), "SELECT * FROM " + table + " WHERE CODI = ? LIMIT 1");
-    q.bind(1, codeText);
-    auto r = ReadRecord(q);
-    if (r.empty()) {
-        SQLite::Statement qi(db.sql(), "SELECT * FROM " + table + " WHERE CODI = ? LIMIT 1");
-        qi.bind(1, static_cast<int64_t>(std::atoll(codeText.c_str())));
-        r = ReadRecord(qi);
-    }
-    return r;
+    return RecordOf(store::RowByCode(db, table, codeText));
 }
 
 std::string Field(const Record& r, const std::string& name) {
@@ -61,9 +52,7 @@ std::string Field(const Record& r, const std::string& name) {
 
 Record ReadCompanyRecord(store::Database& common, const std::string& code) {
     if (!common.tableExists("firm")) return {};
-    SQLite::Statement q(common.sql(), "SELECT * FROM firm WHERE CODI = ? LIMIT 1");
-    q.bind(1, code);
-    return ReadRecord(q);
+    return RecordOf(store::CompanyListRow(common, code));
 }
 
 PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
@@ -87,41 +76,10 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
     in.processingDate = date;
     in.copies = request.copies;
     in.firstNumber = request.firstNumber;
-    {
-        SQLite::Statement q(company.sql(), "SELECT RRC_FUNC FROM MEMORY.CS98");
-        while (q.executeStep())
-            in.employees.push_back(q.getColumn(0).getInt());
-    }
-    {
-        SQLite::Statement q(company.sql(),
-                            "SELECT CODI, NOME FROM func WHERE CODI IN (SELECT RRC_FUNC FROM MEMORY.CS98)");
-        while (q.executeStep())
-            in.names[q.getColumn(0).getInt()] = q.getColumn(1).getString();
-    }
-    {
-        SQLite::Statement q(common.sql(), "SELECT CODI, \"DESC\" FROM abon");
-        while (q.executeStep())
-            in.itemDescriptions[q.getColumn(0).getInt()] = q.getColumn(1).getString();
-    }
-    {
-        SQLite::Statement q(company.sql(),
-                            "SELECT C_FUNC, C_TIPO, C_GRUP, C_ABON, QUAN, VALO, TOTA, TaxasIRS FROM proc "
-                            "WHERE DATA = ? AND C_FUNC IN (SELECT RRC_FUNC FROM MEMORY.CS98) ORDER BY C_FUNC, rowid");
-        q.bind(1, date.toIso());
-        while (q.executeStep()) {
-            ProcLine l;
-            l.C_FUNC = q.getColumn(0).getInt();
-            l.DATA = date;
-            l.C_TIPO = q.getColumn(1).getString();
-            l.C_GRUP = q.getColumn(2).getInt();
-            l.C_ABON = q.getColumn(3).getInt();
-            l.QUAN = q.getColumn(4).getDouble();
-            l.VALO = q.getColumn(5).getDouble();
-            l.TOTA = q.getColumn(6).getDouble();
-            l.TaxasIRS = q.getColumn(7).isNull() ? std::string() : q.getColumn(7).getString();
-            in.lines.push_back(std::move(l));
-        }
-    }
+    in.employees = store::SelectedPayslipEmployees(company);
+    in.names = store::SelectedEmployeeNames(company);
+    in.itemDescriptions = store::ItemDescriptions(common);
+    in.lines = store::SelectedRunLines(company, date);
 
     FoldResult fold = FoldPayslips(in);
     batch.nextNumber = fold.nextNumber;
@@ -152,33 +110,18 @@ PayslipBatch LoadPayslipBatch(store::Database& company, store::Database& common,
         if (batch.lookups.count(employee)) continue;
         PayslipLookups l;
         l.func = Lookup(company, "func", std::to_string(employee));
-        {
-            SQLite::Statement q(company.sql(), "SELECT VENC FROM func WHERE CODI = ? LIMIT 1");
-            q.bind(1, employee);
-            if (q.executeStep() && !q.getColumn(0).isNull()) l.salary = q.getColumn(0).getDouble();
-        }
+        if (auto salary = store::BaseSalary(company, employee)) l.salary = *salary;
         l.cate = Lookup(company, "cate", Field(l.func, "C_CATE"));
         l.segu = Lookup(company, "segu", Field(l.func, "C_SEGU"));
         l.paga = Lookup(company, "paga", Field(l.func, "C_PAGA"));
         l.esta = Lookup(company, "esta", Field(l.func, "C_ESTA"));
-        if (hasObse) {
-            SQLite::Statement q(company.sql(), "SELECT OBSS FROM obse WHERE C_FUNC = ? AND DATA = ? LIMIT 1");
-            q.bind(1, employee);
-            q.bind(2, date.toIso());
-            if (q.executeStep() && !q.getColumn(0).isNull()) l.observation = q.getColumn(0).getString();
-        }
-        {
-            SQLite::Statement q(company.sql(), "SELECT * FROM MEMORY.CS99 WHERE RRC_FUNC = ?");
-            q.bind(1, employee);
-            if (q.executeStep()) {
-                for (int i = 0; i < q.getColumnCount(); ++i) {
-                    const auto c = q.getColumn(i);
-                    l.acum[q.getColumnName(i)] = c.isFloat() || std::string(q.getColumnName(i)).starts_with("ACU_")
-                                                     ? FormatAmount(c.getDouble(), 2)
-                                                     : ColumnText(c);
-                }
-            }
-        }
+        if (hasObse)
+            if (auto observation = store::PayslipObservation(company, employee, date))
+                l.observation = std::move(*observation);
+        for (const auto& f : store::YearToDateFields(company, employee))
+            l.acum[f.name] = std::holds_alternative<double>(f.value) || f.name.starts_with("ACU_")
+                                 ? FormatAmount(f.number, 2)
+                                 : PrintedText(f.value);
         batch.lookups.emplace(employee, std::move(l));
     }
     return batch;

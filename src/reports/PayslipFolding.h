@@ -10,23 +10,14 @@
 #include <vector>
 
 #include "base/Date.h"
+#include "store/PayslipQueries.h"
 
 namespace tavernix::reports {
 
 inline constexpr int kPayslipSlots = 15;
 
 // One stored run line (table proc) as the folding reads it.
-struct ProcLine {
-    int C_FUNC = 0;
-    Date DATA;
-    std::string C_TIPO;
-    int C_GRUP = 0;
-    int C_ABON = 0;
-    double QUAN = 0;
-    double VALO = 0;
-    double TOTA = 0;
-    std::string TaxasIRS; // of the IRS line: the effective rate per kind of income
-};
+using ProcLine = store::PayslipRunLine;
 
 // One row of memRecibos. recFolha numbers the sheets of a copy: a payslip with more item
 // lines than slots continues on a second block of slots instead of dropping lines.

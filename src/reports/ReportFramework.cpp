@@ -8,6 +8,7 @@
 #include "base/Helpers.h"
 #include "base/Identity.h"
 #include "store/Database.h"
+#include "store/MemoryTables.h"
 
 namespace tavernix::reports {
 
@@ -115,13 +116,7 @@ std::vector<ReportVariable> PayslipVariables(const Date& processingDate) {
 }
 
 void ReleaseMapData(store::Database& db) {
-    for (int n = 91; n <= 99; ++n) {
-        try {
-            db.exec(fmt::format("DROP TABLE IF EXISTS MEMORY.CS{};", n));
-        } catch (...) {
-            // A table another connection holds locked stays for the next map to drop.
-        }
-    }
+    store::ReleaseScratchTables(db);
 }
 
 MapDeveloperOptions& DeveloperOptions() {

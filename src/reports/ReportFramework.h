@@ -86,6 +86,7 @@ MapDeveloperOptions& DeveloperOptions();
 // What PrepareMap leaves for ShowMap.
 struct PreparedMap {
     std::string templateName;
+    std::string title; // what the preview is called; the clerk never reads a template's file name
     std::filesystem::path templateFile;
     std::string templateText; // empty when only the designer will open it
     std::string styleSheet;   // CSS, empty without a style

@@ -115,10 +115,8 @@ std::vector<std::string> DarcMissingData(const DarcInput& in) {
         p.push_back("Firma: o NIF do representante legal está em falta ou é inválido (ficha da firma).");
     if (NifDigits(in.nifToc).empty())
         p.push_back("Firma: o NIF do contabilista certificado está em falta ou é inválido (ficha da firma).");
-    bool any = false;
     for (const auto& r : in.rows) {
         if (!IsIncome(r.cRend) || !DarcDeclares(in, r)) continue;
-        any = true;
         if (NifDigits(r.nif).empty())
             p.push_back(
                 EmployeeProblem(r.employee, r.name, "o NIF está em falta ou é inválido (ficha do funcionário)."));
@@ -131,13 +129,16 @@ std::vector<std::string> DarcMissingData(const DarcInput& in) {
         if (r.location != "C " && r.location != "RA" && r.location != "RM" && r.location != "E ")
             p.push_back(EmployeeProblem(r.employee, r.name, "o local de obtenção do rendimento é desconhecido."));
     }
-    if (!any)
-        p.push_back(
-            in.filesDmr
-                ? "Não há rendimentos a declarar na Modelo 10: os rendimentos do trabalho dependente (categoria A) "
-                  "são declarados na Declaração Mensal de Remunerações."
-                : "Não há rendimentos a declarar na Modelo 10.");
     return p;
+}
+
+std::string DarcNothingToDeclare(const DarcInput& in) {
+    for (const auto& r : in.rows)
+        if (IsIncome(r.cRend) && DarcDeclares(in, r)) return {};
+    return in.filesDmr ? "Não há rendimentos a declarar na Modelo 10: os rendimentos do trabalho dependente "
+                         "(categoria A) são declarados na Declaração Mensal de Remunerações.\r\nNada a entregar: "
+                         "nenhum ficheiro foi criado."
+                       : "Não há rendimentos a declarar na Modelo 10.\r\nNada a entregar: nenhum ficheiro foi criado.";
 }
 
 std::string BuildDarcFile(const DarcInput& in) {

@@ -52,6 +52,9 @@ std::string Modelo10IncomeCode(int cRend, int year);
 std::string IncomeTypeText(int cRend);
 // What the portal requires and the data lacks (company and employees), in Portuguese.
 std::vector<std::string> DarcMissingData(const DarcInput& in);
+// Empty when some income is declared; otherwise what to tell the clerk: having nothing to
+// declare is an answer, not a fault to correct (a DMR filer paying only dependent work).
+std::string DarcNothingToDeclare(const DarcInput& in);
 std::string BuildDarcFile(const DarcInput& in);
 
 } // namespace tavernix::statutory

@@ -108,6 +108,9 @@ struct ExportOutcome {
     // Not empty when nothing was written because a file of another period holds the name: the
     // question to ask before writing again with replacement allowed.
     std::string replaceQuestion;
+    // Nothing was written because there is nothing to declare: `message` says why. Neither a
+    // success (no file) nor a failure (nothing to correct).
+    bool nothingToFile = false;
 };
 
 // A Portuguese taxpayer number as the files write it: its nine digits without a "PT" prefix,

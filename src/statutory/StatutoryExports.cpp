@@ -16,12 +16,13 @@
 #include "statutory/DarcFile.h"
 #include "statutory/DmrFile.h"
 #include "statutory/InsuranceFile.h"
-#include "statutory/MapScript.h"
 #include "statutory/RecordCheck.h"
 #include "statutory/SocialSecurityFile.h"
 #include "statutory/StaffTables.h"
 #include "store/CompanySession.h"
 #include "store/Database.h"
+#include "store/MemoryTables.h"
+#include "store/StatutoryQueries.h"
 
 namespace tavernix::statutory {
 
@@ -46,21 +47,32 @@ std::string Joined(const std::vector<std::string>& lines) {
     return t;
 }
 
-Rec ReadRec(SQLite::Statement& q) {
+Rec RecOf(const store::Row& row) {
     Rec r;
-    for (int i = 0; i < q.getColumnCount(); ++i) {
-        auto c = q.getColumn(i);
+    for (const auto& [name, value] : row.fields()) {
         std::string v;
-        if (c.isFloat()) {
-            const double d = c.getDouble();
-            v = d == static_cast<double>(static_cast<long long>(d)) ? std::to_string(static_cast<long long>(d))
-                                                                    : NumberText(d);
-        } else if (!c.isNull()) {
-            v = c.getString();
+        if (const auto* d = std::get_if<double>(&value)) {
+            v = *d == static_cast<double>(static_cast<long long>(*d)) ? std::to_string(static_cast<long long>(*d))
+                                                                      : NumberText(*d);
+        } else {
+            v = store::ValueText(value);
         }
-        r.emplace(Lower(q.getColumnName(i)), std::move(v));
+        r.emplace(Lower(name), std::move(v));
     }
     return r;
+}
+
+std::vector<Rec> Recs(const std::vector<store::Row>& rows) {
+    std::vector<Rec> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows)
+        out.push_back(RecOf(row));
+    return out;
+}
+
+std::optional<Rec> RecOf(const std::optional<store::Row>& row) {
+    if (!row) return std::nullopt;
+    return RecOf(*row);
 }
 
 std::string Txt(const Rec& r, const char* field) {
@@ -88,16 +100,6 @@ Date DateOf(const Rec& r, const char* field) {
     return d ? *d : Date();
 }
 
-std::vector<Rec> Query(store::Database& db, const std::string& sql, const std::vector<std::string>& binds = {}) {
-    std::vector<Rec> out;
-    SQLite::Statement q(db.sql(), sql);
-    for (std::size_t i = 0; i < binds.size(); ++i)
-        q.bind(static_cast<int>(i + 1), binds[i]);
-    while (q.executeStep())
-        out.push_back(ReadRec(q));
-    return out;
-}
-
 struct Company {
     std::string code;
     std::unique_ptr<store::CompanySession> session;
@@ -115,11 +117,10 @@ Company OpenCompany(const StatutoryContext& ctx, const std::string& code) {
     c.code = c.session->code();
     c.common = &c.session->common();
     c.db = &c.session->company();
-    auto firm = Query(*c.common, "SELECT * FROM firm WHERE CODI = ?", {c.code});
-    if (firm.empty()) throw UserError(fmt::format("A firma {} não existe.", c.code));
-    c.firm = std::move(firm.front());
-    auto esta = Query(*c.db, "SELECT * FROM esta ORDER BY CODI LIMIT 1");
-    if (!esta.empty()) c.headOffice = std::move(esta.front());
+    auto firm = RecOf(store::CompanyListRow(*c.common, c.code));
+    if (!firm) throw UserError(fmt::format("A firma {} não existe.", c.code));
+    c.firm = std::move(*firm);
+    if (auto esta = RecOf(store::FirstEstablishment(*c.db))) c.headOffice = std::move(*esta);
     return c;
 }
 
@@ -180,6 +181,7 @@ ExportOutcome WriteExport(const fs::path& folder, const std::string& fileName, c
     try {
         o.file = OutputPath(folder, fileName);
         const std::string bytes = build(o);
+        if (o.nothingToFile) return o;
         if (o.problems.empty()) {
             if (check)
                 o.problems = WriteCheckedFile(o.file, bytes, check);
@@ -202,7 +204,7 @@ ExportOutcome WriteExport(const fs::path& folder, const std::string& fileName, c
     return o;
 }
 
-RemunerationGroup GroupOf(const MemoryRow& r) {
+RemunerationGroup GroupOf(const store::MemoryRow& r) {
     RemunerationGroup g;
     g.numCont1 = r.text("R_NUMCONT1");
     g.numCont2 = r.text("R_NUMCONT2");
@@ -218,7 +220,7 @@ RemunerationGroup GroupOf(const MemoryRow& r) {
     return g;
 }
 
-RemunerationLine LineOf(const MemoryRow& r, bool withClass, bool withProfession) {
+RemunerationLine LineOf(const store::MemoryRow& r, bool withClass, bool withProfession) {
     RemunerationLine l;
     l.employee = static_cast<int>(r.integer("RC_FUNC"));
     if (withClass) l.covid = static_cast<int>(r.integer("RCovid"));
@@ -265,14 +267,14 @@ ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecu
         if (auto refused =
                 RefuseReplacingAnotherPeriod(o.folder, SocialSecurityFileName(Txt(c.firm, "NFISCAL"), o.to), o.to))
             return *refused;
-    CopyToMemory(*c.common, "abon", "CS98");
-    RunMapScript(*c.db, ctx.systemFolder, "MapaSegSocial",
-                 {{"ParCOVID100", o.classes[0] ? 1LL : 0LL},
-                  {"ParCOVID050", o.classes[1] ? 2LL : 0LL},
-                  {"ParCOVID000", o.classes[2] ? 3LL : 0LL},
-                  {"ParP_PROC_I", o.from},
-                  {"ParP_PROC_F", o.to},
-                  {"Par_RAZSOC", Txt(c.firm, "NOME") + "      "}});
+    store::CopyToMemoryByCode(*c.common, "abon", "CS98");
+    store::RunMapScript(*c.db, ctx.systemFolder, "MapaSegSocial",
+                        {{"ParCOVID100", o.classes[0] ? 1LL : 0LL},
+                         {"ParCOVID050", o.classes[1] ? 2LL : 0LL},
+                         {"ParCOVID000", o.classes[2] ? 3LL : 0LL},
+                         {"ParP_PROC_I", o.from},
+                         {"ParP_PROC_F", o.to},
+                         {"Par_RAZSOC", Txt(c.firm, "NOME") + "      "}});
     SocialSecurityInput in;
     in.companyNif = Txt(c.firm, "NFISCAL");
     in.classes = o.classes;
@@ -280,16 +282,18 @@ ExportOutcome ExportSocialSecurity(const StatutoryContext& ctx, const SocialSecu
     auto outcome = WriteExport(
         o.folder, SocialSecurityFileName(nif, o.to), "Mapa para o C.R.S.S.",
         [&](ExportOutcome& out) {
-            ReadMemoryTable(*c.db, "CS92", [&](const MemoryRow& r) { in.lines.push_back(LineOf(r, true, false)); });
+            store::ReadMemoryTable(*c.db, "CS92",
+                                   [&](const store::MemoryRow& r) { in.lines.push_back(LineOf(r, true, false)); });
             const char* tables[] = {"CS94", "CS95", "CS96"};
             for (std::size_t i = 0; i < 3; ++i)
-                ReadMemoryTable(*c.db, tables[i], [&](const MemoryRow& r) { in.groups[i].push_back(GroupOf(r)); });
+                store::ReadMemoryTable(*c.db, tables[i],
+                                       [&](const store::MemoryRow& r) { in.groups[i].push_back(GroupOf(r)); });
             out.problems = SocialSecurityMissingData(in);
             out.warnings = SocialSecurityNameWarnings(in);
             return out.problems.empty() ? ToAnsiFile(BuildSocialSecurityFile(in)) : std::string();
         },
         [](const std::string& bytes) { return CheckRemunerationRecords(bytes, false); });
-    DropMemoryTables(*c.db, {"CS92", "CS94", "CS95", "CS96", "CS98"});
+    store::DropMemoryTables(*c.db, {"CS92", "CS94", "CS95", "CS96", "CS98"});
     if (model && outcome.ok) outcome.warnings.insert(outcome.warnings.begin(), model->text);
     return outcome;
 }
@@ -303,14 +307,14 @@ ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o) {
         throw UserError(fmt::format("Local de obtenção do rendimento inválido: \"{}\" (use C, RA ou RM).", o.region));
     Company c = OpenCompany(ctx, o.company);
     const Date first(o.year, o.month, 1);
-    CopyToMemory(*c.common, "abon", "CS98");
-    RunMapScript(*c.db, ctx.systemFolder, "MapaDMR",
-                 {{"ParP_FUNC_I", static_cast<long long>(o.fromEmployee)},
-                  {"ParP_FUNC_F", static_cast<long long>(o.toEmployee)},
-                  {"ParP_ESTA", 0LL},
-                  {"ParP_CUST", 0LL},
-                  {"ParP_PROC_I", first},
-                  {"ParP_PROC_F", LastDayOfMonth(first)}});
+    store::CopyToMemoryByCode(*c.common, "abon", "CS98");
+    store::RunMapScript(*c.db, ctx.systemFolder, "MapaDMR",
+                        {{"ParP_FUNC_I", static_cast<long long>(o.fromEmployee)},
+                         {"ParP_FUNC_F", static_cast<long long>(o.toEmployee)},
+                         {"ParP_ESTA", 0LL},
+                         {"ParP_CUST", 0LL},
+                         {"ParP_PROC_I", first},
+                         {"ParP_PROC_F", LastDayOfMonth(first)}});
     DmrInput in;
     in.declarationDate = o.declarationDate.isNull() ? Date::today() : o.declarationDate;
     in.companyNif = Txt(c.firm, "NFISCAL");
@@ -329,10 +333,10 @@ ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o) {
         o.folder, DmrFileName(c.code, in.companyNif, o.year, o.month), kDmrTitle,
         [&](ExportOutcome& out) {
             std::unordered_map<long long, std::pair<std::string, std::string>> people;
-            for (auto& f : Query(*c.db, "SELECT CODI, NOME, NFiscal FROM func"))
+            for (auto& f : Recs(store::EmployeeTaxIdentities(*c.db)))
                 people.emplace(std::stoll(Txt(f, "CODI").empty() ? "0" : Txt(f, "CODI")),
                                std::make_pair(Txt(f, "NOME"), Txt(f, "NFiscal")));
-            ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
+            store::ReadMemoryTable(*c.db, "CS99", [&](const store::MemoryRow& r) {
                 DmrRow d;
                 d.employee = static_cast<int>(r.integer("Número"));
                 auto it = people.find(d.employee);
@@ -374,7 +378,7 @@ ExportOutcome ExportDmr(const StatutoryContext& ctx, const DmrOptions& o) {
             return ToAnsiFile(built.text);
         },
         CheckDmrRecords);
-    DropMemoryTables(*c.db, {"CS99", "CS98"});
+    store::DropMemoryTables(*c.db, {"CS99", "CS98"});
     return outcome;
 }
 
@@ -382,10 +386,10 @@ ExportOutcome ExportAnnualDeclaration(const StatutoryContext& ctx, const AnnualO
     CheckYear(o.year);
     CheckRange(o.fromEmployee, o.toEmployee);
     Company c = OpenCompany(ctx, o.company);
-    RunMapScript(*c.db, ctx.systemFolder, "MapaDecAnualColectiva",
-                 {{"ParP_FUNC_I", static_cast<long long>(o.fromEmployee)},
-                  {"ParP_FUNC_F", static_cast<long long>(o.toEmployee)},
-                  {"ParP_ANO", static_cast<long long>(o.year)}});
+    store::RunMapScript(*c.db, ctx.systemFolder, "MapaDecAnualColectiva",
+                        {{"ParP_FUNC_I", static_cast<long long>(o.fromEmployee)},
+                         {"ParP_FUNC_F", static_cast<long long>(o.toEmployee)},
+                         {"ParP_ANO", static_cast<long long>(o.year)}});
     DarcInput in;
     in.declarationDate = o.declarationDate.isNull() ? Date::today() : o.declarationDate;
     in.companyNif = Txt(c.firm, "NFISCAL");
@@ -399,9 +403,9 @@ ExportOutcome ExportAnnualDeclaration(const StatutoryContext& ctx, const AnnualO
         o.folder, DarcFileName(c.code, o.year), kDarcTitle,
         [&](ExportOutcome& out) {
             std::unordered_map<long long, std::string> nifs;
-            for (auto& f : Query(*c.db, "SELECT CODI, NFiscal FROM func"))
+            for (auto& f : Recs(store::EmployeeTaxIdentities(*c.db)))
                 nifs.emplace(std::stoll(Txt(f, "CODI").empty() ? "0" : Txt(f, "CODI")), Txt(f, "NFiscal"));
-            ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
+            store::ReadMemoryTable(*c.db, "CS99", [&](const store::MemoryRow& r) {
                 DarcRow d;
                 d.employee = static_cast<int>(r.integer("C_FUNC"));
                 if (auto it = nifs.find(d.employee); it != nifs.end()) d.nif = it->second;
@@ -419,21 +423,27 @@ ExportOutcome ExportAnnualDeclaration(const StatutoryContext& ctx, const AnnualO
                 d.location = IncomeLocation(static_cast<int>(r.integer("ZONA")), r.integer("ESTR") != 0, "C ");
                 in.rows.push_back(std::move(d));
             });
+            if (auto none = DarcNothingToDeclare(in); !none.empty()) {
+                out.nothingToFile = true;
+                out.message = std::move(none);
+                return std::string();
+            }
             out.problems = DarcMissingData(in);
             return out.problems.empty() ? ToAnsiFile(BuildDarcFile(in)) : std::string();
         },
         CheckDarcRecords);
-    DropMemoryTables(*c.db, {"CS99"});
+    store::DropMemoryTables(*c.db, {"CS99"});
     return outcome;
 }
 
 ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOptions& o) {
     CheckYear(o.year);
     Company c = OpenCompany(ctx, o.company);
-    CopyToMemory(*c.common, "irt", "CS98");
-    CopyToMemory(*c.common, "abon", "CS97");
-    RunMapScript(*c.db, ctx.systemFolder, "MapaQuadrosPessoal",
-                 {{"ParP_PROC_I", Date(o.year, 10, 1)}, {"ParP_PROC_F", Date(o.year, 10, 31)}, {"ParESTA", 0LL}});
+    store::CopyToMemoryByCode(*c.common, "irt", "CS98");
+    store::CopyToMemoryByCode(*c.common, "abon", "CS97");
+    store::RunMapScript(
+        *c.db, ctx.systemFolder, "MapaQuadrosPessoal",
+        {{"ParP_PROC_I", Date(o.year, 10, 1)}, {"ParP_PROC_F", Date(o.year, 10, 31)}, {"ParESTA", 0LL}});
 
     QpInput in;
     in.year = o.year;
@@ -463,7 +473,7 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
     ExportOutcome outcome;
     outcome.title = kQpTitle;
     try {
-        for (auto& e : Query(*c.db, "SELECT * FROM esta")) {
+        for (auto& e : Recs(store::ReferenceRows(*c.db, "esta"))) {
             QpEstablishment x;
             x.code = static_cast<int>(Num(e, "CODI"));
             x.nome = Txt(e, "NOME");
@@ -479,7 +489,7 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
         }
         auto codes = [](store::Database& db, const char* table, const char* field) {
             std::unordered_map<long long, std::string> m;
-            for (auto& r : Query(db, fmt::format("SELECT * FROM {}", table)))
+            for (auto& r : Recs(store::ReferenceRows(db, table)))
                 m.emplace(static_cast<long long>(Num(r, "CODI")), Txt(r, field));
             return m;
         };
@@ -490,17 +500,16 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
         const auto habi = codes(*c.common, "habi", "CodigoQP");
         // The situation written is that of the linked situ row: a code with no row there is no situation.
         std::unordered_map<std::string, std::string> situ;
-        for (auto& r : Query(*c.common, "SELECT CODI FROM situ"))
+        for (auto& r : Recs(store::SituationCodes(*c.common)))
             if (auto code = CodeText(r, "CODI"); !code.empty()) situ.emplace(code, code);
         std::unordered_map<long long, Rec> people;
-        for (auto& r : Query(*c.db, "SELECT CODI, NOME, NSEGSOC, SEXO, NASC, CONI, ULTP, C_CONT, HORS, C_SITU, C_CATE, "
-                                    "C_PROF, C_HABI, C_REGI, NACI FROM func"))
+        for (auto& r : Recs(store::StaffTableEmployees(*c.db)))
             people.emplace(static_cast<long long>(Num(r, "CODI")), std::move(r));
         auto lookup = [](const std::unordered_map<long long, std::string>& m, long long k) {
             auto it = m.find(k);
             return it == m.end() ? std::string() : it->second;
         };
-        ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
+        store::ReadMemoryTable(*c.db, "CS99", [&](const store::MemoryRow& r) {
             QpWorker w;
             w.employee = static_cast<int>(r.integer("R_FUNC"));
             w.establishment = static_cast<int>(r.integer("R_ESTA"));
@@ -536,12 +545,22 @@ ExportOutcome ExportStaffTables(const StatutoryContext& ctx, const StaffTablesOp
             in.workers.push_back(std::move(w));
         });
     } catch (const UserError& e) {
-        DropMemoryTables(*c.db, {"CS99", "CS98", "CS97"});
+        store::DropMemoryTables(*c.db, {"CS99", "CS98", "CS97"});
         outcome.message = kExportFailed;
         outcome.detail = e.what();
         return outcome;
     }
-    DropMemoryTables(*c.db, {"CS99", "CS98", "CS97"});
+    store::DropMemoryTables(*c.db, {"CS99", "CS98", "CS97"});
+    if (in.workers.empty()) {
+        // A year whose October was never processed has nobody to declare: an empty file with the
+        // establishments' own head counts would contradict itself, and nothing is wrong to correct.
+        outcome.nothingToFile = true;
+        outcome.message = fmt::format("Não há funcionários nos processamentos de Outubro de {}: os quadros de "
+                                      "pessoal declaram quem estava ao serviço em Outubro.\r\nEscolha um ano com "
+                                      "Outubro processado. Nada a entregar: nenhum ficheiro foi criado.",
+                                      o.year);
+        return outcome;
+    }
 
     // The XML is handed over only once the published schema accepts it. The text twin has had no
     // recipient since 2010: written only when asked for, after the XML, and whatever stops it
@@ -615,31 +634,31 @@ ExportOutcome ExportInsurance(const StatutoryContext& ctx, const InsuranceOption
     in.periodEnd = o.to;
     in.policy = "00000000000000000000";
     in.insurerCode = 0;
-    auto segu = Query(*c.db, "SELECT * FROM segu WHERE CODI = ?", {std::to_string(o.insurance)});
-    if (!segu.empty()) {
-        in.policy = Trim(Txt(segu.front(), "APOL"));
-        in.insurerCode = static_cast<int>(Num(segu.front(), "CodSeg"));
+    if (auto segu = RecOf(store::InsurerRow(*c.db, std::to_string(o.insurance)))) {
+        in.policy = Trim(Txt(*segu, "APOL"));
+        in.insurerCode = static_cast<int>(Num(*segu, "CodSeg"));
     }
     // The policy and the insurer code make the file name: check them before anything runs.
     const std::string fileName = InsuranceFileName(in.policy, in.insurerCode, o.to);
-    CopyToMemory(*c.common, "abon", "CS98");
-    CopyToMemory(*c.common, "prof", "CS97");
-    RunMapScript(*c.db, ctx.systemFolder, "MapaSeguroFicheiro",
-                 {{"ParP_PROC_I", o.from},
-                  {"ParP_PROC_F", o.to},
-                  {"ParP_SEGU", static_cast<long long>(o.insurance)},
-                  {"Par_RAZSOC", Txt(c.firm, "NOME") + "      "}});
+    store::CopyToMemoryByCode(*c.common, "abon", "CS98");
+    store::CopyToMemoryByCode(*c.common, "prof", "CS97");
+    store::RunMapScript(*c.db, ctx.systemFolder, "MapaSeguroFicheiro",
+                        {{"ParP_PROC_I", o.from},
+                         {"ParP_PROC_F", o.to},
+                         {"ParP_SEGU", static_cast<long long>(o.insurance)},
+                         {"Par_RAZSOC", Txt(c.firm, "NOME") + "      "}});
     auto outcome = WriteExport(
         o.folder, fileName, "Mapa para o seguro",
         [&](ExportOutcome& out) {
-            ReadMemoryTable(*c.db, "CS92", [&](const MemoryRow& r) { in.lines.push_back(LineOf(r, false, true)); });
-            ReadMemoryTable(*c.db, "CS94", [&](const MemoryRow& r) { in.groups.push_back(GroupOf(r)); });
+            store::ReadMemoryTable(*c.db, "CS92",
+                                   [&](const store::MemoryRow& r) { in.lines.push_back(LineOf(r, false, true)); });
+            store::ReadMemoryTable(*c.db, "CS94", [&](const store::MemoryRow& r) { in.groups.push_back(GroupOf(r)); });
             out.problems = InsuranceMissingData(in);
             out.warnings = InsuranceNameWarnings(in);
             return out.problems.empty() ? ToAnsiFile(BuildInsuranceFile(in)) : std::string();
         },
         [](const std::string& bytes) { return CheckRemunerationRecords(bytes, true); });
-    DropMemoryTables(*c.db, {"CS92", "CS94", "CS98", "CS97"});
+    store::DropMemoryTables(*c.db, {"CS92", "CS94", "CS98", "CS97"});
     return outcome;
 }
 
@@ -650,61 +669,19 @@ int RecalculateAccumulations(const StatutoryContext& ctx, const std::string& com
     CheckYear(year);
     CheckRange(fromEmployee, toEmployee);
     Company c = OpenCompany(ctx, company);
-    CopyToMemory(*c.common, "abon", "CS98");
-    RunMapScript(*c.db, ctx.systemFolder, "DecAnualCalcAcum",
-                 {{"ParAno", static_cast<long long>(year)},
-                  {"ParFUNC_I", static_cast<long long>(fromEmployee)},
-                  {"ParFUNC_F", static_cast<long long>(toEmployee)}});
-    struct Computed {
-        long long employee, type;
-        double vsuj, vret, descontos, sindicato, taxa;
-    };
-    std::vector<Computed> rows;
-    ReadMemoryTable(*c.db, "CS99", [&](const MemoryRow& r) {
+    store::CopyToMemoryByCode(*c.common, "abon", "CS98");
+    store::RunMapScript(*c.db, ctx.systemFolder, "DecAnualCalcAcum",
+                        {{"ParAno", static_cast<long long>(year)},
+                         {"ParFUNC_I", static_cast<long long>(fromEmployee)},
+                         {"ParFUNC_F", static_cast<long long>(toEmployee)}});
+    std::vector<store::AnnualIncomeTotal> rows;
+    store::ReadMemoryTable(*c.db, "CS99", [&](const store::MemoryRow& r) {
         rows.push_back({r.integer("RC_FUNC"), r.integer("RC_REND"), r.real("RVSUJ"), r.real("RVRET"),
                         r.real("Descontos"), r.real("Sindicato"), r.real("TaxaRet2011")});
     });
-    DropMemoryTables(*c.db, {"CS99", "CS98"});
+    store::DropMemoryTables(*c.db, {"CS99", "CS98"});
     // One transaction: a failure half-way leaves the year as it was, not half recalculated.
-    SQLite::Transaction tx(c.db->sql());
-    SQLite::Statement find(c.db->sql(),
-                           "SELECT rowid FROM rend WHERE C_FUNC = ? AND ANO = ? AND C_REND = ? ORDER BY rowid LIMIT 1");
-    SQLite::Statement update(
-        c.db->sql(),
-        "UPDATE rend SET VSUJ = ?, VRET = ?, Descontos = ?, Sindicato = ?, TaxaRet2011 = ? WHERE rowid = ?");
-    SQLite::Statement insert(
-        c.db->sql(),
-        "INSERT INTO rend (C_FUNC, ANO, REPO, C_REND, VRET, VSUJ, ALTE, Descontos, Sindicato, TaxaRet2011) "
-        "VALUES (?, ?, 0, ?, ?, ?, 0, ?, ?, ?)");
-    for (const auto& r : rows) {
-        find.reset();
-        find.bind(1, static_cast<int64_t>(r.employee));
-        find.bind(2, year);
-        find.bind(3, static_cast<int64_t>(r.type));
-        if (find.executeStep()) {
-            const long long rowid = find.getColumn(0).getInt64();
-            update.reset();
-            update.bind(1, r.vsuj);
-            update.bind(2, r.vret);
-            update.bind(3, r.descontos);
-            update.bind(4, r.sindicato);
-            update.bind(5, r.taxa);
-            update.bind(6, static_cast<int64_t>(rowid));
-            update.exec();
-        } else {
-            insert.reset();
-            insert.bind(1, static_cast<int64_t>(r.employee));
-            insert.bind(2, year);
-            insert.bind(3, static_cast<int64_t>(r.type));
-            insert.bind(4, r.vret);
-            insert.bind(5, r.vsuj);
-            insert.bind(6, r.descontos);
-            insert.bind(7, r.sindicato);
-            insert.bind(8, r.taxa);
-            insert.exec();
-        }
-    }
-    tx.commit();
+    store::SaveAnnualIncomeTotals(*c.db, year, rows);
     return static_cast<int>(rows.size());
 }
 
@@ -713,21 +690,14 @@ int ClearAccumulations(const StatutoryContext& ctx, const std::string& company, 
     CheckYear(year);
     CheckRange(fromEmployee, toEmployee);
     Company c = OpenCompany(ctx, company);
-    SQLite::Statement del(c.db->sql(), "DELETE FROM rend WHERE ANO = ? AND C_FUNC BETWEEN ? AND ?");
-    del.bind(1, year);
-    del.bind(2, fromEmployee);
-    del.bind(3, toEmployee);
-    return del.exec();
+    return store::DeleteAnnualIncome(*c.db, year, fromEmployee, toEmployee);
 }
 
 std::vector<AccumulationRow> ListAccumulations(const StatutoryContext& ctx, const std::string& company,
                                                std::optional<int> employee) {
     Company c = OpenCompany(ctx, company);
     std::vector<AccumulationRow> out;
-    const std::string sql =
-        std::string("SELECT * FROM rend") + (employee ? " WHERE C_FUNC = ?" : "") + " ORDER BY C_FUNC, ANO, C_REND";
-    for (auto& r : Query(*c.db, sql,
-                         employee ? std::vector<std::string>{std::to_string(*employee)} : std::vector<std::string>{})) {
+    for (auto& r : Recs(store::AnnualIncomeRows(*c.db, employee))) {
         AccumulationRow a;
         a.employee = static_cast<int>(Num(r, "C_FUNC"));
         a.year = static_cast<int>(Num(r, "ANO"));

@@ -111,4 +111,12 @@ void GuardFile(Database& db, const std::function<void()>& work) {
     }
 }
 
+std::optional<EngineErrorReport> DescribeEngineError(const std::exception& e) {
+    const auto* engine = dynamic_cast<const SQLite::Exception*>(&e);
+    if (!engine) return std::nullopt;
+    const FileProblem kind = ClassifyFileError(engine->getExtendedErrorCode());
+    return EngineErrorReport{FileProblemMessage(kind, Database::LastOpenedFile(), engine->what()),
+                             kind != FileProblem::Other};
+}
+
 } // namespace tavernix::store

@@ -4,8 +4,10 @@
 // disk and a damaged file each have their own message; "damaged" is said only when the
 // engine found damage or an integrity check failed, never for a lock.
 
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace SQLite {
@@ -33,6 +35,15 @@ std::string FileProblemMessage(FileProblem kind, const std::filesystem::path& fi
 
 // Runs `work`, turning any engine error into the file's message (UserError passes as is).
 void GuardFile(Database& db, const std::function<void()>& work);
+
+// What an engine error that reached a command tells: the message naming the file opened
+// last, and whether it is a condition of the file (in use, read-only, full disk, damaged...)
+// rather than a fault of the program. Nothing when `e` is not an engine error.
+struct EngineErrorReport {
+    std::string message;
+    bool fileCondition = false;
+};
+std::optional<EngineErrorReport> DescribeEngineError(const std::exception& e);
 
 // "ok" when the file is sound; otherwise the first lines of the check. quick is the
 // cheaper check made when a file is opened; the full one runs before a run is written.

@@ -7,7 +7,6 @@
 // first bytes against a database's header and its CRC at the end; only then is the
 // extracted file opened, from the disk, through the page checksums.
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,8 +16,7 @@
 #include "base/Helpers.h"
 #include "base/SafeOutput.h"
 #include "base/UserError.h"
-#include "store/Maintenance.h"
-#include "store/PageChecks.h"
+#include "store/FileChecks.h"
 #include "utilities/ArchiveParts.h"
 
 namespace tavernix::utilities {
@@ -61,73 +59,9 @@ void ReportFile(const BackupProgress& p, BackupPhase phase, const std::string& n
     if (p.file) p.file(phase, name, pct);
 }
 
-namespace {
-
-using Handle = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
-
-bool hasTable(sqlite3* h, const char* table) {
-    sqlite3_stmt* st = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(h, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE", -1, &st,
-                           nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
-        found = sqlite3_step(st) == SQLITE_ROW;
-    }
-    sqlite3_finalize(st);
-    return found;
-}
-
-sqlite3_int64 pragmaNumber(sqlite3* h, const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_int64 v = -1;
-    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return v;
-}
-
-// The integrity check reads the pages that hold rows; the free ones it leaves alone. Read
-// through the file layer, every page has its checksum compared, so a changed byte anywhere
-// in the file is found. A file of an earlier build has no checksums to compare (its first
-// opening gives it them) and is judged by the integrity check alone.
-std::string readEveryPage(sqlite3* h) {
-    if (!store::HasPageChecks(h)) return {};
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(h, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        return "não é possível ler as suas páginas";
-    const sqlite3_int64 pageSize = pragmaNumber(h, "PRAGMA page_size");
-    const sqlite3_int64 pages = pragmaNumber(h, "PRAGMA page_count");
-    if (pageSize < 512 || pages < 0) return "não é possível ler as suas páginas";
-    std::vector<char> page(static_cast<std::size_t>(pageSize));
-    for (sqlite3_int64 i = 0; i < pages; ++i) {
-        const int rc = file->pMethods->xRead(file, page.data(), int(pageSize), i * pageSize);
-        if (rc == SQLITE_IOERR_DATA)
-            return "a página " + std::to_string(i + 1) + " não confere com a sua soma de verificação";
-        if (rc != SQLITE_OK) return "a página " + std::to_string(i + 1) + " não pode ser lida";
-    }
-    return {};
-}
-
-} // namespace
-
 std::string CheckDatabaseFile(const fs::path& file, const std::string& name) {
-    store::EnablePageChecks();
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    Handle h(raw, sqlite3_close_v2);
-    if (rc != SQLITE_OK) return raw ? sqlite3_errmsg(raw) : "não abre";
-    sqlite3_busy_timeout(raw, 3000);
-    // One read transaction for the whole check: the pages read are those of one state.
-    if (sqlite3_exec(raw, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return sqlite3_errmsg(raw);
-    if (std::string why = readEveryPage(raw); !why.empty()) return why;
-    std::string check;
-    store::CheckIntegrity(raw, 10, check);
-    if (check != "ok") return check;
     const bool common = ToUpperPt(name) == "DBFIRMAS.ABS";
-    const char* table = common ? "firm" : "func";
-    if (!hasTable(raw, table)) return std::string("falta a tabela ") + table;
-    return {};
+    return store::CheckDatabaseFileAlone(file, common ? "firm" : "func");
 }
 
 } // namespace archive

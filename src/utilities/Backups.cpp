@@ -1,6 +1,5 @@
 #include "utilities/Backups.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -18,6 +17,7 @@
 #include "base/SettingsKeys.h"
 #include "base/UserError.h"
 #include "store/DataModule.h"
+#include "store/FileChecks.h"
 #include "store/Maintenance.h"
 #include "store/MaintenanceJournal.h"
 #include "utilities/ArchiveParts.h"
@@ -35,61 +35,6 @@ constexpr const char* kUnchanged = "\r\n\r\nOs ficheiros existentes não foram a
 
 double seconds(Clock::time_point a) {
     return std::chrono::duration<double>(Clock::now() - a).count();
-}
-
-using Handle = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
-
-// Opened for reading and writing, as a copy or a restore must settle the file's journal
-// first; another station's lock is waited for a few seconds before it is told.
-Handle openToCopy(const fs::path& file) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Handle h(raw, sqlite3_close_v2);
-    if (rc != SQLITE_OK)
-        throw UserError("Não foi possível abrir o ficheiro " + file.filename().string() + ".\r\n\r\n" +
-                        (raw ? sqlite3_errmsg(raw) : ""));
-    sqlite3_busy_timeout(raw, 3000);
-    return h;
-}
-
-// Holds a file still while it is copied: the read transaction of the returned connection
-// keeps every other station from committing into the middle of the copy (it waits, or is
-// told the file is in use) until the connection is closed.
-Handle holdStill(const fs::path& file) {
-    Handle h = openToCopy(file);
-    sqlite3* const raw = h.get();
-    if (sqlite3_exec(raw, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        if (sqlite3_errcode(raw) == SQLITE_BUSY)
-            throw UserError("O ficheiro " + file.filename().string() +
-                            " está a ser usado por outro posto ou programa.\r\n"
-                            "Feche o programa nos outros postos e tente novamente.");
-        throw UserError("O ficheiro " + file.filename().string() + " da pasta de dados está danificado.\r\n\r\n" +
-                        sqlite3_errmsg(raw) +
-                        "\r\n\r\nRepare-o em \"Manutenção de ficheiros\" antes de fazer a cópia.");
-    }
-    return h;
-}
-
-// Makes sure no other copy of the program has the file open for writing, and lets SQLite
-// finish (roll back) a transaction an earlier crash left in its journal, so that the bytes
-// copied are a consistent database.
-// A file about to be replaced by a restore may well be damaged (that is why it is restored):
-// then only its being in use elsewhere stops the restore.
-void settleDatabaseFile(const fs::path& file, bool mustBeSound = true) {
-    Handle h = openToCopy(file);
-    sqlite3* const raw = h.get();
-    if (sqlite3_exec(raw, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const bool busy = sqlite3_errcode(raw) == SQLITE_BUSY;
-        const std::string msg = sqlite3_errmsg(raw);
-        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (busy)
-            throw UserError("O ficheiro " + file.filename().string() +
-                            " está a ser usado por outro posto ou programa.\r\n"
-                            "Feche o programa nos outros postos e tente novamente.");
-        if (!mustBeSound) return;
-        throw UserError("O ficheiro " + file.filename().string() +
-                        " não é uma base de dados válida ou está danificado.\r\n\r\n" + msg);
-    }
 }
 
 struct WriteState {
@@ -148,7 +93,7 @@ void replaceFiles(store::OperationJournal& journal, const fs::path& userData, co
     std::vector<store::FileReplacement> plan;
     std::error_code ec;
     for (const auto& n : names) {
-        if (fs::exists(userData / n, ec)) settleDatabaseFile(userData / n, false);
+        if (fs::exists(userData / n, ec)) store::SettleDatabaseFile(userData / n, false);
         plan.push_back({n, n + kExtractSuffix, n + kKeptSuffix, false});
     }
     try {
@@ -327,10 +272,10 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
         RecoverInterruptedRestore(userData);
         const std::vector<std::string> names = BackupFileNames(userData, request.scope, code);
         if (names.empty()) throw UserError("Não há nenhum ficheiro de dados na pasta " + userData.string() + ".");
-        std::vector<Handle> held;
+        std::vector<store::HeldFile> held;
         for (const auto& n : names) {
-            settleDatabaseFile(userData / n);
-            held.push_back(holdStill(userData / n));
+            store::SettleDatabaseFile(userData / n);
+            held.emplace_back(userData / n);
         }
         // The new archive is written and read back under a temporary name; the archive of an
         // earlier copy stays in place until the new one is known to be sound.

@@ -80,8 +80,11 @@ RemoteClientResult PrepareRemoteClient(const RemoteClientRequest& r) {
         if (code != kDownloaded) {
             // A failed fresh download takes any older copy with it: it was asked to be replaced.
             deleteClient(file);
-            if (auto n = UpdateNoticeFor(code, r.siteAddress.empty() ? r.client.address : r.siteAddress))
-                out.notices.push_back(std::move(*n));
+            // One box, not two in a row: what is missing and why it could not be fetched.
+            if (auto n = UpdateNoticeFor(code, r.siteAddress.empty() ? r.client.address : r.siteAddress)) {
+                out.notices.push_back({missing + "\r\n\r\n" + n->text, n->title, n->kind});
+                return out;
+            }
         }
     }
     if (!fs::exists(file, ec)) {

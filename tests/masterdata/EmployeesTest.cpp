@@ -64,7 +64,7 @@ TEST(NewEmployee, RecordAndAutomaticItems) {
     EXPECT_EQ(e->optionalNumber("SUBA"), 7.5);
     EXPECT_EQ(e->optionalNumber("HORA"), 5.77);
 
-    auto items = SelectRows(inst.company(), "auto", {}, "\"C_FUNC\", \"C_ABON\"");
+    auto items = SelectRows(inst.company(), "auto", {}, {{"C_FUNC", "C_ABON"}});
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].optionalInteger("C_ABON"), 1);
     EXPECT_EQ(items[1].optionalInteger("C_ABON"), 3);
@@ -147,7 +147,7 @@ TEST(AutomaticItem, RulesDecideWhatIsKept) {
     AddAutomaticItem(dbs, 1, 3, 22, 7.5);
     // Item 15 (kilometres) is given by the user: quantity and value are kept.
     AddAutomaticItem(dbs, 1, 15, 5, 8.25);
-    auto rows = SelectRows(inst.company(), "auto", {{"C_FUNC", 1LL}}, "\"C_ABON\"");
+    auto rows = SelectRows(inst.company(), "auto", {{"C_FUNC", 1LL}}, {{"C_ABON"}});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].optionalNumber("QUAN"), 0);
     EXPECT_EQ(rows[0].optionalNumber("VALO"), 0);

@@ -88,11 +88,12 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     EXPECT_EQ(insBytes.find("00000 \r\n"), std::string::npos); // every line with its profession code
 
     // The demonstration company files the monthly declaration and pays only dependent work:
-    // it has nothing for the annual declaration, and is told so.
+    // it has nothing for the annual declaration, and is told so: an answer, not a failure.
     ASSERT_EQ(RunCli({"--home", h, "accum", "recalc", "--company", "001", "--year", year}).exitCode, 0);
     r = RunCli({"--home", h, "declare", "annual", "--company", "001", "--year", year, "--out", annual.path().string()});
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("Não há rendimentos a declarar na Modelo 10"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Não há rendimentos a declarar na Modelo 10"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("nenhum ficheiro foi criado"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::is_empty(annual.path()));
 
     // The staff tables of its October validate against the published schema.
@@ -104,4 +105,14 @@ TEST(DemoFiles, EveryFixedWidthFileOfTheProcessedMonthPassesTheLayoutChecks) {
     EXPECT_EQ(
         std::system(("xmllint --noout --schema '" + schema.string() + "' '" + xml.string() + "' 2>/dev/null").c_str()),
         0);
+
+    // A year whose October was never processed has nobody to declare: told so, no file.
+    TempDir none;
+    const std::string unprocessed = std::to_string(std::stoi(year) - 5);
+    r = RunCli(
+        {"--home", h, "declare", "qp", "--company", "001", "--year", unprocessed, "--out", none.path().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Não há funcionários nos processamentos de Outubro de " + unprocessed), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(fs::is_empty(none.path()));
 }

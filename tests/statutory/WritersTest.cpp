@@ -373,8 +373,9 @@ TEST(DarcFile, DependentWorkStaysInTheMonthlyDeclarationAndTheFormOrdersTheTotal
 
     // Only dependent work: nothing to declare, said so.
     in.rows = {tavernix::test::DarcLine(1, "124885446", 1, "A", 0, 21000.0, 2100.55)};
-    ASSERT_EQ(DarcMissingData(in).size(), 1u);
-    EXPECT_EQ(DarcMissingData(in)[0].rfind("Não há rendimentos a declarar na Modelo 10", 0), 0u);
+    EXPECT_EQ(DarcNothingToDeclare(in).rfind("Não há rendimentos a declarar na Modelo 10", 0), 0u);
+    in.filesDmr = false; // a company outside the monthly declaration declares the same line here
+    EXPECT_EQ(DarcNothingToDeclare(in), "");
 }
 
 TEST(DarcFile, OnlyTheIncomeCodesOfTheCurrentInstructionsAreWritten) {

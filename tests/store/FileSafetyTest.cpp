@@ -6,6 +6,8 @@
 
 #include <SQLiteCpp/Database.h>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -331,4 +333,35 @@ TEST(FileErrors, EachConditionHasItsOwnMessageNamingTheFile) {
         // Only damage is called damage.
         EXPECT_EQ(text.find("danificado") != std::string::npos, c.code == 11 || c.code == 26 || c.code == 8202) << text;
     }
+}
+
+// What a command prints when an engine error reaches it: the file's condition names the file
+// and is not called a fault of the program; anything else is not the engine's to tell.
+TEST(FileErrors, AnEngineErrorReachingACommandIsToldAsTheFilesCondition) {
+    TempDir dir;
+    const fs::path file = dir.path() / "Firma001.abs";
+    store::Database db(file, store::Database::Mode::CreateIfMissing, 50);
+    db.exec("CREATE TABLE func (CODI INTEGER)");
+    store::Database other(file, store::Database::Mode::OpenExisting, 50);
+    other.exec("BEGIN IMMEDIATE");
+    const auto reportOf = [](const std::function<void()>& f) -> std::optional<store::EngineErrorReport> {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            return store::DescribeEngineError(e);
+        }
+        ADD_FAILURE() << "no error";
+        return std::nullopt;
+    };
+    const auto locked = reportOf([&] { db.exec("BEGIN IMMEDIATE"); });
+    ASSERT_TRUE(locked);
+    EXPECT_TRUE(locked->fileCondition);
+    EXPECT_NE(locked->message.find("em uso por outro posto"), std::string::npos) << locked->message;
+    EXPECT_NE(locked->message.find("Firma001.abs"), std::string::npos) << locked->message;
+    other.exec("ROLLBACK");
+
+    const auto fault = reportOf([&] { db.exec("SELECT nothing FROM nowhere"); });
+    ASSERT_TRUE(fault);
+    EXPECT_FALSE(fault->fileCondition);
+    EXPECT_FALSE(reportOf([] { throw std::runtime_error("other"); }));
 }

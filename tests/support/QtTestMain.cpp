@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    tavernix::ui::UsePortugueseDates();
     QApplication app(argc, argv);
     // The program's own start-up does the same: Qt's buttons and dialogs speak Portuguese.
     tavernix::ui::InstallQtTranslations(app);

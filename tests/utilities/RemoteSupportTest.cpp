@@ -98,8 +98,8 @@ TEST(RemoteSupport, ClientIsFetchedCheckedAndOnlyThenReady) {
             ASSERT_FALSE(result.notices.empty());
             EXPECT_NE(result.notices.back().text.find(c.lastMessage), std::string::npos) << result.notices.back().text;
         }
-        // A cancelled download says nothing of its own before the warning.
-        if (c.cancel) {
+        // One box per failure: a failed download and the missing program are told together.
+        if (!c.lastMessage.empty()) {
             EXPECT_EQ(result.notices.size(), 1u);
         }
     }

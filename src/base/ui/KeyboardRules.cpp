@@ -64,6 +64,39 @@ void clearDefaults(QWidget* root) {
         sweep(b);
 }
 
+// Buttons written without an Alt letter get the first free one of their window, after the
+// letters in sight (buttons, labels of fields, tabs, the menu bar) are counted: every button
+// can be pressed from the keyboard, and no two in sight share a letter.
+void giveButtonsAltLetters(QWidget* window) {
+    QString used;
+    auto count = [&](const QString& text) {
+        if (!QKeySequence::mnemonic(text).isEmpty()) WithAltLetter(text, used);
+    };
+    QList<QPushButton*> bare;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        // A hidden page's letters do not answer: only what the clerk can see counts.
+        if (w->window() != window || !w->isVisibleTo(window)) continue;
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            if (QKeySequence::mnemonic(b->text()).isEmpty())
+                bare << b;
+            else
+                count(b->text());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            count(b->text());
+        } else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) {
+            count(l->text());
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                count(tabs->tabText(i));
+        } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* a : bar->actions())
+                count(a->text());
+        }
+    }
+    for (QPushButton* b : bare)
+        if (!b->text().isEmpty()) b->setText(WithAltLetter(b->text(), used));
+}
+
 class Rules : public QObject {
 public:
     using QObject::QObject;
@@ -77,6 +110,12 @@ protected:
             // window shows again; one that becomes default while shown, when it is polished.
             auto* w = qobject_cast<QWidget*>(watched);
             if (w && !KeepsQtKeys(w->window()) && (w->isWindow() || qobject_cast<QPushButton*>(w))) clearDefaults(w);
+            // A button without a letter, shown with its window or later on a page: its window's
+            // letters are counted again once, and every bare button of it gets one.
+            if (auto* b = qobject_cast<QPushButton*>(w);
+                b && event->type() == QEvent::Show && QKeySequence::mnemonic(b->text()).isEmpty() &&
+                !KeepsQtKeys(b->window()) && b->window()->windowType() != Qt::Popup)
+                giveButtonsAltLetters(b->window());
             return false;
         }
         case QEvent::KeyPress:
@@ -184,6 +223,10 @@ QStringList KeyboardFaults() {
             if (w->window() != top || !w->isVisible()) continue;
             if (auto* b = qobject_cast<QPushButton*>(w); b && IsDefaultButton(b))
                 faults << QStringLiteral("%1: botão por omissão «%2»").arg(name, b->text());
+            if (auto* b = qobject_cast<QPushButton*>(w);
+                b && b->isEnabled() && QKeySequence::mnemonic(b->text()).isEmpty() &&
+                b->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+                faults << QStringLiteral("%1: botão sem letra Alt «%2»").arg(name, b->text());
             if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isEnabled())
                 note(b->text());
             else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())

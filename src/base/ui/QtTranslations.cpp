@@ -143,6 +143,10 @@ QString EuropeanPortuguese(const char* context, const char* source, const char* 
     return {};
 }
 
+void UsePortugueseDates() {
+    if (qEnvironmentVariableIsEmpty("LC_ALL")) qputenv("LC_TIME", "pt_PT.UTF-8");
+}
+
 bool InstallQtTranslations(QCoreApplication& app) {
     static EuropeanPortugueseTranslator* installed = nullptr;
     if (installed) return european || brazilian;

@@ -15,6 +15,11 @@ namespace tavernix::ui {
 // program's own table then answers.
 bool InstallQtTranslations(QCoreApplication& app);
 
+// Called before the application object exists: the dates Qt's own dialogs show (the file
+// chooser's "Data de modificação") follow the system's time locale, so it is set to Portugal's
+// unless the user set every category with LC_ALL. Only the dates: amounts never follow a locale.
+void UsePortugueseDates();
+
 // What the catalogue answers for one of Qt's texts; empty when it has nothing.
 QString EuropeanPortuguese(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1);
 

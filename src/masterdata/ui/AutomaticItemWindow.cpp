@@ -43,7 +43,7 @@ AutomaticItemWindow::AutomaticItemWindow(CompanyDatabases dbs, int employee, std
 
     RunGuarded([&] {
         // The item is chosen by its description.
-        items_ = SelectRows(dbs_.common, "abon", {}, "\"DESC\" COLLATE NOCASE");
+        items_ = SelectRows(dbs_.common, "abon", {}, {.columns = {"DESC"}, .ignoreCase = true});
         for (const auto& r : items_)
             item_->addItem(QString::fromStdString(r.text("DESC")));
         item_->setCurrentIndex(-1);

@@ -40,7 +40,7 @@ namespace {
 std::vector<std::pair<QString, store::Value>> codeList(store::Database& db, const std::string& table,
                                                        const std::string& desc = "DESC") {
     std::vector<std::pair<QString, store::Value>> items;
-    for (const auto& r : SelectRows(db, table, {}, "\"CODI\""))
+    for (const auto& r : SelectRows(db, table, {}, {{"CODI"}}))
         items.emplace_back(QString::fromStdString(r.text(desc)), store::Value{r.optionalInteger("CODI").value_or(0)});
     return items;
 }

@@ -52,7 +52,7 @@ ItemWindow::ItemWindow(store::Database& common, QWidget* parent) : QDialog(paren
     form->addRow(QStringLiteral("Código :"), codeRow);
     std::vector<std::pair<QString, store::Value>> groups;
     RunGuarded([&] {
-        for (const auto& g : SelectRows(common_, "grup", {}, "\"DESC\" COLLATE NOCASE"))
+        for (const auto& g : SelectRows(common_, "grup", {}, {.columns = {"DESC"}, .ignoreCase = true}))
             groups.emplace_back(QString::fromStdString(g.text("DESC")),
                                 store::Value{g.optionalInteger("CODI").value_or(0)});
     });
@@ -208,7 +208,7 @@ void ItemWindow::gravarClick() {
 
 void ItemWindow::navigate(int button) {
     RunGuarded([&] {
-        const auto rows = SelectRows(common_, "abon", {}, "\"CODI\"");
+        const auto rows = SelectRows(common_, "abon", {}, {{"CODI"}});
         const auto pos = tavernix::ui::RecordNavigator::step(
             rows, button, [&](const auto& r) { return r.optionalInteger("CODI") == code_; });
         if (!pos) return;

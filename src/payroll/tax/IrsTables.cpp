@@ -5,9 +5,6 @@
 #include <string_view>
 #include <tuple>
 
-#include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
-
 #include "base/Dialogs.h"
 #include "base/MainSettings.h"
 #include "base/Settings.h"
@@ -46,10 +43,6 @@ void requireTable(store::Database& db, const std::string& name) {
                         ").\r\nSem ela não é possível calcular a retenção na fonte.");
 }
 
-double real(const SQLite::Column& c) {
-    return c.isNull() ? 0.0 : c.getDouble();
-}
-
 } // namespace
 
 IrsTable IrsTable::Formula(std::vector<FormulaBracket> rows) {
@@ -70,36 +63,13 @@ IrsTable IrsTable::Percentage(std::vector<PercentageBracket> rows) {
 
 IrsTable IrsTable::LoadFormula(store::Database& common, const std::string& tableName) {
     requireTable(common, tableName);
-    SQLite::Statement q(common.sql(), "SELECT CODI, ATE, Taxa_marginal, Abate_valor, Abate_fator1, Abate_fator2, "
-                                      "Abate_dependentes FROM \"" +
-                                          tableName + "\"");
-    std::vector<FormulaBracket> rows;
-    while (q.executeStep()) {
-        FormulaBracket b;
-        b.CODI = q.getColumn(0).getInt();
-        b.ATE = real(q.getColumn(1));
-        b.Taxa_marginal = real(q.getColumn(2));
-        b.Abate_valor = real(q.getColumn(3));
-        b.Abate_fator1 = real(q.getColumn(4));
-        b.Abate_fator2 = real(q.getColumn(5));
-        b.Abate_dependentes = real(q.getColumn(6));
-        rows.push_back(b);
-    }
+    std::vector<FormulaBracket> rows = store::FormulaBrackets(common, tableName);
     return Formula(std::move(rows));
 }
 
 IrsTable IrsTable::LoadPercentage(store::Database& common) {
     requireTable(common, kPercentageTable);
-    SQLite::Statement q(common.sql(), "SELECT CODI, ATE, DEPE0, DEPE1, DEPE2, DEPE3, DEPE4, DEPE5 FROM irs");
-    std::vector<PercentageBracket> rows;
-    while (q.executeStep()) {
-        PercentageBracket b;
-        b.CODI = q.getColumn(0).getInt();
-        b.ATE = real(q.getColumn(1));
-        for (int i = 0; i < 6; ++i)
-            b.DEPE[static_cast<std::size_t>(i)] = real(q.getColumn(2 + i));
-        rows.push_back(b);
-    }
+    std::vector<PercentageBracket> rows = store::PercentageBrackets(common);
     return Percentage(std::move(rows));
 }
 

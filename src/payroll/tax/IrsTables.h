@@ -12,6 +12,7 @@
 
 #include "base/Date.h"
 #include "base/Notice.h"
+#include "store/TaxTableStore.h"
 
 namespace tavernix {
 class Settings;
@@ -23,23 +24,9 @@ class Database;
 
 namespace tavernix::payroll {
 
-// One bracket of a formula table (IRS_2023-V2, IRS_A_2023-V2).
-struct FormulaBracket {
-    int CODI = 0;
-    double ATE = 0.0;
-    double Taxa_marginal = 0.0;
-    double Abate_valor = 0.0;
-    double Abate_fator1 = 0.0;
-    double Abate_fator2 = 0.0;
-    double Abate_dependentes = 0.0;
-};
-
-// One bracket of the older percentage table (irs): the rate by dependants 0..5 or more.
-struct PercentageBracket {
-    int CODI = 0;
-    double ATE = 0.0;
-    std::array<double, 6> DEPE{};
-};
+// The brackets as the common file stores them (IRS_2023-V2, IRS_A_2023-V2; irs).
+using FormulaBracket = store::FormulaBracket;
+using PercentageBracket = store::PercentageBracket;
 
 inline constexpr const char* kFormulaTableMainland = "IRS_2023-V2";
 inline constexpr const char* kFormulaTableAzores = "IRS_A_2023-V2";

@@ -7,14 +7,13 @@
 #include <map>
 #include <string_view>
 
-#include <SQLiteCpp/Statement.h>
-
 #include "base/Currency.h"
 #include "base/Helpers.h"
 #include "base/MainSettings.h"
 #include "base/MoneyText.h"
 #include "base/UserError.h"
 #include "store/Database.h"
+#include "store/TaxTableStore.h"
 
 namespace tavernix::payroll {
 namespace {
@@ -774,20 +773,14 @@ MonthSummary Withholding::SummarizeMonth(const std::vector<StoredIrsLine>& lines
 MonthSummary Withholding::AddMonthSummary(store::Database& company, const IrsEmployee& e,
                                           const Date& processingDate) const {
     const Date first = FirstDayOfMonth(processingDate), last = LastDayOfMonth(processingDate);
-    SQLite::Statement q(company.sql(), "SELECT DATA, C_GRUP, C_TIPO, VALO, TOTA FROM proc "
-                                       "WHERE C_FUNC = ? AND DATA >= ? AND DATA <= ? AND DATA <> ? ORDER BY DATA");
-    q.bind(1, e.CODI);
-    q.bind(2, first.toIso());
-    q.bind(3, last.toIso());
-    q.bind(4, processingDate.toIso());
     std::vector<StoredIrsLine> lines;
-    while (q.executeStep()) {
+    for (const auto& r : store::EmployeeRunLinesBetween(company, e.CODI, first, last, processingDate)) {
         StoredIrsLine l;
-        l.DATA = Date::fromIso(q.getColumn(0).getString()).value_or(Date{});
-        l.C_GRUP = q.getColumn(1).getInt();
-        l.C_TIPO = q.getColumn(2).getString();
-        l.VALO = q.getColumn(3).getDouble();
-        l.TOTA = q.getColumn(4).getDouble();
+        l.DATA = r.DATA;
+        l.C_GRUP = r.C_GRUP;
+        l.C_TIPO = r.C_TIPO;
+        l.VALO = r.VALO;
+        l.TOTA = r.TOTA;
         lines.push_back(std::move(l));
     }
     return SummarizeMonth(lines, e, processingDate);

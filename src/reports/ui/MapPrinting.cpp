@@ -31,6 +31,7 @@ void PrintMap(ProgramIdentity& id, store::DataModule& dm, const MapDefinition& d
     case PrepareOutcome::Ready:
         break;
     }
+    map.title = def.title;
     std::unique_ptr<render::RenderedReport> report;
     if (!map.templateText.empty()) {
         render::PageSetup setup;

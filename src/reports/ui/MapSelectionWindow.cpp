@@ -353,7 +353,7 @@ void MapSelectionWindow::FormShow() {
             box->removeItem(1);
         box->setCurrentIndex(0);
         if (!dm_.companyOpen()) return;
-        for (const auto& r : masterdata::SelectRows(common ? dm_.dbComum() : dm_.dbFirma(), table, {}, "CODI")) {
+        for (const auto& r : masterdata::SelectRows(common ? dm_.dbComum() : dm_.dbFirma(), table, {}, {{"CODI"}})) {
             const long long code = r.optionalInteger("CODI").value_or(0);
             if (code > minCode) box->addItem(q(r.text(textField)), int(code));
         }

@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "base/Dialogs.h"
@@ -106,6 +108,14 @@ void AddExports(QPrintPreviewDialog& dialog, const render::RenderedReport& repor
 
 } // namespace
 
+std::string PreviewTitle(const PreparedMap& map) {
+    if (!map.title.empty()) return map.title;
+    // "Recibos_1_A4.FR3" reads "Recibos 1 A4": better than a file name when a caller gave none.
+    std::string name = std::filesystem::path(map.templateName).stem().string();
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
+}
+
 bool DeveloperMode() {
     return developerMode;
 }
@@ -118,6 +128,8 @@ void SetMapPresenter(MapPresenter p) {
 
 void ShowMap(ProgramIdentity& id, const PreparedMap& map, const render::RenderedReport* report, const Dataset& rows,
              QWidget* parent) {
+    // The work is done: the clerk reads the preview, not "A Calcular... aguarde".
+    if (auto& busy = tavernix::ui::Busy(); busy.isVisible()) busy.hide();
     if (presenter) {
         presenter(map, report, rows);
     } else if (DeveloperOptions().editMap) {
@@ -126,7 +138,7 @@ void ShowMap(ProgramIdentity& id, const PreparedMap& map, const render::Rendered
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageLayout(report->setup().layout());
         QPrintPreviewDialog dialog(&printer, parent);
-        dialog.setWindowTitle(Q(map.templateName));
+        dialog.setWindowTitle(Q(PreviewTitle(map)));
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [report, &dialog](QPrinter* p) {
             tavernix::ui::ProgressWindow progress(&dialog);
             try {
@@ -137,8 +149,6 @@ void ShowMap(ProgramIdentity& id, const PreparedMap& map, const render::Rendered
         });
         AddExports(dialog, *report, rows);
         dialog.resize(QSize(1000, 800).boundedTo(tavernix::ui::RoomOnScreen(&dialog)));
-        // The work is done: the clerk reads the preview, not "A Calcular... aguarde".
-        if (auto& busy = tavernix::ui::Busy(); busy.isVisible()) busy.hide();
         dialog.exec();
     }
     id.RestoreCurrentFolder();

@@ -23,6 +23,9 @@ namespace tavernix::reports::ui {
 
 // Developer mode shows "Editar Mapa" and "Mostar Resultados" in the style menu; it is on
 // when TAVERNIX_DEVELOPER=1 or after SetDeveloperMode(true).
+// The preview's window title: the map's own title, never a template's file name.
+std::string PreviewTitle(const PreparedMap& map);
+
 bool DeveloperMode();
 void SetDeveloperMode(bool on);
 

@@ -189,6 +189,7 @@ void PayslipsWindow::RzBitBtnImprimirClick() {
             if (!map.templateText.empty())
                 report = render::RenderPayslips(batch, id_.SystemFolder, id_.ReportStyle, id_.ReportMargins, progress);
             progress.end();
+            map.title = "Recibos de Vencimento";
             ShowMap(id_, map, report.get(), rows, this);
             break;
         }

@@ -362,7 +362,7 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
         shoot(w);
     }
     {
-        const auto first = masterdata::SelectRows(dm.dbFirma(), "func", {}, "CODI");
+        const auto first = masterdata::SelectRows(dm.dbFirma(), "func", {}, {{"CODI"}});
         const int employee = first.empty() ? 1 : int(first.front().optionalInteger("CODI").value_or(1));
         sui::AnnualIncomeViewer w(dm, employee);
         shoot(w);
@@ -416,6 +416,7 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
             if (reports::PrepareMap(id.SystemFolder, def.templateName, false, id.ReportStyle, result.variables, map,
                                     plain) != reports::PrepareOutcome::Ready)
                 continue;
+            map.title = def.title;
             reports::render::PageSetup setup;
             setup.margins = id.ReportMargins;
             const auto report =

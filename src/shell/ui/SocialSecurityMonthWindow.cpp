@@ -366,6 +366,7 @@ void SocialSecurityMonthWindow::Imprimir() {
                                 map) != reports::PrepareOutcome::Ready ||
             map.templateText.empty())
             return; // a missing template prints nothing
+        map.title = std::string(kTitle);
         reports::render::PageSetup setup;
         setup.margins = id_.ReportMargins;
         auto report = reports::render::RenderMap(

@@ -78,7 +78,7 @@ AnnualIncomeViewer::AnnualIncomeViewer(store::DataModule& dm, int employee, QWid
     connect(Grelha, &QTableWidget::cellDoubleClicked, this, [this](int row) {
         if (row < int(rows_.size())) open(0);
     });
-    for (const auto& r : masterdata::SelectRows(dm_.dbFirma(), "func", {}, "CODI"))
+    for (const auto& r : masterdata::SelectRows(dm_.dbFirma(), "func", {}, {{"CODI"}}))
         employees_.push_back(int(r.optionalInteger("CODI").value_or(0)));
     resize(720, 420);
     load();
@@ -88,8 +88,8 @@ void AnnualIncomeViewer::load() {
     const auto person = masterdata::FindRow(dm_.dbFirma(), "func", {{"CODI", static_cast<long long>(employee_)}});
     name_ = person ? person->text("NOME") : std::string();
     setWindowTitle(QString::fromStdString("Rendimentos de " + name_));
-    rows_ =
-        masterdata::SelectRows(dm_.dbFirma(), "rend", {{"C_FUNC", static_cast<long long>(employee_)}}, "ANO, C_REND");
+    rows_ = masterdata::SelectRows(dm_.dbFirma(), "rend", {{"C_FUNC", static_cast<long long>(employee_)}},
+                                   {{"ANO", "C_REND"}});
     Grelha->setRowCount(int(rows_.size()) + 1);
     double retained = 0, subject = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {

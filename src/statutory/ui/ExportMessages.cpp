@@ -8,7 +8,7 @@ namespace tavernix::statutory::ui {
 void ShowExportOutcome(const ExportOutcome& o) {
     for (const auto& w : o.warnings)
         ShowDialog(w, DialogKind::Warning, Ok, std::string("ATENÇÃO"));
-    if (o.ok) {
+    if (o.ok || o.nothingToFile) {
         ShowDialog(o.message, DialogKind::Information, Ok, o.title);
         return;
     }

@@ -73,7 +73,7 @@ void InsuranceWindow::FormShow() {
     ComboSeguro->clear();
     ComboSeguro->addItem(QStringLiteral("*** seleccione o seguro ***"), 0);
     if (dm_.companyOpen())
-        for (const auto& r : masterdata::SelectRows(dm_.dbFirma(), "segu", {}, "CODI"))
+        for (const auto& r : masterdata::SelectRows(dm_.dbFirma(), "segu", {}, {{"CODI"}}))
             ComboSeguro->addItem(QString::fromStdString(r.text("DESC")), int(r.optionalInteger("CODI").value_or(0)));
     ComboSeguro->setCurrentIndex(0);
     ComboSeguro->setFocus();

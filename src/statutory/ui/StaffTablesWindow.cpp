@@ -79,7 +79,7 @@ void StaffTablesWindow::FormShow() {
     ComboEstab->clear();
     ComboEstab->addItem(QStringLiteral("* TODOS *"), 0);
     if (dm_.companyOpen())
-        for (const auto& r : masterdata::SelectRows(dm_.dbFirma(), "esta", {}, "CODI"))
+        for (const auto& r : masterdata::SelectRows(dm_.dbFirma(), "esta", {}, {{"CODI"}}))
             ComboEstab->addItem(QString::fromStdString(r.text("NOME")), int(r.optionalInteger("CODI").value_or(0)));
     showFileName();
     BtnSair->setFocus();

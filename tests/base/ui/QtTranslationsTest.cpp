@@ -1,7 +1,13 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,4 +41,27 @@ TEST(QtTranslations, PrintTextsAreNotBrazilian) {
     if (out == QStringLiteral("Print to File (PDF)")) GTEST_SKIP() << "Qt's translations are not installed";
     EXPECT_EQ(out, "Imprimir para ficheiro (PDF)");
     EXPECT_EQ(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"), "Pré-visualização da impressão");
+}
+
+// The chooser's "Data de modificação" column as Qt fills it: Portugal's dates, never "17 Dec".
+TEST(QtTranslations, TheFileChooserShowsDatesOfPortugal) {
+    if (!qEnvironmentVariableIsEmpty("LC_ALL")) GTEST_SKIP() << "LC_ALL chooses every locale category";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("DMR_001.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QDateTime when(QDate(2026, 12, 17), QTime(10, 30));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    file.close();
+    QFileSystemModel model;
+    QSignalSpy loaded(&model, &QFileSystemModel::directoryLoaded);
+    model.setRootPath(dir.path());
+    ASSERT_TRUE(loaded.wait(5000));
+    const QModelIndex entry = model.index(path, 3);
+    ASSERT_TRUE(entry.isValid());
+    const QString shown = model.data(entry).toString();
+    EXPECT_EQ(shown, QLocale(QLocale::Portuguese, QLocale::Portugal).toString(when, QLocale::ShortFormat))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Dec"))) << shown.toStdString();
 }

@@ -139,7 +139,7 @@ TEST(ItemWindow, NavigatorStepsThroughTheItemsInCodeOrder) {
     test::Installation inst;
     ScriptedDialogService dialogs;
     std::vector<long long> codes;
-    for (const auto& r : SelectRows(inst.common(), "abon", {}, "\"CODI\""))
+    for (const auto& r : SelectRows(inst.common(), "abon", {}, {{"CODI"}}))
         codes.push_back(r.optionalInteger("CODI").value_or(0));
     ASSERT_GE(codes.size(), 3u);
     ItemWindow dlg(inst.common());

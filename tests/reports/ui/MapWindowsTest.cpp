@@ -70,6 +70,8 @@ TEST(MapWindows, EachWindowPrintsEachOfItsKindsWithTheTypedSelection) {
             ASSERT_NE(def, nullptr);
             EXPECT_EQ(w.lastMap(), def->name);
             EXPECT_EQ(map.templateName, def->templateName);
+            EXPECT_EQ(map.title, def->title); // the preview is named as the map, not its template file
+            EXPECT_FALSE(map.busyShown);
             EXPECT_GE(map.pages, 1);
             if (w.findChild<QSpinBox*>(QStringLiteral("FuncInicio"))) {
                 EXPECT_EQ(w.lastSelection().employeeFrom, 2);

@@ -36,11 +36,13 @@ struct PresenterCapture {
     int calls = 0;
     int pages = -1;
     std::string templateName;
+    std::string title;
     std::size_t rows = 0;
     PresenterCapture() {
         SetMapPresenter([this](const PreparedMap& map, const render::RenderedReport* report, const Dataset& data) {
             ++calls;
             templateName = map.templateName;
+            title = PreviewTitle(map);
             pages = report ? report->pageCount() : -1;
             rows = data.rows.size();
         });
@@ -122,6 +124,7 @@ TEST_F(PayslipWindow, PrintsTheProposedSelectionAndStoresOnlyFormatPaperAndCopie
     form.findChild<QPushButton*>(QStringLiteral("RzBitBtnImprimir"))->click();
     EXPECT_EQ(shown.calls, 1);
     EXPECT_EQ(shown.templateName, "Recibos_1_A4.FR3");
+    EXPECT_EQ(shown.title, "Recibos de Vencimento");
     EXPECT_EQ(shown.pages, 4);
     EXPECT_EQ(shown.rows, 60u);
     EXPECT_EQ(form.memRecibos().front().recRecN, 501); // Beatriz prints first with the second number

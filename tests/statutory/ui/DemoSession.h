@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Identity.h"
+#include "base/ui/BusyWindow.h"
 #include "reports/ReportFramework.h"
 #include "reports/render/ReportRenderer.h"
 #include "reports/ui/MapWindow.h"
@@ -41,6 +42,8 @@ struct MapCapture {
     int calls = 0;
     int pages = -1;
     std::string templateName;
+    std::string title;
+    bool busyShown = false; // "A Calcular... aguarde" still up while the preview is read
     std::size_t rows = 0;
     std::vector<reports::ReportVariable> variables;
     MapCapture() {
@@ -49,6 +52,8 @@ struct MapCapture {
                                             const reports::Dataset& data) {
             ++calls;
             templateName = map.templateName;
+            title = reports::ui::PreviewTitle(map);
+            busyShown = busyShown || tavernix::ui::Busy().isVisible();
             variables = map.variables;
             pages = report ? report->pageCount() : -1;
             rows = data.rows.size();

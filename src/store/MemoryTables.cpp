@@ -1,22 +1,34 @@
-#include "statutory/MapScript.h"
+#include "store/MemoryTables.h"
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <memory>
-#include <sstream>
+#include <unordered_map>
 
 #include "base/MoneyText.h"
 #include "base/UserError.h"
+#include "store/Database.h"
 #include "store/ScriptRunner.h"
 
-namespace tavernix::statutory {
+namespace tavernix::store {
 
 namespace fs = std::filesystem;
 
-void CopyToMemory(store::Database& common, const std::string& source, const std::string& memoryTable) {
+struct MemoryRow::Reading {
+    const std::string& table;
+    std::unordered_map<std::string, int> columns;
+    SQLite::Statement& stmt;
+
+    int index(const std::string& field) const {
+        auto it = columns.find(field);
+        if (it == columns.end())
+            throw UserError(
+                fmt::format("O campo \"{}\" não existe na tabela {} deixada pelo ficheiro de SQL.", field, table));
+        return it->second;
+    }
+};
+
+void CopyToMemoryByCode(Database& common, const std::string& source, const std::string& memoryTable) {
     try {
-        // The copies are joined on their code for every stored line of a period: index it.
         common.exec(fmt::format(
             "DROP TABLE IF EXISTS MEMORY.\"{0}\"; CREATE TABLE MEMORY.\"{0}\" AS SELECT * FROM main.\"{1}\"; "
             "CREATE INDEX MEMORY.\"{0}_CODI\" ON \"{0}\" (CODI);",
@@ -26,12 +38,12 @@ void CopyToMemory(store::Database& common, const std::string& source, const std:
     }
 }
 
-void RunMapScript(store::Database& db, const fs::path& systemFolder, const std::string& name,
-                  const std::vector<SqlParam>& params) {
-    store::ScriptParams bound;
+void RunMapScript(Database& db, const fs::path& systemFolder, const std::string& name,
+                  const std::vector<MapParam>& params) {
+    ScriptParams bound;
     for (const auto& p : params) {
-        store::Value v = std::visit(
-            [](const auto& x) -> store::Value {
+        Value v = std::visit(
+            [](const auto& x) -> Value {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, long long>)
                     return std::int64_t(x);
@@ -45,19 +57,15 @@ void RunMapScript(store::Database& db, const fs::path& systemFolder, const std::
             p.value);
         bound.emplace_back(p.name, std::move(v));
     }
-    store::ScriptRunner::RunFile(db, systemFolder / "SQL" / (name + ".SQL"), bound);
+    ScriptRunner::RunFile(db, systemFolder / "SQL" / (name + ".SQL"), bound);
 }
 
-int MemoryRow::index(const std::string& field) const {
-    auto it = columns_.find(field);
-    if (it == columns_.end())
-        throw UserError(
-            fmt::format("O campo \"{}\" não existe na tabela {} deixada pelo ficheiro de SQL.", field, table_));
-    return it->second;
+bool MemoryRow::has(const std::string& field) const {
+    return reading_.columns.count(field) > 0;
 }
 
 std::string MemoryRow::text(const std::string& field) const {
-    auto col = stmt_.getColumn(index(field));
+    auto col = reading_.stmt.getColumn(reading_.index(field));
     if (col.isNull()) return {};
     if (col.isFloat()) {
         // The text of a whole number stored as a real is the number without decimals.
@@ -68,35 +76,32 @@ std::string MemoryRow::text(const std::string& field) const {
 }
 
 double MemoryRow::real(const std::string& field) const {
-    auto col = stmt_.getColumn(index(field));
+    auto col = reading_.stmt.getColumn(reading_.index(field));
     if (col.isNull()) return 0;
     if (col.isText()) {
         if (auto v = ParsePlain(col.getString())) return *v;
-        {
-            throw UserError(
-                fmt::format("O campo \"{}\" da tabela {} não tem um número: \"{}\".", field, table_, col.getString()));
-        }
+        throw UserError(fmt::format("O campo \"{}\" da tabela {} não tem um número: \"{}\".", field, reading_.table,
+                                    col.getString()));
     }
     return col.getDouble();
 }
 
 long long MemoryRow::integer(const std::string& field) const {
-    auto col = stmt_.getColumn(index(field));
+    auto col = reading_.stmt.getColumn(reading_.index(field));
     if (col.isNull()) return 0;
     if (col.isFloat()) return static_cast<long long>(col.getDouble());
     if (col.isText()) {
         try {
             return std::stoll(col.getString());
         } catch (...) {
-            throw UserError(
-                fmt::format("O campo \"{}\" da tabela {} não tem um número: \"{}\".", field, table_, col.getString()));
+            throw UserError(fmt::format("O campo \"{}\" da tabela {} não tem um número: \"{}\".", field, reading_.table,
+                                        col.getString()));
         }
     }
     return col.getInt64();
 }
 
-void ReadMemoryTable(store::Database& db, const std::string& table,
-                     const std::function<void(const MemoryRow&)>& onRow) {
+void ReadMemoryTable(Database& db, const std::string& table, const std::function<void(const MemoryRow&)>& onRow) {
     if (!db.tableExists(table, "MEMORY"))
         throw UserError(fmt::format("A tabela {} não foi criada pelo ficheiro de SQL.", table));
     std::string order;
@@ -108,17 +113,27 @@ void ReadMemoryTable(store::Database& db, const std::string& table,
     }
     if (order.empty()) order = "rowid";
     SQLite::Statement stmt(db.sql(), fmt::format("SELECT * FROM MEMORY.\"{}\" ORDER BY {}", table, order));
-    std::unordered_map<std::string, int> columns;
+    MemoryRow::Reading reading{table, {}, stmt};
     for (int i = 0; i < stmt.getColumnCount(); ++i)
-        columns.emplace(stmt.getColumnName(i), i);
-    MemoryRow row(table, columns, stmt);
+        reading.columns.emplace(stmt.getColumnName(i), i);
+    const MemoryRow row(reading);
     while (stmt.executeStep())
         onRow(row);
 }
 
-void DropMemoryTables(store::Database& db, const std::vector<std::string>& tables) {
+void DropMemoryTables(Database& db, const std::vector<std::string>& tables) {
     for (const auto& t : tables)
         db.exec(fmt::format("DROP TABLE IF EXISTS MEMORY.\"{}\"", t));
 }
 
-} // namespace tavernix::statutory
+void ReleaseScratchTables(Database& db) {
+    for (int n = 91; n <= 99; ++n) {
+        try {
+            db.exec(fmt::format("DROP TABLE IF EXISTS MEMORY.CS{};", n));
+        } catch (...) {
+            // Left for the next map to drop.
+        }
+    }
+}
+
+} // namespace tavernix::store
