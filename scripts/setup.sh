@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils libxml2-dev poppler-utils xvfb xauth fonts-dejavu-core
   locales qt6-translations-l10n openbox unzip x11-utils clang-format
+  libpq-dev postgresql
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -19,6 +20,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
+  # The server package is for the tests' private servers (scripts/pg-test-server.sh): no
+  # cluster of its own running on this machine.
+  if ! dpkg-query -W -f='${Status}' postgresql-common 2>/dev/null | grep -q "install ok installed"; then
+    $SUDO mkdir -p /etc/postgresql-common
+    echo "create_main_cluster = false" | $SUDO tee /etc/postgresql-common/createcluster.conf >/dev/null
+  fi
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -18,10 +18,11 @@ void RegisterTaxCommands(CLI::App&, CliContext&);        // cli_tax.cpp: withhol
 void RegisterStatutoryCommands(CLI::App&, CliContext&);  // cli_statutory.cpp: declare, accum
 void RegisterReportCommands(CLI::App&, CliContext&);     // cli_reports.cpp: payslips
 void RegisterUtilityCommands(CLI::App&, CliContext&);    // cli_utilities.cpp: backup
+void RegisterServerCommands(CLI::App&, CliContext&);     // cli_server.cpp: server connect, status, migrate, export
 
 inline std::vector<CliRegistration> CliRegistrations() {
     return {RegisterShellCommands,     RegisterMasterdataCommands, RegisterPayrollCommands, RegisterTaxCommands,
-            RegisterStatutoryCommands, RegisterReportCommands,     RegisterUtilityCommands};
+            RegisterStatutoryCommands, RegisterReportCommands,     RegisterUtilityCommands, RegisterServerCommands};
 }
 
 } // namespace tavernix

@@ -26,6 +26,8 @@
 #include "store/Maintenance.h"
 #include "store/PaySettings.h"
 #include "store/Upgrades.h"
+#include "store/server/Connection.h"
+#include "store/server/ServerMaintenance.h"
 
 namespace tavernix {
 namespace {
@@ -100,6 +102,22 @@ void runMaintenance(CliContext& ctx, const std::string& operation, const std::st
                     database == 0 ? "Ficheiros Comuns" : "Firma Corrente", percent);
         std::fflush(stdout);
     };
+    if (const auto choice = store::server::LoadChoice(id.UserDataPath());
+        choice.kind == store::server::StoreKind::Server) {
+        const std::string code =
+            company.empty() ? MainSettings::Load(id.settings()).CurrentCompanyCode : store::CompanyCodeOf(company);
+        int last[2][2] = {{-1, -1}, {-1, -1}};
+        const std::string report =
+            store::server::MaintainServer(*choice.server, code, repair, compact, [&](int o, int database, int pct) {
+                if (pct == last[o][database]) return;
+                last[o][database] = pct;
+                std::printf("%s %s: %d%%\n", o == 0 ? "Verificar (servidor)" : "Servidor: VACUUM ANALYZE",
+                            database == 0 ? "Ficheiros Comuns" : "Firma Corrente", pct);
+                std::fflush(stdout);
+            });
+        std::printf("%s\n", report.c_str());
+        return;
+    }
     store::DataModule dm(id);
     if (!company.empty()) {
         // Never the empty company 999 in place of one that is not there.
@@ -288,7 +306,9 @@ void RegisterShellCommands(CLI::App& app, CliContext& ctx) {
     status->add_option("--home", ctx.homeOption, "Pasta do programa");
     status->callback([&ctx] { runStatus(ctx); });
 
-    auto* maintenance = app.add_subcommand("maintenance", "Verifica e repara ou comprime os ficheiros abertos");
+    auto* maintenance = app.add_subcommand(
+        "maintenance",
+        "Verifica e repara ou comprime os ficheiros abertos (no servidor: verifica as tabelas e faz VACUUM ANALYZE)");
     maintenance->add_option("--home", ctx.homeOption, "Pasta do programa");
     auto operation = std::make_shared<std::string>();
     maintenance->add_option("operation", *operation, "repair, compact ou all")

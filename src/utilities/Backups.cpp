@@ -1,6 +1,7 @@
 #include "utilities/Backups.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include "store/FileChecks.h"
 #include "store/Maintenance.h"
 #include "store/MaintenanceJournal.h"
+#include "store/server/Connection.h"
+#include "store/server/Migration.h"
 #include "utilities/ArchiveParts.h"
 
 namespace tavernix::utilities {
@@ -102,6 +105,29 @@ void replaceFiles(store::OperationJournal& journal, const fs::path& userData, co
         const std::string why = e.what();
         throw UserError(why.find(kUnchanged) == std::string::npos ? why + kUnchanged : why);
     }
+}
+
+// A folder of its own for the files a server installation exports or restores, removed with it.
+struct ServerFiles {
+    fs::path folder;
+    ServerFiles() {
+        folder = fs::temp_directory_path() / ("tavernix-servidor-" + std::to_string(::getpid()) + "-" +
+                                              std::to_string(Clock::now().time_since_epoch().count()));
+        fs::create_directories(folder);
+    }
+    ~ServerFiles() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    ServerFiles(const ServerFiles&) = delete;
+    ServerFiles& operator=(const ServerFiles&) = delete;
+};
+
+// The server's schemas a copy of the scope takes: all of them for a global copy.
+std::vector<std::string> ServerSchemasOf(BackupScope scope, const std::string& code) {
+    if (scope == BackupScope::Global) return {};
+    if (scope == BackupScope::CommonFiles) return {store::server::kCommonSchema};
+    return {store::server::CompanySchema(code)};
 }
 
 std::optional<fs::path> chosenDrive(const BackupRequest& r) {
@@ -270,12 +296,21 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
     dm.CloseDatabases();
     try {
         RecoverInterruptedRestore(userData);
-        const std::vector<std::string> names = BackupFileNames(userData, request.scope, code);
-        if (names.empty()) throw UserError("Não há nenhum ficheiro de dados na pasta " + userData.string() + ".");
+        // A server installation is copied as the files it exports: the same archive as on
+        // files, which restores into either.
+        std::optional<ServerFiles> exported;
+        const store::server::StoreChoice choice = store::server::LoadChoice(userData);
+        if (choice.kind == store::server::StoreKind::Server) {
+            exported.emplace();
+            store::server::ExportFromServer(*choice.server, exported->folder, {}, ServerSchemasOf(request.scope, code));
+        }
+        const fs::path& source = exported ? exported->folder : userData;
+        const std::vector<std::string> names = BackupFileNames(source, request.scope, code);
+        if (names.empty()) throw UserError("Não há nenhum ficheiro de dados na pasta " + source.string() + ".");
         std::vector<store::HeldFile> held;
         for (const auto& n : names) {
-            store::SettleDatabaseFile(userData / n);
-            held.emplace_back(userData / n);
+            store::SettleDatabaseFile(source / n);
+            held.emplace_back(source / n);
         }
         // The new archive is written and read back under a temporary name; the archive of an
         // earlier copy stays in place until the new one is known to be sound.
@@ -283,18 +318,18 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
         std::error_code ec;
         RemoveBackupLeftovers(outcome.archive.parent_path());
         auto t0 = Clock::now();
-        WriteArchive(userData, names, staged, progress);
+        WriteArchive(source, names, staged, progress);
         outcome.writeSeconds = seconds(t0);
         t0 = Clock::now();
         try {
             try {
                 outcome.entries =
-                    CheckArchive({staged, userData, request.scope, code, ArchiveUse::NewCopy, limits}, progress);
+                    CheckArchive({staged, source, request.scope, code, ArchiveUse::NewCopy, limits}, progress);
             } catch (const UserError&) {
                 // A database that is damaged in the data folder itself is told as such: the
                 // cure is the file maintenance, not another copy.
                 for (const auto& n : names)
-                    if (const std::string why = CheckDatabaseFile(userData / n, n); !why.empty())
+                    if (const std::string why = CheckDatabaseFile(source / n, n); !why.empty())
                         throw UserError("O ficheiro " + n + " da pasta de dados está danificado.\r\n\r\n" + why +
                                         "\r\n\r\nRepare-o em \"Manutenção de ficheiros\" antes de fazer a cópia.");
                 throw;
@@ -303,7 +338,7 @@ BackupOutcome MakeBackup(ProgramIdentity& id, store::DataModule& dm, const Backu
                 throw UserError("A cópia de segurança " + outcome.archive.string() + " não ficou completa.");
             for (std::size_t i = 0; i < names.size(); ++i)
                 if (outcome.entries[i].name != names[i] ||
-                    outcome.entries[i].size != fs::file_size(userData / names[i], ec))
+                    outcome.entries[i].size != fs::file_size(source / names[i], ec))
                     throw UserError("A cópia de segurança " + outcome.archive.string() +
                                     " não corresponde ao ficheiro " + names[i] + ".");
         } catch (...) {
@@ -351,6 +386,23 @@ std::vector<std::string> RestoreBackup(ProgramIdentity& id, store::DataModule& d
     try {
         RecoverInterruptedRestore(userData);
         RemoveBackupLeftovers(archive.parent_path());
+        const store::server::StoreChoice choice = store::server::LoadChoice(userData);
+        if (choice.kind == store::server::StoreKind::Server) {
+            // Into a server installation: the archive's files, checked as for any restore in a
+            // folder of their own, replace the server's schemas of the same databases in one
+            // transaction; the other companies on the server stay as they are.
+            ServerFiles extracted;
+            names = extractChecked(archive, extracted.folder, request.scope, code, progress, limits);
+            for (const auto& n : names)
+                fs::rename(extracted.folder / (n + kExtractSuffix), extracted.folder / n);
+            store::server::MigrateOptions replace;
+            replace.replaceExisting = true;
+            store::server::MigrateToServer(extracted.folder, *choice.server, replace);
+            dm.ReopenDatabases();
+            id.LastRestoreDate = Date::today();
+            id.SaveSettings(20);
+            return names;
+        }
         journal.emplace(userData, store::FileOperation::Restore);
         names = extractChecked(archive, userData, request.scope, code, progress, limits);
         replaceFiles(*journal, userData, names);

@@ -36,6 +36,7 @@
 #include "shell/ui/SplashWindow.h"
 #include "shell/ui/TaxTablePage.h"
 #include "shell/ui/Themes.h"
+#include "store/server/Connection.h"
 
 namespace tavernix::ui {
 namespace {
@@ -204,7 +205,20 @@ void MainWindow::buildStatusBar() {
         bar->addWidget(b);
         return b;
     };
-    item(C::About, q(id_.ProgramName + " " + id_.VersionText + " - Rede"), "Versão de rede", false);
+    // Which data every station of the installation works on: its files, or the server.
+    std::string where = " - Rede", hint = "Versão de rede";
+    try {
+        const auto choice = store::server::LoadChoice(id_.UserDataPath());
+        if (choice.kind == store::server::StoreKind::Server) {
+            where = " - " + store::server::DescribeChoice(choice);
+            hint = "Versão de rede: dados no " + store::server::DescribeChoice(choice) + " (" + choice.server->text() +
+                   ")";
+        }
+    } catch (const UserError& e) {
+        where = " - Servidor?";
+        hint = e.what();
+    }
+    item(C::About, q(id_.ProgramName + " " + id_.VersionText + where), q(hint), false)->setObjectName("EstadoDados");
     item(C::SideMenuOnce, "Menu", "Mostrar/Ocultar menu lateral", true)->hide();
     item(C::FullScreen, "Ecrã", "Activar/Desactivar écrã inteiro", false);
     item(C::ChangeUser, "U:", "Utilizador e Posto de Trabalho", false);

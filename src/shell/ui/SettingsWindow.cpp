@@ -3,15 +3,18 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <QDate>
 #include <QHeaderView>
@@ -27,6 +30,7 @@
 #include "store/PaySettings.h"
 #include "store/TaxScripts.h"
 #include "store/schema/Schema.h"
+#include "store/server/Connection.h"
 
 namespace tavernix::ui {
 namespace {
@@ -173,6 +177,55 @@ SettingsWindow::SettingsWindow(QWidget* owner, ProgramIdentity& id, MainSettings
         if (params_->currentRow() >= 0) params_->removeRow(params_->currentRow());
     });
 
+    auto* serverPage = new QWidget;
+    auto* storeBox = radioGroup(
+        serverPage, " Onde ficam os dados desta instalação",
+        {"Fic&heiros (este computador ou uma pasta partilhada)", "Servidor &PostgreSQL (escritório com vários postos)"},
+        store_);
+    storeBox->setObjectName("MotorDados");
+    connection_ = new QLineEdit(serverPage);
+    connection_->setObjectName("LigacaoServidor");
+    connection_->setPlaceholderText("escritorio  ou  postgresql://utilizador@servidor:5432/tavernix?sslmode=require");
+    password_ = new QLineEdit(serverPage);
+    password_->setObjectName("PalavraPasseServidor");
+    password_->setEchoMode(QLineEdit::Password);
+    testServer_ = new QPushButton("&Testar ligação", serverPage);
+    testServer_->setObjectName("TestarLigacao");
+    serverState_ = new QLabel(serverPage);
+    serverState_->setObjectName("EstadoServidor");
+    serverState_->setWordWrap(true);
+    auto* serverForm = new QFormLayout;
+    auto* connectionLabel = new QLabel("L&igação (serviço ou URI):", serverPage);
+    connectionLabel->setBuddy(connection_);
+    auto* passwordLabel = new QLabel("Palavra-pa&sse:", serverPage);
+    passwordLabel->setBuddy(password_);
+    serverForm->addRow(connectionLabel, connection_);
+    serverForm->addRow(passwordLabel, password_);
+    auto* serverNote = new QLabel(noteText("Todos os postos desta instalação passam a usar o servidor escolhido. "
+                                           "A palavra-passe fica só neste posto, no ficheiro de palavras-passe do "
+                                           "PostgreSQL (só o utilizador o pode ler); nunca no Tavernix.ini.\r\r"
+                                           "Antes de escolher um servidor novo, copie para ele os dados com "
+                                           "\"tavernix-cli server migrate --to ...\"."),
+                                  serverPage);
+    serverNote->setWordWrap(true);
+    auto* serverLayout = new QVBoxLayout(serverPage);
+    serverLayout->addWidget(storeBox);
+    serverLayout->addLayout(serverForm);
+    auto* testRow = new QHBoxLayout;
+    testRow->addWidget(testServer_);
+    testRow->addWidget(serverState_, 1);
+    serverLayout->addLayout(testRow);
+    serverLayout->addWidget(serverNote);
+    serverLayout->addStretch();
+    serverTab_ = tabs_->addTab(serverPage, "Servidor");
+    connect(testServer_, &QPushButton::clicked, this, &SettingsWindow::testServer);
+    connect(store_, &QButtonGroup::idToggled, this, [this](int, bool) {
+        const bool server = store_->checkedId() == 1 && id_.SignedUserIsSupervisor;
+        connection_->setEnabled(server);
+        password_->setEnabled(server);
+        testServer_->setEnabled(server);
+    });
+
     save_ = new QPushButton("&Gravar", this);
     auto* cancel = new QPushButton("&Cancelar alterações", this);
     cancel->setShortcut(Qt::Key_Escape);
@@ -218,6 +271,7 @@ void SettingsWindow::prepare() {
     yearLabel_->setText(v.year == 0 ? QString("Tabelas em uso: pela data do processamento")
                                     : "Ano corrente seleccionado: " + QString::number(v.year));
     loadParameters();
+    loadServerChoice();
     setSemester(2);
     proposeWage();
     tabs_->setCurrentIndex(0);
@@ -348,6 +402,87 @@ bool SettingsWindow::saveParameters() {
     return true;
 }
 
+void SettingsWindow::loadServerChoice() {
+    const bool supervisor = id_.SignedUserIsSupervisor;
+    for (QAbstractButton* b : store_->buttons())
+        b->setEnabled(supervisor);
+    loadedStore_ = 0;
+    loadedConnection_.clear();
+    try {
+        const auto choice = store::server::LoadChoice(id_.UserDataPath());
+        if (choice.kind == store::server::StoreKind::Server) {
+            loadedStore_ = 1;
+            loadedConnection_ = choice.server->text();
+        }
+        serverState_->setText(supervisor ? "Dados: " + QString::fromStdString(store::server::DescribeChoice(choice))
+                                         : "Só o supervisor pode mudar onde ficam os dados.");
+    } catch (const UserError& e) {
+        serverState_->setText(QString::fromStdString(e.what()));
+    }
+    connection_->setText(QString::fromStdString(loadedConnection_));
+    password_->clear();
+    store_->button(loadedStore_)->setChecked(true);
+    emit store_->idToggled(loadedStore_, true);
+}
+
+void SettingsWindow::testServer() {
+    try {
+        auto target = store::server::ParseConnection(connection_->text().toStdString());
+        if (!password_->text().isEmpty()) target.password = password_->text().toStdString();
+        store::server::ServerConnection conn(target);
+        const auto schemas = store::server::InstallationSchemas(conn);
+        const bool hasData = std::find(schemas.begin(), schemas.end(), store::server::kCommonSchema) != schemas.end();
+        serverState_->setText(QString::fromStdString(
+            conn.serverVersion() + " responde. " +
+            (hasData ? "Tem os dados de uma instalação." : "Ainda não tem os dados desta instalação.")));
+    } catch (const UserError& e) {
+        serverState_->setText(QString::fromStdString(e.what()));
+    }
+}
+
+bool SettingsWindow::saveServerChoice() {
+    if (!id_.SignedUserIsSupervisor) return true;
+    const int chosen = store_->checkedId() == 1 ? 1 : 0;
+    const std::string typed = connection_->text().trimmed().toStdString();
+    if (chosen == loadedStore_ && (chosen == 0 || typed == loadedConnection_) && password_->text().isEmpty())
+        return true;
+    auto refuse = [&](const std::string& message) {
+        ShowDialog(message, DialogKind::Warning, Ok, std::string(" Servidor"));
+        tabs_->setCurrentIndex(serverTab_);
+        connection_->setFocus();
+        return false;
+    };
+    try {
+        if (chosen == 0) {
+            store::server::SaveChoice(id_.UserDataPath(), {});
+            loadedStore_ = 0;
+            return true;
+        }
+        auto target = store::server::ParseConnection(typed);
+        if (!password_->text().isEmpty()) target.password = password_->text().toStdString();
+        {
+            // Every station will use it: refuse a server that does not answer or holds no data.
+            store::server::ServerConnection conn(target);
+            const auto schemas = store::server::InstallationSchemas(conn);
+            if (std::find(schemas.begin(), schemas.end(), store::server::kCommonSchema) == schemas.end())
+                return refuse("O " + target.displayName() +
+                              " ainda não tem os dados desta instalação. Copie-os primeiro com \"tavernix-cli "
+                              "server migrate --to " +
+                              target.text() + "\"; a instalação continua a usar os " +
+                              (loadedStore_ == 1 ? "dados do servidor anterior." : "ficheiros."));
+        }
+        if (target.password) store::server::StorePassword(target, *target.password);
+        store::server::SaveChoice(id_.UserDataPath(), {store::server::StoreKind::Server, target});
+        loadedStore_ = 1;
+        loadedConnection_ = target.text();
+        connection_->setText(QString::fromStdString(loadedConnection_));
+        password_->clear();
+        return true;
+    } catch (const UserError& e) {
+        return refuse(e.what());
+    }
+}
+
 void SettingsWindow::setZone(int zone) {
     if (auto* b = zone_->button(zone >= 0 && zone <= 2 ? zone : 0)) b->setChecked(true);
     proposeWage();
@@ -383,6 +518,7 @@ void SettingsWindow::save() {
     v.irsRounding = std::max(0, irsRounding_->checkedId());
     v.surtaxRounding = std::max(0, surtaxRounding_->checkedId());
     v.subsidyCalcMode = std::max(0, subsidy_->checkedId());
+    if (!saveServerChoice()) return;
     if (!saveParameters()) return;
     try {
         shell::SaveConfigValues(id_.settings(), common_, main_, v);

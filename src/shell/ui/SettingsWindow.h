@@ -19,6 +19,7 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class QGroupBox;
+class QLineEdit;
 
 namespace tavernix {
 class ProgramIdentity;
@@ -57,6 +58,14 @@ public:
     QGroupBox* surtaxGroup() const { return surtaxGroup_; }
     QButtonGroup* irsRoundingGroup() const { return irsRounding_; }
 
+    // Page "Servidor": where every station of the installation keeps the data (supervisor only).
+    QButtonGroup* storeGroup() const { return store_; }
+    QLineEdit* connectionEdit() const { return connection_; }
+    QLineEdit* passwordEdit() const { return password_; }
+    QPushButton* testButton() const { return testServer_; }
+    QLabel* serverState() const { return serverState_; }
+    int serverTab() const { return serverTab_; }
+
     void save(); // "&Gravar"
 
 protected:
@@ -64,6 +73,11 @@ protected:
 
 private:
     void proposeWage();
+    void loadServerChoice();
+    // True when nothing changed or the new choice was kept; false (with the message shown)
+    // when the window must stay open.
+    bool saveServerChoice();
+    void testServer();
     void loadParameters();
     bool saveParameters();
 
@@ -88,6 +102,14 @@ private:
     QGroupBox* surtaxGroup_;
     QButtonGroup* subsidy_;
     QPushButton* save_;
+    int serverTab_ = -1;
+    QButtonGroup* store_ = nullptr;
+    QLineEdit* connection_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QPushButton* testServer_ = nullptr;
+    QLabel* serverState_ = nullptr;
+    std::string loadedConnection_;
+    int loadedStore_ = 0;
 };
 
 } // namespace tavernix::ui

@@ -15,6 +15,10 @@
 #include "base/Notice.h"
 #include "base/UserError.h"
 #include "store/DataModule.h"
+#include "store/server/Connection.h"
+#include "store/server/ServerMaintenance.h"
+
+#include <optional>
 
 namespace tavernix::utilities::ui {
 
@@ -99,6 +103,16 @@ void MaintenanceWindow::shapeBars(int option, bool ticked) {
 void MaintenanceWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (auto* owner = parentWidget()) move(owner->geometry().center() - rect().center());
+    bool onServer = false;
+    try {
+        onServer = store::server::LoadChoice(id_.UserDataPath()).kind == store::server::StoreKind::Server;
+    } catch (const UserError&) {
+    }
+    repair_->setText(onServer ? QStringLiteral("Verificar as tabelas e as chaves no servidor")
+                              : QStringLiteral("Verificar e reparar ficheiros automaticamente"));
+    compact_->setText(
+        onServer ? QStringLiteral("Limpar e analisar no servidor: VACUUM ANALYZE (comprimir é só para ficheiros)")
+                 : QStringLiteral("Comprimir ficheiros para reaproveitar espaço"));
     repair_->setChecked(true);
     compact_->setChecked(false);
     shapeBars(0, true);
@@ -116,6 +130,35 @@ void MaintenanceWindow::ExecuteClick() {
     execute_->setEnabled(false);
     exit_->setEnabled(false);
     std::string error;
+    std::optional<store::server::StoreChoice> choice;
+    try {
+        choice = store::server::LoadChoice(id_.UserDataPath());
+    } catch (const UserError& e) {
+        error = e.what();
+    }
+    if (!error.empty() || (choice && choice->kind == store::server::StoreKind::Server)) {
+        // The data is on the server: its own check and VACUUM ANALYZE, never the files'.
+        std::string report;
+        if (error.empty()) try {
+                report = store::server::MaintainServer(
+                    *choice->server, dm_.companyOpen() ? dm_.CurrentCompanyCode : std::string(), repair_->isChecked(),
+                    compact_->isChecked(), [this](int option, int database, int percent) {
+                        bars_[option][database]->setValue(percent);
+                        bars_[option][database]->repaint();
+                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    });
+            } catch (const UserError& e) {
+                error = e.what();
+            }
+        execute_->setEnabled(true);
+        exit_->setEnabled(true);
+        if (!error.empty())
+            ShowDialog(error, DialogKind::Error, Ok, " " + id_.ProgramName);
+        else
+            ShowDialog(report, DialogKind::Information, Ok, " " + id_.ProgramName);
+        exit_->setFocus();
+        return;
+    }
     try {
         // The data module closes both files, runs what is ticked and opens them again in every case.
         dm_.RunMaintenance(
