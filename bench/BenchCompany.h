@@ -7,8 +7,9 @@
 // MakeInstallation: a whole installation of N companies x M employees x K months, made
 // through the program's own paths (company creation, head office, the employee import, the
 // automatic items, the normal run) with the variety an accounting office meets: three fiscal
-// zones, two Social Security regimes, managers, part-timers, a fixed IRS rate, dependants
-// and disabilities, meal allowance in money and on card, seniority, shift and exempt-hours
+// zones, two Social Security regimes, managers, part-timers, a fixed IRS rate (above the
+// tables' marginal rate, as the law requires), dependants and disabilities, meal allowance in
+// money and on card, seniority, shift and exempt-hours
 // allowances, overtime, absences and sick days that change from month to month, the holiday
 // subsidy in June and the Christmas subsidy in November, salaries paid by transfer from two
 // banks or in cash, and an employee who has left.
@@ -253,7 +254,7 @@ inline void MakeCompany(ProgramIdentity& id, store::Database& common, int c, con
             "{},{:.2f},{},{},{},{},{},{},{}-{:02}-{:02},{}-{:02}-01,{},{},2,{},{},{},{},{},{},{},{:.2f},{},{}\n",
             e, kFirst[(e + c) % 15], kLast[(e * 3 + c) % 12], kLast[(e + 5 * c) % 12], salary, (e + c) % 2 ? "F" : "M",
             e % 3 == 0 ? "S" : "N", e % 3 == 0 ? 1 + e % 2 : 1, e % 4, e % 19 == 7 ? "S" : "N",
-            e % 23 == 11 ? 15.0 : 0.0, 1960 + (e * 7 + c) % 45, 1 + e % 12, 1 + e % 28, 2000 + (e + c) % 25,
+            e % 23 == 11 ? 45.0 : 0.0, 1960 + (e * 7 + c) % 45, 1 + e % 12, 1 + e % 28, 2000 + (e + c) % 25,
             1 + (e + c) % 12, GeneratedNif(20000000LL + 1013LL * (person % 70000)),
             WithNissCheckDigit(std::to_string(1100000000LL + person)), kProfessions[e % 6], manager ? 2 : 1,
             manager ? 2 : 1, zone, bank, iban,

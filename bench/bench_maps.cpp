@@ -1,6 +1,8 @@
 // The payroll sheet ("Descriminado") and the accounting map of one month for 9,999 employees
 // to PDF, each timed whole (SQL text, lookups, paging, layout, PDF), against a baseline in
-// the same run: the same number of pages of text drawn directly on the PDF writer.
+// the same run: the same number of pages of text drawn directly on the PDF writer. Prints
+// the ratio of each to its baseline and the peak memory of the command line's path, then
+// of the preview's (every page laid out in memory).
 //
 //   bench_maps [employees]      (TAVERNIX_BENCH_KEEP=1 keeps the PDFs)
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <sys/resource.h>
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -30,6 +33,12 @@ static double Seconds(Clock::time_point since) {
 // wall-clock figures vary with the load, this one much less.
 static double CpuSeconds() {
     return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+static double PeakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
 }
 
 static double Baseline(const fs::path& file, int pages) {
@@ -63,60 +72,90 @@ int main(int argc, char** argv) {
     company.exec("UPDATE func SET C_REGI = 1, C_CRSS = 1, C_CUST = 1 WHERE C_REGI IS NULL;");
 
     int failures = 0;
-    for (const char* name : {"folha-descriminado", "contabilidade"}) {
-        const reports::MapDefinition& def = *reports::FindMap(name);
+    const char* const names[] = {"folha-descriminado", "contabilidade"};
+    struct Figures {
+        std::size_t rows = 0;
+        int pages = 0;
+        double total = 0;
+        bool ok = true;
+    };
+    Figures figures[2];
+    reports::render::PageSetup setup;
+    // As the command line makes it: rows, then pages made as the layout reaches them, laid
+    // out and written to the PDF together. Both maps first, so that the peak memory read
+    // after them is the command line's alone.
+    // The month's rows of a map and its template, as the command line and the window read them.
+    const auto runMap = [&](const reports::MapDefinition& def, reports::PreparedMap& map) {
         reports::MapSelection sel;
         sel.companyCode = "001";
         sel.from = Date(2023, 6, 1);
         sel.to = Date(2023, 6, 30);
-        const fs::path pdf = home / (std::string(name) + ".pdf");
-        // As the command line makes it: rows, pages, then layout and PDF writing together.
-        const auto t0 = Clock::now();
-        const double c0 = CpuSeconds();
-        const auto result = reports::RunMap(company, common, system, def, sel, {});
-        const double query = Seconds(t0);
-        reports::PreparedMap map;
+        auto result = reports::RunMap(company, common, system, def, sel, {});
+        reports::ReleaseMapData(company);
         reports::MapDeveloperOptions plain;
         reports::PrepareMap(system, def.templateName, false, 0, result.variables, map, plain);
-        const auto t1 = Clock::now();
-        const auto pages = reports::MapPages(def, result, map.templateText);
-        const double paging = Seconds(t1);
+        return result;
+    };
+    for (int m = 0; m < 2; ++m) {
+        const char* name = names[m];
+        const reports::MapDefinition& def = *reports::FindMap(name);
+        const fs::path pdf = home / (std::string(name) + ".pdf");
+        const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
+        reports::PreparedMap map;
+        const auto result = runMap(def, map);
+        const double query = Seconds(t0);
         const double c1 = CpuSeconds();
-        reports::render::PageSetup setup;
         const auto t2 = Clock::now();
-        int pageCount = 0;
-        bool ok = true;
+        Figures& f = figures[m];
+        f.rows = result.rows.rows.size();
         try {
-            pageCount = reports::render::WriteMapPdf(map, pages, setup, pdf);
+            reports::MapPager pager(def, result, map.templateText);
+            f.pages = reports::render::WriteMapPdf(map, pager, setup, pdf);
         } catch (const std::exception& e) {
             std::printf("  %s\n", e.what());
-            ok = false;
+            f.ok = false;
         }
         const double writing = Seconds(t2);
-        const double c2 = CpuSeconds();
-        const double total = Seconds(t0);
-        std::printf("  command line: SQL %.2f s, paging %.2f s, layout and PDF %.2f s; processor time: SQL+paging "
-                    "%.2f s, layout and PDF %.2f s\n",
-                    query, paging, writing, c1 - c0, c2 - c1);
+        f.total = Seconds(t0);
+        std::printf("%s, command line: SQL and template %.2f s, paging, layout and PDF %.2f s; processor time: "
+                    "SQL %.2f s, "
+                    "the rest %.2f s\n",
+                    name, query, writing, c1 - c0, CpuSeconds() - c1);
+    }
+    std::printf("peak RSS, both maps by the command line: %.1f MB (target < 200 MB)\n", PeakRssMb());
 
+    for (int m = 0; m < 2; ++m) {
+        const char* name = names[m];
+        const reports::MapDefinition& def = *reports::FindMap(name);
+        reports::PreparedMap map;
+        const auto result = runMap(def, map);
         // As the window makes it: every page laid out for the preview, then the PDF from it.
         const auto t3 = Clock::now();
         const double c3 = CpuSeconds();
-        const auto report = reports::render::RenderMapPages(map, pages, setup);
+        const auto report =
+            reports::render::RenderMapPages(map, reports::MapPages(def, result, map.templateText), setup);
         const double layout = Seconds(t3);
         const double c4 = CpuSeconds();
         const auto t4 = Clock::now();
-        ok = report->writePdf(home / (std::string(name) + "-preview.pdf")) && ok;
+        Figures& f = figures[m];
+        f.ok = report->writePdf(home / (std::string(name) + "-preview.pdf")) && f.ok;
         const double previewPdf = Seconds(t4);
-        std::printf("  preview: layout %.2f s, then PDF %.2f s; processor time %.2f s and %.2f s\n", layout, previewPdf,
-                    c4 - c3, CpuSeconds() - c4);
-        ok = ok && report->pageCount() == pageCount;
+        std::printf("%s, preview: layout %.2f s, then PDF %.2f s; processor time %.2f s and %.2f s\n", name, layout,
+                    previewPdf, c4 - c3, CpuSeconds() - c4);
+        f.ok = f.ok && report->pageCount() == f.pages;
+    }
+    std::printf("peak RSS, with the previews: %.1f MB\n", PeakRssMb());
 
-        const double base = Baseline(home / "baseline.pdf", pageCount);
-        std::printf("%-20s %6zu rows %5d pages  %.2f s  baseline %.2f s  ratio %.1f  %s\n", name,
-                    result.rows.rows.size(), pageCount, total, base, base > 0 ? total / base : 0.0,
-                    ok && total <= 10.0 ? "OK (<= 10 s)" : "OVER 10 s");
-        if (!ok || total > 10.0) ++failures;
+    // The floor, measured after the maps in the same run: the same number of pages of text
+    // drawn directly.
+    for (int m = 0; m < 2; ++m) {
+        const Figures& f = figures[m];
+        const double base = Baseline(home / "baseline.pdf", f.pages);
+        const double ratio = base > 0 ? f.total / base : 0.0;
+        std::printf("%-20s %6zu rows %5d pages  %.2f s  baseline %.2f s  ratio %.2f (target <= 3)  %s\n", names[m],
+                    f.rows, f.pages, f.total, base, ratio, f.ok && f.total <= 10.0 ? "OK (<= 10 s)" : "OVER 10 s");
+        if (!f.ok || f.total > 10.0) ++failures;
     }
     // Kept on request, to compare the command line's PDF with the preview's page by page.
     if (std::getenv("TAVERNIX_BENCH_KEEP"))

@@ -39,23 +39,25 @@ int main(int argc, char** argv) {
     fs::remove_all(home);
     test::CreatePayslipFixture(home, system, employees);
 
-    // Baseline: the text of one payslip drawn directly, one page per copy.
-    const auto t0 = Clock::now();
-    {
-        QPdfWriter writer(QString::fromStdString((home / "baseline.pdf").string()));
+    // Baseline: the text of one payslip drawn directly, one page per copy. A page drawn first
+    // and thrown away, so that loading the fonts is not counted in the floor.
+    const auto drawDirectly = [&](const fs::path& file, int pages) {
+        QPdfWriter writer(QString::fromStdString(file.string()));
         writer.setPageSize(QPageSize(QPageSize::A4));
         QPainter p(&writer);
         QFont font("DejaVu Sans");
         font.setPointSizeF(8.5);
         p.setFont(font);
-        const int pages = (employees + 3) * copies;
         for (int page = 0; page < pages; ++page) {
             if (page) writer.newPage();
             for (int line = 0; line < 45; ++line)
                 p.drawText(200, 300 + line * 200,
                            QString("%1  Linha %2 do recibo  Vencimento  30  1.200,00  1.200,00").arg(page).arg(line));
         }
-    }
+    };
+    drawDirectly(home / "aquecimento.pdf", 1);
+    const auto t0 = Clock::now();
+    drawDirectly(home / "baseline.pdf", (employees + 3) * copies);
     const double baseline = Seconds(t0);
 
     const auto load = [&] {
@@ -101,6 +103,10 @@ int main(int argc, char** argv) {
         std::printf("whole report in memory (the preview's path): %.2f s, peak RSS %.1f MB\n", Seconds(t1),
                     u.ru_maxrss / 1024.0);
     }
-    fs::remove_all(home);
+    // Kept on request, to compare the PDFs of two builds.
+    if (std::getenv("TAVERNIX_BENCH_KEEP"))
+        std::printf("files kept in %s\n", home.string().c_str());
+    else
+        fs::remove_all(home);
     return 0;
 }

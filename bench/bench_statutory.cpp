@@ -1,7 +1,8 @@
 // Times every statutory file for a company of 9,999 employees with a processed month (June
 // and October 2023, processed by the real pay calculation with a flat withholding), against a
-// baseline in the same run: reading every stored line of the month once. The run itself is
-// not timed. Usage: bench_statutory [employees]
+// baseline in the same run: reading every stored line of the month once; prints each file's
+// time, its ratio to that baseline and the peak memory. The run itself is not timed.
+// Usage: bench_statutory [employees]
 
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 
 #include "base/Identity.h"
 #include "base/UserError.h"
@@ -122,8 +124,8 @@ int main(int argc, char** argv) {
         std::printf("baseline (read the month's lines once): %.3f s\n", baseline);
 
         auto report = [&](const char* name, double s, bool ok) {
-            std::printf("%-34s %.3f s  (%.1f x baseline)%s%s\n", name, s, s / baseline, ok ? "" : "  EXPORT FAILED",
-                        s > 1.0 ? "  OVER 1 s" : "");
+            std::printf("%-34s %.3f s  ratio %.1f (target <= 4)%s%s\n", name, s, s / baseline,
+                        ok ? "" : "  EXPORT FAILED", s > 1.0 ? "  OVER 1 s" : "");
         };
         statutory::ExportOutcome o;
         double s = Seconds([&] {
@@ -159,6 +161,9 @@ int main(int argc, char** argv) {
         s = Seconds([&] { o = statutory::ExportInsurance(ctx, ins); });
         report("Seguro (.eur)", s, o.ok);
         if (!o.ok) std::printf("%s\n", o.detail.c_str());
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        std::printf("peak RSS: %.1f MB (the processing before included)\n", u.ru_maxrss / 1024.0);
         std::error_code ec;
         if (std::getenv("TAVERNIX_BENCH_KEEP"))
             std::printf("kept: %s\n", home.string().c_str());

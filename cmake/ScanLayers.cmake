@@ -6,9 +6,9 @@
 # A window file (under <folder>/ui/, or the report renderer) sits on the whole engine below
 # the shell, and includes window folders of its own rank or below. Folders of one rank do
 # not include each other.
-# Only the store speaks SQL: no other folder includes the engine's headers (SQLiteCpp,
-# sqlite3.h), names its types or functions, reaches a connection through Database::sql(), or
-# holds a statement in a string.
+# Only the store speaks SQL: no other folder includes an engine's headers (SQLiteCpp,
+# sqlite3.h, libpq-fe.h), names its types or functions, reaches a connection through
+# Database::sql(), or holds a statement in a string.
 set(rank_base 0)
 set(rank_store 1)
 set(rank_masterdata 2)
@@ -41,7 +41,7 @@ foreach(f IN LISTS files)
     endif()
   endif()
   if(NOT from STREQUAL "store")
-    file(STRINGS ${f} engine REGEX "SQLite::|sqlite3_|sqlite3[ \t]*\\*|[.>]sql[ \t]*\\([ \t]*\\)")
+    file(STRINGS ${f} engine REGEX "SQLite::|sqlite3_|sqlite3[ \t]*\\*|PGconn|PGresult|[^A-Za-z_]PQ[a-z][A-Za-z]*[ \t]*\\(|[.>]sql[ \t]*\\([ \t]*\\)")
     if(engine)
       list(APPEND errors "${rel} uses the SQL engine outside the store (give the store a named function)")
     endif()
@@ -65,7 +65,7 @@ foreach(f IN LISTS files)
       endif()
     endif()
     string(REGEX REPLACE "^src/" "" inc "${inc}")
-    if(inc MATCHES "^(SQLiteCpp/|sqlite3(ext)?\\.h$)" AND NOT from STREQUAL "store")
+    if(inc MATCHES "^(SQLiteCpp/|sqlite3(ext)?\\.h$|libpq-fe\\.h$|postgresql/)" AND NOT from STREQUAL "store")
       list(APPEND errors "${rel} includes ${inc}, the SQL engine, outside the store")
       continue()
     endif()

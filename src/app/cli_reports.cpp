@@ -199,8 +199,8 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
             throw UserError("O modelo \"" + def->templateName + "\" não existe na pasta System/Reports.");
         render::PageSetup setup;
         setup.margins = id.ReportMargins;
-        const int pages = render::WriteMapPdf(map, MapPages(*def, result, map.templateText), setup, o.pdf,
-                                              QString::fromStdString(def->title));
+        MapPager pager(*def, result, map.templateText);
+        const int pages = render::WriteMapPdf(map, pager, setup, o.pdf, QString::fromStdString(def->title));
         std::printf("%d página(s).\n", pages);
     }
     std::printf("%zu linha(s).\n", result.rows.rows.size());

@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xmlschemas.h>
 
 #include <memory>
@@ -47,20 +48,32 @@ std::vector<std::string> ValidateAgainstSchema(const std::string& xml, const std
         throw UserError(fmt::format("O esquema \"{}\" não é válido: {}", schemaFile.string(),
                                     schemaErrors.empty() ? "" : schemaErrors.front()));
 
+    // The document is validated as it is read, never built whole in memory: the tree of a
+    // staff report of thousands of workers took ten times as long to build as to check.
     std::vector<std::string> problems;
+    xmlTextReaderPtr reader =
+        xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), "document.xml", "UTF-8",
+                           XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!reader) throw UserError("Não foi possível ler o documento XML.");
     xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema.get());
     xmlSchemaSetValidStructuredErrors(vctx, Collect, &problems);
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "document.xml", "UTF-8",
-                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) {
-        const xmlError* e = xmlGetLastError();
-        problems.push_back(fmt::format("O documento XML não está bem formado{}",
-                                       e && e->message ? std::string(": ") + e->message : "."));
-    } else {
-        const int rc = xmlSchemaValidateDoc(vctx, doc);
-        if (rc != 0 && problems.empty()) problems.push_back("O documento não é válido segundo o esquema.");
-        xmlFreeDoc(doc);
+    if (xmlTextReaderSchemaValidateCtxt(reader, vctx, 0) != 0) {
+        xmlFreeTextReader(reader);
+        xmlSchemaFreeValidCtxt(vctx);
+        throw UserError(fmt::format("Não foi possível validar o documento com o esquema \"{}\".", schemaFile.string()));
     }
+    int rc = 0;
+    while ((rc = xmlTextReaderRead(reader)) == 1) {
+    }
+    if (rc < 0) {
+        // A document that is not well formed is reported as that alone.
+        const xmlError* e = xmlGetLastError();
+        problems.assign(1, fmt::format("O documento XML não está bem formado{}",
+                                       e && e->message ? std::string(": ") + e->message : "."));
+    } else if (xmlTextReaderIsValid(reader) != 1 && problems.empty()) {
+        problems.push_back("O documento não é válido segundo o esquema.");
+    }
+    xmlFreeTextReader(reader);
     xmlSchemaFreeValidCtxt(vctx);
     return problems;
 }

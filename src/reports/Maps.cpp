@@ -645,49 +645,57 @@ std::vector<std::pair<std::string, double>> MapTotals(const MapDefinition& def, 
     return totals;
 }
 
-std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, const std::string& templateText) {
-    const FieldSet names = TemplateNames(templateText);
-    const FieldSet* used = templateText.empty() ? nullptr : &names;
+// Everything paging needs, found once; the pages are then made one after the other, each
+// carrying on the sums and the group of the one before.
+struct MapPager::State {
+    const MapDefinition& def;
+    const MapResult& r;
+    FieldSet names;
+    const FieldSet* used;
     mu::data vars{mu::data::type::object};
-    for (const auto& v : r.variables) {
-        if (v.isCategory()) continue;
-        // A logical variable opens a template section when true and hides it when false.
-        if (!v.isText && (v.value == "False" || v.value == "True"))
-            vars.set(v.name, v.value == "True" ? mu::data::type::bool_true : mu::data::type::bool_false);
-        else
-            vars.set(v.name, v.value);
-    }
     mu::data firm{mu::data::type::object};
-    if (!r.company.rows.empty()) firm = RowObject(nullptr, r.company, r.company.rows.front());
-
-    const auto index = IndexLookups(def, r);
-    const LookupKeys keys(def, r);
-    const ColumnPick rowPick(&def, r.rows, used);
+    std::vector<std::map<std::string, std::size_t>> index;
+    LookupKeys keys;
+    ColumnPick rowPick;
     std::vector<ColumnPick> lookupPicks;
-    for (std::size_t k = 0; k < def.lookups.size(); ++k)
-        lookupPicks.emplace_back(nullptr, r.lookups[k], used, def.lookups[k].dataset + ".");
     std::vector<int> amountColumns;
-    for (const auto& f : def.amountFields)
-        amountColumns.push_back(Column(r.rows, f));
-    const int groupColumn = def.groupField.empty() ? -1 : Column(r.rows, def.groupField);
-    const int summaryColumn = def.summaryField.empty() ? -1 : Column(r.rows, def.summaryField);
+    int groupColumn, summaryColumn;
     bool summaryStarted = false;
-
-    const std::size_t perPage = std::size_t(std::max(1, def.rowsPerPage));
-    const std::size_t rowCount = r.rows.rows.size();
-    const std::size_t pageCount = std::max<std::size_t>(1, (rowCount + perPage - 1) / perPage);
-    // The closing count is of the map's own lines: the per-account summary at the end only
-    // regroups them.
-    const std::size_t postingCount =
-        summaryColumn < 0 ? rowCount
-                          : std::size_t(std::count_if(r.rows.rows.begin(), r.rows.rows.end(), [&](const auto& row) {
-                                return CellReal(row[std::size_t(summaryColumn)]) == 0;
-                            }));
-    std::vector<Currency> carried(def.amountFields.size());
-    std::vector<mu::data> pages;
-    pages.reserve(pageCount);
+    std::size_t perPage, rowCount, pageCount, postingCount;
+    std::vector<Currency> carried;
     std::string lastGroup = "\x1e";
-    for (std::size_t p = 0; p < pageCount; ++p) {
+    std::size_t next = 0;
+
+    State(const MapDefinition& d, const MapResult& result, const std::string& templateText)
+        : def(d), r(result), names(TemplateNames(templateText)), used(templateText.empty() ? nullptr : &names),
+          index(IndexLookups(d, result)), keys(d, result), rowPick(&d, result.rows, used),
+          groupColumn(d.groupField.empty() ? -1 : Column(result.rows, d.groupField)),
+          summaryColumn(d.summaryField.empty() ? -1 : Column(result.rows, d.summaryField)),
+          perPage(std::size_t(std::max(1, d.rowsPerPage))), rowCount(result.rows.rows.size()),
+          pageCount(std::max<std::size_t>(1, (rowCount + perPage - 1) / perPage)), carried(d.amountFields.size()) {
+        for (const auto& v : r.variables) {
+            if (v.isCategory()) continue;
+            // A logical variable opens a template section when true and hides it when false.
+            if (!v.isText && (v.value == "False" || v.value == "True"))
+                vars.set(v.name, v.value == "True" ? mu::data::type::bool_true : mu::data::type::bool_false);
+            else
+                vars.set(v.name, v.value);
+        }
+        if (!r.company.rows.empty()) firm = RowObject(nullptr, r.company, r.company.rows.front());
+        for (std::size_t k = 0; k < def.lookups.size(); ++k)
+            lookupPicks.emplace_back(nullptr, r.lookups[k], used, def.lookups[k].dataset + ".");
+        for (const auto& f : def.amountFields)
+            amountColumns.push_back(Column(r.rows, f));
+        // The closing count is of the map's own lines: the per-account summary at the end only
+        // regroups them.
+        postingCount = summaryColumn < 0
+                           ? rowCount
+                           : std::size_t(std::count_if(r.rows.rows.begin(), r.rows.rows.end(), [&](const auto& row) {
+                                 return CellReal(row[std::size_t(summaryColumn)]) == 0;
+                             }));
+    }
+
+    mu::data page(std::size_t p) {
         mu::data page{mu::data::type::object};
         page.set("Var", vars);
         page.set("frxFirm", firm);
@@ -738,8 +746,33 @@ std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, con
             page.set("Total", sumsObject(carried));
             page.set("Registos", std::to_string(postingCount));
         }
-        pages.push_back(std::move(page));
+        return page;
     }
+};
+
+MapPager::MapPager(const MapDefinition& def, const MapResult& result, const std::string& templateText)
+    : state_(std::make_unique<State>(def, result, templateText)) {}
+MapPager::~MapPager() = default;
+
+std::size_t MapPager::pageCount() const {
+    return state_->pageCount;
+}
+
+bool MapPager::done() const {
+    return state_->next >= state_->pageCount;
+}
+
+mu::data MapPager::next() {
+    if (done()) throw std::logic_error("MapPager: no page left");
+    return state_->page(state_->next++);
+}
+
+std::vector<mu::data> MapPages(const MapDefinition& def, const MapResult& r, const std::string& templateText) {
+    MapPager pager(def, r, templateText);
+    std::vector<mu::data> pages;
+    pages.reserve(pager.pageCount());
+    while (!pager.done())
+        pages.push_back(pager.next());
     return pages;
 }
 

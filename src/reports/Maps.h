@@ -7,6 +7,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,25 @@ MapResult RunMap(store::Database& company, store::Database& common, const std::f
 
 // The sums of the amount fields over all rows, exact to the cent.
 std::vector<std::pair<std::string, double>> MapTotals(const MapDefinition& def, const MapResult& result);
+
+// The pages of a map made one at a time, in order: a long map printed straight to a file
+// holds only the pages being laid out, never the contexts of all of them. The definition
+// and the result must outlive the pager.
+class MapPager {
+public:
+    MapPager(const MapDefinition& def, const MapResult& result, const std::string& templateText = {});
+    ~MapPager();
+    MapPager(const MapPager&) = delete;
+    MapPager& operator=(const MapPager&) = delete;
+
+    std::size_t pageCount() const; // at least one
+    bool done() const;
+    kainjow::mustache::data next(); // the next page's context, as MapPages makes it
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // One context per page (at least one, so that an empty map still prints its headings). With
 // the template's text, a row carries only the fields the template names: a map of thousands

@@ -40,7 +40,12 @@ Record RecordOf(const std::optional<store::Row>& row) {
 
 // A lookup by code in a reference table; a table the database does not have reads as empty.
 Record Lookup(store::Database& db, const std::string& table, const std::string& codeText) {
-    return RecordOf(store::RowByCode(db, table, codeText));
+    const store::ResultSet rs = store::RowByCode(db, table, codeText);
+    Record r;
+    if (!rs.rows.empty())
+        for (std::size_t i = 0; i < rs.columns.size(); ++i)
+            r[rs.columns[i]] = PrintedText(rs.rows.front()[i]);
+    return r;
 }
 
 std::string Field(const Record& r, const std::string& name) {

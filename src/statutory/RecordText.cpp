@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 #include "base/CodePage.h"
 #include "base/Helpers.h"
@@ -192,18 +193,35 @@ void WriteWholeFile(const fs::path& target, std::string_view bytes) {
     WriteFileSafely(target, bytes);
 }
 
-std::vector<std::string> WriteCheckedFile(const fs::path& target, std::string_view bytes, const FileCheck& check) {
+namespace {
+
+// Whether the file holds exactly these bytes, read a piece at a time: a copy of a file of
+// thousands of workers cost as much to make as the check itself.
+bool FileHolds(const fs::path& file, std::string_view bytes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::vector<char> piece(1 << 20);
+    std::size_t at = 0;
+    for (;;) {
+        in.read(piece.data(), std::streamsize(piece.size()));
+        const auto got = std::size_t(in.gcount());
+        if (got == 0) break;
+        if (got > bytes.size() - at || bytes.compare(at, got, std::string_view(piece.data(), got)) != 0) return false;
+        at += got;
+    }
+    return at == bytes.size() && !in.bad();
+}
+
+} // namespace
+
+std::vector<std::string> WriteCheckedFile(const fs::path& target, const std::string& bytes, const FileCheck& check) {
     fs::path temp = target;
     temp += ".check";
     WriteWholeFile(temp, bytes);
-    std::string back;
-    {
-        std::ifstream in(temp, std::ios::binary);
-        back.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    // What is checked is what was read back, which is these very bytes.
     std::vector<std::string> problems =
-        back == bytes ? check(back)
-                      : std::vector<std::string>{"O ficheiro gravado não corresponde ao que foi escrito."};
+        FileHolds(temp, bytes) ? check(bytes)
+                               : std::vector<std::string>{"O ficheiro gravado não corresponde ao que foi escrito."};
     std::error_code ec;
     if (!problems.empty()) {
         fs::remove(temp, ec);

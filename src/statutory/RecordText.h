@@ -77,7 +77,7 @@ using FileCheck = std::function<std::vector<std::string>(const std::string& byte
 // As WriteWholeFile, but the temporary file is read back and checked before it takes the
 // declaration's name: a file that fails the check is removed, its problems returned, and
 // whatever was there before under that name is left alone.
-std::vector<std::string> WriteCheckedFile(const std::filesystem::path& target, std::string_view bytes,
+std::vector<std::string> WriteCheckedFile(const std::filesystem::path& target, const std::string& bytes,
                                           const FileCheck& check);
 
 // Capitals without accents or other marks ("ë" -> "E", "ñ" -> "N", "ß" -> "SS", "Ł" -> "L",

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/CheckDigits.h"
 #include "base/Currency.h"
@@ -82,10 +83,9 @@ std::vector<std::string> RemunerationNameWarnings(const std::vector<const Remune
         out.push_back("Firma: o nome da entidade empregadora (campo RRAZSOC) foi alterado no ficheiro: " + change +
                       ".");
     }
-    std::vector<int> seen;
+    std::unordered_set<int> seen;
     for (const auto* l : lines) {
-        if (std::find(seen.begin(), seen.end(), l->employee) != seen.end()) continue;
-        seen.push_back(l->employee);
+        if (!seen.insert(l->employee).second) continue;
         if (const std::string change = NameChange(l->nomBen, kEmployeeNameWidth); !change.empty())
             out.push_back(fmt::format("Funcionário Nº {} - {}: o nome (campo RNOMBEN) foi alterado no ficheiro: {}.",
                                       l->employee, Trim(Printable(l->nomBen)), change));
@@ -102,14 +102,10 @@ std::vector<std::string> RemunerationMissingData(const std::vector<const Remuner
                 "Estabelecimento {}: o número de identificação da Segurança Social da entidade empregadora está em "
                 "falta ou é inválido (\"{}\").",
                 NumberPart2(g->numCont2), Trim(g->numCont1)));
-    std::vector<int> seen;
+    std::unordered_set<int> seen;
     for (const auto* l : lines) {
         // One entry per employee, however many lines of remuneration the employee has.
-        bool repeated = false;
-        for (int e : seen)
-            repeated = repeated || e == l->employee;
-        if (repeated) continue;
-        seen.push_back(l->employee);
+        if (!seen.insert(l->employee).second) continue;
         const std::string who = fmt::format("Funcionário Nº {} - {}: ", l->employee, Trim(l->nomBen));
         if (Trim(l->numBen).empty())
             p.push_back(who + "falta o número de identificação da Segurança Social (ficha do funcionário).");

@@ -53,16 +53,16 @@ std::vector<PayslipRunLine> SelectedRunLines(Database& company, const Date& proc
     return out;
 }
 
-std::optional<Row> RowByCode(Database& db, const std::string& table, const std::string& codeText) {
-    if (codeText.empty() || !db.tableExists(table)) return std::nullopt;
+ResultSet RowByCode(Database& db, const std::string& table, const std::string& codeText) {
+    if (codeText.empty() || !db.tableExists(table)) return {};
     // A code column of either affinity: an older file may hold the code as text.
     SQLite::Statement q(db.sql(), "SELECT * FROM " + table + " WHERE CODI = ? LIMIT 1");
     q.bind(1, codeText);
-    if (q.executeStep()) return detail::CurrentRow(q);
+    ResultSet rs = detail::RemainingResult(q);
+    if (!rs.rows.empty()) return rs;
     SQLite::Statement qi(db.sql(), "SELECT * FROM " + table + " WHERE CODI = ? LIMIT 1");
     qi.bind(1, static_cast<int64_t>(std::atoll(codeText.c_str())));
-    if (qi.executeStep()) return detail::CurrentRow(qi);
-    return std::nullopt;
+    return detail::RemainingResult(qi);
 }
 
 std::optional<double> BaseSalary(Database& company, int employee) {

@@ -39,7 +39,7 @@ std::vector<PayslipRunLine> SelectedRunLines(Database& company, const Date& proc
 
 // The row of `table` whose CODI is the code given, matched as text and then as a number; no
 // row when the code is empty or unknown. The table is the program's own name.
-std::optional<Row> RowByCode(Database& db, const std::string& table, const std::string& codeText);
+ResultSet RowByCode(Database& db, const std::string& table, const std::string& codeText);
 // The employee's base salary (func.VENC); nothing when the employee or the value is missing.
 std::optional<double> BaseSalary(Database& company, int employee);
 // The observation typed for the employee on the processing date; nothing when there is none.

@@ -32,6 +32,21 @@ inline Row CurrentRow(SQLite::Statement& q) {
     return r;
 }
 
+// The rows still to come as a result set: cheaper than rows of named fields for wide tables,
+// whose names a Row would compare field by field as it is built.
+inline ResultSet RemainingResult(SQLite::Statement& q) {
+    ResultSet rs;
+    for (int c = 0; c < q.getColumnCount(); ++c)
+        rs.columns.push_back(q.getColumnName(c));
+    while (q.executeStep()) {
+        auto& values = rs.rows.emplace_back();
+        values.reserve(rs.columns.size());
+        for (int c = 0; c < q.getColumnCount(); ++c)
+            values.push_back(ValueOf(q.getColumn(c)));
+    }
+    return rs;
+}
+
 inline std::vector<Row> AllRows(SQLite::Statement& q) {
     std::vector<Row> rows;
     while (q.executeStep())

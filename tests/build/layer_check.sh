@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layer check refuses an engine file that reaches a higher folder or a window folder,
-# whatever the spelling of the include, and any folder but the store that speaks SQL; it
-# passes a tree that keeps the order.
+# whatever the spelling of the include, and any folder but the store that speaks SQL to
+# either engine; it passes a tree that keeps the order.
 set -euo pipefail
 scan="$1"
 tmp="$(mktemp -d)"
@@ -9,7 +9,7 @@ trap 'rm -rf "$tmp"' EXIT
 make_tree() {
   rm -rf "$tmp/src"
   mkdir -p "$tmp/src/base" "$tmp/src/store" "$tmp/src/payroll/ui" "$tmp/src/reports" "$tmp/src/statutory" \
-    "$tmp/src/utilities"
+    "$tmp/src/utilities" "$tmp/src/shell"
   echo '#pragma once' >"$tmp/src/payroll/Run.h"
   echo '#pragma once' >"$tmp/src/payroll/ui/Window.h"
   printf '#include "base/Date.h"\n#include <vector>\n#include "Local.h"\n' >"$tmp/src/store/Good.cpp"
@@ -45,11 +45,15 @@ payroll/Bad.cpp|#include <SQLiteCpp/Statement.h>|includes
 payroll/Bad.cpp|#include "SQLiteCpp/Transaction.h"|includes
 reports/Bad.cpp|#include <sqlite3.h>|includes
 base/Bad.h|#include <sqlite3.h>|includes
+shell/Bad.cpp|#include <libpq-fe.h>|includes
+utilities/Bad.cpp|#include <postgresql/libpq-fe.h>|includes
 payroll/ui/Bad.cpp|#include <SQLiteCpp/Database.h>|includes
 payroll/Bad.cpp|void f(SQLite::Statement& q);|uses
 utilities/Bad.cpp|  sqlite3_exec(h, text, nullptr, nullptr, nullptr);|uses
 utilities/Bad.cpp|void f(sqlite3* h);|uses
 reports/Bad.cpp|  SQLite::Statement q(db.sql(), text);|uses
+shell/Bad.cpp|  PGresult* r = PQexec(conn, text);|uses
+utilities/Bad.cpp|  if (PQstatus(c) != 0) return;|uses
 payroll/Bad.cpp|  auto& c = company->sql();|uses
 payroll/Bad.cpp|  run(db, "SELECT * FROM func");|holds
 payroll/ui/Bad.cpp|  run(db, "DELETE FROM proc WHERE DATA = ?");|holds

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <latch>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -29,6 +31,7 @@
 
 #include "base/SafeOutput.h"
 #include "base/UserError.h"
+#include "reports/Maps.h"
 #include "reports/ReportFramework.h"
 
 namespace tavernix::reports::render {
@@ -82,22 +85,58 @@ void KeepFreedHeapMemory() {
 #endif
 }
 
-// A PDF drawn page after page by `print` (false: a page could not be made), then written whole
-// in the safe way; the pages drawn, or a UserError naming the file.
+// The PDF writer's output going straight into the file's safe temporary copy, in pieces: a
+// map or a payslip batch of thousands of pages never holds its whole PDF in memory.
+class SafeOutputDevice : public QIODevice {
+public:
+    explicit SafeOutputDevice(const std::filesystem::path& file) : out_(file) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    // Throws what a write met (a full disk), or what making the file whole meets.
+    void commit() {
+        if (!failure_) flushPiece();
+        if (failure_) std::rethrow_exception(failure_);
+        out_.commit();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (failure_) return -1;
+        piece_.append(data, std::size_t(size));
+        if (piece_.size() >= kPiece) flushPiece();
+        return failure_ ? -1 : size;
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 20;
+    // The failure is kept for commit(): an exception must not cross the PDF writer's frames.
+    void flushPiece() {
+        try {
+            out_.write(piece_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        piece_.clear();
+    }
+    SafeOutputFile out_;
+    std::string piece_;
+    std::exception_ptr failure_;
+};
+
+// A PDF drawn page after page by `print` (false: a page could not be made), written in the
+// safe way as it is drawn; the pages drawn, or a UserError naming the file.
 int WritePdfAsDrawn(const std::filesystem::path& file, const QString& title,
                     const std::function<bool(QPagedPaintDevice&, int&)>& print) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    SafeOutputDevice device(file);
     int drawn = 0;
     {
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&device);
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Tavernix"));
         if (!title.isEmpty()) writer.setTitle(title);
         if (!print(writer, drawn)) throw UserError("Não foi possível escrever o ficheiro \"" + file.string() + "\".");
     }
-    const QByteArray& bytes = buffer.data();
-    WriteFileSafely(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    device.commit();
     return drawn;
 }
 
@@ -585,6 +624,39 @@ int WriteMapPdf(const PreparedMap& map, const std::vector<kainjow::mustache::dat
     };
     return WritePdfAsDrawn(file, title, [&](QPagedPaintDevice& device, int& drawn) {
         return report.printAsLaidOut(device, pages.size(), htmlOf, drawn, progress);
+    });
+}
+
+int WriteMapPdf(const PreparedMap& map, MapPager& pager, const PageSetup& setup, const std::filesystem::path& file,
+                const QString& title, Progress& progress) {
+    {
+        kainjow::mustache::mustache tmpl(map.templateText);
+        if (!tmpl.is_valid()) throw std::runtime_error("Modelo inválido: " + tmpl.error_message());
+    }
+    RenderedReport report(setup, QString::fromStdString(map.styleSheet));
+    // Pages are asked for from any thread and nearly in order (the layout runs only a few
+    // pages ahead of the drawing), while the pager makes them strictly in order: pages made
+    // before they are asked for wait here, so that few are ever held.
+    std::mutex lock;
+    std::map<std::size_t, kainjow::mustache::data> waiting;
+    std::size_t made = 0;
+    const auto htmlOf = [&](std::size_t i) {
+        kainjow::mustache::data page;
+        {
+            const std::lock_guard guard(lock);
+            while (made <= i) {
+                waiting.emplace(made, pager.next());
+                ++made;
+            }
+            auto it = waiting.find(i);
+            page = std::move(it->second);
+            waiting.erase(it);
+        }
+        kainjow::mustache::mustache tmpl(map.templateText);
+        return tmpl.render(page);
+    };
+    return WritePdfAsDrawn(file, title, [&](QPagedPaintDevice& device, int& drawn) {
+        return report.printAsLaidOut(device, pager.pageCount(), htmlOf, drawn, progress);
     });
 }
 

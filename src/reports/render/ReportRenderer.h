@@ -24,6 +24,10 @@ class QPagedPaintDevice;
 class QPainter;
 class QTextDocument;
 
+namespace tavernix::reports {
+class MapPager;
+}
+
 namespace tavernix::reports::render {
 
 struct PageSetup {
@@ -143,6 +147,11 @@ RenderMapPages(const PreparedMap& map, const std::vector<kainjow::mustache::data
 // the number of pages; a file that cannot be written is a UserError.
 int WriteMapPdf(const PreparedMap& map, const std::vector<kainjow::mustache::data>& pages, const PageSetup& setup,
                 const std::filesystem::path& file, const QString& title = {}, Progress& progress = NoProgress());
+
+// The same, its pages made by the pager as the layout reaches them: only the pages being laid
+// out are held, whatever the length of the map.
+int WriteMapPdf(const PreparedMap& map, MapPager& pager, const PageSetup& setup, const std::filesystem::path& file,
+                const QString& title = {}, Progress& progress = NoProgress());
 
 // Renders any Mustache template with its data as HTML.
 std::string RenderTemplate(const std::string& templateText, const kainjow::mustache::data& data);

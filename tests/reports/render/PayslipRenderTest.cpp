@@ -10,6 +10,7 @@
 
 #include "reports/MapData.h"
 #include "reports/MapExport.h"
+#include "reports/Maps.h"
 #include "reports/PayslipData.h"
 #include "reports/PayslipFixture.h"
 #include "reports/ReportFramework.h"
@@ -325,4 +326,37 @@ TEST(PayslipPdf, DemoMonthPrintsEveryPayslipWithTheNetOfItsRunLines) {
     EXPECT_EQ(Count(text, name[1].str()), 2);
     EXPECT_NE(text.find(net[1].str() + " €"), std::string::npos) << net[1];
     EXPECT_NE(text.find("Pastelaria Estrela do Mar"), std::string::npos);
+}
+
+TEST(MapRender, PagesMadeAsTheLayoutReachesThemWriteTheSameFileAsPagesMadeFirst) {
+    // Enough employees for several threads to ask for pages out of turn, and a group (an
+    // employee's lines) that runs from one page onto the next.
+    TempDir home;
+    CreatePayslipFixture(home, SystemDir(), 120);
+    store::Database common(home.path() / "UserZurel" / "DbFirmas.abs");
+    store::Database company(home.path() / "UserZurel" / "Firma001.abs");
+    company.exec("UPDATE func SET C_REGI = 1, C_CRSS = 1, C_CUST = 1 WHERE C_REGI IS NULL;");
+    const reports::MapDefinition& def = *reports::FindMap("folha-descriminado");
+    reports::MapSelection sel;
+    sel.companyCode = "001";
+    sel.from = Date(2023, 6, 1);
+    sel.to = Date(2023, 6, 30);
+    const auto result = reports::RunMap(company, common, SystemDir(), def, sel, {});
+    reports::ReleaseMapData(company);
+    reports::PreparedMap map;
+    reports::MapDeveloperOptions plain;
+    ASSERT_EQ(reports::PrepareMap(SystemDir(), def.templateName, false, 0, result.variables, map, plain),
+              reports::PrepareOutcome::Ready);
+    const reports::render::PageSetup setup;
+    const auto pages = reports::MapPages(def, result, map.templateText);
+    ASSERT_GT(pages.size(), 8u);
+    const int first = reports::render::WriteMapPdf(map, pages, setup, home.path() / "todas.pdf");
+    reports::MapPager pager(def, result, map.templateText);
+    const int streamed = reports::render::WriteMapPdf(map, pager, setup, home.path() / "aos-poucos.pdf");
+    EXPECT_EQ(streamed, first);
+    EXPECT_TRUE(pager.done());
+    // The files differ only in the moment they were made.
+    static const std::regex stamp(R"(/CreationDate \([^)]*\))");
+    EXPECT_TRUE(std::regex_replace(ReadFile(home.path() / "aos-poucos.pdf"), stamp, "") ==
+                std::regex_replace(ReadFile(home.path() / "todas.pdf"), stamp, ""));
 }
