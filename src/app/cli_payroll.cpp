@@ -44,7 +44,7 @@ void PrintMessages(const tavernix::payroll::ProcessingResult& r) {
 // wrote them) through the company session for one command.
 struct CompanyFiles {
     store::CompanySession session;
-    payroll::CompanyPay firm;
+    store::CompanyPay firm;
 
     CompanyFiles(ProgramIdentity& id, const std::string& code) : session(id.UserDataPath(), id.SystemFolder, code) {
         ShowNotices(session.TakeNotices());
@@ -197,7 +197,7 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
         if (!employee)
             throw UserError("O funcionário " + std::to_string(o->employee) + " não existe na firma " + files.firm.CODI +
                             ".");
-        payroll::RunLines lines;
+        store::RunLines lines;
         for (auto& s : store::LoadLines(files.company(), date, date, o->employee))
             lines.push_back(std::move(s.line));
         std::fputs(payroll::FormatEmployeeRun(files.firm, *employee, date, lines, store::LoadItems(files.common()),
@@ -205,7 +205,7 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
                        .c_str(),
                    stdout);
         for (const auto& l : lines)
-            if (l.grup == payroll::group::Irs && l.tipo == 'C') {
+            if (l.grup == store::group::Irs && l.tipo == 'C') {
                 if (!l.tabIrs.empty()) PrintLine("Tabela de IRS: " + l.tabIrs);
                 if (l.irsJovem != 0) PrintLine("IRS Jovem, rendimento isento: " + FormatAmount(l.irsJovem) + " €");
             }
@@ -225,8 +225,8 @@ void PrintManual(const payroll::ManualProcessing& m) {
                               FormatQuantity(l.line.quan), FormatAmount(l.line.valo), FormatAmount(l.line.tota),
                               l.line.mref.toDisplay()));
     PrintLine("");
-    for (const auto& [caption, amount] : payroll::ManualTotalsPanel(m.totals()))
-        PrintLine(fmt::format("{:<20} {:>12}", caption, FormatAmount(amount)));
+    for (const auto& l : payroll::ManualTotalsPanel(m.totals()))
+        PrintLine(fmt::format("{:<20} {:>12}", l.caption, FormatAmount(l.amount)));
 }
 
 void RegisterManual(CLI::App& app, CliContext& ctx) {

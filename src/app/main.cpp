@@ -210,7 +210,6 @@ int main(int argc, char** argv) {
 
     form.show();
     form.ShowPage(shell::Page::SignIn);
-    form.userNameEdit()->setFocus();
     QCoreApplication::processEvents();
     if (options.startupTime) {
         std::printf("%lld\n", static_cast<long long>(started.elapsed()));

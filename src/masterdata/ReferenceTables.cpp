@@ -11,14 +11,15 @@ namespace tavernix::masterdata {
 const std::vector<ReferenceTable>& ReferenceTables() {
     static const std::vector<ReferenceTable> tables = {
         {"prof", true, "Tabela de Profissões", "TFormTabProfissoes", "DESC", 30, 1, 99, 99},
-        {"situ", true, "Tabela de Situações na Profissão", "TFormTab2FGenerica", "DESC", 10, 1, 99, 0},
+        {"situ", true, "Tabela de Situações na Profissão", "TFormTab2FGenerica", "DESC", 10, 1, 99, 0, false, false,
+         true},
         {"habi", true, "Tabela de Habilitações Literárias", "TFormTabHabilitacoes", "DESC", 20, 1, 99, 99},
-        {"sind", true, "Tabela de Sindicatos", "TFormTab2FGenerica", "DESC", 20, 1, 99, 0, true, false},
+        {"sind", true, "Tabela de Sindicatos", "TFormTab2FGenerica", "DESC", 20, 1, 99, 0, true, false, true},
         {"irt", true, "Tabela de Instrumentos de Regulamentação do Trabalho", "TFormTabIRT", "DESC", 60, 1, 99, 0},
         {"cate", false, "Tabela de Categorias", "TFormTabCategorias", "DESC", 30, 1, 99, 99},
         {"cust", false, "Tabela de Centros de Custo", "TFormTabCCusto", "DESC", 20, 1, 32767, 99},
         {"crss", false, "Tabela de Centros Regionais de Segurança Social", "TFormTabCrss", "DESC", 20, 1, 32767, 99},
-        {"cont", false, "Tabela de Contratos", "TFormTab2FGenerica", "DESC", 20, 1, 99, 0},
+        {"cont", false, "Tabela de Contratos", "TFormTab2FGenerica", "DESC", 20, 1, 99, 0, false, false, true},
         {"esta", false, "Tabela de Estabelecimentos", "TFormTabEstab", "NOME", 55, 1, 32767, 9999},
         {"paga", false, "Tabela de Meios de Pagamento", "TFormTabMeiosPag", "DESC", 20, 1, 99, 99, true, true},
         {"regi", false, "Tabela de Regimes", "TFormTabRegimes", "DESC", 20, 1, 999, 9999},

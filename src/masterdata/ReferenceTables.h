@@ -23,6 +23,7 @@ struct ReferenceTable {
     long long reservedTop = 0; // code kept at the top when proposing (0: none)
     bool hasLock = false;      // carries the protected-row flag
     bool lockForbidsEdit = false;
+    bool twoFields = false; // edited in the generic code-and-description dialog
 };
 
 const std::vector<ReferenceTable>& ReferenceTables();

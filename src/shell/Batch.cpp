@@ -148,7 +148,7 @@ private:
     }
 
     void readRun(store::CompanySession& session) {
-        payroll::RunLines lines;
+        store::RunLines lines;
         std::set<int> employees;
         for (auto& stored : store::LoadLines(session.company(), r_.date, r_.date)) {
             employees.insert(stored.C_FUNC);

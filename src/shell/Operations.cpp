@@ -13,7 +13,7 @@ namespace {
 
 // The session and the company's pay settings; a company in the list without its pay row is
 // as missing as one not in the list.
-payroll::CompanyPay companyPay(store::CompanySession& session) {
+store::CompanyPay companyPay(store::CompanySession& session) {
     auto f = store::LoadCompanyPay(session.common(), session.code());
     if (!f) throw UserError("A firma " + session.code() + " não existe.");
     return *f;

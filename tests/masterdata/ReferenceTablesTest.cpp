@@ -49,6 +49,9 @@ TEST(GenericDialog, ProposalAndChecks) {
     CompanyDatabases dbs{inst.common(), inst.company()};
     const ReferenceTable& situ = *FindReferenceTable("situ");
     EXPECT_EQ(situ.dialog, "TFormTab2FGenerica");
+    // The generic window opens for its tables by flag; the flag and its written name agree.
+    for (const auto& t : ReferenceTables())
+        EXPECT_EQ(t.twoFields, t.dialog == "TFormTab2FGenerica") << t.table;
     fill(inst.common(), "situ", {1});
     EXPECT_EQ(ProposeGenericCode(inst.common(), situ), 2);
     AddGenericRow(dbs, situ, 2, "Estagiário");

@@ -120,7 +120,7 @@ bool ShowReferenceTableWindow(QWidget* parent, ProgramIdentity& id, store::DataM
             return false;
         }
     }
-    if (ref->dialog == "TFormTab2FGenerica") {
+    if (ref->twoFields) {
         TwoFieldTableWindow dlg(dbs, *ref, parent);
         return dlg.open(code) == QDialog::Accepted;
     }

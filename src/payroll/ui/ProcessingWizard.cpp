@@ -80,6 +80,7 @@ void ProcessingWizard::build(const QString& heading, const std::vector<QString>&
     layout->addWidget(title);
 
     pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
     auto* info = new QLabel(this);
     info->setObjectName(QStringLiteral("RTF"));
     info->setWordWrap(true);
@@ -118,9 +119,13 @@ void ProcessingWizard::build(const QString& heading, const std::vector<QString>&
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     continueButton = new QPushButton(QStringLiteral("&Continuar"), this);
+    continueButton->setObjectName(QStringLiteral("continueButton"));
     processButton = new QPushButton(QStringLiteral("&Processar"), this);
+    processButton->setObjectName(QStringLiteral("processButton"));
     finishButton = new QPushButton(QStringLiteral("&Terminar"), this);
+    finishButton->setObjectName(QStringLiteral("finishButton"));
     cancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     for (auto* b : {continueButton, processButton, finishButton, cancelButton})
         buttons->addWidget(b);
     layout->addLayout(buttons);

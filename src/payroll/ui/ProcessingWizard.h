@@ -42,14 +42,6 @@ public:
     // A run still going when the window goes (the program closing) is stopped and waited for.
     ~ProcessingWizard() override;
 
-    QStackedWidget* pages = nullptr;
-    QPushButton* continueButton = nullptr; // "&Continuar"
-    QPushButton* cancelButton = nullptr;   // "Cancelar" / "&Cancelar"
-    QPushButton* processButton = nullptr;  // "&Processar"
-    QPushButton* finishButton = nullptr;   // "&Terminar"
-    QListWidget* progressList = nullptr;
-    QProgressBar* progressBar = nullptr; // "Funcionário n de N"
-
     void continueClicked();
     void processClicked();
     bool processed() const { return processed_; }
@@ -86,6 +78,16 @@ protected:
     ProgramIdentity& id_;
     store::DataModule& dm_;
     tavernix::ui::WindowRegistry* registry_;
+
+protected:
+    // The derived windows lay out and drive the same buttons.
+    QStackedWidget* pages = nullptr;
+    QPushButton* continueButton = nullptr; // "&Continuar"
+    QPushButton* cancelButton = nullptr;   // "Cancelar" / "&Cancelar"
+    QPushButton* processButton = nullptr;  // "&Processar"
+    QPushButton* finishButton = nullptr;   // "&Terminar"
+    QListWidget* progressList = nullptr;
+    QProgressBar* progressBar = nullptr; // "Funcionário n de N"
 
 private:
     struct Shared;
