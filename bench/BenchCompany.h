@@ -198,7 +198,7 @@ inline void MakeCompany(ProgramIdentity& id, store::Database& common, int c, con
     insurer.set("APOL", fmt::format("AT-{:07}", c));
     insurer.set("CodSeg", 1234LL);
     insurer.set("LOCK", 0LL);
-    masterdata::InsertRow(company, "segu", insurer);
+    masterdata::InsertNewRow(company, "segu", insurer);
     // Members of statutory bodies pay 11% and 20.3%.
     store::Row board;
     board.set("CODI", 2LL);
@@ -206,15 +206,15 @@ inline void MakeCompany(ProgramIdentity& id, store::Database& common, int c, con
     board.set("FUNC", 11.0);
     board.set("EMPR", 20.3);
     board.set("CodigoRU", std::string("1"));
-    masterdata::InsertRow(company, "regi", board);
+    masterdata::InsertNewRow(company, "regi", board);
     store::Row general;
     general.set("CodigoRU", std::string("1"));
-    masterdata::UpdateRow(company, "regi", {{"CODI", 1LL}}, general);
+    masterdata::UpdateFoundRow(company, "regi", {{"CODI", 1LL}}, general);
     for (long long cat : {1LL, 2LL}) {
         store::Row r;
         r.set("CodigoQP", std::string(cat == 1 ? "51200" : "11200"));
         r.set("NivelQual", std::string(cat == 1 ? "4" : "1"));
-        masterdata::UpdateRow(company, "cate", {{"CODI", cat}}, r);
+        masterdata::UpdateFoundRow(company, "cate", {{"CODI", cat}}, r);
     }
     // Two banks the salaries leave from; the first employee of every seven is paid in cash.
     for (long long bank : {3LL, 4LL}) {
@@ -226,9 +226,9 @@ inline void MakeCompany(ProgramIdentity& id, store::Database& common, int c, con
         b.set("BIC", std::string(bank == 3 ? "CGDIPTPL" : "BCOMPTPL"));
         b.set("LOCK", 0LL);
         if (bank == 3)
-            masterdata::UpdateRow(company, "paga", {{"CODI", bank}}, b);
+            masterdata::UpdateFoundRow(company, "paga", {{"CODI", bank}}, b);
         else
-            masterdata::InsertRow(company, "paga", b);
+            masterdata::InsertNewRow(company, "paga", b);
     }
 
     std::string csv = "CODI,NOME,VENC,SEXO,CASA,TITU,DEPE,DEFI,IRS,NASC,CONI,NFiscal,NSEGSOC,C_SEGU,C_PROF,C_CATE,"
@@ -270,7 +270,8 @@ inline void MakeCompany(ProgramIdentity& id, store::Database& common, int c, con
     for (int e = 1; e <= shape.employees; ++e) {
         // Card instead of money for the meal allowance of every other employee.
         if (e % 2 == 0) {
-            masterdata::DeleteAutomaticItem(company, e, 3);
+            const std::vector<masterdata::KeyValue> meal{{"C_FUNC", static_cast<long long>(e)}, {"C_ABON", 3LL}};
+            masterdata::DeleteAutomaticItem(company, e, 3, *masterdata::FindRow(company, "auto", meal));
             masterdata::AddAutomaticItem(dbs, e, 2, 0, 0);
         }
         if (e % 3 == 0) masterdata::AddAutomaticItem(dbs, e, 6, 1 + e % 4, 0);        // seniority
@@ -299,13 +300,13 @@ inline void MakeInstallation(const std::filesystem::path& home, const Installati
     {
         store::Row irct;
         irct.set("CodIRCT", std::string("99999"));
-        masterdata::UpdateRow(common, "irt", {{"CODI", 1LL}}, irct);
+        masterdata::UpdateFoundRow(common, "irt", {{"CODI", 1LL}}, irct);
         for (const auto& [prof, group] :
              {std::pair{1LL, "1120"}, {9LL, "5120"}, {10LL, "5131"}, {7LL, "5223"}, {8LL, "5230"}, {11LL, "9112"}}) {
             store::Row r;
             r.set("CodigoQP", std::string(group) + "01");
             r.set("CodigoProf", std::stoll(std::string(group) + "1"));
-            masterdata::UpdateRow(common, "prof", {{"CODI", prof}}, r);
+            masterdata::UpdateFoundRow(common, "prof", {{"CODI", prof}}, r);
         }
     }
     const payroll::Withholding withholding = payroll::Withholding::Load(common, MainSettings::Load(s));

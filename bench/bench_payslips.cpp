@@ -17,9 +17,9 @@
 #include <QPdfWriter>
 
 #include "../tests/reports/PayslipFixture.h"
-#include "base/TerminalProgress.h"
 #include "reports/PayslipData.h"
 #include "reports/render/ReportRenderer.h"
+#include "shell/TerminalProgress.h"
 #include "store/Database.h"
 
 using namespace tavernix;

@@ -90,13 +90,13 @@ int main(int argc, char** argv) {
             store::Database common(userData / "DbFirmas.abs");
             store::Database company(userData / "Firma001.abs");
             payroll::WithholdingHooks tax;
-            tax.summary = [](const std::vector<payroll::StoredRunLine>&, const payroll::EmployeePay&, const Date&,
-                             const payroll::ItemTable&) {
-                payroll::RunLine x;
+            tax.summary = [](const std::vector<store::StoredRunLine>&, const store::EmployeePay&, const Date&,
+                             const store::ItemTable&) {
+                store::RunLine x;
                 x.tipo = 'X';
-                return payroll::RunLines{x};
+                return store::RunLines{x};
             };
-            tax.step = [](const payroll::IrsSums& s, payroll::EmployeePay&) {
+            tax.step = [](const payroll::IrsSums& s, store::EmployeePay&) {
                 return payroll::IrsOutcome{10, s.base + s.subsidies, double(long((s.base + s.subsidies) * 10 / 100))};
             };
             for (const Date d : {Date(2023, 6, 30), Date(2023, 10, 31)}) {

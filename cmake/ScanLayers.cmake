@@ -40,6 +40,15 @@ foreach(f IN LISTS files)
       list(APPEND errors "${rel} shows a message box from the engine (return a result or Notices instead)")
     endif()
   endif()
+  # Nor does it write to a terminal a desktop user never sees: what it has to tell goes back
+  # as Notices, which the command line prints and the windows show.
+  if(NOT from_ui AND NOT from MATCHES "^(shell|app)$")
+    file(STRINGS ${f} prints REGEX
+         "std::(cout|cerr|clog)|(^|[^A-Za-z0-9_])(stdout|stderr)([^A-Za-z0-9_]|$)|(^|[^A-Za-z0-9_])(printf|puts|putchar|perror)[ \t]*\\(")
+    if(prints)
+      list(APPEND errors "${rel} writes to standard output or error from the engine (return Notices instead)")
+    endif()
+  endif()
   if(NOT from STREQUAL "store")
     file(STRINGS ${f} engine REGEX "SQLite::|sqlite3_|sqlite3[ \t]*\\*|PGconn|PGresult|[^A-Za-z_]PQ[a-z][A-Za-z]*[ \t]*\\(|[.>]sql[ \t]*\\([ \t]*\\)")
     if(engine)

@@ -14,6 +14,7 @@
 #include "base/Settings.h"
 #include "base/UserError.h"
 #include "shell/CliCommands.h"
+#include "shell/ConsoleDialogs.h"
 #include "store/FileErrors.h"
 #include "store/MaintenanceJournal.h"
 #include "utilities/Backups.h"
@@ -23,6 +24,8 @@ using namespace tavernix;
 int main(int argc, char** argv) {
     // Databases, exports, payslips and the settings file hold personal data: owner only.
     platform::RestrictNewFilesToOwner();
+    ConsoleDialogService console;
+    SetDialogService(&console);
     CLI::App app{"Gestão de Pessoal Tavernix — linha de comandos", "tavernix-cli"};
     app.require_subcommand(1);
     app.fallthrough();

@@ -41,7 +41,10 @@ std::unique_ptr<store::Database> openCommon(ProgramIdentity& id) {
     }
     // Through the one opening, so an earlier build's file is upgraded (and a damaged or locked
     // one refused with its message) before a company is added to it or listed from it.
-    return store::OpenProgramDatabase(file, store::DatabaseRole::Common, id.SystemFolder);
+    Notices told;
+    auto common = store::OpenCommonFile(id.UserDataPath(), id.SystemFolder, {}, &told);
+    ShowNotices(told);
+    return common;
 }
 
 std::string companyCodeOption(const std::string& typed) {
@@ -131,6 +134,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     eadd->callback([&ctx, ea]() {
         ProgramIdentity& id = ctx.identity();
         store::CompanySession session(id.UserDataPath(), id.SystemFolder, ea->company);
+        ShowNotices(session.TakeNotices());
         auto* common = &session.common();
         auto* firma = &session.company();
         CompanyDatabases dbs{*common, *firma};
@@ -186,6 +190,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     elist->callback([&ctx, elistCompany]() {
         ProgramIdentity& id = ctx.identity();
         store::CompanySession session(id.UserDataPath(), id.SystemFolder, *elistCompany);
+        ShowNotices(session.TakeNotices());
         for (const auto& e : ListEmployees(session.company()))
             std::printf("%d\t%s\t%s\t%s\t%s\n", e.number, e.name.c_str(), e.nif.c_str(), money(e.salary).c_str(),
                         e.active ? "Ativo" : "Inativo");
@@ -201,6 +206,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     eimp->callback([&ctx, ei]() {
         ProgramIdentity& id = ctx.identity();
         store::CompanySession session(id.UserDataPath(), id.SystemFolder, ei->company);
+        ShowNotices(session.TakeNotices());
         auto* common = &session.common();
         auto* firma = &session.company();
         auto r = ImportEmployeesCsv({*common, *firma}, fs::absolute(id.StartFolder / ei->file));
@@ -227,6 +233,7 @@ void RegisterMasterdataCommands(CLI::App& app, CliContext& ctx) {
     iadd->callback([&ctx, ia]() {
         ProgramIdentity& id = ctx.identity();
         store::CompanySession session(id.UserDataPath(), id.SystemFolder, ia->company);
+        ShowNotices(session.TakeNotices());
         auto* common = &session.common();
         auto* firma = &session.company();
         AddAutomaticItem({*common, *firma}, ia->employee, ia->item,

@@ -44,9 +44,10 @@ void PrintMessages(const tavernix::payroll::ProcessingResult& r) {
 // wrote them) through the company session for one command.
 struct CompanyFiles {
     store::CompanySession session;
-    payroll::CompanyPay firm;
+    store::CompanyPay firm;
 
     CompanyFiles(ProgramIdentity& id, const std::string& code) : session(id.UserDataPath(), id.SystemFolder, code) {
+        ShowNotices(session.TakeNotices());
         auto f = store::LoadCompanyPay(session.common(), session.code());
         if (!f) throw UserError("A firma " + session.code() + " não existe.");
         firm = *f;
@@ -196,7 +197,7 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
         if (!employee)
             throw UserError("O funcionário " + std::to_string(o->employee) + " não existe na firma " + files.firm.CODI +
                             ".");
-        payroll::RunLines lines;
+        store::RunLines lines;
         for (auto& s : store::LoadLines(files.company(), date, date, o->employee))
             lines.push_back(std::move(s.line));
         std::fputs(payroll::FormatEmployeeRun(files.firm, *employee, date, lines, store::LoadItems(files.common()),
@@ -204,7 +205,7 @@ void RegisterLines(CLI::App& app, CliContext& ctx) {
                        .c_str(),
                    stdout);
         for (const auto& l : lines)
-            if (l.grup == payroll::group::Irs && l.tipo == 'C') {
+            if (l.grup == store::group::Irs && l.tipo == 'C') {
                 if (!l.tabIrs.empty()) PrintLine("Tabela de IRS: " + l.tabIrs);
                 if (l.irsJovem != 0) PrintLine("IRS Jovem, rendimento isento: " + FormatAmount(l.irsJovem) + " €");
             }
@@ -224,8 +225,8 @@ void PrintManual(const payroll::ManualProcessing& m) {
                               FormatQuantity(l.line.quan), FormatAmount(l.line.valo), FormatAmount(l.line.tota),
                               l.line.mref.toDisplay()));
     PrintLine("");
-    for (const auto& [caption, amount] : payroll::ManualTotalsPanel(m.totals()))
-        PrintLine(fmt::format("{:<20} {:>12}", caption, FormatAmount(amount)));
+    for (const auto& l : payroll::ManualTotalsPanel(m.totals()))
+        PrintLine(fmt::format("{:<20} {:>12}", l.caption, FormatAmount(l.amount)));
 }
 
 void RegisterManual(CLI::App& app, CliContext& ctx) {
@@ -249,14 +250,11 @@ void RegisterManual(CLI::App& app, CliContext& ctx) {
     // Opens the employee's run, applies the change and saves it as leaving the employee does.
     auto run = [&ctx, o](const std::function<void(payroll::ManualProcessing&)>& change) {
         ProgramIdentity& id = ctx.identity();
-        CompanyFiles files(id, o->company); // checked and upgraded here
-        const Date date = o->date.empty() ? files.firm.DAT_PROC : ParseCliDate(o->date, "--date");
         // The manual run works on the data module, as the window does.
         store::DataModule tdm(id);
-        tdm.OpenCommonDatabase();
-        if (!tdm.OpenCompanyDatabase(files.session.code()) || tdm.CurrentCompanyCode != files.session.code())
-            throw UserError("A firma " + files.session.code() + " não existe.");
+        tdm.OpenCompany(o->company);
         ShowNotices(tdm.TakeNotices());
+        const Date date = o->date.empty() ? tdm.ProcessingDate : ParseCliDate(o->date, "--date");
         Notices notices;
         payroll::ManualSession session(tdm, store::LoadPaySettings(tdm.dbComum(), id.settings(), &notices));
         ShowNotices(notices);

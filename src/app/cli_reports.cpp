@@ -13,7 +13,6 @@
 #include "base/MoneyText.h"
 #include "base/Notice.h"
 #include "base/SettingsKeys.h"
-#include "base/TerminalProgress.h"
 #include "base/UserError.h"
 #include "reports/MapExport.h"
 #include "reports/Maps.h"
@@ -21,6 +20,7 @@
 #include "reports/ReportFramework.h"
 #include "reports/SalaryTransfer.h"
 #include "reports/render/ReportRenderer.h"
+#include "shell/TerminalProgress.h"
 #include "store/CompanySession.h"
 #include "store/DataModule.h"
 #include "store/Database.h"
@@ -79,6 +79,7 @@ void RunPayslips(CliContext& ctx, const PayslipOptions& o) {
     request.toEmployee = o.to;
 
     store::CompanySession session(id.UserDataPath(), id.SystemFolder, company);
+    ShowNotices(session.TakeNotices());
     store::Database& common = session.common();
     store::Database& companyDb = session.company();
 
@@ -140,14 +141,10 @@ void RunMapCommand(CliContext& ctx, const MapOptions& o) {
     if (o.pdf.empty() && o.xlsx.empty() && o.csv.empty())
         throw UserError("Indique o ficheiro a escrever (--pdf, --xlsx ou --csv).");
     ProgramIdentity& id = ctx.identity();
-    const std::string company = store::CompanyCodeOf(o.company);
-    if (!fs::exists(id.UserDataPath() / ("Firma" + company + ".abs")))
-        throw UserError("A firma " + company + " não existe nesta instalação.");
     store::DataModule dm(id);
-    dm.OpenCommonDatabase();
-    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company)
-        throw UserError("A firma " + company + " não existe nesta instalação.");
+    dm.OpenCompany(o.company);
     ShowNotices(dm.TakeNotices());
+    const std::string company = dm.CurrentCompanyCode;
     if ((o.name == "transferencias" || o.name == "sindicato" || o.name == "seguro") && o.code <= 0)
         throw UserError("Indique o código do banco, sindicato ou seguro (--code).");
 
@@ -215,17 +212,13 @@ struct TransferOptions {
 
 void RunTransfers(CliContext& ctx, const TransferOptions& o) {
     ProgramIdentity& id = ctx.identity();
-    const std::string company = store::CompanyCodeOf(o.company);
-    if (!fs::exists(id.UserDataPath() / ("Firma" + company + ".abs")))
-        throw UserError("A firma " + company + " não existe nesta instalação.");
     const Date date = ParseCliDate(o.date, "--date");
     const Date execution = ParseCliDate(o.execution, "--execution");
     if (o.bank <= 2) throw UserError("O banco (--bank) deve ser uma forma de pagamento bancária (código acima de 2).");
     store::DataModule dm(id);
-    dm.OpenCommonDatabase();
-    if (!dm.OpenCompanyDatabase(company) || dm.CurrentCompanyCode != company)
-        throw UserError("A firma " + company + " não existe nesta instalação.");
+    dm.OpenCompany(o.company);
     ShowNotices(dm.TakeNotices());
+    const std::string company = dm.CurrentCompanyCode;
     SalaryTransferOrder order;
     try {
         order = LoadSalaryTransferOrder(dm.dbFirma(), dm.dbComum(), id.SystemFolder, company, date, o.bank, execution);

@@ -40,7 +40,7 @@ void openDataModule(ProgramIdentity& id, store::DataModule& dm) {
     ShowNotices(problems);
     if (!made)
         throw UserError("Não foi possível criar as bases de dados iniciais em " + (id.UserDataPath()).string() + ".");
-    const bool opened = dm.Start(main.CurrentCompanyCode);
+    const bool opened = dm.Start(main.CurrentCompanyCode).opened;
     ShowNotices(dm.TakeNotices());
     if (!opened) throw UserError("Não foi possível abrir as bases de dados de " + id.UserDataPath().string() + ".");
 }
@@ -120,11 +120,18 @@ void runMaintenance(CliContext& ctx, const std::string& operation, const std::st
     }
     store::DataModule dm(id);
     if (!company.empty()) {
-        // Never the empty company 999 in place of one that is not there.
-        const std::string chosen = store::CompanyCodeOf(company);
-        std::error_code ec;
-        if (!std::filesystem::exists(dm.CompanyDatabasePath(chosen), ec))
-            throw UserError("A firma " + chosen + " não existe.");
+        // The company is found as every command finds it; only a common file that cannot be
+        // opened (a damaged one, which is what repair is for) lets its list go unread.
+        std::string chosen = store::CompanyCodeOf(company);
+        std::unique_ptr<store::Database> common;
+        try {
+            common = store::OpenCommonFile(id.UserDataPath(), id.SystemFolder);
+        } catch (const UserError&) {
+        }
+        const bool fileExists = common ? store::FindCompany(*common, id.UserDataPath(), chosen).fileExists
+                                       : std::filesystem::exists(dm.CompanyDatabasePath(chosen));
+        if (!fileExists) throw UserError(store::MissingCompanyFileText(chosen));
+        common.reset();
         id.settings().writeString(keys::SecInterface, keys::UltimaFirma, chosen);
     }
     const std::string code = MainSettings::Load(id.settings()).CurrentCompanyCode;
@@ -141,10 +148,11 @@ void runMaintenance(CliContext& ctx, const std::string& operation, const std::st
             for (int i = 0; i < 2; ++i) {
                 try {
                     int last = -1;
-                    (o == 0 ? store::RepairDatabaseFile : store::CompactDatabaseFile)(files[i], [&](int pct) {
-                        if (pct != last) print(o, i, last = pct);
-                    });
-                    if (const std::string note = store::TakeRepairNote(); !note.empty()) notes += note + "\n";
+                    const std::string note =
+                        (o == 0 ? store::RepairDatabaseFile : store::CompactDatabaseFile)(files[i], [&](int pct) {
+                            if (pct != last) print(o, i, last = pct);
+                        });
+                    if (!note.empty()) notes += note + "\n";
                 } catch (const UserError& e) {
                     errors += (errors.empty() ? "" : "\r\n\r\n") + std::string(e.what());
                 }
@@ -162,7 +170,8 @@ void runMaintenance(CliContext& ctx, const std::string& operation, const std::st
         print(o, database, percent);
     });
     std::printf("Manutenção terminada.\n");
-    if (!dm.MaintenanceNotes.empty()) std::printf("%s\n", dm.MaintenanceNotes.c_str());
+    for (const Notice& note : dm.TakeNotices())
+        std::printf("%s\n", note.text.c_str());
     printDatabase("Base de dados comum", dm.dbComum());
     printDatabase("Base de dados da firma", dm.dbFirma());
 }

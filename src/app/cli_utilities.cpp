@@ -42,12 +42,15 @@ void openData(ProgramIdentity& id, store::DataModule& dm, const std::string& com
     ShowNotices(problems);
     if (!made)
         throw UserError("Não foi possível criar as bases de dados iniciais em " + id.UserDataPath().string() + ".");
-    // The code as the other commands read it: "1", "01" and "001" are the same company.
-    const std::string code = company.empty() ? main.CurrentCompanyCode : store::CompanyCodeOf(company);
-    const bool opened = dm.Start(code);
+    if (!company.empty()) {
+        // A company named on the line is opened as every command opens one.
+        dm.OpenCompany(company);
+        ShowNotices(dm.TakeNotices());
+        return;
+    }
+    const bool opened = dm.Start(main.CurrentCompanyCode).opened;
     ShowNotices(dm.TakeNotices());
     if (!opened) throw UserError("Não foi possível abrir as bases de dados de " + id.UserDataPath().string() + ".");
-    if (!company.empty() && dm.CurrentCompanyCode != code) throw UserError("A firma " + code + " não existe.");
 }
 
 std::optional<fs::path> driveOf(const BackupOptions& o) {

@@ -179,9 +179,9 @@ int main(int argc, char** argv) {
         splash.dropStayOnTop();
         splash.setStatus(QString::fromStdString(text));
     };
-    if (!dm.Start(main.CurrentCompanyCode)) {
+    if (const store::CompanyOpening started = dm.Start(main.CurrentCompanyCode); !started) {
         ShowNotices(dm.TakeNotices());
-        if (dm.missingCompanyFile()) shell::CreateMissingCompanyFileAsking(dm);
+        if (started.missingFile) shell::CreateMissingCompanyFileAsking(dm, *started.missingFile);
     }
     ShowNotices(dm.TakeNotices());
     // The pay values are the common database's; the settings file only holds their copy.
@@ -210,7 +210,6 @@ int main(int argc, char** argv) {
 
     form.show();
     form.ShowPage(shell::Page::SignIn);
-    form.userNameEdit()->setFocus();
     QCoreApplication::processEvents();
     if (options.startupTime) {
         std::printf("%lld\n", static_cast<long long>(started.elapsed()));

@@ -1,32 +1,23 @@
 #include "base/Dialogs.h"
 
-#include <cstdio>
-
 namespace tavernix {
 namespace {
 
-ConsoleDialogService g_console;
-DialogService* g_service = nullptr;
-
-const char* kindName(DialogKind k) {
-    switch (k) {
-    case DialogKind::Error:
-        return "Erro";
-    case DialogKind::Warning:
-        return "Aviso";
-    case DialogKind::Confirmation:
-        return "Confirmação";
-    case DialogKind::Information:
-        return "Informação";
-    default:
-        return "Mensagem";
+class UnshownDialogs : public DialogService {
+public:
+    DialogButton show(const DialogRequest& r) override {
+        return r.defaultButton != NoButton ? r.defaultButton : FirstButton(r.buttons);
     }
-}
+    void beep(BeepKind) override {}
+};
+
+UnshownDialogs g_unshown;
+DialogService* g_service = nullptr;
 
 } // namespace
 
 DialogService& CurrentDialogService() {
-    return g_service ? *g_service : g_console;
+    return g_service ? *g_service : g_unshown;
 }
 void SetDialogService(DialogService* service) {
     g_service = service;
@@ -75,15 +66,6 @@ void BeepInfo() {
 }
 void BeepWarning() {
     CurrentDialogService().beep(BeepKind::Warning);
-}
-
-DialogButton ConsoleDialogService::show(const DialogRequest& r) {
-    std::string text = r.text;
-    for (auto& c : text)
-        if (c == '\r') c = ' ';
-    std::fprintf(stderr, "[%s]%s%s %s\n", kindName(r.kind), r.title ? " " : "", r.title ? r.title->c_str() : "",
-                 text.c_str());
-    return r.defaultButton != NoButton ? r.defaultButton : FirstButton(r.buttons);
 }
 
 ScriptedDialogService::ScriptedDialogService() : previous_(g_service) {

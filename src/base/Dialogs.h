@@ -47,9 +47,11 @@ public:
     virtual void beep(BeepKind kind) = 0;
 };
 
-// The service in use; the command-line one until another is installed.
+// The service in use. Each program installs its own (the desktop's message boxes, the command
+// line's standard error, a test's script); until then a dialog is answered with its default
+// button and shown nowhere, since the ground layer writes to no terminal.
 DialogService& CurrentDialogService();
-// Installs a service (not owned); nullptr restores the command-line one.
+// Installs a service (not owned); nullptr restores the one that shows nothing.
 void SetDialogService(DialogService* service);
 
 // Sounds the beep of the kind, then shows the dialog and returns the button pressed.
@@ -64,13 +66,6 @@ void BeepWarning();
 
 // The first button of a set in the order a message box lays them out.
 DialogButton FirstButton(DialogButtons buttons);
-
-// Prints each dialog to standard error and answers with its default button.
-class ConsoleDialogService : public DialogService {
-public:
-    DialogButton show(const DialogRequest& request) override;
-    void beep(BeepKind) override {}
-};
 
 // For tests: answers from a queue and records every dialog and beep. A dialog with no
 // answer left is recorded as unexpected and answered with its default button.

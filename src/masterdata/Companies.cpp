@@ -124,7 +124,7 @@ NewCompanyResult CreateCompany(const ProgramIdentity& id, store::Database& commo
     for (const auto& [k, v] : values.fields())
         if (k != "CODI") row.set(k, v);
     checkOrThrow(row);
-    InsertRow(common, "firm", row);
+    InsertNewRow(common, "firm", row);
     NewCompanyResult r;
     r.code = code;
     r.databaseCreated = CreateCompanyDatabaseFile(id, code, r.notices);
@@ -259,7 +259,9 @@ void DeleteCompany(const ProgramIdentity& id, store::Database& common, const std
     auto progress = [&](int pos, const std::string& text) {
         if (hooks.progress) hooks.progress(pos, text);
     };
-    if (!RowExists(common, "firm", {{"CODI", code}})) throw UserError("A firma " + code + " não existe.");
+    // The row as the deletion found it: one another station changes meanwhile is refused.
+    const std::optional<store::Row> asRead = FindRow(common, "firm", {{"CODI", code}});
+    if (!asRead) throw UserError("A firma " + code + " não existe.");
     progress(1, "A arquivar ficheiros ...");
     std::this_thread::sleep_for(std::chrono::milliseconds(hooks.progress ? 100 : 0));
     progress(5, {});
@@ -272,7 +274,7 @@ void DeleteCompany(const ProgramIdentity& id, store::Database& common, const std
     const bool hasFile = fs::exists(file, ec);
     // Archive before anything is removed: should it fail, the company stays as it was.
     if (hasFile) ArchiveCompanyDatabase(id, code);
-    DeleteRows(common, "firm", {{"CODI", code}});
+    DeleteRowIfUnchanged(common, "firm", {{"CODI", code}}, *asRead);
     if (hasFile) {
         progress(120, {});
         fs::remove(file, ec);

@@ -193,7 +193,7 @@ ImportResult ImportEmployeesCsvText(CompanyDatabases dbs, const std::string& raw
 
     store::GuardFile(dbs.company, [&] {
         for (auto& [row, input] : toStore) {
-            InsertRow(dbs.company, "func", row);
+            InsertNewRow(dbs.company, "func", row);
             AddNewEmployeeAutomaticItems(dbs.company, input);
         }
     });

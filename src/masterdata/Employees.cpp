@@ -129,7 +129,7 @@ void AddNewEmployeeAutomaticItems(store::Database& company, const NewEmployee& i
         a.set("C_ABON", item);
         a.set("QUAN", 0.0);
         a.set("VALO", 0.0);
-        InsertRow(company, "auto", a);
+        InsertNewRow(company, "auto", a);
     };
     if (input.salary > 0) add(1);
     if (input.mealAllowance > 0) add(3);
@@ -173,7 +173,7 @@ std::vector<FieldProblem> ValidateEmployee(CompanyDatabases dbs, store::Row& row
 void SaveNewEmployee(CompanyDatabases dbs, store::Row row) {
     auto problems = ValidateEmployee(dbs, row, true);
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
-    InsertRow(dbs.company, "func", row);
+    InsertNewRow(dbs.company, "func", row);
 }
 
 void UpdateEmployee(CompanyDatabases dbs, int number, store::Row changes, const std::optional<store::Row>& asRead) {
@@ -224,7 +224,7 @@ void AddAutomaticItem(CompanyDatabases dbs, int employee, int item, double quant
     if (RowExists(dbs.company, "auto",
                   {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}}))
         throw UserError("O funcionário " + std::to_string(employee) + " já tem o abono " + std::to_string(item) + ".");
-    InsertRow(dbs.company, "auto", AutomaticItemForSave(*abon, employee, item, quantity, unitValue));
+    InsertNewRow(dbs.company, "auto", AutomaticItemForSave(*abon, employee, item, quantity, unitValue));
 }
 
 std::vector<HolidayPeriod> HolidayPeriods(store::Database& company, int employee) {
@@ -253,7 +253,7 @@ void SaveHolidayPeriod(store::Database& company, int employee, const std::string
         return;
     }
     row.set("C_FUNC", n);
-    InsertRow(company, "feri", row);
+    InsertNewRow(company, "feri", row);
 }
 
 void DeleteHolidayPeriod(store::Database& company, int employee, const HolidayPeriod& asRead) {
@@ -276,16 +276,17 @@ void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int ne
                          row);
 }
 
-void DeleteAutomaticItem(store::Database& company, int employee, int item) {
-    DeleteRows(company, "auto",
-               {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}});
+void DeleteAutomaticItem(store::Database& company, int employee, int item, const store::Row& asRead) {
+    DeleteRowIfUnchanged(company, "auto",
+                         {{"C_FUNC", static_cast<long long>(employee)}, {"C_ABON", static_cast<long long>(item)}},
+                         asRead);
 }
 
-void DeleteEmployee(store::Database& company, int number) {
+void DeleteEmployee(store::Database& company, int number, const std::optional<store::Row>& asRead) {
     const long long n = number;
-    if (!RowExists(company, "func", {{"CODI", n}}))
-        throw UserError("O funcionário " + std::to_string(number) + " não existe.");
-    DeleteEmployeeRows(company, n);
+    const std::optional<store::Row> current = asRead ? asRead : LoadEmployee(company, number);
+    if (!current) throw UserError("O funcionário " + std::to_string(number) + " não existe.");
+    DeleteEmployeeRows(company, n, *current);
 }
 
 } // namespace tavernix::masterdata

@@ -100,10 +100,13 @@ void DeleteHolidayPeriod(store::Database& company, int employee, const HolidayPe
 // row as the window read it: a row another station changed or deleted meanwhile is refused.
 void UpdateAutomaticItem(CompanyDatabases dbs, int employee, int oldItem, int newItem, double quantity,
                          double unitValue, const store::Row& asRead);
-void DeleteAutomaticItem(store::Database& company, int employee, int item);
+// asRead: the row as the window read it; one another station changed or deleted is refused.
+void DeleteAutomaticItem(store::Database& company, int employee, int item, const store::Row& asRead);
 
 // Removes the employee with its fixed items, holidays, processing lines, annual income
-// accumulations and notes, all in one transaction.
-void DeleteEmployee(store::Database& company, int number);
+// accumulations and notes, all in one transaction. asRead is the record as the window read
+// it (without it, as read now): a record another station changed since is refused and
+// nothing is removed.
+void DeleteEmployee(store::Database& company, int number, const std::optional<store::Row>& asRead = std::nullopt);
 
 } // namespace tavernix::masterdata

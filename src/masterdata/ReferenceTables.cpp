@@ -11,14 +11,15 @@ namespace tavernix::masterdata {
 const std::vector<ReferenceTable>& ReferenceTables() {
     static const std::vector<ReferenceTable> tables = {
         {"prof", true, "Tabela de Profissões", "TFormTabProfissoes", "DESC", 30, 1, 99, 99},
-        {"situ", true, "Tabela de Situações na Profissão", "TFormTab2FGenerica", "DESC", 10, 1, 99, 0},
+        {"situ", true, "Tabela de Situações na Profissão", "TFormTab2FGenerica", "DESC", 10, 1, 99, 0, false, false,
+         true},
         {"habi", true, "Tabela de Habilitações Literárias", "TFormTabHabilitacoes", "DESC", 20, 1, 99, 99},
-        {"sind", true, "Tabela de Sindicatos", "TFormTab2FGenerica", "DESC", 20, 1, 99, 0, true, false},
+        {"sind", true, "Tabela de Sindicatos", "TFormTab2FGenerica", "DESC", 20, 1, 99, 0, true, false, true},
         {"irt", true, "Tabela de Instrumentos de Regulamentação do Trabalho", "TFormTabIRT", "DESC", 60, 1, 99, 0},
         {"cate", false, "Tabela de Categorias", "TFormTabCategorias", "DESC", 30, 1, 99, 99},
         {"cust", false, "Tabela de Centros de Custo", "TFormTabCCusto", "DESC", 20, 1, 32767, 99},
         {"crss", false, "Tabela de Centros Regionais de Segurança Social", "TFormTabCrss", "DESC", 20, 1, 32767, 99},
-        {"cont", false, "Tabela de Contratos", "TFormTab2FGenerica", "DESC", 20, 1, 99, 0},
+        {"cont", false, "Tabela de Contratos", "TFormTab2FGenerica", "DESC", 20, 1, 99, 0, false, false, true},
         {"esta", false, "Tabela de Estabelecimentos", "TFormTabEstab", "NOME", 55, 1, 32767, 9999},
         {"paga", false, "Tabela de Meios de Pagamento", "TFormTabMeiosPag", "DESC", 20, 1, 99, 99, true, true},
         {"regi", false, "Tabela de Regimes", "TFormTabRegimes", "DESC", 20, 1, 999, 9999},
@@ -92,7 +93,7 @@ void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code
         {"CODI", FieldType::Integer, "Código", true, double(t.minCode), double(t.maxCode)},
         {t.descColumn, FieldType::Text, "Descrição", false, std::nullopt, std::nullopt, t.descSize}};
     if (auto p = CheckFields(rules, r); !p.empty()) throw UserError(JoinProblems(p), " Erro de validação");
-    InsertRow(db, t.table, r);
+    InsertNewRow(db, t.table, r);
 }
 
 void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code,
@@ -111,18 +112,20 @@ void SaveItem(store::Database& common, store::Row row, bool isNew, const std::op
     if (!problems.empty()) throw UserError(JoinProblems(problems), " Erro de validação");
     const long long code = row.optionalInteger("CODI").value_or(0);
     if (isNew) {
-        InsertRow(common, "abon", row);
+        InsertNewRow(common, "abon", row);
         return;
     }
     row.remove("CODI");
     UpdateRowIfUnchanged(common, "abon", {{"CODI", code}}, asRead.value_or(store::Row{}), row);
 }
 
-void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code) {
+void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code,
+                        const std::optional<store::Row>& asRead) {
     store::Database& db = DatabaseOf(dbs, t);
     if (IsProtected(db, t, code)) throw UserError(kProtectedDeleteMessage, kProtectedTitle);
-    if (DeleteRows(db, t.table, {{"CODI", code}}) == 0)
-        throw UserError("O código " + std::to_string(code) + " não existe na " + t.heading + ".");
+    const std::optional<store::Row> current = asRead ? asRead : FindRow(db, t.table, {{"CODI", code}});
+    if (!current) throw UserError("O código " + std::to_string(code) + " não existe na " + t.heading + ".");
+    DeleteRowIfUnchanged(db, t.table, {{"CODI", code}}, *current);
 }
 
 std::string TypeFromGroup(long long group) {

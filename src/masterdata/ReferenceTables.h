@@ -23,6 +23,7 @@ struct ReferenceTable {
     long long reservedTop = 0; // code kept at the top when proposing (0: none)
     bool hasLock = false;      // carries the protected-row flag
     bool lockForbidsEdit = false;
+    bool twoFields = false; // edited in the generic code-and-description dialog
 };
 
 const std::vector<ReferenceTable>& ReferenceTables();
@@ -58,7 +59,10 @@ void AddGenericRow(CompanyDatabases dbs, const ReferenceTable& t, long long code
 void UpdateGenericDescription(CompanyDatabases dbs, const ReferenceTable& t, long long code,
                               const std::string& description, const std::optional<store::Row>& asRead = std::nullopt);
 // Deletes a row; a protected row is refused with the program's message.
-void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code);
+// asRead: the row as the window read it (without it, as read now); a row another station
+// changed or deleted since is refused.
+void DeleteReferenceRow(CompanyDatabases dbs, const ReferenceTable& t, long long code,
+                        const std::optional<store::Row>& asRead = std::nullopt);
 
 // ---------------------------------------------------------------- items and groups
 

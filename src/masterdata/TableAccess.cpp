@@ -56,33 +56,9 @@ long long CountRows(store::Database& db, const std::string& table, const std::ve
     }
 }
 
-void InsertRow(store::Database& db, const std::string& table, const store::Row& row) {
+void InsertNewRow(store::Database& db, const std::string& table, const store::Row& row) {
     try {
         store::InsertFields(db, table, row);
-    } catch (const store::StatementRefused& e) {
-        rethrow(e);
-    }
-}
-
-int UpdateRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const store::Row& row) {
-    try {
-        return store::UpdateWhere(db, table, key, row);
-    } catch (const store::StatementRefused& e) {
-        rethrow(e);
-    }
-}
-
-int DeleteRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where) {
-    try {
-        return store::DeleteWhere(db, table, where);
-    } catch (const store::StatementRefused& e) {
-        rethrow(e);
-    }
-}
-
-void DeleteEmployeeRows(store::Database& company, long long number) {
-    try {
-        store::DeleteEmployeeEverywhere(company, number);
     } catch (const store::StatementRefused& e) {
         rethrow(e);
     }
@@ -123,6 +99,24 @@ store::Row asReadRow(const std::vector<KeyValue>& key, const store::Row& asRead)
 }
 
 } // namespace
+
+void DeleteEmployeeRows(store::Database& company, long long number, const store::Row& asRead) {
+    const std::vector<KeyValue> key{{"CODI", number}};
+    store::SaveError e;
+    try {
+        e = store::DeleteEmployeeEverywhere(company, asReadRow(key, asRead), storeKey(key));
+    } catch (const store::StatementRefused& refusal) {
+        rethrow(refusal);
+    }
+    if (e.kind != store::SaveErrorKind::None) refused(store::SaveOperation::Delete, e);
+}
+
+void UpdateFoundRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
+                    const store::Row& changes) {
+    const std::optional<store::Row> found = FindRow(db, table, key);
+    if (!found) throw UserError("O registo a alterar não existe na tabela " + table + ".");
+    UpdateRowIfUnchanged(db, table, key, *found, changes);
+}
 
 void ThrowDeletedByOther() {
     refused(store::SaveOperation::Edit, {store::SaveErrorKind::DeletedByOther, {}, 0});

@@ -44,21 +44,27 @@ std::optional<store::Row> FindRow(store::Database& db, const std::string& table,
 bool RowExists(store::Database& db, const std::string& table, const std::vector<KeyValue>& key);
 long long CountRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where = {});
 
-void InsertRow(store::Database& db, const std::string& table, const store::Row& row);
-// Returns the number of rows changed.
-int UpdateRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key, const store::Row& row);
-int DeleteRows(store::Database& db, const std::string& table, const std::vector<KeyValue>& where);
-// The employee and every row of theirs in the other tables, all or none.
-void DeleteEmployeeRows(store::Database& company, long long number);
+// A new row; refused (DuplicateKeyError) when a row with its key exists, which is all another
+// station can have done to a row nobody read.
+void InsertNewRow(store::Database& db, const std::string& table, const store::Row& row);
+// The employee as read and every row of theirs in the other tables, all or none: an employee
+// another station changed or deleted meanwhile is refused (ChangedByOtherError) and nothing goes.
+void DeleteEmployeeRows(store::Database& company, long long number, const store::Row& asRead);
 
-// The saves of a row a window read and shows: through the store's one optimistic write, so a
-// row changed or deleted meanwhile by another station is refused (ChangedByOtherError, with
-// the save handlers' words) instead of overwritten. asRead is the row as it was read; key
-// finds it when it is no longer as read.
+// Every change or deletion of a stored row goes through the store's one optimistic write, so
+// a row changed or deleted meanwhile by another station is refused (ChangedByOtherError, with
+// the save handlers' words) instead of overwritten. asRead is the row as it was read (by the
+// window that shows it, or by the operation that changes it); key finds it when it is no
+// longer as read. There is no write by key alone.
 void UpdateRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
                           const store::Row& asRead, const store::Row& changes);
 void DeleteRowIfUnchanged(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
                           const store::Row& asRead);
+// For an operation that sets values on a row no window shows (the demonstration's set-up):
+// the row is read and changed through the same optimistic write; UserError when there is
+// no such row.
+void UpdateFoundRow(store::Database& db, const std::string& table, const std::vector<KeyValue>& key,
+                    const store::Row& changes);
 // The refusal of an edit whose row another station deleted (found before writing).
 [[noreturn]] void ThrowDeletedByOther();
 

@@ -166,8 +166,7 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     const auto created = masterdata::CreateCompany(id, tdm.dbComum(), firm);
     if (!created.databaseCreated && !created.notices.empty())
         throw UserError(created.notices.front().text, created.notices.front().title);
-    if (!tdm.OpenCompanyDatabase(code) || tdm.CurrentCompanyCode != code)
-        throw UserError("Não foi possível abrir a base de dados da firma 001.");
+    tdm.OpenCompany(code);
 
     // The head office carries the employer's Social Security number, and the employees are
     // insured against work accidents, so that every declaration of the month is complete.
@@ -186,24 +185,24 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
     insurer.set("APOL", std::string("AT-0158321"));
     insurer.set("CodSeg", 1234LL);
     insurer.set("LOCK", 0LL);
-    masterdata::InsertRow(tdm.dbFirma(), "segu", insurer);
+    masterdata::InsertNewRow(tdm.dbFirma(), "segu", insurer);
 
     auto withText = [](const char* column, const char* value) {
         store::Row r;
         r.set(column, std::string(value));
         return r;
     };
-    masterdata::UpdateRow(tdm.dbFirma(), "regi", {{"CODI", 1LL}}, withText("CodigoRU", "1"));
+    masterdata::UpdateFoundRow(tdm.dbFirma(), "regi", {{"CODI", 1LL}}, withText("CodigoRU", "1"));
     for (long long c : {1LL, 2LL}) {
         store::Row r = withText("CodigoQP", c == 1 ? "51200" : "11200");
         r.set("NivelQual", std::string(c == 1 ? "4" : "1"));
-        masterdata::UpdateRow(tdm.dbFirma(), "cate", {{"CODI", c}}, r);
+        masterdata::UpdateFoundRow(tdm.dbFirma(), "cate", {{"CODI", c}}, r);
     }
-    masterdata::UpdateRow(tdm.dbComum(), "irt", {{"CODI", 1LL}}, withText("CodIRCT", "99999"));
+    masterdata::UpdateFoundRow(tdm.dbComum(), "irt", {{"CODI", 1LL}}, withText("CodIRCT", "99999"));
     for (const auto& [prof, group] : kDemoProfessions) {
         store::Row r = withText("CodigoQP", (std::string(group) + "01").c_str());
         r.set("CodigoProf", std::stoll(std::string(group) + "1"));
-        masterdata::UpdateRow(tdm.dbComum(), "prof", {{"CODI", prof}}, r);
+        masterdata::UpdateFoundRow(tdm.dbComum(), "prof", {{"CODI", prof}}, r);
     }
 
     masterdata::CompanyDatabases dbs{tdm.dbComum(), tdm.dbFirma()};
@@ -250,7 +249,7 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
         bank.set("CONT", std::string("0035 0123 00012345678 91"));
         bank.set("IBAN", IbanWithCheckDigits("PT", "003501230001234567891"));
         bank.set("BIC", std::string("CGDIPTPL"));
-        masterdata::UpdateRow(tdm.dbFirma(), "paga", {{"CODI", kBank}}, bank);
+        masterdata::UpdateFoundRow(tdm.dbFirma(), "paga", {{"CODI", kBank}}, bank);
         for (int n = 1; n <= number; ++n) {
             store::Row pay;
             const bool cash = n == 5;
@@ -261,7 +260,7 @@ DemoResult RunDemo(ProgramIdentity& id, const Date& today, const ProgressFn& pro
                 pay.set("IBAN", IbanWithCheckDigits("PT", account));
                 pay.set("BANC", std::string(n % 2 ? "Banco Comercial" : "Banco Atlântico"));
             }
-            masterdata::UpdateRow(tdm.dbFirma(), "func", {{"CODI", static_cast<long long>(n)}}, pay);
+            masterdata::UpdateFoundRow(tdm.dbFirma(), "func", {{"CODI", static_cast<long long>(n)}}, pay);
         }
     }
 

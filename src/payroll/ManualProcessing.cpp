@@ -46,18 +46,19 @@ ManualTotals ComputeManualTotals(const RunLines& lines) {
     return t;
 }
 
-std::vector<std::pair<std::string, double>> ManualTotalsPanel(const ManualTotals& t) {
-    return {{"Vencimento :", t.salary},
-            {"Alimentação :", t.meal},
-            {"Outros :", t.other},
-            {"Total Abonos:", t.earnings},
-            {"Segurança Social :", t.socialSecurity},
-            {"I. R. S. :", t.irs},
-            {"Sobretaxa:", t.surcharge},
-            {"Sindicato :", t.unionFee},
-            {"Seguro :", t.insurance},
-            {"Total Descontos:", t.deductions},
-            {"A Receber :", t.net}};
+std::vector<TotalsPanelLine> ManualTotalsPanel(const ManualTotals& t) {
+    using L = TotalsLine;
+    return {{L::Salary, "Vencimento :", t.salary, false},
+            {L::Meal, "Alimentação :", t.meal, false},
+            {L::Other, "Outros :", t.other, false},
+            {L::Earnings, "Total Abonos:", t.earnings, true},
+            {L::SocialSecurity, "Segurança Social :", t.socialSecurity, false},
+            {L::Irs, "I. R. S. :", t.irs, false},
+            {L::Surcharge, "Sobretaxa:", t.surcharge, false},
+            {L::Union, "Sindicato :", t.unionFee, false},
+            {L::Insurance, "Seguro :", t.insurance, false},
+            {L::Deductions, "Total Descontos:", t.deductions, true},
+            {L::Net, "A Receber :", t.net, true}};
 }
 
 ManualProcessing::ManualProcessing(Databases db, WithholdingHooks tax) : db_(db), tax_(std::move(tax)) {

@@ -40,8 +40,27 @@ struct ManualTotals {
     double employerCharges = 0;
 };
 ManualTotals ComputeManualTotals(const RunLines& lines);
-// The panel's caption and amount pairs, in the order shown.
-std::vector<std::pair<std::string, double>> ManualTotalsPanel(const ManualTotals& t);
+// The lines of the totals panel, top to bottom; the window keeps them by line, never by caption.
+enum class TotalsLine {
+    Salary,
+    Meal,
+    Other,
+    Earnings,
+    SocialSecurity,
+    Irs,
+    Surcharge,
+    Union,
+    Insurance,
+    Deductions,
+    Net
+};
+struct TotalsPanelLine {
+    TotalsLine line;
+    const char* caption;
+    double amount;
+    bool total; // a sum, shown in bold
+};
+std::vector<TotalsPanelLine> ManualTotalsPanel(const ManualTotals& t);
 
 // What the line dialog shows for an item with the quantity and unit value typed so far.
 struct LineFigures {

@@ -15,6 +15,24 @@
 
 namespace tavernix::payroll {
 
+// The run's lines and the pay inputs are the store's records; the payroll reckons in them.
+using store::CompanyPay;
+using store::EmployeePay;
+using store::IsStoredType;
+using store::ItemRow;
+using store::ItemTable;
+using store::kComputedItem;
+using store::RegimeRow;
+using store::RegimeTable;
+using store::RunLine;
+using store::RunLines;
+using store::StoredRunLine;
+namespace group = store::group;
+namespace summary = store::summary;
+
+// Net pay: earnings less deduction items less the computed deductions of groups 30 to 35.
+double NetPay(const RunLines& lines);
+
 // Quantity of a line by the item's quantity rule (Q_FORM).
 double ItemQuantity(int qForm, double entered, const CompanyPay& company);
 // True for a holiday or Christmas subsidy counted in days of salary: its days may be typed, so

@@ -49,7 +49,8 @@ CompanyPay LoadCompanyOrThrow(store::Database& common, const std::string& code) 
 
 // Runs the employee loop; `company` already carries the day counts the run uses.
 ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, const CompanyPay& company,
-                              const LineBuilder& buildLines, const WithholdingHooks& tax, const ProgressFn& progress) {
+                              const LineBuilder& buildLines, const WithholdingHooks& tax, const ProgressFn& progress,
+                              Progress& count) {
     const ItemTable items = store::LoadItems(db.common);
     const RegimeTable regimes = store::LoadRegimes(db.company);
     std::vector<EmployeePay> employees = store::LoadEmployees(db.company);
@@ -102,6 +103,10 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
         result.progress.push_back(std::move(line));
     };
 
+    ProgressScope counted(count, "Processamento", (long long)employees.size());
+    // A stop asked while the run waited for the lock or read the tables ends it here; later
+    // ones between two employees. Either way the caller's transaction is rolled back.
+    if (!counted.advance(0)) throw WorkCancelled();
     {
         // Inside the caller's company write transaction.
         store::RunWriter writer(db.company);
@@ -126,6 +131,7 @@ ProcessingResult RunEmployees(Databases db, const Date& date, int from, int to, 
             writer.replaceEmployee(e.CODI, date, lines);
             ++result.processed;
             emit(ProgressLine(e.CODI, e.NOME));
+            if (!counted.advance(result.processed)) throw WorkCancelled();
         }
     }
     if (!before.empty()) {
@@ -156,7 +162,7 @@ Date CurrentRunAfter(store::Database& company, const Date& stored, const Date& r
 } // namespace
 
 ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, const WithholdingHooks& tax,
-                                     const ProgressFn& progress) {
+                                     const ProgressFn& progress, Progress& count) {
     CheckDate(req.date);
     // Locked before anything is read: a second station's run waits or is refused, and the
     // lines and the company's date and day counts are stored together or not at all.
@@ -189,7 +195,7 @@ ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, con
             lines.push_back(BuildItemLine(item->second, a.QUAN, a.VALO, c, e));
         }
     };
-    ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress);
+    ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress, count);
     if (companyChanged)
         store::GuardFile(db.company, [&] {
             store::SaveCompanyProcessingAttached(db.company, db.companyCode, current, salaryDays, mealDays);
@@ -200,7 +206,7 @@ ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, con
 }
 
 ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, const WithholdingHooks& tax,
-                                      const ProgressFn& progress) {
+                                      const ProgressFn& progress, Progress& count) {
     CheckDate(req.date);
     store::schema::CheckValues("proc", {{"QUAN", req.quantity}}, {{"QUAN", std::string("Dias de Vencimento")}});
     store::CompanyWriteTransaction tx(db.company, db.common.file());
@@ -232,7 +238,7 @@ ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, c
     auto build = [&](const EmployeePay& e, const CompanyPay& c, RunLines& lines) {
         lines.push_back(BuildItemLine(typed, quantity, 1, c, e));
     };
-    ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress);
+    ProcessingResult r = RunEmployees(db, req.date, req.from, req.to, company, build, tax, progress, count);
     if (dateChanged)
         store::GuardFile(db.company, [&] {
             store::SaveCompanyProcessingAttached(db.company, db.companyCode, current, std::nullopt, std::nullopt);

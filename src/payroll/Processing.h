@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Date.h"
+#include "base/Progress.h"
 #include "payroll/PayCalculation.h"
 #include "payroll/tax/LawParameters.h"
 
@@ -91,10 +92,14 @@ std::vector<std::string> ClosingLines(int processed);
 // Number of active employees within the range (for a check before anything is written).
 int CountEmployeesToProcess(store::Database& company, int from, int to);
 
+// `progress` receives the progress lines; `count` is told how many employees the run writes
+// and each one as it is written, and a stop asked there ends the run before the next one:
+// the run then throws WorkCancelled and its transaction is rolled back, so nothing of it is
+// kept (neither lines nor the company's date and day counts).
 ProcessingResult RunNormalProcessing(Databases db, const NormalRequest& req, const WithholdingHooks& tax,
-                                     const ProgressFn& progress = {});
+                                     const ProgressFn& progress = {}, Progress& count = NoProgress());
 ProcessingResult RunSpecialProcessing(Databases db, const SpecialRequest& req, const WithholdingHooks& tax,
-                                      const ProgressFn& progress = {});
+                                      const ProgressFn& progress = {}, Progress& count = NoProgress());
 
 // What the processing windows call: the run on the data module's current company with the
 // withholding the settings choose; the run date becomes the session's processing date.
@@ -105,8 +110,10 @@ ProcessingResult ProcessSpecial(store::DataModule& tdm, const MainSettings& sett
 // The same runs on databases opened elsewhere (the company session of the command line),
 // with the calculation trace of the withholding when one is given.
 ProcessingResult ProcessNormal(Databases db, const MainSettings& settings, const NormalRequest& req,
-                               const ProgressFn& progress = {}, const CalculationTrace& trace = {});
+                               const ProgressFn& progress = {}, const CalculationTrace& trace = {},
+                               Progress& count = NoProgress());
 ProcessingResult ProcessSpecial(Databases db, const MainSettings& settings, const SpecialRequest& req,
-                                const ProgressFn& progress = {}, const CalculationTrace& trace = {});
+                                const ProgressFn& progress = {}, const CalculationTrace& trace = {},
+                                Progress& count = NoProgress());
 
 } // namespace tavernix::payroll

@@ -5,8 +5,7 @@
 #include <map>
 #include <string>
 
-#include "store/PayInputs.h"
-#include "store/RunLine.h"
+#include "payroll/PayCalculation.h"
 
 namespace tavernix::payroll {
 

@@ -126,9 +126,10 @@ WithholdingHooks MakeWithholdingHooks(const Withholding& w) {
 namespace {
 template <class Request, class Run>
 ProcessingResult ProcessOn(Databases db, const MainSettings& settings, const Request& req, Run run,
-                           const ProgressFn& progress, const CalculationTrace& trace = {}) {
+                           const ProgressFn& progress, const CalculationTrace& trace = {},
+                           Progress& count = NoProgress()) {
     const Withholding withholding = Withholding::Load(db.common, settings, trace);
-    return run(db, req, MakeWithholdingHooks(withholding), progress);
+    return run(db, req, MakeWithholdingHooks(withholding), progress, count);
 }
 
 template <class Request, class Run>
@@ -142,13 +143,13 @@ ProcessingResult ProcessOnDataModule(store::DataModule& tdm, const MainSettings&
 } // namespace
 
 ProcessingResult ProcessNormal(Databases db, const MainSettings& settings, const NormalRequest& req,
-                               const ProgressFn& progress, const CalculationTrace& trace) {
-    return ProcessOn(db, settings, req, RunNormalProcessing, progress, trace);
+                               const ProgressFn& progress, const CalculationTrace& trace, Progress& count) {
+    return ProcessOn(db, settings, req, RunNormalProcessing, progress, trace, count);
 }
 
 ProcessingResult ProcessSpecial(Databases db, const MainSettings& settings, const SpecialRequest& req,
-                                const ProgressFn& progress, const CalculationTrace& trace) {
-    return ProcessOn(db, settings, req, RunSpecialProcessing, progress, trace);
+                                const ProgressFn& progress, const CalculationTrace& trace, Progress& count) {
+    return ProcessOn(db, settings, req, RunSpecialProcessing, progress, trace, count);
 }
 
 ProcessingResult ProcessNormal(store::DataModule& tdm, const MainSettings& settings, const NormalRequest& req,

@@ -100,6 +100,8 @@ public:
     void run() {
         step_("A abrir a firma");
         store::CompanySession session(s_.userData, s_.systemFolder, rep_.code);
+        for (const Notice& n : session.TakeNotices())
+            rep_.warnings.push_back(n.text);
         rep_.name = session.firm().text("NOME");
         if (r_.process) process(session);
         readRun(session);
@@ -146,7 +148,7 @@ private:
     }
 
     void readRun(store::CompanySession& session) {
-        payroll::RunLines lines;
+        store::RunLines lines;
         std::set<int> employees;
         for (auto& stored : store::LoadLines(session.company(), r_.date, r_.date)) {
             employees.insert(stored.C_FUNC);

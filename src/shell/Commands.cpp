@@ -20,7 +20,7 @@ CommandInfo page(Command command, const char* caption, Page p) {
     return c;
 }
 
-CommandInfo window(Command command, const char* caption, const char* id, const char* title = " ",
+CommandInfo window(Command command, const char* caption, WindowId id, const char* title = " ",
                    std::optional<Page> thenPage = std::nullopt) {
     CommandInfo c;
     c.command = command;
@@ -83,28 +83,28 @@ std::vector<CommandInfo> buildCommands() {
         page(C::ItemGroups, "Grupos de Abonos e Faltas", P::ItemGroups),
         page(C::ProcessNormal, "Processamento normal", P::Processing),
         page(C::AnnualIncome, "Declaração anual de rendimentos", P::AnnualIncome),
-        window(C::PayrollSheet, "Folha de vencimentos", "FolhaVencimentos"),
-        window(C::AccountingMap, "Mapa para a contabilidade", "MapaContabilidade"),
-        window(C::SocialSecurityMap, "Mapa para a segurança social", "MapaSegSocial"),
-        window(C::TaxSettlementMap, "Mapa de liquidação do IRS e sobretaxa", "MapaLiquidacaoIRS"),
-        window(C::BankTransfers, "Transferências bancárias", "TransferenciasBancarias"),
-        window(C::UnionMap, "Mapa para o sindicato", "MapaSindicato"),
-        window(C::MonthlyChangesMap, "Mapa de alterações mensais", "MapaAlteracoes"),
-        window(C::StaffTables, "Quadros de pessoal", "QuadrosPessoal"),
-        window(C::MonthlyTotals, "Acumulados mensais", "AcumuladosMensais"),
-        window(C::InsuranceMap, "Mapa para o seguro", "MapaSeguro"),
-        window(C::HolidayMap, "Mapa de férias", "MapaFerias"),
-        window(C::AllowancesAndAbsencesMap, "Mapa de abonos e faltas", "MapaAbonosFaltas"),
-        window(C::Payslips, "Emitir recibos", "Recibos"),
-        window(C::EmployeeSheets, "Fichas dos funcionários", "FichasFuncionarios"),
-        window(C::Surcharge2013, "Sobretaxa 3,5% 2013", "Sobretaxa2013"),
-        window(C::ProcessSpecial, "Processamento especial", "ProcessamentoEspecial", " ", P::Processing),
-        window(C::BatchProcessing, "Processamento em lote", "ProcessamentoLote"),
-        window(C::Dmr, "Declaração mensal de remunerações", "DMR"),
-        window(C::SocialSecurityDeclaration, "Declaração à Segurança Social", "DeclaracaoSegSocial"),
-        window(C::Backups, "Copias de segurança", "Segurancas", "Seguranças"),
-        window(C::Maintenance, "Manutenção de ficheiros", "Manutencao", "Manutenção"),
-        window(C::Settings, "Configurar programa", "Configurar", "Configuração"),
+        window(C::PayrollSheet, "Folha de vencimentos", WindowId::PayrollSheet),
+        window(C::AccountingMap, "Mapa para a contabilidade", WindowId::AccountingMap),
+        window(C::SocialSecurityMap, "Mapa para a segurança social", WindowId::SocialSecurityMap),
+        window(C::TaxSettlementMap, "Mapa de liquidação do IRS e sobretaxa", WindowId::TaxSettlementMap),
+        window(C::BankTransfers, "Transferências bancárias", WindowId::BankTransfers),
+        window(C::UnionMap, "Mapa para o sindicato", WindowId::UnionMap),
+        window(C::MonthlyChangesMap, "Mapa de alterações mensais", WindowId::MonthlyChangesMap),
+        window(C::StaffTables, "Quadros de pessoal", WindowId::StaffTables),
+        window(C::MonthlyTotals, "Acumulados mensais", WindowId::MonthlyTotals),
+        window(C::InsuranceMap, "Mapa para o seguro", WindowId::InsuranceMap),
+        window(C::HolidayMap, "Mapa de férias", WindowId::HolidayMap),
+        window(C::AllowancesAndAbsencesMap, "Mapa de abonos e faltas", WindowId::AllowancesAndAbsencesMap),
+        window(C::Payslips, "Emitir recibos", WindowId::Payslips),
+        window(C::EmployeeSheets, "Fichas dos funcionários", WindowId::EmployeeSheets),
+        window(C::Surcharge2013, "Sobretaxa 3,5% 2013", WindowId::Surcharge2013),
+        window(C::ProcessSpecial, "Processamento especial", WindowId::SpecialProcessing, " ", P::Processing),
+        window(C::BatchProcessing, "Processamento em lote", WindowId::BatchProcessing),
+        window(C::Dmr, "Declaração mensal de remunerações", WindowId::Dmr),
+        window(C::SocialSecurityDeclaration, "Declaração à Segurança Social", WindowId::SocialSecurityDeclaration),
+        window(C::Backups, "Copias de segurança", WindowId::Backups, "Seguranças"),
+        window(C::Maintenance, "Manutenção de ficheiros", WindowId::Maintenance, "Manutenção"),
+        window(C::Settings, "Configurar programa", WindowId::Settings, "Configuração"),
         act(C::ToggleSideMenu, "Menu Lateral", A::ToggleSideMenu),
         act(C::ToggleTitleTabs, "Barra de titulos", A::ToggleTitleTabs),
         act(C::ToggleToolbars, "Barras de ferramentas", A::ToggleToolbars),
@@ -113,7 +113,7 @@ std::vector<CommandInfo> buildCommands() {
         page(C::AccessKeys, "Configurar chaves de acesso", P::Users),
         help(C::Instructions, "Instruções do programa", HelpEntry::Instructions),
         act(C::CheckForUpdate, "Procurar actualização", A::Update),
-        window(C::RemoteSupport, "Suporte remoto on-line", "SuporteRemoto"),
+        window(C::RemoteSupport, "Suporte remoto on-line", WindowId::RemoteSupport),
         web(C::InstructionsOnline, "Instruções ON-LINE", "Instruções on-line"),
         web(C::InstructionsPdf, "Instruções em formato PDF", "Instruções em PDF"),
         web(C::ProgramWebPage, "Página do Tavernix", "Página do programa"),
@@ -239,6 +239,61 @@ const SideGroup* FindSideGroup(Command group) {
         for (const auto& g : s.groups)
             if (g.command == group) return &g;
     return nullptr;
+}
+
+const std::vector<PageButton>& PageButtons(Page page) {
+    using PA = PageAction;
+    static const std::vector<PageButton> companies = {{PA::SelectCompany, "&Seleccionar"},
+                                                      {PA::EditCompany, "&Editar / Ver"},
+                                                      {PA::NewCompany, "&Nova Firma"},
+                                                      {PA::DeleteCompany, "Apagar Firma"},
+                                                      {PA::PrintList, "&Imprimir"}};
+    static const std::vector<PageButton> employees = {{PA::EditEmployee, "&Editar / Ver"},
+                                                      {PA::NewEmployee, "&Novo Funcionário"},
+                                                      {PA::DeleteEmployee, "Apagar  Funcionário"},
+                                                      {PA::EmployeeSheets, "Imprimir"}};
+    static const std::vector<PageButton> processing = {{PA::AutomaticProcessing, "Processamento Automatico"},
+                                                       {PA::ManualProcessing, "Processamento Manual"},
+                                                       {PA::Runs, "Processamentos efectuados"},
+                                                       {PA::EmployeeRecord, "Ficha do Funcionário"},
+                                                       {PA::ProcessingHelp, "Ajuda"}};
+    static const std::vector<PageButton> annualIncome = {
+        {PA::ViewAnnualIncome, "&Ver / Editar"},      {PA::ClearAnnualIncome, "Limpar"},
+        {PA::RecalculateAnnualIncome, "&Recalcular"}, {PA::IndividualDeclaration, "Individual"},
+        {PA::CollectiveDeclaration, "Colectiva"},     {PA::AnnualIncomeHelp, "Ajuda"}};
+    static const std::vector<PageButton> table = {
+        {PA::InsertRow, "&Inserir"}, {PA::EditRow, "&Editar"}, {PA::DeleteRow, "Apagar"}, {PA::PrintList, "Imprimir"}};
+    static const std::vector<PageButton> none;
+    switch (page) {
+    case Page::Blank:
+    case Page::SignIn:
+        return none;
+    case Page::Companies:
+        return companies;
+    case Page::Employees:
+        return employees;
+    case Page::Processing:
+        return processing;
+    case Page::AnnualIncome:
+        return annualIncome;
+    default:
+        return table;
+    }
+}
+
+std::optional<PageAction> RowAction(Page page) {
+    switch (page) {
+    case Page::Companies:
+        return PageAction::SelectCompany;
+    case Page::Employees:
+        return PageAction::EditEmployee;
+    case Page::Processing:
+        return PageAction::ManualProcessing;
+    case Page::AnnualIncome:
+        return PageAction::ViewAnnualIncome;
+    default:
+        return IsTablePage(page) ? std::optional(PageAction::EditRow) : std::nullopt;
+    }
 }
 
 const PageInfo& PageInfoOf(Page page) {

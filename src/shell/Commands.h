@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/WindowId.h"
+
 namespace tavernix {
 
 class Settings;
@@ -177,7 +179,7 @@ struct CommandInfo {
     const char* caption = "";
     CommandAction action = CommandAction::Page;
     Page page = Page::Blank;
-    const char* window = "";                  // identifier of the window opened by a Window action
+    WindowId window = WindowId::None;         // the window a Window action opens
     const char* title = " ";                  // title of the modal option (a blank unless given)
     Command target = Command::Exit;           // Redirect
     HelpEntry help = HelpEntry::Instructions; // Help
@@ -210,6 +212,42 @@ struct SideSection {
 };
 const std::vector<SideSection>& SideMenu();
 const SideGroup* FindSideGroup(Command group);
+
+// The buttons above a page's list. A button does what its action says, whatever its caption:
+// the captions are the system's texts and may change without changing what a button does.
+enum class PageAction {
+    SelectCompany,
+    EditCompany,
+    NewCompany,
+    DeleteCompany,
+    EditEmployee,
+    NewEmployee,
+    DeleteEmployee,
+    EmployeeSheets,
+    AutomaticProcessing,
+    ManualProcessing,
+    Runs,
+    EmployeeRecord,
+    ProcessingHelp,
+    ViewAnnualIncome,
+    ClearAnnualIncome,
+    RecalculateAnnualIncome,
+    IndividualDeclaration,
+    CollectiveDeclaration,
+    AnnualIncomeHelp,
+    InsertRow,
+    EditRow,
+    DeleteRow,
+    PrintList,
+};
+struct PageButton {
+    PageAction action;
+    const char* caption;
+};
+// The buttons of a list page, left to right; none for the blank and sign-in pages.
+const std::vector<PageButton>& PageButtons(Page page);
+// What Enter or a double click on a row of the page does (none: the page's editor, if any).
+std::optional<PageAction> RowAction(Page page);
 
 // What each page of the page area shows.
 struct PageInfo {

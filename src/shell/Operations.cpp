@@ -13,7 +13,7 @@ namespace {
 
 // The session and the company's pay settings; a company in the list without its pay row is
 // as missing as one not in the list.
-payroll::CompanyPay companyPay(store::CompanySession& session) {
+store::CompanyPay companyPay(store::CompanySession& session) {
     auto f = store::LoadCompanyPay(session.common(), session.code());
     if (!f) throw UserError("A firma " + session.code() + " não existe.");
     return *f;
@@ -34,6 +34,7 @@ RunOutcome ProcessRun(ProgramIdentity& id, const NormalRunRequest& r, const payr
     // Day counts not typed are the company's as the run finds them once it holds the lock.
     const payroll::NormalRequest req{r.date, r.from, r.to, r.salaryDays, r.mealDays};
     RunOutcome out;
+    out.notices = session.TakeNotices();
     const MainSettings settings = store::LoadPaySettings(session.common(), id.settings(), &out.notices);
     out.result = payroll::ProcessNormal(payroll::Databases{session.common(), session.company(), session.code()},
                                         settings, req, progress, r.trace);
@@ -46,6 +47,7 @@ RunOutcome ProcessSpecialRun(ProgramIdentity& id, const SpecialRunRequest& r, co
     checkSomeoneToProcess(session, r.from, r.to);
     const payroll::SpecialRequest req{r.date, r.from, r.to, r.item, r.quantity, r.months};
     RunOutcome out;
+    out.notices = session.TakeNotices();
     const MainSettings settings = store::LoadPaySettings(session.common(), id.settings(), &out.notices);
     out.result = payroll::ProcessSpecial(payroll::Databases{session.common(), session.company(), session.code()},
                                          settings, req, progress, r.trace);

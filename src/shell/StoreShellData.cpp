@@ -154,22 +154,23 @@ bool StoreShellData::deleteRow(Page page, const std::string& key) {
     return cursor.remove(*row, saveErrorAnswer_).ok;
 }
 
-bool CreateMissingCompanyFileAsking(store::DataModule& dm) {
-    const auto missing = dm.missingCompanyFile();
+bool CreateMissingCompanyFileAsking(store::DataModule& dm, const store::MissingCompanyFile& missing) {
     bool opened = false;
-    if (missing && ShowDialog(missing->question, DialogKind::Error, Yes | No, missing->title, No) == Yes &&
-        dm.CreateCompanyDatabase(missing->code))
-        opened = dm.OpenCompanyDatabase(missing->code);
+    if (ShowDialog(missing.question, DialogKind::Error, Yes | No, missing.title, No) == Yes &&
+        dm.CreateCompanyDatabase(missing.code))
+        // The default company's file was missing at start, where it need not be listed.
+        opened = (missing.code == "999" ? dm.OpenDefaultCompany() : dm.OpenCompanyDatabase(missing.code)).opened;
     ShowNotices(dm.TakeNotices());
     return opened;
 }
 
 bool StoreShellData::openCompany(const std::string& code) {
-    if (dm_.OpenCompanyDatabase(code)) {
+    const store::CompanyOpening opening = dm_.OpenCompanyDatabase(code);
+    if (opening) {
         ShowNotices(dm_.TakeNotices());
         return true;
     }
-    return CreateMissingCompanyFileAsking(dm_);
+    return opening.missingFile && CreateMissingCompanyFileAsking(dm_, *opening.missingFile);
 }
 std::string StoreShellData::currentCompanyCode() {
     return dm_.CurrentCompanyCode;

@@ -9,7 +9,8 @@
 
 namespace tavernix::store {
 class DataModule;
-}
+struct MissingCompanyFile;
+} // namespace tavernix::store
 
 namespace tavernix::shell {
 
@@ -40,6 +41,6 @@ private:
 // After the data module found the file of the company it was to open missing, asks whether
 // to create it ("Deseja criar o ficheiro automaticamente ?") and, on Yes, creates and opens
 // it. False when no company was opened. The data module's notices are shown either way.
-bool CreateMissingCompanyFileAsking(store::DataModule& dm);
+bool CreateMissingCompanyFileAsking(store::DataModule& dm, const store::MissingCompanyFile& missing);
 
 } // namespace tavernix::shell

@@ -26,7 +26,7 @@ bool Bonded(const store::ContributionWorker& w, const Date& first, const Date& l
     return true;
 }
 
-int ClassOf(const payroll::RunLine& l) {
+int ClassOf(const store::RunLine& l) {
     const int c = l.covid.value_or(0);
     return c <= 1 ? 1 : c;
 }

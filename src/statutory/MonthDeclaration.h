@@ -72,8 +72,8 @@ struct DeclarationInput {
     std::map<int, store::ContributionItem> items;
     std::vector<store::ContributionWorker> workers;
     std::map<int, std::set<int>> fixedItems; // the automatic items of each worker
-    payroll::RegimeTable regimes;
-    std::vector<payroll::StoredRunLine> lines; // the run lines dated in the month
+    store::RegimeTable regimes;
+    std::vector<store::StoredRunLine> lines; // the run lines dated in the month
 };
 
 // The Social Security nature code of an item ("P", "N", "F", "R", ...).

@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "base/Helpers.h"
 #include "base/UserError.h"
@@ -47,25 +47,25 @@ ControlRow readControl(Database& db) {
 }
 
 // The tax tables and yearly figures shipped after the common file was made; a script that
-// fails is named on standard error and the others still load.
-std::unique_ptr<Database> withTaxTables(std::unique_ptr<Database> db, DatabaseRole role, const fs::path& systemFolder) {
+// fails is told and the others still load.
+std::unique_ptr<Database> withTaxTables(std::unique_ptr<Database> db, DatabaseRole role, const fs::path& systemFolder,
+                                        Notices* told) {
     if (role != DatabaseRole::Common) return db;
     const TaxScriptsReport taxes = UpdateTaxScripts(*db, systemFolder / "SQL IRS");
-    for (const auto& f : taxes.failed)
-        std::fprintf(stderr, "%s: %s\n", db->file().filename().c_str(), f.c_str());
+    if (told)
+        for (const auto& f : taxes.failed)
+            told->push_back({db->file().filename().string() + ": " + f, " Informação", DialogKind::Warning});
     return db;
 }
 
-void tell(const std::string& text, Notices* notices) {
-    if (text.empty()) return;
-    std::fprintf(stderr, "%s\n", text.c_str());
-    if (notices) notices->push_back({text, " Informação", DialogKind::Information});
+void tell(const std::string& text, Notices* told) {
+    if (!text.empty() && told) told->push_back({text, " Informação", DialogKind::Information});
 }
 
 // The file opened; one that an earlier build's conversion left with pages written without
 // their checksum (refused at the door as damaged, though every row is there) is recovered
 // first and opened again.
-std::unique_ptr<Database> openConvertedIfNeeded(const fs::path& file, Notices* notices) {
+std::unique_ptr<Database> openConvertedIfNeeded(const fs::path& file, Notices* told) {
     try {
         return std::make_unique<Database>(file);
     } catch (const UserError&) {
@@ -77,9 +77,10 @@ std::unique_ptr<Database> openConvertedIfNeeded(const fs::path& file, Notices* n
             leftUnsealed = scan.checksums && !scan.headerAltered() && scan.failed.empty() && !scan.unsealed.empty();
         } catch (const UserError&) {
         }
-        if (!leftUnsealed || !fs::is_regular_file(file, ec) || !ConvertDatabaseFile(file))
-            std::rethrow_exception(refused);
-        tell(TakeRepairNote(), notices);
+        if (!leftUnsealed || !fs::is_regular_file(file, ec)) std::rethrow_exception(refused);
+        const std::optional<std::string> note = ConvertDatabaseFile(file);
+        if (!note) std::rethrow_exception(refused);
+        tell(*note, told);
         return std::make_unique<Database>(file);
     }
 }
@@ -93,10 +94,15 @@ std::string CompanyCodeOf(const std::string& typed) {
     return std::string(3 - c.size(), '0') + c;
 }
 
+std::string MissingCompanyFileText(const std::string& code) {
+    const std::string shown = ToUpperPt((fs::path("UserZurel") / ("Firma" + code + ".abs")).string());
+    return "A Firma Número " + code + " não existe.\r\n\r\nO ficheiro " + shown + " não foi encontrado.";
+}
+
 std::unique_ptr<Database> OpenProgramDatabase(const fs::path& file, DatabaseRole role, const fs::path& systemFolder,
-                                              const std::function<void(const std::string&)>& status,
-                                              Notices* upgradeWarnings) {
-    auto db = openConvertedIfNeeded(file, upgradeWarnings);
+                                              const std::function<void(const std::string&)>& status, Notices* told,
+                                              FailedUpgrade failed) {
+    auto db = openConvertedIfNeeded(file, told);
     const ControlRow control = readControl(*db);
     const int target = role == DatabaseRole::Common ? kCommonTargetBuild : kCompanyTargetBuild;
     if (!UpgradeNeeded(control.build, target)) {
@@ -106,7 +112,7 @@ std::unique_ptr<Database> OpenProgramDatabase(const fs::path& file, DatabaseRole
             db.reset();
             db = std::make_unique<Database>(file);
         }
-        return withTaxTables(std::move(db), role, systemFolder);
+        return withTaxTables(std::move(db), role, systemFolder, told);
     }
     if (sqlite3_db_readonly(db->handle(), "main") == 1) throw UserError(ReadOnlyFileText(file));
     if (status)
@@ -114,20 +120,19 @@ std::unique_ptr<Database> OpenProgramDatabase(const fs::path& file, DatabaseRole
                                             : "A actualizar os ficheiros da firma ...");
     const UpgradeReport r =
         role == DatabaseRole::Common ? UpgradeCommonDatabase(*db, systemFolder) : UpgradeCompanyDatabase(*db);
-    const char* failed = role == DatabaseRole::Common ? "Não foi possível actualizar a base de dados comum"
-                                                      : "Não foi possível actualizar a base de dados da firma";
-    if (!r.ok && upgradeWarnings) {
-        std::fprintf(stderr, "%s: %s\n", file.filename().c_str(), r.error.c_str());
-        // The company's failure says what stopped it (twin employee numbers, say): the user
-        // has to mend that file.
-        const std::string text =
-            role == DatabaseRole::Common ? std::string(failed) : std::string(failed) + "\r\n\r\n" + r.error;
-        upgradeWarnings->push_back({text, " Informação", DialogKind::Warning});
+    const char* notUpgraded = role == DatabaseRole::Common ? "Não foi possível actualizar a base de dados comum"
+                                                           : "Não foi possível actualizar a base de dados da firma";
+    if (!r.ok && failed == FailedUpgrade::Warn) {
+        // The failure says what stopped it (twin employee numbers, say): the user has to mend
+        // that file.
+        if (told)
+            told->push_back({std::string(notUpgraded) + "\r\n\r\n" + file.filename().string() + ": " + r.error,
+                             " Informação", DialogKind::Warning});
     } else if (!r.ok) {
         const int code = sqlite3_extended_errcode(db->handle());
         if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) throw UserError(LockedFileText(file));
         if ((code & 0xff) == SQLITE_READONLY) throw UserError(ReadOnlyFileText(file));
-        throw UserError(std::string(failed) + "\r\n\r\n" + r.error + "\r\n\r\nFicheiro: " + file.string(),
+        throw UserError(std::string(notUpgraded) + "\r\n\r\n" + r.error + "\r\n\r\nFicheiro: " + file.string(),
                         " Informação");
     }
     // Reconnecting drops the exclusive use taken for the upgrade, which the conversion's own
@@ -138,7 +143,7 @@ std::unique_ptr<Database> OpenProgramDatabase(const fs::path& file, DatabaseRole
         db.reset();
         db = std::make_unique<Database>(file);
     }
-    return withTaxTables(std::move(db), role, systemFolder);
+    return withTaxTables(std::move(db), role, systemFolder, told);
 }
 
 fs::path CompanySession::CommonFile(const fs::path& userData) {
@@ -148,27 +153,41 @@ fs::path CompanySession::CompanyFile(const fs::path& userData, const std::string
     return userData / ("Firma" + code + ".abs");
 }
 
-CompanySession::CompanySession(const fs::path& userData, const fs::path& systemFolder, const std::string& typedCode)
-    : code_(CompanyCodeOf(typedCode)) {
-    const fs::path commonFile = CommonFile(userData);
+std::unique_ptr<Database> OpenCommonFile(const fs::path& userData, const fs::path& systemFolder,
+                                         const std::function<void(const std::string&)>& status, Notices* told,
+                                         FailedUpgrade failed) {
+    const fs::path file = CompanySession::CommonFile(userData);
     std::error_code ec;
-    if (!fs::exists(commonFile, ec))
-        throw UserError("A instalação não tem a base de dados comum (" + commonFile.string() +
+    if (!fs::exists(file, ec))
+        throw UserError("A instalação não tem a base de dados comum (" + file.string() +
                         "). Crie-a primeiro com \"init\".");
-    common_ = OpenProgramDatabase(commonFile, DatabaseRole::Common, systemFolder);
+    return OpenProgramDatabase(file, DatabaseRole::Common, systemFolder, status, told, failed);
+}
+
+CompanyEntry FindCompany(Database& common, const fs::path& userData, const std::string& typedCode) {
+    CompanyEntry entry;
+    entry.code = CompanyCodeOf(typedCode);
     std::optional<Row> firm;
     try {
-        firm = TableCursor(*common_, "firm", "CODI").findKey({Value{code_}});
+        firm = TableCursor(common, "firm", "CODI").findKey({Value{entry.code}});
     } catch (const UserError&) {
-        throw UserError(DamagedFileText(commonFile, "A tabela das firmas não pode ser lida."));
+        throw UserError(DamagedFileText(common.file(), "A tabela das firmas não pode ser lida."));
     }
-    if (!firm) throw UserError("A firma " + code_ + " não existe.");
-    firm_ = std::move(*firm);
-    const fs::path companyFile = CompanyFile(userData, code_);
-    if (!fs::exists(companyFile, ec))
-        throw UserError("A Firma Número " + code_ + " não existe.\r\n\r\nO ficheiro " + companyFile.string() +
-                        " não foi encontrado.");
-    company_ = OpenProgramDatabase(companyFile, DatabaseRole::Company, systemFolder);
+    if (!firm) throw UserError("A firma " + entry.code + " não existe.");
+    entry.firm = std::move(*firm);
+    entry.file = CompanySession::CompanyFile(userData, entry.code);
+    std::error_code ec;
+    entry.fileExists = fs::exists(entry.file, ec);
+    return entry;
+}
+
+CompanySession::CompanySession(const fs::path& userData, const fs::path& systemFolder, const std::string& typedCode)
+    : code_(CompanyCodeOf(typedCode)) {
+    common_ = OpenCommonFile(userData, systemFolder, {}, &notices_);
+    CompanyEntry entry = FindCompany(*common_, userData, code_);
+    if (!entry.fileExists) throw UserError(MissingCompanyFileText(code_));
+    firm_ = std::move(entry.firm);
+    company_ = OpenProgramDatabase(entry.file, DatabaseRole::Company, systemFolder, {}, &notices_);
 }
 
 CompanySession::~CompanySession() = default;

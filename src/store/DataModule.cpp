@@ -150,10 +150,10 @@ DataModule::~DataModule() {
 }
 
 fs::path DataModule::CommonDatabasePath() const {
-    return programFolder_ / "UserZurel" / "DbFirmas.abs";
+    return CompanySession::CommonFile(userData());
 }
 fs::path DataModule::CompanyDatabasePath(const std::string& code) const {
-    return programFolder_ / "UserZurel" / ("Firma" + code + ".abs");
+    return CompanySession::CompanyFile(userData(), code);
 }
 
 Database& DataModule::dbComum() {
@@ -166,35 +166,38 @@ Database& DataModule::dbFirma() {
     return *firma_;
 }
 
-bool DataModule::Start(const std::string& lastCompanyCode) {
+fs::path DataModule::userData() const {
+    return programFolder_ / "UserZurel";
+}
+
+CompanyOpening DataModule::Start(const std::string& lastCompanyCode) {
     CloseDatabases();
-    CurrentCompanyCode = lastCompanyCode;
-    std::error_code ec;
-    if (!fs::exists(CompanyDatabasePath(CurrentCompanyCode), ec)) CurrentCompanyCode = "999";
     try {
         OpenCommonDatabase();
-        // The payroll engine's working tables, empty, in the memory database both files see.
-        schema::CreateMemoryTables(dbComum());
-        OpenCompanyDatabase(CurrentCompanyCode);
-        return commonOpen() && companyOpen();
+        // The program starts on a company in every case: the one of the last session, or the
+        // default company's file when that one is gone (deleted, or its file removed).
+        std::optional<CompanyEntry> last;
+        try {
+            last = FindCompany(dbComum(), userData(), lastCompanyCode);
+        } catch (const UserError&) {
+        }
+        if (last && last->fileExists) return OpenCompanyDatabase(last->code);
+        return OpenDefaultCompany();
     } catch (const UserError& e) {
         notices_.push_back(errorNotice(e));
-        return false;
+        return {};
     }
 }
 
 void DataModule::OpenCommonDatabase() {
     cursors_.clear();
     comum_.reset();
-    Notices warnings;
-    comum_ = OpenProgramDatabase(CommonDatabasePath(), DatabaseRole::Common, systemFolder_, onStatus, &warnings);
+    Notices told;
+    comum_ = OpenCommonFile(userData(), systemFolder_, onStatus, &told, FailedUpgrade::Warn);
+    // The payroll engine's working tables, empty, in the memory database both files see.
+    schema::CreateMemoryTables(*comum_);
     // Told by the caller once the file is open again, never while the upgrade holds it.
-    notices_.insert(notices_.end(), warnings.begin(), warnings.end());
-}
-
-std::optional<Row> DataModule::firmRow(const std::string& code) {
-    if (!comum_ || !comum_->tableExists("firm")) return std::nullopt;
-    return TableCursor(*comum_, "firm", "CODI").findKey({Value{code}});
+    notices_.insert(notices_.end(), told.begin(), told.end());
 }
 
 void DataModule::resetCompanyCursors() {
@@ -203,41 +206,49 @@ void DataModule::resetCompanyCursors() {
                                                                                         : std::next(it);
 }
 
-void DataModule::openCompanyFile(const fs::path& file) {
-    Notices warnings;
-    firma_ = OpenProgramDatabase(file, DatabaseRole::Company, systemFolder_, onStatus, &warnings);
-    notices_.insert(notices_.end(), warnings.begin(), warnings.end());
+CompanyOpening DataModule::OpenCompanyDatabase(const std::string& typedCode) {
+    // A bad code or a company not in the list leaves the company that is open as it was.
+    return openCompanyFile(FindCompany(dbComum(), userData(), typedCode));
 }
 
-bool DataModule::OpenCompanyDatabase(const std::string& requested) {
-    missingFile_.reset();
-    std::string code = requested;
-    std::optional<Row> firm = firmRow(code);
-    if (!firm) {
-        code = "999";
-        firm = firmRow(code);
+CompanyOpening DataModule::OpenDefaultCompany() {
+    CompanyEntry entry;
+    entry.code = "999";
+    // Its row when the installation lists it; the file alone otherwise.
+    try {
+        entry = FindCompany(dbComum(), userData(), entry.code);
+    } catch (const UserError&) {
+        entry.file = CompanyDatabasePath(entry.code);
+        std::error_code ec;
+        entry.fileExists = fs::exists(entry.file, ec);
     }
-    const fs::path file = CompanyDatabasePath(code);
+    return openCompanyFile(entry);
+}
+
+CompanyOpening DataModule::openCompanyFile(const CompanyEntry& entry) {
     resetCompanyCursors();
     firma_.reset();
+    if (!entry.fileExists)
+        return {false, MissingCompanyFile{entry.code,
+                                          MissingCompanyFileText(entry.code) +
+                                              "\r\n\r\nDeseja criar o ficheiro automaticamente ?",
+                                          " Erro de abertura da firma " + entry.code}};
+    Notices told;
+    firma_ =
+        OpenProgramDatabase(entry.file, DatabaseRole::Company, systemFolder_, onStatus, &told, FailedUpgrade::Warn);
+    notices_.insert(notices_.end(), told.begin(), told.end());
 
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        const std::string shown = ToUpperPt((fs::path("UserZurel") / file.filename()).string());
-        missingFile_ = MissingCompanyFile{code,
-                                          "A Firma Número " + code + " não existe.\r\n\r\nO ficheiro " + shown +
-                                              " não foi encontrado.\r\n\r\nDeseja criar o ficheiro automaticamente ?",
-                                          " Erro de abertura da firma " + code};
-        return false;
-    }
+    CurrentCompanyCode = entry.code;
+    CurrentCompanyName = entry.firm.text("NOME");
+    CurrentCompanyNif = entry.firm.text("NFISCAL");
+    ProcessingDate = entry.firm.date("DAT_PROC");
+    return {true, std::nullopt};
+}
 
-    openCompanyFile(file);
-
-    CurrentCompanyCode = code;
-    CurrentCompanyName = firm ? firm->text("NOME") : std::string();
-    CurrentCompanyNif = firm ? firm->text("NFISCAL") : std::string();
-    ProcessingDate = firm ? firm->date("DAT_PROC") : Date();
-    return true;
+void DataModule::OpenCompany(const std::string& typedCode) {
+    if (!comum_) OpenCommonDatabase();
+    const CompanyOpening opening = OpenCompanyDatabase(typedCode);
+    if (!opening) throw UserError(MissingCompanyFileText(CompanyCodeOf(typedCode)));
 }
 
 bool DataModule::CreateCompanyDatabase(const std::string& code) {
@@ -258,7 +269,10 @@ void DataModule::CloseDatabases() {
 
 void DataModule::ReopenDatabases() {
     OpenCommonDatabase();
-    OpenCompanyDatabase(CurrentCompanyCode);
+    if (CurrentCompanyCode == "999")
+        OpenDefaultCompany();
+    else
+        OpenCompanyDatabase(CurrentCompanyCode);
 }
 
 CompanyCaptions DataModule::ShowCompanyCaptions() const {
@@ -359,7 +373,7 @@ SaveResult DataModule::SaveTableRow(TableCursor& table, const std::string& codeF
     }
     const WriteResult r = table.post(answer);
     if (r.ok) return SaveResult::Done;
-    return store::LastPostError() == SaveErrorKind::DuplicateKey ? SaveResult::Duplicate : SaveResult::Failed;
+    return r.error.kind == SaveErrorKind::DuplicateKey ? SaveResult::Duplicate : SaveResult::Failed;
 }
 
 void DataModule::CancelIfEditing(TableCursor& table) {
@@ -404,18 +418,17 @@ void DataModule::RunMaintenance(bool repair, bool compact, const ProgressCallbac
     const fs::path files[2] = {CommonDatabasePath(), CompanyDatabasePath(CurrentCompanyCode)};
     const bool hadCompany = companyOpen();
     CloseDatabases();
-    MaintenanceNotes.clear();
     std::string errors;
-    auto run = [&](bool wanted, MaintenanceOp which, void (*op)(const fs::path&, const std::function<void(int)>&)) {
+    auto run = [&](bool wanted, MaintenanceOp which,
+                   std::string (*op)(const fs::path&, const std::function<void(int)>&)) {
         if (!wanted) return;
         for (int i = 0; i < 2; ++i) {
             if (i == 1 && !hadCompany) continue;
             try {
-                op(files[i], [&](int pct) {
+                const std::string note = op(files[i], [&](int pct) {
                     if (progress) progress(which, i, pct);
                 });
-                if (const std::string note = TakeRepairNote(); !note.empty())
-                    MaintenanceNotes += (MaintenanceNotes.empty() ? "" : "\r\n\r\n") + note;
+                if (!note.empty()) notices_.push_back({note, " Informação", DialogKind::Information});
             } catch (const UserError& e) {
                 errors += (errors.empty() ? "" : "\r\n\r\n") + std::string(e.what());
             }

@@ -19,6 +19,7 @@
 
 #include "base/Date.h"
 #include "base/Notice.h"
+#include "store/CompanySession.h"
 #include "store/Row.h"
 #include "store/SaveErrors.h"
 #include "store/TableCursor.h"
@@ -46,6 +47,15 @@ struct MissingCompanyFile {
     std::string title;    // " Erro de abertura da firma ..."
 };
 
+// What opening a company came to: opened, or not; when only the company's file is missing,
+// with the question the desktop asks before creating it (CreateCompanyDatabase, then open
+// again). Every other reason it was not opened is an error or a notice.
+struct CompanyOpening {
+    bool opened = false;
+    std::optional<MissingCompanyFile> missingFile;
+    explicit operator bool() const { return opened; }
+};
+
 // The captions the main window shows for the current company and processing date.
 struct CompanyCaptions {
     std::string companyMenu;    // "Firma 001"
@@ -70,19 +80,30 @@ public:
     DataModule(const DataModule&) = delete;
     DataModule& operator=(const DataModule&) = delete;
 
-    // Creation of the data module: falls back to "999" when the last company's file is
-    // gone, then opens both databases. An error (naming the file) becomes a notice and the
-    // program goes on with what could be opened; returns false when something failed.
-    bool Start(const std::string& lastCompanyCode);
+    // Creation of the data module: opens the common database, then the last session's
+    // company, or the default company 999 when that one is gone (no longer in the list, or
+    // its file removed). An error (naming the file) becomes a notice and the program goes on
+    // with what could be opened; not opened when something failed.
+    CompanyOpening Start(const std::string& lastCompanyCode);
 
-    // Connects dbComum, upgrades it when its CONTROL row asks for it. Throws UserError
-    // (naming the file) when it cannot be opened.
+    // Connects dbComum, upgrades it when its CONTROL row asks for it (a failed upgrade is a
+    // notice and the file is used as it is). Throws UserError when it cannot be opened.
     void OpenCommonDatabase();
-    // Opens the company's database (or "999" when the code is not in firm). False when its
-    // file is missing: missingCompanyFile() then holds the question the caller asks before
-    // creating it. Throws UserError when the file cannot be opened.
-    bool OpenCompanyDatabase(const std::string& code);
-    const std::optional<MissingCompanyFile>& missingCompanyFile() const { return missingFile_; }
+    // Opens a company, found and opened as the company session does (CompanyEntry,
+    // OpenProgramDatabase), so each condition has the session's message. Throws UserError
+    // for a bad code, a company not in the list or a file that cannot be opened; those
+    // leave the company that was open as it was. When only the company's file is missing,
+    // no company is open and the result holds the question.
+    CompanyOpening OpenCompanyDatabase(const std::string& typedCode);
+    // The default company's file (Firma999.abs), which the program works on when no company
+    // of the list is open: at start when the last one is gone, and while a company is
+    // deleted. It need not be in the list (then it has no name); only Start, the reopening
+    // after maintenance and the deletion of a company open it, never a code asked for.
+    CompanyOpening OpenDefaultCompany();
+    // For a caller that does not offer to create a missing file (the command line): the
+    // common database first when it is not open, then the company; a missing file, too, is
+    // a UserError, in the session's words.
+    void OpenCompany(const std::string& typedCode);
     // Copies the new-company template to the company's file unless it exists. Returns false
     // (with a notice) when the template is missing or the copy failed.
     bool CreateCompanyDatabase(const std::string& code);
@@ -131,7 +152,6 @@ public:
     static SaveResult SaveTableRow(TableCursor& table, const std::string& codeField,
                                    const SaveErrorAnswer& answer = {});
     static void CancelIfEditing(TableCursor& table);
-    SaveErrorKind LastPostError() const { return store::LastPostError(); }
 
     // Sign-in: looks the user up regardless of case (an empty name is "Normal") and checks
     // the typed key; a readable key of an older row is rewritten hashed on success.
@@ -148,15 +168,14 @@ public:
     std::function<void(const std::string&)> onStatus;
 
     // File maintenance: closes both databases, repairs and/or compacts their files, reopens
-    // them in every case. Throws UserError (after reopening) when an operation failed.
+    // them in every case. Throws UserError (after reopening) when an operation failed. What
+    // it has to tell besides success (a damaged file repaired without loss, and where its
+    // original was kept) is left in TakeNotices.
     void RunMaintenance(bool repair, bool compact, const ProgressCallback& progress = {});
-    // What the last maintenance has to tell besides success (a damaged file repaired without
-    // loss, and where its original was kept); empty when nothing.
-    std::string MaintenanceNotes;
 
 private:
-    std::optional<Row> firmRow(const std::string& code);
-    void openCompanyFile(const std::filesystem::path& file);
+    std::filesystem::path userData() const;
+    CompanyOpening openCompanyFile(const CompanyEntry& entry);
     void resetCompanyCursors();
 
     std::filesystem::path programFolder_;
@@ -168,7 +187,6 @@ private:
     // are closed, e.g. during maintenance or a company change.
     std::shared_ptr<void> memory_;
     Notices notices_;
-    std::optional<MissingCompanyFile> missingFile_;
 };
 
 } // namespace tavernix::store

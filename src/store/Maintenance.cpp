@@ -183,8 +183,6 @@ std::optional<std::int64_t> resumeAfter(sqlite3* h, const std::string& table, st
     return std::nullopt;
 }
 
-thread_local std::string repairNote;
-
 // The file cannot be worked on now (another station has it, it may only be read, another
 // operation of the folder runs); a conversion waits for the next opening.
 struct NotNow : UserError {
@@ -546,7 +544,8 @@ std::string pagesText(std::size_t n) {
 }
 
 // The one path of repair, compaction and conversion: see Maintenance.h.
-void rewrite(const fs::path& file, const std::function<void(int)>& progress, Kind kind) {
+// Returns what the operation has to tell besides success; empty when nothing.
+std::string rewrite(const fs::path& file, const std::function<void(int)>& progress, Kind kind) {
     std::error_code ec;
     if (!fs::exists(file, ec)) throw UserError("Ficheiro não encontrado: " + file.string());
     // An empty file would "repair" into an empty database under the company's name.
@@ -666,13 +665,12 @@ void rewrite(const fs::path& file, const std::function<void(int)>& progress, Kin
     const std::string where =
         kept.empty() ? std::string() : "\r\n\r\nO ficheiro danificado foi guardado como " + kept + ".";
     if (kind == Kind::Conversion) {
-        repairNote = unsealedOnly ? "O ficheiro " + name + " tinha " + pagesText(scan.unsealed.size()) +
-                                        " sem verificação, deixadas por uma conversão anterior; foi recuperado com "
-                                        "todos os registos e tem agora verificação em todas as páginas."
-                                  : std::string();
-        return;
+        return unsealedOnly ? "O ficheiro " + name + " tinha " + pagesText(scan.unsealed.size()) +
+                                  " sem verificação, deixadas por uma conversão anterior; foi recuperado com "
+                                  "todos os registos e tem agora verificação em todas as páginas."
+                            : std::string();
     }
-    if (kind == Kind::Compaction || plain) return;
+    if (kind == Kind::Compaction || plain) return {};
     const std::string lost = lostText(salvaged);
     std::string what;
     if (scan.headerAltered()) what += "o cabeçalho tinha sido alterado";
@@ -686,37 +684,29 @@ void rewrite(const fs::path& file, const std::function<void(int)>& progress, Kin
         throw UserError("O ficheiro " + name + " estava danificado (" + what + "). A reparação não recuperou tudo:" +
                         lost + where + "\r\nVerifique os dados ou reponha a última cópia de segurança.");
     const bool everyPageVerified = scan.checksums && readScan.failed.empty() && scan.unsealed.empty();
-    repairNote = "O ficheiro " + name + " estava danificado (" + what + ") e foi reparado " +
-                 (everyPageVerified ? std::string("sem perda de registos.")
-                                    : std::string("com todos os registos que as tabelas contavam; os registos das "
-                                                  "páginas sem verificação não puderam ser confirmados.")) +
-                 where;
+    return "O ficheiro " + name + " estava danificado (" + what + ") e foi reparado " +
+           (everyPageVerified ? std::string("sem perda de registos.")
+                              : std::string("com todos os registos que as tabelas contavam; os registos das "
+                                            "páginas sem verificação não puderam ser confirmados.")) +
+           where;
 }
 
 } // namespace
 
-void RepairDatabaseFile(const fs::path& file, const std::function<void(int)>& progress) {
-    repairNote.clear();
-    rewrite(file, progress, Kind::Repair);
+std::string RepairDatabaseFile(const fs::path& file, const std::function<void(int)>& progress) {
+    return rewrite(file, progress, Kind::Repair);
 }
 
-std::string TakeRepairNote() {
-    return std::exchange(repairNote, {});
+std::string CompactDatabaseFile(const fs::path& file, const std::function<void(int)>& progress) {
+    return rewrite(file, progress, Kind::Compaction);
 }
 
-void CompactDatabaseFile(const fs::path& file, const std::function<void(int)>& progress) {
-    repairNote.clear();
-    rewrite(file, progress, Kind::Compaction);
-}
-
-bool ConvertDatabaseFile(const fs::path& file) {
-    repairNote.clear();
+std::optional<std::string> ConvertDatabaseFile(const fs::path& file) {
     try {
-        rewrite(file, {}, Kind::Conversion);
+        return rewrite(file, {}, Kind::Conversion);
     } catch (const NotNow&) {
-        return false;
+        return std::nullopt;
     }
-    return true;
 }
 
 } // namespace tavernix::store

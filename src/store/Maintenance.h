@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 struct sqlite3;
@@ -27,21 +28,19 @@ bool CheckIntegrity(sqlite3* handle, int lines, std::string& report);
 // fails is never read: the rows on it are lost and said so, table by table. A damaged file is
 // salvaged table by table into a new file and the damaged original kept beside it
 // ("Firma001.danificado-<date>.abs"): UserError lists what was lost; a repair that lost
-// nothing returns and leaves its note for TakeRepairNote, which says "sem perda de registos"
-// only when every page verified. An empty file or one that is not a database is refused and
-// left as it was.
-void RepairDatabaseFile(const std::filesystem::path& file, const std::function<void(int)>& progress);
-// What the last repair on this thread has to tell besides success (a damaged file repaired
-// without loss, and where its original was kept); empty when nothing. Cleared when taken.
-std::string TakeRepairNote();
-// Compaction rewrites the file without the space of deleted rows.
+// nothing returns its note (a damaged file repaired, and where its original was kept), which
+// says "sem perda de registos" only when every page verified; empty when the file was sound.
+// An empty file or one that is not a database is refused and left as it was.
+std::string RepairDatabaseFile(const std::filesystem::path& file, const std::function<void(int)>& progress);
+// Compaction rewrites the file without the space of deleted rows; it has nothing to tell
+// (the empty text), the same shape as repair so the two run alike.
 // A file whose pages fail their checks is refused (repair is what it needs).
-void CompactDatabaseFile(const std::filesystem::path& file, const std::function<void(int)>& progress);
+std::string CompactDatabaseFile(const std::filesystem::path& file, const std::function<void(int)>& progress);
 // Gives a file of an earlier build its checksums, and recovers a file an earlier conversion
 // left with pages written without them (all their rows are still there). False, with the file
 // unchanged, when it cannot be done now (in use, read-only, another operation running); a
-// file whose checks fail otherwise is refused as damaged. What it did is left for
-// TakeRepairNote.
-bool ConvertDatabaseFile(const std::filesystem::path& file);
+// file whose checks fail otherwise is refused as damaged. Otherwise returns what it has to
+// tell (empty when the file only got its checksums).
+std::optional<std::string> ConvertDatabaseFile(const std::filesystem::path& file);
 
 } // namespace tavernix::store

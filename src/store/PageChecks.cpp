@@ -107,7 +107,7 @@ void RequestPageChecks(sqlite3* h, const char* schema) {
 bool AddPageChecks(Database& db) {
     sqlite3* h = db.handle();
     if (HasPageChecks(h) || sqlite3_db_readonly(h, "main") == 1) return false;
-    return ConvertDatabaseFile(db.file());
+    return ConvertDatabaseFile(db.file()).has_value();
 }
 
 PageScan ScanPages(const fs::path& file) {

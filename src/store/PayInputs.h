@@ -9,7 +9,7 @@
 
 #include "base/Date.h"
 
-namespace tavernix::payroll {
+namespace tavernix::store {
 
 // An allowance, deduction or absence item (`abon`).
 struct ItemRow {
@@ -84,4 +84,4 @@ struct RegimeRow {
 };
 using RegimeTable = std::map<int, RegimeRow>;
 
-} // namespace tavernix::payroll
+} // namespace tavernix::store

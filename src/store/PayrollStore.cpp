@@ -17,11 +17,6 @@ using detail::DateOf;
 using detail::Dbl;
 using detail::Int;
 using detail::Text;
-using payroll::CompanyPay;
-using payroll::EmployeePay;
-using payroll::ItemRow;
-using payroll::RegimeRow;
-using payroll::RunLine;
 
 namespace {
 
@@ -145,11 +140,11 @@ void SaveCompanyProcessing(Database& common, const std::string& code, const Date
     saveCompanyProcessing(common.sql(), "firm", code, date, salaryDays, mealDays);
 }
 
-payroll::ItemTable LoadItems(Database& common) {
-    payroll::ItemTable items;
+ItemTable LoadItems(Database& common) {
+    ItemTable items;
     store::engine::Statement q(common.sql(),
-                               "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, perc, Q_FORM, V_FORM, I_FORM, ISEN, SEGS, "
-                               "SEGS_P50, SEGS_P00, IRS, SIND, SEGU, HEXT, DUOD FROM abon ORDER BY CODI");
+                        "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, perc, Q_FORM, V_FORM, I_FORM, ISEN, SEGS, "
+                        "SEGS_P50, SEGS_P00, IRS, SIND, SEGU, HEXT, DUOD FROM abon ORDER BY CODI");
     while (q.executeStep()) {
         ItemRow i;
         i.CODI = Int(q.getColumn(0));
@@ -182,8 +177,8 @@ std::map<int, std::string> LoadGroupNames(Database& common) {
     return out;
 }
 
-payroll::RegimeTable LoadRegimes(Database& company) {
-    payroll::RegimeTable regimes;
+RegimeTable LoadRegimes(Database& company) {
+    RegimeTable regimes;
     store::engine::Statement q(company.sql(), "SELECT CODI, \"DESC\", FUNC, EMPR FROM regi ORDER BY CODI");
     while (q.executeStep()) {
         RegimeRow r;
@@ -300,7 +295,7 @@ struct RunWriter::Impl {
 RunWriter::RunWriter(Database& company) : d(std::make_unique<Impl>(company)) {}
 RunWriter::~RunWriter() = default;
 
-void RunWriter::replaceEmployee(int employee, const Date& date, const payroll::RunLines& lines) {
+void RunWriter::replaceEmployee(int employee, const Date& date, const RunLines& lines) {
     d->delObse.reset();
     d->delObse.bind(1, employee);
     d->delObse.bind(2, date.toIso());
@@ -324,9 +319,9 @@ void RequireStorable(int employee, const RunLine& l) {
 
 } // namespace
 
-void RunWriter::replaceLines(int employee, const Date& date, const payroll::RunLines& lines) {
+void RunWriter::replaceLines(int employee, const Date& date, const RunLines& lines) {
     for (const auto& l : lines)
-        if (payroll::IsStoredType(l.tipo)) RequireStorable(employee, l);
+        if (IsStoredType(l.tipo)) RequireStorable(employee, l);
     const std::string iso = date.toIso();
     d->delProc.reset();
     d->delProc.bind(1, employee);
@@ -334,7 +329,7 @@ void RunWriter::replaceLines(int employee, const Date& date, const payroll::RunL
     d->delProc.exec();
     auto& ins = d->insProc;
     for (const auto& l : lines) {
-        if (!payroll::IsStoredType(l.tipo)) continue;
+        if (!IsStoredType(l.tipo)) continue;
         ins.reset();
         ins.bind(1, employee);
         ins.bind(2, iso);
@@ -376,13 +371,12 @@ void RunWriter::saveEmployeeNote(const EmployeePay& e) {
 std::map<int, RunFigures> LoadRunFigures(Database& company, const Date& date) {
     // The net pay as payroll::NetPay reckons it: earnings less deductions and the worker's
     // own charges (groups 30 to 35).
-    store::engine::Statement q(
-        company.sql(),
-        fmt::format("SELECT C_FUNC, sum(CASE WHEN C_TIPO = 'C' AND C_GRUP = {0} THEN TOTA ELSE 0 END), "
-                    "sum(CASE WHEN C_TIPO = 'A' THEN TOTA WHEN C_TIPO = 'B' THEN -TOTA "
-                    "WHEN C_TIPO = 'C' AND C_GRUP BETWEEN {1} AND {2} THEN -TOTA ELSE 0 END) "
-                    "FROM proc WHERE DATA = ? GROUP BY C_FUNC",
-                    payroll::group::Irs, payroll::group::EmployeeSocialSecurity, payroll::group::Surcharge));
+    store::engine::Statement q(company.sql(),
+                        fmt::format("SELECT C_FUNC, sum(CASE WHEN C_TIPO = 'C' AND C_GRUP = {0} THEN TOTA ELSE 0 END), "
+                                    "sum(CASE WHEN C_TIPO = 'A' THEN TOTA WHEN C_TIPO = 'B' THEN -TOTA "
+                                    "WHEN C_TIPO = 'C' AND C_GRUP BETWEEN {1} AND {2} THEN -TOTA ELSE 0 END) "
+                                    "FROM proc WHERE DATA = ? GROUP BY C_FUNC",
+                                    group::Irs, group::EmployeeSocialSecurity, group::Surcharge));
     q.bind(1, date.toIso());
     std::map<int, RunFigures> out;
     while (q.executeStep())
@@ -417,9 +411,8 @@ std::string StoredLinesStamp(Database& company, int employee, const Date& date) 
     return stamp;
 }
 
-std::string SaveEmployeeRun(Database& company, int employee, const Date& date, const payroll::RunLines& lines,
-                            const payroll::EmployeePay* changedEmployee,
-                            const std::optional<std::string>& loadedStamp) {
+std::string SaveEmployeeRun(Database& company, int employee, const Date& date, const RunLines& lines,
+                            const EmployeePay* changedEmployee, const std::optional<std::string>& loadedStamp) {
     // Locked before the check: nobody can change the lines between it and the write.
     CompanyWriteTransaction tx(company);
     if (loadedStamp && StoredLinesStamp(company, employee, date) != *loadedStamp)

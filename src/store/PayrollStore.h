@@ -19,18 +19,18 @@ namespace tavernix::store {
 
 class Database;
 
-std::optional<payroll::CompanyPay> LoadCompanyPay(Database& common, const std::string& code);
+std::optional<CompanyPay> LoadCompanyPay(Database& common, const std::string& code);
 // Writes the company's last processing date and, when given, its day counts.
 void SaveCompanyProcessing(Database& common, const std::string& code, const Date& date,
                            std::optional<double> salaryDays, std::optional<double> mealDays);
 
-payroll::ItemTable LoadItems(Database& common);
+ItemTable LoadItems(Database& common);
 // Descriptions of the item groups (`grup`), by code.
 std::map<int, std::string> LoadGroupNames(Database& common);
-payroll::RegimeTable LoadRegimes(Database& company);
+RegimeTable LoadRegimes(Database& company);
 // All employees in number order.
-std::vector<payroll::EmployeePay> LoadEmployees(Database& company);
-std::optional<payroll::EmployeePay> LoadEmployee(Database& company, int number);
+std::vector<EmployeePay> LoadEmployees(Database& company);
+std::optional<EmployeePay> LoadEmployee(Database& company, int number);
 
 struct AutoItem {
     int C_ABON = 0;
@@ -40,7 +40,7 @@ struct AutoItem {
 // The automatic items of every employee, each list in item-code order.
 std::map<int, std::vector<AutoItem>> LoadAutoItems(Database& company);
 
-using StoredLine = payroll::StoredRunLine;
+using StoredLine = StoredRunLine;
 // Lines of employees dated from..to (inclusive), in employee, date and insertion order;
 // lines dated `except` are left out.
 std::vector<StoredLine> LoadLines(Database& company, const Date& from, const Date& to, std::optional<int> employee = {},
@@ -60,11 +60,11 @@ public:
     ~RunWriter();
     // Removes the employee's lines and observations of the date and stores the lines of
     // types "A" to "D" with MREF = the line's reference month or, when empty, the date.
-    void replaceEmployee(int employee, const Date& date, const payroll::RunLines& lines);
+    void replaceEmployee(int employee, const Date& date, const RunLines& lines);
     // The same for the lines alone: the observation of the date stays.
-    void replaceLines(int employee, const Date& date, const payroll::RunLines& lines);
+    void replaceLines(int employee, const Date& date, const RunLines& lines);
     // Saves the fields the pay calculation may change (OBSS, VMED).
-    void saveEmployeeNote(const payroll::EmployeePay& employee);
+    void saveEmployeeNote(const EmployeePay& employee);
 
 private:
     struct Impl;
@@ -122,8 +122,8 @@ std::string StoredLinesStamp(Database& company, int employee, const Date& date);
 // the observation of the date is left alone. One transaction under the company's write
 // lock; when `loadedStamp` is given and the stored lines are no longer what was loaded,
 // nothing is written and the user is told. Returns the stamp of what it stored.
-std::string SaveEmployeeRun(Database& company, int employee, const Date& date, const payroll::RunLines& lines,
-                            const payroll::EmployeePay* changedEmployee,
+std::string SaveEmployeeRun(Database& company, int employee, const Date& date, const RunLines& lines,
+                            const EmployeePay* changedEmployee,
                             const std::optional<std::string>& loadedStamp = std::nullopt);
 // The employee's observation (`obse`) of the date; nullopt when there is no row.
 std::optional<std::string> LoadObservation(Database& company, int employee, const Date& date);

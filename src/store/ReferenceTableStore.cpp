@@ -107,28 +107,10 @@ void InsertFields(Database& db, const std::string& table, const Row& row) {
     }
 }
 
-int UpdateWhere(Database& db, const std::string& table, const std::vector<FieldValue>& key, const Row& changes) {
-    if (changes.fields().empty()) return 0;
-    std::string sets;
-    for (const auto& [name, v] : changes.fields()) {
-        (void)v;
-        if (!sets.empty()) sets += ", ";
-        sets += QuoteIdentifier(name) + " = ?";
-    }
-    try {
-        store::engine::Statement q(db.sql(), "UPDATE " + QuoteIdentifier(table) + " SET " + sets + whereClause(key));
-        int i = 1;
-        for (const auto& [name, v] : changes.fields())
-            bindValue(q, i++, v);
-        for (const auto& k : key)
-            bindValue(q, i++, k.value);
-        return q.exec();
-    } catch (const store::engine::Error& e) {
-        refuse(e);
-    }
-}
+namespace {
 
-int DeleteWhere(Database& db, const std::string& table, const std::vector<FieldValue>& where) {
+// Only the rows that belong to a row deleted through the optimistic check.
+int deleteWhere(Database& db, const std::string& table, const std::vector<FieldValue>& where) {
     try {
         store::engine::Statement q(db.sql(), "DELETE FROM " + QuoteIdentifier(table) + whereClause(where));
         for (std::size_t i = 0; i < where.size(); ++i)
@@ -139,12 +121,16 @@ int DeleteWhere(Database& db, const std::string& table, const std::vector<FieldV
     }
 }
 
-void DeleteEmployeeEverywhere(Database& company, long long number) {
+} // namespace
+
+SaveError DeleteEmployeeEverywhere(Database& company, const Row& asRead, const Row& key) {
     store::engine::Transaction t(company.sql());
+    const SaveError e = DeleteIfUnchanged(company, "func", asRead, key);
+    if (e.kind != SaveErrorKind::None) return e;
     for (const char* table : {"auto", "feri", "proc", "rend", "obse"})
-        DeleteWhere(company, table, {{"C_FUNC", number}});
-    DeleteWhere(company, "func", {{"CODI", number}});
+        deleteWhere(company, table, {{"C_FUNC", key.get("CODI")}});
     t.commit();
+    return {};
 }
 
 std::optional<long long> HighestInteger(Database& db, const std::string& table, const std::string& column,

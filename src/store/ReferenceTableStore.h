@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/Row.h"
+#include "store/SaveErrors.h"
 
 namespace tavernix::store {
 
@@ -51,15 +52,12 @@ std::vector<Row> RowsWhere(Database& db, const std::string& table, const std::ve
 long long CountWhere(Database& db, const std::string& table, const std::vector<FieldValue>& where);
 // Adds a row of the fields given. Throws StatementRefused.
 void InsertFields(Database& db, const std::string& table, const Row& row);
-// Gives the rows matching `key` the fields of `changes`; returns how many changed. Throws
-// StatementRefused.
-int UpdateWhere(Database& db, const std::string& table, const std::vector<FieldValue>& key, const Row& changes);
-// Returns how many rows went. Throws StatementRefused.
-int DeleteWhere(Database& db, const std::string& table, const std::vector<FieldValue>& where);
-
-// The employee's rows in every table that holds them (automatic items, holidays, run lines,
-// annual income, observations) and the employee, all or none. Throws StatementRefused.
-void DeleteEmployeeEverywhere(Database& company, long long number);
+// The employee as read and the employee's rows in every table that holds them (automatic
+// items, holidays, run lines, annual income, observations), all or none: through the one
+// optimistic delete (TableCursor.h), so an employee another station changed or deleted
+// meanwhile comes back as that error and nothing is deleted. Throws StatementRefused for
+// what the engine refuses in the other tables.
+SaveError DeleteEmployeeEverywhere(Database& company, const Row& asRead, const Row& key);
 
 // Highest value of an integer column (optionally only values below a limit).
 std::optional<long long> HighestInteger(Database& db, const std::string& table, const std::string& column,

@@ -9,7 +9,7 @@
 
 #include "base/Date.h"
 
-namespace tavernix::payroll {
+namespace tavernix::store {
 
 inline constexpr int kComputedItem = 99;
 
@@ -71,7 +71,4 @@ inline bool IsStoredType(char tipo) {
     return tipo == 'A' || tipo == 'B' || tipo == 'C' || tipo == 'D';
 }
 
-// Net pay: earnings less deduction items less the computed deductions of groups 30 to 35.
-double NetPay(const RunLines& lines);
-
-} // namespace tavernix::payroll
+} // namespace tavernix::store

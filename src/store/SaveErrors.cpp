@@ -3,11 +3,6 @@
 #include <sqlite3.h>
 
 namespace tavernix::store {
-namespace {
-
-SaveErrorKind g_lastPostError = SaveErrorKind::None;
-
-} // namespace
 
 SaveErrorKind ClassifyEngineError(int extendedCode) {
     switch (extendedCode) {
@@ -72,16 +67,6 @@ std::string SaveErrorText(SaveOperation op, const SaveError& e) {
         }
     }
     return e.message;
-}
-
-SaveErrorKind LastPostError() {
-    return g_lastPostError;
-}
-void TableBeforePost() {
-    g_lastPostError = SaveErrorKind::None;
-}
-void NotePostError(const SaveError& e) {
-    if (e.kind == SaveErrorKind::DuplicateKey) g_lastPostError = SaveErrorKind::DuplicateKey;
 }
 
 } // namespace tavernix::store

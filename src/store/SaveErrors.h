@@ -42,10 +42,4 @@ SaveErrorKind ClassifyEngineError(int extendedCode);
 // transaction of the write is open.
 using SaveErrorAnswer = std::function<ErrorAction(SaveOperation op, const SaveError& e)>;
 
-// The kind of the last failed save: DuplicateKey or None. Reset before every save.
-SaveErrorKind LastPostError();
-void TableBeforePost();
-// Records a failed insert or update for LastPostError.
-void NotePostError(const SaveError& e);
-
 } // namespace tavernix::store

@@ -306,7 +306,6 @@ SaveError TableCursor::validate(const Row& row) const {
 }
 
 WriteResult TableCursor::insert(Row& row, const SaveErrorAnswer& answer) {
-    TableBeforePost();
     WriteResult res;
     if (auto v = validate(row); v.kind != SaveErrorKind::None) {
         res.error = v;
@@ -331,13 +330,11 @@ WriteResult TableCursor::insert(Row& row, const SaveErrorAnswer& answer) {
             return res;
         }
         res.error = e;
-        NotePostError(e);
         if (!answer || answer(SaveOperation::Post, e) != ErrorAction::Retry) return res;
     }
 }
 
 WriteResult TableCursor::update(const Row& original, Row& edited, const SaveErrorAnswer& answer) {
-    TableBeforePost();
     WriteResult res;
     // The row as it will be stored: what is there now with the edited columns over it.
     Row whole = original.rowId != 0 ? reread(original).value_or(original) : original;
@@ -365,7 +362,6 @@ WriteResult TableCursor::update(const Row& original, Row& edited, const SaveErro
             if (answer) answer(SaveOperation::Edit, res.error);
             return res;
         }
-        NotePostError(e);
         if (!answer || answer(SaveOperation::Post, e) != ErrorAction::Retry) return res;
     }
 }

@@ -6,7 +6,7 @@
 
 #include "base/Date.h"
 #include "base/IdentifierWarnings.h"
-#include "base/TerminalProgress.h"
+#include "shell/TerminalProgress.h"
 
 using namespace tavernix;
 

@@ -18,12 +18,19 @@ make_tree() {
   printf 'int count(Db& db) { return db.rows("func").size(); } // the sql of it is the store'"'"'s\n' >"$tmp/src/payroll/Count.cpp"
   echo '#pragma once' >"$tmp/src/store/Local.h"
   echo '#pragma once' >"$tmp/src/base/Date.h"
+  # Formatting into a buffer is no printing, and the shell may print.
+  mkdir -p "$tmp/src/shell"
+  echo 'std::snprintf(buf, sizeof buf, "%d", n); // stdout_like' >"$tmp/src/store/Format.cpp"
+  echo 'std::fprintf(stderr, "%s\n", text);' >"$tmp/src/shell/Print.cpp"
 }
 make_tree
 cmake -DSRC="$tmp/src" -P "$scan" >/dev/null 2>&1 || { echo "a tree in order was refused"; exit 1; }
 failures=0
+# Each case: the file planted, its line, and what the refusal must say of it. Besides the
+# includes and the SQL, an engine file may not write to a terminal, however it spells it.
 while IFS='|' read -r file line expected; do
   make_tree
+  mkdir -p "$(dirname "$tmp/src/$file")"
   printf '%s\n' "$line" >"$tmp/src/$file"
   if out="$(cmake -DSRC="$tmp/src" -P "$scan" 2>&1)"; then
     echo "not refused: $file with $line"
@@ -59,6 +66,11 @@ payroll/Bad.cpp|  run(db, "SELECT * FROM func");|holds
 payroll/ui/Bad.cpp|  run(db, "DELETE FROM proc WHERE DATA = ?");|holds
 reports/Bad.cpp|  db.exec("DROP TABLE IF EXISTS MEMORY.CS99;");|holds
 statutory/Bad.cpp|  run(db, "  UPDATE rend SET VSUJ = 0");|holds
+store/Bad.cpp|    std::fprintf(stderr, "%s\n", text.c_str());|writes to standard output or error
+payroll/Bad.cpp|std::cerr << text;|writes to standard output or error
+base/Bad.h|inline void f() { std::cout << 1; }|writes to standard output or error
+statutory/Bad.cpp|printf("%d", n);|writes to standard output or error
+utilities/Bad.cpp|std::puts(text);|writes to standard output or error
 CASES
-[ "$failures" -eq 0 ] && echo "every planted include and use of SQL refused"
+[ "$failures" -eq 0 ] && echo "every planted include, use of SQL and print refused"
 exit "$failures"

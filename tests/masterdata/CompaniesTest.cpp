@@ -24,14 +24,14 @@ TEST(CompanyCode, NormalisesTypedNumbers) {
 TEST(CompanyCode, ProposalAtTheEndsOfTheRange) {
     test::Installation inst;
     auto& common = inst.common();
-    DeleteRows(common, "firm", {});
+    common.exec("DELETE FROM firm");
     EXPECT_EQ(ProposeCompanyCode(common), "001");
     for (const char* c : {"001", "002"})
-        InsertRow(common, "firm", NewCompanyRecord(c));
+        InsertNewRow(common, "firm", NewCompanyRecord(c));
     EXPECT_EQ(ProposeCompanyCode(common), "003");
-    DeleteRows(common, "firm", {});
+    common.exec("DELETE FROM firm");
     for (const char* c : {"998", "999"})
-        InsertRow(common, "firm", NewCompanyRecord(c));
+        InsertNewRow(common, "firm", NewCompanyRecord(c));
     const std::string proposed = ProposeCompanyCode(common);
     EXPECT_EQ(proposed, "999");
     EXPECT_EQ(CheckNewCompanyCode(common, proposed), CompanyCodeCheck::Exists);
@@ -176,7 +176,7 @@ TEST(DeleteCompany, FailedArchiveKeepsCompanyAndFile) {
 
 TEST(DeleteCompany, WithoutDatabaseFileOnlyDeletesTheRecord) {
     test::Installation inst;
-    InsertRow(inst.common(), "firm", NewCompanyRecord("003"));
+    InsertNewRow(inst.common(), "firm", NewCompanyRecord("003"));
     DeleteCompany(inst.id(), inst.common(), "003");
     EXPECT_FALSE(LoadCompany(inst.common(), "003"));
     EXPECT_FALSE(fs::exists(inst.home() / "Backups" / "Arquivo" / "ZUREL_Firma003.zip"));

@@ -11,11 +11,11 @@ using namespace tavernix::masterdata;
 namespace {
 
 void fill(store::Database& db, const std::string& table, std::initializer_list<int> codes) {
-    DeleteRows(db, table, {});
+    db.exec("DELETE FROM \"" + table + "\""); // the tables of these tests, by their own names
     for (int c : codes) {
         store::Row r;
         r.set("CODI", static_cast<long long>(c));
-        InsertRow(db, table, r);
+        InsertNewRow(db, table, r);
     }
 }
 
@@ -34,14 +34,14 @@ TEST(NextCode, FillsInBelowTheReservedTop) {
     EXPECT_EQ(ProposeNextCode(db, "prof", 99), 100); // alone at the top: nothing below to fill in
 
     // Every code taken: 99 is proposed again, and saving it is refused as a duplicate.
-    DeleteRows(db, "prof", {});
+    db.exec("DELETE FROM prof");
     for (int c = 1; c <= 99; ++c)
         db.exec("INSERT INTO prof (CODI) VALUES (" + std::to_string(c) + ")");
     const long long proposed = ProposeNextCode(db, "prof", 99);
     EXPECT_EQ(proposed, 99);
     store::Row r;
     r.set("CODI", proposed);
-    EXPECT_THROW(InsertRow(db, "prof", r), DuplicateKeyError);
+    EXPECT_THROW(InsertNewRow(db, "prof", r), DuplicateKeyError);
 }
 
 TEST(GenericDialog, ProposalAndChecks) {
@@ -49,6 +49,9 @@ TEST(GenericDialog, ProposalAndChecks) {
     CompanyDatabases dbs{inst.common(), inst.company()};
     const ReferenceTable& situ = *FindReferenceTable("situ");
     EXPECT_EQ(situ.dialog, "TFormTab2FGenerica");
+    // The generic window opens for its tables by flag; the flag and its written name agree.
+    for (const auto& t : ReferenceTables())
+        EXPECT_EQ(t.twoFields, t.dialog == "TFormTab2FGenerica") << t.table;
     fill(inst.common(), "situ", {1});
     EXPECT_EQ(ProposeGenericCode(inst.common(), situ), 2);
     AddGenericRow(dbs, situ, 2, "Estagiário");
@@ -110,7 +113,7 @@ TEST(Items, TypeFromGroupAndProposal) {
     EXPECT_EQ(ProposeItemCode(inst.common(), "abon"), *MaxInteger(inst.common(), "abon", "CODI") + 1);
     inst.common().exec("INSERT INTO abon (CODI, DESC) VALUES (99, 'Último')");
     EXPECT_EQ(ProposeItemCode(inst.common(), "abon"), 0);
-    DeleteRows(inst.common(), "abon", {});
+    inst.common().exec("DELETE FROM abon");
     EXPECT_EQ(ProposeItemCode(inst.common(), "abon"), 1);
 
     store::Row item = NewItemRecord(1);

@@ -149,3 +149,62 @@ TEST(SavePath, HolidayPeriodAndFixedItemEditsRefuseAChangeMadeElsewhere) {
     SaveHolidayPeriod(inst.company(), 1, "2026-07-01", "2026-07-25", HolidayPeriods(inst.company(), 1).at(0));
     EXPECT_EQ(HolidayPeriods(inst.company(), 1).at(0).end, "2026-07-25");
 }
+
+// Every deletion of a row the user saw asks the same of the file: the row still as read. An
+// employee changed elsewhere keeps his fixed items too: nothing of a refused deletion goes.
+TEST(SavePath, DeletionsRefuseARowChangedElsewhereAndDeleteNothing) {
+    struct Deletion {
+        const char* what;
+        const char* table;
+        std::vector<KeyValue> key;
+        const char* otherStation; // run on the other station's connection
+        std::function<void(test::Installation&, const store::Row&)> remove;
+    };
+    const Deletion deletions[] = {
+        {"reference row",
+         "situ",
+         {{"CODI", 90LL}},
+         "UPDATE situ SET \"DESC\" = 'Outro posto' WHERE CODI = 90",
+         [](test::Installation& inst, const store::Row& asRead) {
+             DeleteReferenceRow({inst.common(), inst.company()}, *FindReferenceTable("situ"), 90, asRead);
+         }},
+        {"fixed item",
+         "auto",
+         {{"C_FUNC", 1LL}, {"C_ABON", 15LL}},
+         "UPDATE auto SET QUAN = 50 WHERE C_FUNC = 1 AND C_ABON = 15",
+         [](test::Installation& inst, const store::Row& asRead) {
+             DeleteAutomaticItem(inst.company(), 1, 15, asRead);
+         }},
+        {"employee",
+         "func",
+         {{"CODI", 1LL}},
+         "UPDATE func SET MORA = 'Rua do Outro Posto, 2' WHERE CODI = 1",
+         [](test::Installation& inst, const store::Row& asRead) { DeleteEmployee(inst.company(), 1, asRead); }},
+    };
+    for (const auto& d : deletions) {
+        SCOPED_TRACE(d.what);
+        test::Installation inst;
+        CompanyDatabases dbs{inst.common(), inst.company()};
+        SaveNewEmployee(dbs, NewEmployeeRecord(dbs, NewEmployee{1, "Ana Silva", 1000, 0}));
+        AddAutomaticItem(dbs, 1, 15, 99, 8.25);
+        AddGenericRow(dbs, *FindReferenceTable("situ"), 90, "Teste");
+        store::Database& here = std::string(d.table) == "situ" ? inst.common() : inst.company();
+        const store::Row asRead = *FindRow(here, d.table, d.key);
+
+        store::Database there(here.file());
+        there.exec(d.otherStation);
+        try {
+            d.remove(inst, asRead);
+            ADD_FAILURE() << "deleted over the other station's change";
+        } catch (const ChangedByOtherError& e) {
+            EXPECT_EQ(std::string(e.what()), kDeleteChanged);
+            EXPECT_FALSE(e.deleted());
+        }
+        EXPECT_TRUE(FindRow(here, d.table, d.key));
+        EXPECT_EQ(CountRows(inst.company(), "auto", {{"C_FUNC", 1LL}}), 1);
+
+        // Read again, it goes.
+        d.remove(inst, *FindRow(here, d.table, d.key));
+        EXPECT_FALSE(FindRow(here, d.table, d.key));
+    }
+}

@@ -260,8 +260,8 @@ TEST(ManualProcessing, TotalsFollowTheGroupsOfTheLines) {
     const auto panel = ManualTotalsPanel(t);
     ASSERT_EQ(panel.size(), std::size(expected));
     for (std::size_t i = 0; i < panel.size(); ++i) {
-        EXPECT_EQ(panel[i].first, expected[i].first);
-        EXPECT_DOUBLE_EQ(panel[i].second, expected[i].second) << expected[i].first;
+        EXPECT_EQ(panel[i].caption, expected[i].first);
+        EXPECT_DOUBLE_EQ(panel[i].amount, expected[i].second) << expected[i].first;
     }
     EXPECT_DOUBLE_EQ(t.employerCharges, 213);
 }

@@ -47,18 +47,18 @@ struct PayrollFixture {
     // see which stored lines reach it.
     static payroll::WithholdingHooks FlatTax() {
         payroll::WithholdingHooks h;
-        h.summary = [](const std::vector<payroll::StoredRunLine>& lines, const payroll::EmployeePay&, const Date&,
-                       const payroll::ItemTable&) {
-            payroll::RunLine x;
+        h.summary = [](const std::vector<store::StoredRunLine>& lines, const store::EmployeePay&, const Date&,
+                       const store::ItemTable&) {
+            store::RunLine x;
             x.tipo = 'X';
             for (const auto& s : lines)
-                if (s.line.grup == payroll::group::Irs) {
+                if (s.line.grup == store::group::Irs) {
                     x.valo += s.line.valo;
                     x.tota += s.line.tota;
                 }
-            return payroll::RunLines{x};
+            return store::RunLines{x};
         };
-        h.step = [](const payroll::IrsSums& s, payroll::EmployeePay&) {
+        h.step = [](const payroll::IrsSums& s, store::EmployeePay&) {
             const double month = double(long((s.summaryBase + s.base + s.subsidies) * 10 / 100));
             return payroll::IrsOutcome{10, s.base + s.subsidies, month - s.summaryWithheld};
         };

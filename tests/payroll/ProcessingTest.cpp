@@ -126,6 +126,47 @@ TEST(NormalProcessing, AFailedRunLeavesEverythingAsItWas) {
     EXPECT_EQ(f.Firm(), "2024-01-31|30.0|22.0");
 }
 
+// Counts like the processing window does and asks to stop once `stopAt` employees are written.
+struct StopAfter : Progress {
+    long long stopAt;
+    long long total = -1;
+    std::vector<long long> seen;
+    explicit StopAfter(long long n) : stopAt(n) {}
+    void begin(std::string_view, long long t) override { total = t; }
+    bool advance(long long done, std::string_view) override {
+        seen.push_back(done);
+        return done < stopAt;
+    }
+    void end() override {}
+};
+
+TEST(NormalProcessing, AStopBetweenEmployeesKeepsNothingOfTheRun) {
+    // Before the first employee, half-way, and after the last one but before the commit.
+    for (const long long stopAt : {0, 1, 3}) {
+        SCOPED_TRACE(stopAt);
+        PayrollFixture f;
+        f.company.exec(
+            "INSERT INTO proc (C_FUNC, DATA, C_ABON, C_GRUP, C_TIPO, TOTA) VALUES (1, '2024-02-29', 6, 3, 'A', 555)");
+        const auto before = f.Lines();
+        StopAfter count(stopAt);
+        std::vector<std::string> lines;
+        EXPECT_THROW(RunNormalProcessing(
+                         f.dbs(), Normal(1, 9999, 30, 21), PayrollFixture::FlatTax(),
+                         [&](const std::string& l) { lines.push_back(l); }, count),
+                     WorkCancelled);
+        EXPECT_EQ(count.total, 3);
+        EXPECT_EQ(count.seen.back(), stopAt);
+        EXPECT_EQ(lines.size(), std::size_t(stopAt)) << "no closing lines for a stopped run";
+        EXPECT_EQ(f.Lines(), before);
+        EXPECT_EQ(f.Count(f.company, "SELECT count(*) FROM func WHERE CODI=1 AND VMED IS NULL"), 1);
+        EXPECT_EQ(f.Firm(), "2024-01-31|30.0|22.0") << "the day counts typed are not kept either";
+    }
+    PayrollFixture f;
+    StopAfter never(99);
+    EXPECT_EQ(RunNormalProcessing(f.dbs(), Normal(), PayrollFixture::FlatTax(), {}, never).processed, 3);
+    EXPECT_EQ(never.seen, (std::vector<long long>{0, 1, 2, 3}));
+}
+
 TEST(SpecialProcessing, PaysTheChosenItemByItsRules) {
     PayrollFixture f;
     f.common.exec("UPDATE firm SET DIA_VENC = 31");

@@ -40,28 +40,41 @@ protected:
     }
 };
 
-// Each command that takes --company, with whatever else it requires.
-std::vector<std::vector<std::string>> CompanyCommands(const std::string& outDir) {
+// Each command that takes --company, with whatever else it requires, and whether it opens
+// the files as they are: maintenance repairs a damaged file instead of refusing it, and the
+// commands that start as the program does make a missing common database from its template.
+struct CompanyCommand {
+    std::vector<std::string> args;
+    bool opensAsTheyAre = true;
+};
+
+std::vector<CompanyCommand> CompanyCommands(const std::string& company, const std::string& outDir) {
     return {
-        {"employee", "list", "--company", "001"},
-        {"employee", "add", "--company", "001", "--number", "2", "--name", "X", "--salary", "900"},
-        {"employee", "import", "--company", "001", "pessoas.csv"},
-        {"item", "add", "--company", "001", "--employee", "1", "--item", "1"},
-        {"process", "normal", "--company", "001", "--date", "2026-11-30"},
-        {"process", "special", "--company", "001", "--date", "2026-11-30", "--item", "4", "--quantity", "30"},
-        {"runs", "list", "--company", "001"},
-        {"runs", "delete", "--company", "001", "--from", "2026-11-01", "--to", "2026-11-30"},
-        {"lines", "--company", "001", "--employee", "1", "--date", "2026-11-30"},
-        {"payslips", "--company", "001", "--date", "2026-11-30", "--pdf", outDir + "/r.pdf"},
-        {"declare", "ss", "--company", "001", "--from", "2026-11-01", "--to", "2026-11-30", "--out", outDir},
-        {"declare", "dmr", "--company", "001", "--year", "2026", "--month", "11", "--out", outDir},
-        {"declare", "annual", "--company", "001", "--year", "2026", "--out", outDir},
-        {"declare", "qp", "--company", "001", "--year", "2026", "--out", outDir},
-        {"declare", "insurance", "--company", "001", "--insurer", "1", "--from", "2026-11-01", "--to", "2026-11-30",
-         "--out", outDir},
-        {"accum", "recalc", "--company", "001", "--year", "2026"},
-        {"accum", "clear", "--company", "001", "--year", "2026"},
-        {"accum", "list", "--company", "001"},
+        {{"employee", "list", "--company", company}},
+        {{"employee", "add", "--company", company, "--number", "2", "--name", "X", "--salary", "900"}},
+        {{"employee", "import", "--company", company, "pessoas.csv"}},
+        {{"item", "add", "--company", company, "--employee", "1", "--item", "1"}},
+        {{"process", "normal", "--company", company, "--date", "2026-11-30"}},
+        {{"process", "special", "--company", company, "--date", "2026-11-30", "--item", "4", "--quantity", "30"}},
+        {{"runs", "list", "--company", company}},
+        {{"runs", "delete", "--company", company, "--from", "2026-11-01", "--to", "2026-11-30"}},
+        {{"lines", "--company", company, "--employee", "1", "--date", "2026-11-30"}},
+        {{"manual", "show", "--company", company, "--employee", "1", "--date", "2026-11-30"}},
+        {{"payslips", "--company", company, "--date", "2026-11-30", "--pdf", outDir + "/r.pdf"}},
+        {{"map", "contabilidade", "--company", company, "--csv", outDir + "/m.csv"}},
+        {{"transfers", "--company", company, "--date", "2026-11-30", "--bank", "3", "--execution", "2026-12-01",
+          "--out", outDir + "/t.xml"}},
+        {{"declare", "ss", "--company", company, "--from", "2026-11-01", "--to", "2026-11-30", "--out", outDir}},
+        {{"declare", "dmr", "--company", company, "--year", "2026", "--month", "11", "--out", outDir}},
+        {{"declare", "annual", "--company", company, "--year", "2026", "--out", outDir}},
+        {{"declare", "qp", "--company", company, "--year", "2026", "--out", outDir}},
+        {{"declare", "insurance", "--company", company, "--insurer", "1", "--from", "2026-11-01", "--to", "2026-11-30",
+          "--out", outDir}},
+        {{"accum", "recalc", "--company", company, "--year", "2026"}},
+        {{"accum", "clear", "--company", company, "--year", "2026"}},
+        {{"accum", "list", "--company", company}},
+        {{"backup", "create", "--company", company, "--drive", outDir}, false},
+        {{"maintenance", "repair", "--company", company}, false},
     };
 }
 
@@ -74,43 +87,41 @@ std::string Joined(const std::vector<std::string>& args) {
 
 } // namespace
 
-TEST_F(CompanySessionCli, EveryCommandTellsAMissingCompanyFileTheSameWay) {
-    fs::remove(CompanyFile());
-    const std::string expected =
-        "A Firma Número 001 não existe.\r\n\r\nO ficheiro " + CompanyFile().string() + " não foi encontrado.";
-    for (const auto& args : CompanyCommands(out.path().string())) {
-        const CommandResult r = Cli(args);
-        EXPECT_NE(r.exitCode, 0) << Joined(args);
-        EXPECT_NE(r.err.find(expected), std::string::npos) << Joined(args) << "\n" << r.err;
-    }
-}
-
-TEST_F(CompanySessionCli, OtherConditionsHaveOneMessageEach) {
-    struct Case {
+// One message per condition, whichever command meets it: the same words the desktop shows
+// (which adds its offer to create a missing file), never another company in its place.
+TEST_F(CompanySessionCli, EveryCommandTellsEachConditionTheSameWay) {
+    const std::string pristine = test::ReadFile(CompanyFile());
+    const fs::path common = home.path() / "UserZurel" / "DbFirmas.abs";
+    const std::string pristineCommon = test::ReadFile(common);
+    struct Condition {
+        const char* what;
         std::string company;
         std::function<void()> arrange;
         std::string message;
-    } cases[] = {
-        {"1000", [] {}, "Código de firma inválido: \"1000\" (use 001 a 999)."},
-        {"002", [] {}, "A firma 002 não existe."},
-        {"001", [&] { test::WriteFile(CompanyFile(), std::string(4096, 'x')); },
-         "O ficheiro Firma001.abs está danificado."},
-        {"001", [&] { fs::remove(home.path() / "UserZurel" / "DbFirmas.abs"); },
-         "A instalação não tem a base de dados comum ("},
+        bool filesAsTheyAre; // the condition lies in a file the command may mend
+    } conditions[] = {
+        {"a code out of range", "1000", [] {}, "Código de firma inválido: \"1000\" (use 001 a 999).", false},
+        {"a code that is no number", "1a", [] {}, "Código de firma inválido: \"1a\" (use 001 a 999).", false},
+        {"a company not in the list", "002", [] {}, "A firma 002 não existe.", false},
+        {"a missing company file", "1", [&] { fs::remove(CompanyFile()); },
+         "A Firma Número 001 não existe.\r\n\r\nO ficheiro USERZUREL/FIRMA001.ABS não foi encontrado.", false},
+        {"a damaged company file", "001", [&] { test::WriteFile(CompanyFile(), std::string(4096, 'x')); },
+         "O ficheiro Firma001.abs está danificado.", true},
+        {"no common database", "001", [&] { fs::remove(common); }, "A instalação não tem a base de dados comum (",
+         true},
     };
-    for (auto& c : cases) {
+    for (auto& c : conditions) {
+        SCOPED_TRACE(c.what);
         c.arrange();
-        for (const auto& args : std::vector<std::vector<std::string>>{
-                 {"employee", "list", "--company", c.company},
-                 {"runs", "list", "--company", c.company},
-                 {"declare", "dmr", "--company", c.company, "--year", "2026", "--month", "11", "--out",
-                  out.path().string()},
-                 {"accum", "list", "--company", c.company},
-             }) {
-            const CommandResult r = Cli(args);
-            EXPECT_NE(r.exitCode, 0) << Joined(args);
-            EXPECT_NE(r.err.find(c.message), std::string::npos) << Joined(args) << "\n" << r.err;
+        for (const auto& command : CompanyCommands(c.company, out.path().string())) {
+            if (c.filesAsTheyAre && !command.opensAsTheyAre) continue;
+            const CommandResult r = Cli(command.args);
+            EXPECT_NE(r.exitCode, 0) << Joined(command.args);
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << Joined(command.args) << "\n" << r.err;
+            EXPECT_EQ(r.err.find("Firma999"), std::string::npos) << Joined(command.args) << "\n" << r.err;
         }
+        test::WriteFile(CompanyFile(), pristine);
+        test::WriteFile(common, pristineCommon);
     }
 }
 

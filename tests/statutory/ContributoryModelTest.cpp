@@ -42,9 +42,9 @@ store::ContributionWorker Worker(int n, double salary, bool active = true) {
     return w;
 }
 
-payroll::StoredRunLine Line(int worker, int item, int group, char type, double quantity, double value, double subject,
-                            int covid = 1, Date date = Date(2027, 1, 31), Date mref = {}) {
-    payroll::StoredRunLine s;
+store::StoredRunLine Line(int worker, int item, int group, char type, double quantity, double value, double subject,
+                          int covid = 1, Date date = Date(2027, 1, 31), Date mref = {}) {
+    store::StoredRunLine s;
     s.C_FUNC = worker;
     s.DATA = date;
     s.line.abon = item;
@@ -71,7 +71,7 @@ DeclarationInput January() {
     in.workers = {Worker(1, 1500), Worker(2, 1000), Worker(3, 900), Worker(4, 800, false), Worker(5, 1200)};
     in.fixedItems[1] = {1, 6};
     in.fixedItems[2] = {1};
-    in.regimes[1] = payroll::RegimeRow{1, "Geral", 11, 23.75};
+    in.regimes[1] = store::RegimeRow{1, "Geral", 11, 23.75};
     in.lines = {
         Line(1, 1, 1, 'A', 30, 50, 1500),
         Line(1, 6, 3, 'A', 2, 32.5, 65),

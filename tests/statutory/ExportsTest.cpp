@@ -76,13 +76,13 @@ protected:
         store::Database common(CommonFile());
         store::Database company(CompanyFile());
         payroll::WithholdingHooks tax;
-        tax.summary = [](const std::vector<payroll::StoredRunLine>&, const payroll::EmployeePay&, const Date&,
-                         const payroll::ItemTable&) {
-            payroll::RunLine x;
+        tax.summary = [](const std::vector<store::StoredRunLine>&, const store::EmployeePay&, const Date&,
+                         const store::ItemTable&) {
+            store::RunLine x;
             x.tipo = 'X';
-            return payroll::RunLines{x};
+            return store::RunLines{x};
         };
-        tax.step = [](const payroll::IrsSums& s, payroll::EmployeePay&) {
+        tax.step = [](const payroll::IrsSums& s, store::EmployeePay&) {
             const double month = double(long((s.base + s.subsidies) * 10 / 100));
             return payroll::IrsOutcome{10, s.base + s.subsidies, month};
         };

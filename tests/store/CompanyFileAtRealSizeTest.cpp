@@ -81,7 +81,7 @@ struct RealSize : ::testing::Test {
         ASSERT_EQ(rows.lines, 21000);
     }
     void convert() {
-        ASSERT_TRUE(store::ConvertDatabaseFile(file));
+        ASSERT_TRUE(store::ConvertDatabaseFile(file).has_value());
         ASSERT_TRUE(store::ScanPages(file).allVerified());
     }
     std::vector<std::string> folder() const {
@@ -148,10 +148,9 @@ TEST_F(RealSize, CompactionAndRepairOfASoundFileSealEveryPageAndKeepEveryRow) {
     const auto size = fs::file_size(file);
     for (auto op : {store::CompactDatabaseFile, store::RepairDatabaseFile}) {
         std::vector<int> seen;
-        op(file, [&](int pct) { seen.push_back(pct); });
+        EXPECT_EQ(op(file, [&](int pct) { seen.push_back(pct); }), "");
         EXPECT_TRUE(store::ScanPages(file).allVerified());
         EXPECT_EQ(FingerprintOf(file), rows);
-        EXPECT_EQ(store::TakeRepairNote(), "");
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.back(), 100);
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
@@ -184,8 +183,7 @@ TEST_F(RealSize, RepairTrustsNoHeaderFieldThatTurnsVerificationOff) {
 
         std::string told;
         try {
-            store::RepairDatabaseFile(file, {});
-            told = store::TakeRepairNote();
+            told = store::RepairDatabaseFile(file, {});
             EXPECT_FALSE(c.rowsLost) << "rows from a page that failed its check were copied: " << told;
         } catch (const UserError& e) {
             told = e.what();

@@ -71,21 +71,48 @@ TEST(DataModule, StartsOnTheLastCompanyOrOnTheDefaultWhenItsFileIsGone) {
     EXPECT_EQ(dm.ProcessingDate, Date(2024, 1, 31));
     EXPECT_EQ(dm.dbFirma().file(), pf.userData() / "Firma001.abs");
 
-    ASSERT_TRUE(dm.Start("003")); // in firm, but its file was deleted
-    EXPECT_EQ(dm.CurrentCompanyCode, "999");
-    EXPECT_EQ(dm.dbFirma().file(), pf.userData() / "Firma999.abs");
+    // The remembered company is gone: its file deleted, its row deleted (its file left
+    // behind), or a code the settings file should never have held.
+    for (const char* last : {"003", "004", "abc"}) {
+        SCOPED_TRACE(last);
+        if (std::string(last) == "004") fs::copy_file(pf.userData() / "Firma001.abs", pf.userData() / "Firma004.abs");
+        ASSERT_TRUE(dm.Start(last));
+        EXPECT_EQ(dm.CurrentCompanyCode, "999");
+        EXPECT_EQ(dm.dbFirma().file(), pf.userData() / "Firma999.abs");
+    }
     EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(dm.TakeNotices().empty());
 }
 
-TEST(DataModule, CodeNotInCompanyListOpensTheDefaultDatabase) {
+// Opening a company asked for by code never stands the default company in for it: a code
+// not in the list, or no code at all, is refused with the company session's message, and
+// the company that was open stays open.
+TEST(DataModule, CodeNotInCompanyListIsRefusedAndTheOpenCompanyStays) {
     Installed pf;
     ScriptedDialogService dialogs;
     DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
-    ASSERT_TRUE(dm.OpenCompanyDatabase("456"));
-    EXPECT_EQ(dm.CurrentCompanyCode, "999");
-    EXPECT_EQ(dm.CurrentCompanyName, "");
-    EXPECT_EQ(dm.dbFirma().file(), pf.userData() / "Firma999.abs");
+    const struct {
+        const char* typed;
+        const char* message;
+    } cases[] = {{"456", "A firma 456 não existe."},
+                 {"999x", "Código de firma inválido: \"999x\" (use 001 a 999)."},
+                 {"0", "Código de firma inválido: \"0\" (use 001 a 999)."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        try {
+            dm.OpenCompanyDatabase(c.typed);
+            ADD_FAILURE() << "opened";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(dm.CurrentCompanyCode, "001");
+        EXPECT_EQ(dm.dbFirma().file(), pf.userData() / "Firma001.abs");
+    }
+    // "2" is company 002, as a command reads it.
+    ASSERT_TRUE(dm.OpenCompanyDatabase("2"));
+    EXPECT_EQ(dm.CurrentCompanyCode, "002");
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST(DataModule, MissingCompanyFileGivesTheQuestionAndCreatesOnRequest) {
@@ -94,10 +121,11 @@ TEST(DataModule, MissingCompanyFileGivesTheQuestionAndCreatesOnRequest) {
     DataModule dm(pf.home(), pf.system());
     ASSERT_TRUE(dm.Start("001"));
 
-    EXPECT_FALSE(dm.OpenCompanyDatabase("003"));
+    const CompanyOpening opening = dm.OpenCompanyDatabase("003");
+    EXPECT_FALSE(opening.opened);
     EXPECT_TRUE(dialogs.shown.empty()) << "the caller asks";
-    ASSERT_TRUE(dm.missingCompanyFile().has_value());
-    const MissingCompanyFile q = *dm.missingCompanyFile();
+    ASSERT_TRUE(opening.missingFile.has_value());
+    const MissingCompanyFile q = *opening.missingFile;
     EXPECT_EQ(q.code, "003");
     EXPECT_EQ(q.question,
               "A Firma Número 003 não existe.\r\n\r\nO ficheiro USERZUREL/FIRMA003.ABS não foi encontrado.\r\n\r\n"
@@ -110,8 +138,9 @@ TEST(DataModule, MissingCompanyFileGivesTheQuestionAndCreatesOnRequest) {
     EXPECT_THROW(dm.dbFirma(), UserError);
 
     ASSERT_TRUE(dm.CreateCompanyDatabase("003"));
-    ASSERT_TRUE(dm.OpenCompanyDatabase("003"));
-    EXPECT_FALSE(dm.missingCompanyFile().has_value());
+    const CompanyOpening again = dm.OpenCompanyDatabase("003");
+    ASSERT_TRUE(again.opened);
+    EXPECT_FALSE(again.missingFile.has_value());
     EXPECT_TRUE(fs::exists(pf.userData() / "Firma003.abs"));
     EXPECT_EQ(dm.CurrentCompanyCode, "003");
     EXPECT_EQ(dm.CurrentCompanyName, "Sem Ficheiro");

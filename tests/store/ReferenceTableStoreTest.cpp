@@ -66,12 +66,12 @@ TEST(ReferenceTableStore, RefusalsSayWhetherTheCodeRepeatsOrTheFileIsLocked) {
     Database other(dir.path() / "x.abs", Database::Mode::OpenExisting, 50);
     other.exec("BEGIN IMMEDIATE");
     EXPECT_EQ(WhyRefused([&] {
-                  UpdateWhere(db, "grup", {{"CODI", IntValue(1)}}, Row{{"DESC", Value{"b"}}});
+                  InsertFields(db, "grup", Row{{"CODI", IntValue(2)}, {"DESC", Value{"b"}}});
               }),
               StatementRefused::Why::Locked);
     other.exec("ROLLBACK");
-    EXPECT_EQ(UpdateWhere(db, "grup", {{"CODI", IntValue(1)}}, Row{{"DESC", Value{"b"}}}), 1);
-    EXPECT_EQ(RowsWhere(db, "grup", {}).front().text("DESC"), "b");
+    InsertFields(db, "grup", Row{{"CODI", IntValue(2)}, {"DESC", Value{"b"}}});
+    EXPECT_EQ(RowsWhere(db, "grup", {}).back().text("DESC"), "b");
 }
 
 TEST(ReferenceTableStore, AnEmployeeIsDeletedFromEveryTableOrFromNone) {
@@ -80,13 +80,17 @@ TEST(ReferenceTableStore, AnEmployeeIsDeletedFromEveryTableOrFromNone) {
     db.exec("CREATE TABLE func (CODI INTEGER); CREATE TABLE auto (C_FUNC INTEGER); CREATE TABLE feri (C_FUNC INTEGER);"
             "CREATE TABLE proc (C_FUNC INTEGER); CREATE TABLE rend (C_FUNC INTEGER);"
             "INSERT INTO func VALUES (1), (2); INSERT INTO auto VALUES (1), (2); INSERT INTO proc VALUES (1);");
-    // No table of observations: the last delete fails and the earlier ones are undone.
-    EXPECT_EQ(WhyRefused([&] { DeleteEmployeeEverywhere(db, 1); }), StatementRefused::Why::Other);
+    const Row key{{"CODI", IntValue(1)}};
+    const Row asRead = RowsWhere(db, "func", {{"CODI", IntValue(1)}}).front();
+    // No table of observations: the last delete fails and the earlier ones are undone, the
+    // employee's own row included.
+    EXPECT_EQ(WhyRefused([&] { DeleteEmployeeEverywhere(db, asRead, key); }), StatementRefused::Why::Other);
+    EXPECT_EQ(CountWhere(db, "func", {}), 2);
     EXPECT_EQ(CountWhere(db, "auto", {}), 2);
     EXPECT_EQ(CountWhere(db, "proc", {}), 1);
 
     db.exec("CREATE TABLE obse (C_FUNC INTEGER)");
-    DeleteEmployeeEverywhere(db, 1);
+    EXPECT_EQ(DeleteEmployeeEverywhere(db, asRead, key).kind, SaveErrorKind::None);
     EXPECT_EQ(Codes(RowsWhere(db, "func", {})), std::vector<std::int64_t>{2});
     EXPECT_EQ(CountWhere(db, "auto", {}), 1);
     EXPECT_EQ(CountWhere(db, "proc", {}), 0);

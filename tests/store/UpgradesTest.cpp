@@ -189,7 +189,11 @@ TEST(Upgrades, AFailedStepLeavesControlAndIsRetriedSafely) {
         dm.OpenCommonDatabase();
         ShowNotices(dm.TakeNotices()); // as the caller does once the file is open
         ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].text, "Não foi possível actualizar a base de dados comum");
+        // The reason follows (here the missing script), for whoever mends the installation.
+        EXPECT_EQ(
+            dialogs.shown[0].text.rfind("Não foi possível actualizar a base de dados comum\r\n\r\nDbFirmas.abs: ", 0),
+            0u)
+            << dialogs.shown[0].text;
         EXPECT_EQ(dialogs.shown[0].title.value_or(""), " Informação");
         EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Warning);
         // The database is used unchanged: CONTROL keeps its build, the steps before stay.

@@ -14,10 +14,10 @@
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/Notice.h"
-#include "base/UnsavedChanges.h"
 #include "base/UserError.h"
 #include "base/ui/RecordNavigator.h"
 #include "base/ui/ScreenFit.h"
+#include "base/ui/UnsavedChanges.h"
 #include "masterdata/Companies.h"
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/FormBinder.h"
@@ -303,7 +303,7 @@ void CompanyWindow::tabChanged(int index) {
         return;
     }
     bool opened = false;
-    RunGuarded([&] { opened = dm_.OpenCompanyDatabase(code_) && dm_.CurrentCompanyCode == code_; });
+    RunGuarded([&] { opened = dm_.OpenCompanyDatabase(code_).opened; });
     ShowNotices(dm_.TakeNotices());
     if (!opened) {
         BeepError();

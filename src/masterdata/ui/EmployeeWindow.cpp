@@ -19,9 +19,9 @@
 #include "base/Date.h"
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
-#include "base/UnsavedChanges.h"
 #include "base/ui/RecordNavigator.h"
 #include "base/ui/ScreenFit.h"
+#include "base/ui/UnsavedChanges.h"
 #include "masterdata/ui/AutomaticItemWindow.h"
 #include "masterdata/ui/DeleteItemWindow.h"
 #include "masterdata/ui/HolidayPeriodWindow.h"
@@ -484,10 +484,22 @@ void EmployeeWindow::autoDelete() {
         return;
     }
     const QString code = autoList_->item(row, 0)->text();
+    // The row as it stands when the question is asked is the one the user agrees to delete.
+    std::optional<store::Row> asRead;
+    if (!RunGuarded([&] {
+            asRead = FindRow(dbs_.company, "auto",
+                             {{"C_FUNC", static_cast<long long>(number_)}, {"C_ABON", code.toLongLong()}});
+        }))
+        return;
+    if (!asRead) {
+        refreshAutoList();
+        BeepWarning();
+        return;
+    }
     if (!DeleteItemWindow::Ask(this, QStringLiteral("Código ") + code, autoList_->item(row, 1)->text(),
                                QStringLiteral("Deseja apagar este Abono ?")))
         return;
-    if (RunGuarded([&] { DeleteAutomaticItem(dbs_.company, number_, code.toInt()); })) BeepWarning();
+    if (RunGuarded([&] { DeleteAutomaticItem(dbs_.company, number_, code.toInt(), *asRead); })) BeepWarning();
     refreshAutoList();
 }
 

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "base/Dialogs.h"
-#include "base/UnsavedChanges.h"
 #include "base/UserError.h"
 #include "base/ui/RecordNavigator.h"
+#include "base/ui/UnsavedChanges.h"
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/TableAccess.h"
 #include "masterdata/ui/FormBinder.h"

@@ -59,7 +59,7 @@ bool ShowDeleteCompanyWindow(QWidget* parent, ProgramIdentity& id, store::DataMo
     // The file of the company being deleted may be the one open: open the default company
     // database instead, which leaves the file free to archive and delete.
     hooks.closeCompanyDatabase = [&] {
-        dm.OpenCompanyDatabase("999");
+        dm.OpenDefaultCompany();
         ShowNotices(dm.TakeNotices());
     };
     hooks.progress = [&](int pos, const std::string& text) {
@@ -92,15 +92,12 @@ bool ShowEmployeeWindow(QWidget* parent, ProgramIdentity& id, store::DataModule&
 
 bool ShowDeleteEmployeeWindow(QWidget* parent, ProgramIdentity& id, store::DataModule& dm, int number) {
     (void)id;
-    std::string name;
-    if (!RunGuarded([&] {
-            auto r = LoadEmployee(dm.dbFirma(), number);
-            if (r) name = r->text("NOME");
-        }))
-        return false;
+    std::optional<store::Row> asRead;
+    if (!RunGuarded([&] { asRead = LoadEmployee(dm.dbFirma(), number); })) return false;
+    const std::string name = asRead ? asRead->text("NOME") : std::string();
     DeleteEmployeeConfirmWindow confirm(QString::number(number), QString::fromStdString(name), parent);
     if (confirm.exec() != QDialog::Accepted) return false;
-    if (!RunGuarded([&] { DeleteEmployee(dm.dbFirma(), number); })) return false;
+    if (!RunGuarded([&] { DeleteEmployee(dm.dbFirma(), number, asRead); })) return false;
     BeepWarning();
     return true;
 }
@@ -123,7 +120,7 @@ bool ShowReferenceTableWindow(QWidget* parent, ProgramIdentity& id, store::DataM
             return false;
         }
     }
-    if (ref->dialog == "TFormTab2FGenerica") {
+    if (ref->twoFields) {
         TwoFieldTableWindow dlg(dbs, *ref, parent);
         return dlg.open(code) == QDialog::Accepted;
     }
@@ -156,9 +153,9 @@ bool DeleteReferenceTableRow(QWidget* parent, ProgramIdentity& id, store::DataMo
         return false;
     const bool ok = RunGuarded([&] {
         if (ref)
-            DeleteReferenceRow(dbs, *ref, code);
+            DeleteReferenceRow(dbs, *ref, code, *row);
         else
-            DeleteRows(db, table, {{"CODI", code}});
+            DeleteRowIfUnchanged(db, table, {{"CODI", code}}, *row);
     });
     if (ok) BeepWarning();
     return ok;

@@ -11,9 +11,9 @@
 #include <map>
 
 #include "base/Dialogs.h"
-#include "base/UnsavedChanges.h"
 #include "base/UserError.h"
 #include "base/ui/ScreenFit.h"
+#include "base/ui/UnsavedChanges.h"
 #include "masterdata/FieldRules.h"
 #include "masterdata/ReferenceTables.h"
 #include "masterdata/ui/WindowSupport.h"

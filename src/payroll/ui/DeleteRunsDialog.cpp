@@ -28,7 +28,9 @@ DeleteRunsDialog::DeleteRunsDialog(const Date& date, QWidget* parent) : QDialog(
         return e;
     };
     fromDate = dateEdit();
+    fromDate->setObjectName(QStringLiteral("fromDate"));
     toDate = dateEdit();
+    toDate->setObjectName(QStringLiteral("toDate"));
     range->addWidget(new QLabel(QStringLiteral("Apagar todos processamentos"), this));
     range->addWidget(new QLabel(QStringLiteral("entre"), this));
     range->addWidget(fromDate);
@@ -37,11 +39,14 @@ DeleteRunsDialog::DeleteRunsDialog(const Date& date, QWidget* parent) : QDialog(
     range->addStretch();
     layout->addLayout(range);
     confirmBox = new QCheckBox(QStringLiteral("&Marque esta caixa para confirmar a operação"), this);
+    confirmBox->setObjectName(QStringLiteral("confirmBox"));
     layout->addWidget(confirmBox);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     deleteButton = new QPushButton(QStringLiteral("&Apagar"), this);
+    deleteButton->setObjectName(QStringLiteral("deleteButton"));
     buttons->addWidget(cancelButton);
     buttons->addWidget(deleteButton);
     layout->addLayout(buttons);
@@ -49,6 +54,10 @@ DeleteRunsDialog::DeleteRunsDialog(const Date& date, QWidget* parent) : QDialog(
     connect(deleteButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(confirmBox, &QCheckBox::toggled, deleteButton, &QPushButton::setEnabled);
     deleteButton->setEnabled(false);
+}
+
+bool DeleteRunsDialog::confirmed() const {
+    return confirmBox->isChecked();
 }
 
 Date DeleteRunsDialog::from() const {

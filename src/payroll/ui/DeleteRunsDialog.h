@@ -20,16 +20,20 @@ class DeleteRunsDialog : public QDialog {
 public:
     DeleteRunsDialog(const Date& date, QWidget* parent = nullptr);
 
+    Date from() const;
+    Date to() const;
+    // The box "&Marque esta caixa para confirmar a operação" is ticked.
+    bool confirmed() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     tavernix::ui::DateField* fromDate = nullptr;
     tavernix::ui::DateField* toDate = nullptr;
     QCheckBox* confirmBox = nullptr; // "&Marque esta caixa para confirmar a operação"
     QPushButton* cancelButton = nullptr;
     QPushButton* deleteButton = nullptr;
-    Date from() const;
-    Date to() const;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace tavernix::payroll::ui

@@ -25,9 +25,11 @@ IrsOverrideDialog::IrsOverrideDialog(double current, QWidget* parent) : QDialog(
     layout->addWidget(note);
     auto* form = new QFormLayout;
     currentValue = new QLineEdit(Amount(current), this);
+    currentValue->setObjectName(QStringLiteral("currentValue"));
     currentValue->setReadOnly(true);
     currentValue->setFocusPolicy(Qt::NoFocus);
     newValue = new QLineEdit(Amount(current), this);
+    newValue->setObjectName(QStringLiteral("newValue"));
     for (auto* e : {currentValue, newValue})
         e->setAlignment(Qt::AlignRight);
     form->addRow(QStringLiteral("Valor actual"), currentValue);
@@ -36,7 +38,9 @@ IrsOverrideDialog::IrsOverrideDialog(double current, QWidget* parent) : QDialog(
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     changeButton = new QPushButton(QStringLiteral("&Alterar"), this);
+    changeButton->setObjectName(QStringLiteral("changeButton"));
     cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
     buttons->addWidget(changeButton);
     buttons->addWidget(cancelButton);

@@ -13,11 +13,6 @@ class IrsOverrideDialog : public QDialog {
 public:
     IrsOverrideDialog(double current, QWidget* parent = nullptr);
 
-    QLineEdit* currentValue = nullptr; // "Valor actual"
-    QLineEdit* newValue = nullptr;     // "Novo valor"
-    QPushButton* changeButton = nullptr;
-    QPushButton* cancelButton = nullptr;
-
     double current() const { return current_; }
     // The value typed; valid after the dialog closed with "&Alterar".
     double typed() const { return typed_; }
@@ -27,6 +22,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QLineEdit* currentValue = nullptr; // "Valor actual"
+    QLineEdit* newValue = nullptr;     // "Novo valor"
+    QPushButton* changeButton = nullptr;
+    QPushButton* cancelButton = nullptr;
     double current_;
     double typed_ = 0;
 };

@@ -44,8 +44,11 @@ LayoffWindow::LayoffWindow(LayoffValues values, QWidget* parent) : QDialog(paren
         return e;
     };
     pay = input(QStringLiteral("Retribuição normal do trabalhador (1):"), Amount(0) + QStringLiteral(" €"));
+    pay->setObjectName(QStringLiteral("pay"));
     percent = input(QStringLiteral("Percentagem de trabalho parcial (%) (2):"), QStringLiteral("0"));
+    percent->setObjectName(QStringLiteral("percent"));
     days = input(QStringLiteral("Dias de referência:"), QStringLiteral("30,0"));
+    days->setObjectName(QStringLiteral("days"));
     auto output = [&](const QString& caption) {
         auto* l = new QLabel(this);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -95,7 +98,9 @@ LayoffWindow::LayoffWindow(LayoffValues values, QWidget* parent) : QDialog(paren
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     calculateButton = new QPushButton(QStringLiteral("Calcular"), this);
+    calculateButton->setObjectName(QStringLiteral("calculateButton"));
     closeButton = new QPushButton(QStringLiteral("Sair"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
     buttons->addWidget(calculateButton);
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);

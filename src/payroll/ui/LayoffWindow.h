@@ -26,16 +26,16 @@ public:
     void recalculate();
     const LayoffResult& result() const { return result_; }
 
-    QLineEdit* pay = nullptr;     // (1)
-    QLineEdit* percent = nullptr; // (2)
-    QLineEdit* days = nullptr;
-    QPushButton* calculateButton = nullptr;
-    QPushButton* closeButton = nullptr;
     // Results, in the order of the window: (3), (4), (5), (6), (7), then the salary line's
     // days, daily value, total and the compensation line's days, daily value, total.
     std::vector<QLabel*> results;
 
 private:
+    QLineEdit* pay = nullptr;     // (1)
+    QLineEdit* percent = nullptr; // (2)
+    QLineEdit* days = nullptr;
+    QPushButton* calculateButton = nullptr;
+    QPushButton* closeButton = nullptr;
     LayoffValues values_;
     LayoffResult result_;
 };

@@ -25,6 +25,7 @@ ManualLineDialog::ManualLineDialog(ManualProcessing& manual, std::optional<std::
     employeeLabel = new QLabel(QString::number(manual_.employeeNumber()) + QStringLiteral("  -  ") +
                                    QString::fromStdString(manual_.employee().NOME),
                                this);
+    employeeLabel->setObjectName(QStringLiteral("employeeLabel"));
     QFont bold = employeeLabel->font();
     bold.setBold(true);
     employeeLabel->setFont(bold);
@@ -32,8 +33,10 @@ ManualLineDialog::ManualLineDialog(ManualProcessing& manual, std::optional<std::
 
     auto* itemRow = new QHBoxLayout;
     code = new QSpinBox(this);
+    code->setObjectName(QStringLiteral("code"));
     code->setRange(0, 9999);
     itemList = new QComboBox(this);
+    itemList->setObjectName(QStringLiteral("itemList"));
     itemList->setMinimumWidth(300);
     for (const auto& [c, item] : manual_.items())
         itemList->addItem(QString::number(c) + QStringLiteral(" - ") + QString::fromStdString(item.DESC), c);
@@ -42,8 +45,11 @@ ManualLineDialog::ManualLineDialog(ManualProcessing& manual, std::optional<std::
     itemRow->addWidget(itemList, 1);
     form->addRow(QStringLiteral("Cód."), itemRow);
     quantity = new QLineEdit(this);
+    quantity->setObjectName(QStringLiteral("quantity"));
     unitValue = new QLineEdit(this);
+    unitValue->setObjectName(QStringLiteral("unitValue"));
     total = new QLineEdit(this);
+    total->setObjectName(QStringLiteral("total"));
     total->setReadOnly(true);
     total->setFocusPolicy(Qt::NoFocus);
     for (auto* e : {quantity, unitValue, total})
@@ -55,9 +61,12 @@ ManualLineDialog::ManualLineDialog(ManualProcessing& manual, std::optional<std::
 
     auto* buttons = new QHBoxLayout;
     layoffButton = new QPushButton(QStringLiteral("Calcular Layoff"), this);
+    layoffButton->setObjectName(QStringLiteral("layoffButton"));
     layoffButton->setAutoDefault(false);
     saveButton = new QPushButton(QStringLiteral("&Gravar"), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
     cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
     buttons->addWidget(layoffButton);
     buttons->addStretch();

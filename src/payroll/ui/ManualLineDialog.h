@@ -28,15 +28,6 @@ public:
     ManualLineDialog(ManualProcessing& manual, std::optional<std::size_t> index, QWidget* parent = nullptr);
     ~ManualLineDialog() override;
 
-    QLabel* employeeLabel = nullptr;
-    QSpinBox* code = nullptr;       // "Cód."
-    QComboBox* itemList = nullptr;  // "Descrição"
-    QLineEdit* quantity = nullptr;  // "Quantidade"
-    QLineEdit* unitValue = nullptr; // "Valor Unitário"
-    QLineEdit* total = nullptr;     // "Valor Total"
-    QPushButton* saveButton = nullptr;
-    QPushButton* cancelButton = nullptr;
-    QPushButton* layoffButton = nullptr;
     LayoffWindow* layoffWindow() const { return layoff_; }
 
     // Checks and writes the line (with the recalculation); stays open on a refusal.
@@ -48,6 +39,15 @@ protected:
     void done(int result) override;
 
 private:
+    QLabel* employeeLabel = nullptr;
+    QSpinBox* code = nullptr;       // "Cód."
+    QComboBox* itemList = nullptr;  // "Descrição"
+    QLineEdit* quantity = nullptr;  // "Quantidade"
+    QLineEdit* unitValue = nullptr; // "Valor Unitário"
+    QLineEdit* total = nullptr;     // "Valor Total"
+    QPushButton* saveButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* layoffButton = nullptr;
     int shownFor_ = 0; // the item the quantity and value fields were filled for
     void validate();
     void codeTyped();

@@ -15,8 +15,8 @@
 #include "base/Dialogs.h"
 #include "base/Identity.h"
 #include "base/MainSettings.h"
-#include "base/UnsavedChanges.h"
 #include "base/ui/RecordNavigator.h"
+#include "base/ui/UnsavedChanges.h"
 #include "base/ui/WindowRegistry.h"
 #include "payroll/ui/IrsOverrideDialog.h"
 #include "payroll/ui/ManualLineDialog.h"
@@ -53,11 +53,13 @@ ManualProcessingWindow::ManualProcessingWindow(ProgramIdentity& id, store::DataM
     auto* top = new QHBoxLayout;
     auto* heading = new QVBoxLayout;
     employeeLabel = new QLabel(this);
+    employeeLabel->setObjectName(QStringLiteral("employeeLabel"));
     QFont big = employeeLabel->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.25);
     employeeLabel->setFont(big);
     dateLabel = new QLabel(this);
+    dateLabel->setObjectName(QStringLiteral("dateLabel"));
     heading->addWidget(employeeLabel);
     heading->addWidget(dateLabel);
     top->addLayout(heading, 1);
@@ -106,15 +108,13 @@ ManualProcessingWindow::ManualProcessingWindow(ProgramIdentity& id, store::DataM
     auto* panel = new QGroupBox(this);
     auto* pg = new QGridLayout(panel);
     int row = 0;
-    for (const auto& [caption, amount] : ManualTotalsPanel({})) {
-        (void)amount;
-        const QString c = QString::fromStdString(caption);
-        auto* name = new QLabel(c, panel);
+    for (const auto& l : ManualTotalsPanel({})) {
+        auto* name = new QLabel(QString::fromUtf8(l.caption), panel);
         auto* value = new QLabel(panel);
+        value->setObjectName(QString("Total%1").arg(static_cast<int>(l.line)));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setMinimumWidth(90);
-        if (c == QStringLiteral("Total Abonos:") || c == QStringLiteral("Total Descontos:") ||
-            c == QStringLiteral("A Receber :")) {
+        if (l.total) {
             QFont f = value->font();
             f.setBold(true);
             value->setFont(f);
@@ -122,8 +122,9 @@ ManualProcessingWindow::ManualProcessingWindow(ProgramIdentity& id, store::DataM
         }
         pg->addWidget(name, row, 0);
         pg->addWidget(value, row++, 1);
-        totals[c] = value;
-        if (c == QStringLiteral("Total Abonos:") || c == QStringLiteral("Total Descontos:")) {
+        totals_[l.line] = value;
+        // A rule under each group's sum; the net closes the panel.
+        if (l.total && l.line != TotalsLine::Net) {
             auto* line = new QFrame(panel);
             line->setFrameShape(QFrame::HLine);
             pg->addWidget(line, row++, 0, 1, 2);
@@ -131,15 +132,22 @@ ManualProcessingWindow::ManualProcessingWindow(ProgramIdentity& id, store::DataM
     }
     side->addWidget(panel);
     editButton = Button(this, QStringLiteral("&Emendar"), QStringLiteral("Emendar o Abono/Desconto seleccionado"));
+    editButton->setObjectName(QStringLiteral("editButton"));
     insertButton = Button(this, QStringLiteral("&Inserir"), QStringLiteral("Inserir um novo Abono ou Desconto"));
+    insertButton->setObjectName(QStringLiteral("insertButton"));
     deleteButton = Button(this, QStringLiteral("&Apagar"), QStringLiteral("Apagar o Abono/Desconto seleccionado"));
+    deleteButton->setObjectName(QStringLiteral("deleteButton"));
     irsButton =
         Button(this, QStringLiteral("Alterar &Valor de  IRS"), QStringLiteral("Introduzir o valor de IRS manualmente"));
+    irsButton->setObjectName(QStringLiteral("irsButton"));
     payslipButton =
         Button(this, QStringLiteral("Imprimir &Recibo"), QStringLiteral("Imprimir o recibo do funcionário"));
+    payslipButton->setObjectName(QStringLiteral("payslipButton"));
     observationButton = Button(this, QStringLiteral("Editar &Observações"),
                                QStringLiteral("Editar as observações do funcionário, que aparecem no recibo"));
+    observationButton->setObjectName(QStringLiteral("observationButton"));
     closeButton = Button(this, QStringLiteral("&Sair"), QStringLiteral("Gravar as alterações e sair"));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
     for (auto* b : {editButton, insertButton, deleteButton, irsButton, payslipButton, observationButton})
         side->addWidget(b);
     side->addStretch();
@@ -200,8 +208,8 @@ void ManualProcessingWindow::rebuild(std::optional<std::size_t> selectIndex) {
         if (selectIndex && s.index == *selectIndex) selectRow = r;
     }
     if (selectRow >= 0) grid->selectRow(selectRow);
-    for (const auto& [caption, amount] : ManualTotalsPanel(session_->totals()))
-        totals[QString::fromStdString(caption)]->setText(Amount(amount));
+    for (const auto& l : ManualTotalsPanel(session_->totals()))
+        totals_[l.line]->setText(Amount(l.amount));
 }
 
 std::optional<std::size_t> ManualProcessingWindow::selectedLine() {
@@ -277,7 +285,7 @@ void ManualProcessingWindow::payslipClicked() {
     if (!saveIfChanged()) return;
     if (registry_) {
         tavernix::ui::WindowRequest request;
-        request.id = "ReciboFuncionario";
+        request.id = WindowId::EmployeePayslip;
         request.page = 20;
         request.key = std::to_string(session_->employeeNumber());
         registry_->openRequest(*this, request);

@@ -41,15 +41,6 @@ public:
 
     ManualProcessing& manual() { return *session_; }
 
-    QLabel* employeeLabel = nullptr;
-    QLabel* dateLabel = nullptr;
-    QTableWidget* grid = nullptr;
-    // The totals panel's amounts, by caption ("A Receber :", ...).
-    std::map<QString, QLabel*> totals;
-    QPushButton *editButton = nullptr, *insertButton = nullptr, *deleteButton = nullptr, *irsButton = nullptr,
-                *payslipButton = nullptr, *observationButton = nullptr, *closeButton = nullptr;
-    QToolButton *firstButton = nullptr, *priorButton = nullptr, *nextButton = nullptr, *lastButton = nullptr;
-
     void insertClicked();
     void editClicked();
     void deleteClicked();
@@ -65,6 +56,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLabel* employeeLabel = nullptr;
+    QLabel* dateLabel = nullptr;
+    QTableWidget* grid = nullptr;
+    QToolButton *firstButton = nullptr, *priorButton = nullptr, *nextButton = nullptr, *lastButton = nullptr;
     bool saveIfChanged();
     bool loadEmployee(int number);
     void rebuild(std::optional<std::size_t> selectIndex = std::nullopt);
@@ -74,6 +69,10 @@ private:
     ProgramIdentity& id_;
     store::DataModule& dm_;
     tavernix::ui::WindowRegistry* registry_;
+    std::map<TotalsLine, QLabel*> totals_; // the amounts of the totals panel
+    QPushButton *editButton = nullptr, *insertButton = nullptr, *deleteButton = nullptr, *irsButton = nullptr,
+                *payslipButton = nullptr, *observationButton = nullptr, *closeButton = nullptr;
+
     ManualSession session_;
     std::vector<int> employees_;
     std::size_t position_ = 0;

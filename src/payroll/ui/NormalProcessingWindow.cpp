@@ -31,17 +31,22 @@ NormalProcessingWindow::NormalProcessingWindow(ProgramIdentity& id, store::DataM
 
 void NormalProcessingWindow::buildDataPage(QFormLayout* form) {
     runDate = new tavernix::ui::DateField(this);
+    runDate->setObjectName(QStringLiteral("runDate"));
     runDate->setDate(ToQDate(initialDate()));
     salaryDays = new QLineEdit(this);
+    salaryDays->setObjectName(QStringLiteral("salaryDays"));
     mealDays = new QLineEdit(this);
+    mealDays->setObjectName(QStringLiteral("mealDays"));
     if (auto c = store::LoadCompanyPay(dm_.dbComum(), dm_.CurrentCompanyCode)) {
         salaryDays->setText(QString::fromStdString(FormatQuantity(c->DIA_VENC)));
         mealDays->setText(QString::fromStdString(FormatQuantity(c->DIA_ALIM)));
     }
     fromEmployee = new QSpinBox(this);
+    fromEmployee->setObjectName(QStringLiteral("fromEmployee"));
     fromEmployee->setRange(1, 9999);
     fromEmployee->setValue(1);
     toEmployee = new QSpinBox(this);
+    toEmployee->setObjectName(QStringLiteral("toEmployee"));
     toEmployee->setRange(1, 9999);
     toEmployee->setValue(9999);
     form->addRow(QStringLiteral("Data do Processamento :"), runDate);
@@ -73,14 +78,16 @@ bool NormalProcessingWindow::checkData() {
     return true;
 }
 
-ProcessingResult NormalProcessingWindow::run(const ProgressFn& progress) {
+NormalProcessingWindow::Run NormalProcessingWindow::prepareRun() {
     NormalRequest req;
     req.date = FromQDate(runDate->date());
     req.from = fromEmployee->value();
     req.to = toEmployee->value();
     req.salaryDays = *TypedAmount(salaryDays);
     req.mealDays = *TypedAmount(mealDays);
-    return ProcessNormal(dm_, PaySettingsShowing(id_, dm_), req, progress);
+    return [req, settings = PaySettingsShowing(id_, dm_)](Databases db, const ProgressFn& progress, Progress& count) {
+        return ProcessNormal(db, settings, req, progress, {}, count);
+    };
 }
 
 NormalProcessingWindow::Scope NormalProcessingWindow::scope() const {

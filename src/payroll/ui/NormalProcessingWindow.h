@@ -19,18 +19,19 @@ public:
     NormalProcessingWindow(ProgramIdentity& id, store::DataModule& dm, tavernix::ui::WindowRegistry* registry,
                            QWidget* parent = nullptr);
 
+protected:
+    void buildDataPage(QFormLayout* form) override;
+    void focusDataPage() override;
+    bool checkData() override;
+    Run prepareRun() override;
+    Scope scope() const override;
+
+private:
     tavernix::ui::DateField* runDate = nullptr; // "Data do Processamento :"
     QLineEdit* salaryDays = nullptr;            // "Dias de Vencimento :"
     QLineEdit* mealDays = nullptr;              // "Dias de Alimentação :"
     QSpinBox* fromEmployee = nullptr;           // "Desde o Funcionário Nº :"
     QSpinBox* toEmployee = nullptr;             // "Até ao Funcionário Nº :"
-
-protected:
-    void buildDataPage(QFormLayout* form) override;
-    void focusDataPage() override;
-    bool checkData() override;
-    ProcessingResult run(const ProgressFn& progress) override;
-    Scope scope() const override;
 };
 
 } // namespace tavernix::payroll::ui

@@ -7,7 +7,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "base/UnsavedChanges.h"
+#include "base/ui/UnsavedChanges.h"
 
 namespace tavernix::payroll::ui {
 
@@ -17,13 +17,16 @@ ObservationDialog::ObservationDialog(const QString& text, QWidget* parent) : QDi
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Observações:"), this));
     memo = new QPlainTextEdit(text, this);
+    memo->setObjectName(QStringLiteral("memo"));
     memo->setTabChangesFocus(true);
     memo->document()->setModified(false);
     layout->addWidget(memo, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     saveButton = new QPushButton(QStringLiteral("&Gravar"), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
     cancelButton = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     buttons->addWidget(saveButton);
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);

@@ -14,9 +14,6 @@ class ObservationDialog : public QDialog {
 public:
     ObservationDialog(const QString& text, QWidget* parent = nullptr);
 
-    QPlainTextEdit* memo = nullptr; // "Observações:"
-    QPushButton* saveButton = nullptr;
-    QPushButton* cancelButton = nullptr;
     // True after "&Gravar" when the memo was modified: the text to store.
     bool modified() const;
     QString text() const;
@@ -26,6 +23,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    QPlainTextEdit* memo = nullptr; // "Observações:"
+    QPushButton* saveButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 };
 
 } // namespace tavernix::payroll::ui

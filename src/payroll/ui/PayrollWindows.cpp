@@ -26,25 +26,25 @@ template <class Open> void Guarded(Open open) {
 void RegisterPayrollWindows(tavernix::ui::WindowRegistry& registry, ProgramIdentity& id, store::DataModule& dm) {
     using tavernix::ui::WindowRequest;
     auto* reg = &registry;
-    registry.registerWindow("ProcessamentoAutomatico", [reg, &id, &dm](QWidget& parent, const WindowRequest&) {
+    registry.registerWindow(WindowId::AutomaticProcessing, [reg, &id, &dm](QWidget& parent, const WindowRequest&) {
         Guarded([&] {
             NormalProcessingWindow window(id, dm, reg, &parent);
             window.exec();
         });
     });
-    registry.registerWindow("ProcessamentoEspecial", [reg, &id, &dm](QWidget& parent, const WindowRequest&) {
+    registry.registerWindow(WindowId::SpecialProcessing, [reg, &id, &dm](QWidget& parent, const WindowRequest&) {
         Guarded([&] {
             SingleItemRunWindow window(id, dm, reg, &parent);
             window.exec();
         });
     });
-    registry.registerWindow("ProcessamentoManual", [reg, &id, &dm](QWidget& parent, const WindowRequest& r) {
+    registry.registerWindow(WindowId::ManualProcessing, [reg, &id, &dm](QWidget& parent, const WindowRequest& r) {
         Guarded([&] {
             ManualProcessingWindow window(id, dm, reg, std::atoi(r.key.c_str()), &parent);
             if (window.start()) window.exec();
         });
     });
-    registry.registerWindow("ProcessamentosEfectuados", [reg, &dm](QWidget& parent, const WindowRequest&) {
+    registry.registerWindow(WindowId::Runs, [reg, &dm](QWidget& parent, const WindowRequest&) {
         Guarded([&] {
             RunsWindow window(dm, reg, &parent);
             window.exec();

@@ -24,6 +24,7 @@ RunsWindow::RunsWindow(store::DataModule& dm, tavernix::ui::WindowRegistry* regi
     setWindowTitle(QStringLiteral("Processamentos Efectuados"));
     auto* layout = new QHBoxLayout(this);
     grid = new QTableWidget(0, 1, this);
+    grid->setObjectName(QStringLiteral("grid"));
     grid->setHorizontalHeaderLabels({QStringLiteral("Data do Processamento")});
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     grid->verticalHeader()->hide();
@@ -34,8 +35,11 @@ RunsWindow::RunsWindow(store::DataModule& dm, tavernix::ui::WindowRegistry* regi
     layout->addWidget(grid, 1);
     auto* side = new QVBoxLayout;
     selectButton = new QPushButton(QStringLiteral("&Seleccionar"), this);
+    selectButton->setObjectName(QStringLiteral("selectButton"));
     deleteButton = new QPushButton(QStringLiteral("Apagar"), this);
+    deleteButton->setObjectName(QStringLiteral("deleteButton"));
     closeButton = new QPushButton(QStringLiteral("Sair"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
     for (auto* b : {selectButton, deleteButton, closeButton}) {
         b->setAutoDefault(false);
         side->addWidget(b);
@@ -89,7 +93,7 @@ void RunsWindow::deleteClicked() {
     if (r < 0 || r >= int(runs_.size())) return;
     DeleteRunsDialog confirm(runs_[std::size_t(r)], this);
     const int answer = onConfirmation ? onConfirmation(confirm) : confirm.exec();
-    if (answer != QDialog::Accepted || !confirm.confirmBox->isChecked()) return;
+    if (answer != QDialog::Accepted || !confirm.confirmed()) return;
     const Date from = confirm.from(), to = confirm.to();
     Notices notices;
     DeleteRuns(dm_.dbFirma(), from, to, notices);

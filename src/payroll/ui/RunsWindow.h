@@ -28,10 +28,6 @@ class RunsWindow : public QDialog {
 public:
     RunsWindow(store::DataModule& dm, tavernix::ui::WindowRegistry* registry, QWidget* parent = nullptr);
 
-    QTableWidget* grid = nullptr;
-    QPushButton* selectButton = nullptr; // "&Seleccionar"
-    QPushButton* deleteButton = nullptr; // "Apagar"
-    QPushButton* closeButton = nullptr;  // "Sair"
     const std::vector<Date>& runs() const { return runs_; }
 
     void selectClicked();
@@ -44,6 +40,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QTableWidget* grid = nullptr;
+    QPushButton* selectButton = nullptr; // "&Seleccionar"
+    QPushButton* deleteButton = nullptr; // "Apagar"
+    QPushButton* closeButton = nullptr;  // "Sair"
     void reload(std::optional<std::size_t> select);
 
     store::DataModule& dm_;

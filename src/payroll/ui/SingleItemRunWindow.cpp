@@ -34,11 +34,15 @@ SingleItemRunWindow::SingleItemRunWindow(ProgramIdentity& id, store::DataModule&
 
 void SingleItemRunWindow::buildDataPage(QFormLayout* form) {
     runDate = new tavernix::ui::DateField(this);
+    runDate->setObjectName(QStringLiteral("runDate"));
     runDate->setDate(ToQDate(initialDate()));
     quantity = new QLineEdit(QStringLiteral("30"), this);
+    quantity->setObjectName(QStringLiteral("quantity"));
     fromEmployee = new QSpinBox(this);
+    fromEmployee->setObjectName(QStringLiteral("fromEmployee"));
     fromEmployee->setRange(1, 9999);
     toEmployee = new QSpinBox(this);
+    toEmployee->setObjectName(QStringLiteral("toEmployee"));
     toEmployee->setRange(1, 9999);
     toEmployee->setValue(9999);
     form->addRow(QStringLiteral("Data do Processamento :"), runDate);
@@ -49,8 +53,10 @@ void SingleItemRunWindow::buildDataPage(QFormLayout* form) {
     auto* box = new QGroupBox(QStringLiteral("Abono a processar"), this);
     auto* row = new QHBoxLayout(box);
     itemCode = new QSpinBox(box);
+    itemCode->setObjectName(QStringLiteral("itemCode"));
     itemCode->setRange(0, 9999);
     itemList = new QComboBox(box);
+    itemList->setObjectName(QStringLiteral("itemList"));
     itemList->setMinimumWidth(260);
     for (const auto& [code, item] : store::LoadItems(dm_.dbComum()))
         if (ToUpperAscii(item.C_TIPO) == "A") itemList->addItem(QString::fromStdString(item.DESC), code);
@@ -95,14 +101,16 @@ bool SingleItemRunWindow::checkData() {
     return true;
 }
 
-ProcessingResult SingleItemRunWindow::run(const ProgressFn& progress) {
+SingleItemRunWindow::Run SingleItemRunWindow::prepareRun() {
     SpecialRequest req;
     req.date = FromQDate(runDate->date());
     req.from = fromEmployee->value();
     req.to = toEmployee->value();
     req.itemCode = itemCode->value();
     req.quantity = *TypedAmount(quantity);
-    return ProcessSpecial(dm_, PaySettingsShowing(id_, dm_), req, progress);
+    return [req, settings = PaySettingsShowing(id_, dm_)](Databases db, const ProgressFn& progress, Progress& count) {
+        return ProcessSpecial(db, settings, req, progress, {}, count);
+    };
 }
 
 SingleItemRunWindow::Scope SingleItemRunWindow::scope() const {

@@ -20,19 +20,20 @@ public:
     SingleItemRunWindow(ProgramIdentity& id, store::DataModule& dm, tavernix::ui::WindowRegistry* registry,
                         QWidget* parent = nullptr);
 
+protected:
+    void buildDataPage(QFormLayout* form) override;
+    void focusDataPage() override;
+    bool checkData() override;
+    Run prepareRun() override;
+    Scope scope() const override;
+
+private:
     tavernix::ui::DateField* runDate = nullptr;
     QLineEdit* quantity = nullptr; // "Dias de Vencimento :"
     QSpinBox* fromEmployee = nullptr;
     QSpinBox* toEmployee = nullptr;
     QSpinBox* itemCode = nullptr;  // "Cód."
     QComboBox* itemList = nullptr; // "Descrição": the items of type "A"
-
-protected:
-    void buildDataPage(QFormLayout* form) override;
-    void focusDataPage() override;
-    bool checkData() override;
-    ProcessingResult run(const ProgressFn& progress) override;
-    Scope scope() const override;
 };
 
 } // namespace tavernix::payroll::ui

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <latch>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -27,12 +26,12 @@
 #include <QTextDocument>
 #include <QTextDocumentWriter>
 #include <QThread>
-#include <QThreadPool>
 
 #include "base/SafeOutput.h"
 #include "base/UserError.h"
 #include "reports/Maps.h"
 #include "reports/ReportFramework.h"
+#include "reports/render/LayoutThreads.h"
 
 namespace tavernix::reports::render {
 
@@ -55,18 +54,6 @@ QPaintDevice* LayoutDevice() {
 
 double MmToLayout(double mm) {
     return mm / 25.4 * kLayoutDpi;
-}
-
-// The threads that lay documents out. Text laid out on a thread keeps pointers into that
-// thread's font cache, which dies with the thread, so these threads never end: they are
-// left idle between batches rather than retired.
-QThreadPool& LayoutThreads() {
-    static QThreadPool* pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setExpiryTimeout(-1);
-        return threads;
-    }();
-    return *pool;
 }
 
 // The PDF engine builds every page in buffers that it frees once the page is compressed and
@@ -236,17 +223,16 @@ std::vector<std::shared_ptr<QTextDocument>> RenderedReport::layOutAll(const std:
             if (!progress.advance((long long)std::min(next.load(), htmls.size()))) stop = true;
         }
     };
-    QThreadPool& pool = LayoutThreads();
-    const std::size_t helpers =
-        std::min<std::size_t>(std::size_t(std::max(0, pool.maxThreadCount() - 1)), htmls.size() / 16);
-    std::latch done(std::ptrdiff_t(helpers) + 1);
-    for (std::size_t t = 0; t < helpers; ++t)
-        pool.start([&] {
-            work();
-            done.count_down();
-        });
-    workAndReport();
-    done.arrive_and_wait();
+    LayoutThreads& threads = LayoutThreads::instance();
+    const std::size_t helpers = std::min(threads.capacity() - 1, htmls.size() / 16);
+    LayoutThreads::Batch batch(threads, helpers, work);
+    try {
+        workAndReport();
+    } catch (...) {
+        stop = true; // the helpers end at their next document; the batch waits for them
+        throw;
+    }
+    batch.wait();
     if (stop) throw WorkCancelled();
     htmls_.insert(htmls_.end(), htmls.begin(), htmls.end());
     return docs;
@@ -312,7 +298,7 @@ bool RenderedReport::printGroupsAsLaidOut(QPagedPaintDevice& device, std::size_t
     QThread* const owner = QThread::currentThread();
     // The helpers stay at most `ahead` groups in front of the drawing: laid out faster than
     // they are drawn, documents would pile up and memory grow with the batch.
-    const std::size_t ahead = 4 * std::size_t(std::max(1, LayoutThreads().maxThreadCount()));
+    const std::size_t ahead = 4 * LayoutThreads::instance().capacity();
     std::size_t drawing = 0; // the group being drawn (under `lock`)
     std::condition_variable drawnOne;
     // Lays out the next group nobody has taken; false when none is left. A helper (`wait`)
@@ -338,39 +324,33 @@ bool RenderedReport::printGroupsAsLaidOut(QPagedPaintDevice& device, std::size_t
         return true;
     };
     std::exception_ptr helperFailure;
-    QThreadPool& pool = LayoutThreads();
-    const std::size_t helpers = std::min<std::size_t>(std::size_t(std::max(0, pool.maxThreadCount() - 1)), count / 4);
-    std::latch done(std::ptrdiff_t(helpers) + 1);
-    for (std::size_t t = 0; t < helpers; ++t)
-        pool.start([&] {
-            try {
-                while (layOutNext(true)) {
-                }
-            } catch (...) {
-                const std::lock_guard guard(lock);
-                if (!helperFailure) helperFailure = std::current_exception();
-                stop = true;
+    LayoutThreads& threads = LayoutThreads::instance();
+    const std::size_t helpers = std::min(threads.capacity() - 1, count / 4);
+    LayoutThreads::Batch batch(threads, helpers, [&] {
+        try {
+            while (layOutNext(true)) {
             }
-            // Wake the drawing thread before counting down: once the count reaches zero the
-            // caller may return and destroy the condition variable this would signal.
-            readyOne.notify_all();
-            done.count_down();
-        });
-    // However this ends, the helpers are waited for: they use this frame's state.
-    struct Join {
-        std::latch& done;
+        } catch (...) {
+            const std::lock_guard guard(lock);
+            if (!helperFailure) helperFailure = std::current_exception();
+            stop = true;
+        }
+        readyOne.notify_all();
+    });
+    // However this ends, the helpers are told to stop before the batch (destroyed after this)
+    // waits for them: they use this frame's state.
+    struct Stop {
         std::atomic<bool>& stop;
         std::mutex& lock;
         std::condition_variable& drawnOne;
-        ~Join() {
+        ~Stop() {
             {
                 const std::lock_guard guard(lock);
                 stop = true;
             }
             drawnOne.notify_all();
-            done.arrive_and_wait();
         }
-    } join{done, stop, lock, drawnOne};
+    } stopHelpers{stop, lock, drawnOne};
 
     device.setPageLayout(setup_.layout());
     QPainter painter;

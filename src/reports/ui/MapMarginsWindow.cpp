@@ -30,9 +30,13 @@ MapMarginsWindow::MapMarginsWindow(ProgramIdentity& id, QWidget* parent) : QDial
     layout->addWidget(heading);
     auto* form = new QFormLayout;
     Superior = Spin(50, this);
+    Superior->setObjectName(QStringLiteral("Superior"));
     Esquerda = Spin(20, this);
+    Esquerda->setObjectName(QStringLiteral("Esquerda"));
     Direita = Spin(20, this);
+    Direita->setObjectName(QStringLiteral("Direita"));
     Inferior = Spin(50, this);
+    Inferior->setObjectName(QStringLiteral("Inferior"));
     form->addRow(QStringLiteral("&Superior"), Superior);
     form->addRow(QStringLiteral("&Esquerda"), Esquerda);
     form->addRow(QStringLiteral("&Direita"), Direita);
@@ -40,7 +44,9 @@ MapMarginsWindow::MapMarginsWindow(ProgramIdentity& id, QWidget* parent) : QDial
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
     RzBitBtnGravar = new QPushButton(QStringLiteral("&Gravar"), this);
+    RzBitBtnGravar->setObjectName(QStringLiteral("RzBitBtnGravar"));
     RzBitBtnSair = new QPushButton(QStringLiteral("&Sair"), this);
+    RzBitBtnSair->setObjectName(QStringLiteral("RzBitBtnSair"));
     buttons->addStretch();
     buttons->addWidget(RzBitBtnGravar);
     buttons->addWidget(RzBitBtnSair);

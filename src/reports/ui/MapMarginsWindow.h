@@ -18,13 +18,6 @@ class MapMarginsWindow : public QDialog {
 public:
     explicit MapMarginsWindow(ProgramIdentity& id, QWidget* parent = nullptr);
 
-    QSpinBox* Superior;
-    QSpinBox* Esquerda;
-    QSpinBox* Direita;
-    QSpinBox* Inferior;
-    QPushButton* RzBitBtnGravar;
-    QPushButton* RzBitBtnSair;
-
     void FormShow();
     void RzBitBtnGravarClick();
 
@@ -32,6 +25,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QSpinBox* Superior;
+    QSpinBox* Esquerda;
+    QSpinBox* Direita;
+    QSpinBox* Inferior;
+    QPushButton* RzBitBtnGravar;
+    QPushButton* RzBitBtnSair;
     ProgramIdentity& id_;
 };
 

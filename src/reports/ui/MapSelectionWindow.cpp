@@ -48,6 +48,7 @@ std::vector<MapWindowSetup> MakeSetups() {
     MapWindowSetup s;
 
     s = {};
+    s.window = WindowId::PayrollSheet;
     s.objectName = "TFormMapaFolhaVenc";
     s.title = "Folha de Vencimentos";
     s.employees = s.establishment = s.costCentre = true;
@@ -56,6 +57,7 @@ std::vector<MapWindowSetup> MakeSetups() {
     v.push_back(s);
 
     s = {};
+    s.window = WindowId::AccountingMap;
     s.objectName = "TFormMapaContab";
     s.title = "Mapa para a Contabilidade";
     s.establishment = s.costCentre = s.regimes = s.summary = true;
@@ -64,6 +66,7 @@ std::vector<MapWindowSetup> MakeSetups() {
     v.push_back(s);
 
     s = {};
+    s.window = WindowId::BankTransfers;
     s.objectName = "TFormTransfBanco";
     s.title = "Mapa de transferências bancárias";
     s.dates = D::Single;
@@ -72,6 +75,7 @@ std::vector<MapWindowSetup> MakeSetups() {
     v.push_back(s);
 
     s = {};
+    s.window = WindowId::MonthlyTotals;
     s.objectName = "TFormMapaAcumMensais";
     s.title = "Mapa de acumulados mensais";
     s.proposal = P::ProcessingDay;
@@ -82,6 +86,7 @@ std::vector<MapWindowSetup> MakeSetups() {
     v.push_back(s);
 
     s = {};
+    s.window = WindowId::AllowancesAndAbsencesMap;
     s.objectName = "TFormMapaAbonosFaltas";
     s.title = "Mapa de Abonos e Faltas";
     s.fromCaption = "Desde o dia";
@@ -91,6 +96,7 @@ std::vector<MapWindowSetup> MakeSetups() {
     v.push_back(s);
 
     s = {};
+    s.window = WindowId::MonthlyChangesMap;
     s.objectName = "TFormMapaAlteraMensais";
     s.title = "Mapa de alterações mensais";
     s.dates = D::Single;
@@ -100,6 +106,7 @@ std::vector<MapWindowSetup> MakeSetups() {
     v.push_back(s);
 
     s = {};
+    s.window = WindowId::HolidayMap;
     s.objectName = "TFormMapaFerias";
     s.title = "Mapa de períodos de férias";
     s.proposal = P::Year;
@@ -110,6 +117,7 @@ std::vector<MapWindowSetup> MakeSetups() {
     v.push_back(s);
 
     s = {};
+    s.window = WindowId::UnionMap;
     s.objectName = "TFormMapaSindicato";
     s.title = "Mapa para o Sindicato";
     s.dates = D::Single;
@@ -118,6 +126,7 @@ std::vector<MapWindowSetup> MakeSetups() {
     v.push_back(s);
 
     s = {};
+    s.window = WindowId::TaxSettlementMap;
     s.objectName = "TFormMapaLiqIRS";
     s.title = "Mapa de liquidação do IRS e Sobretaxa";
     s.layouts = {{"", "liquidacao-irs"}};
@@ -125,6 +134,7 @@ std::vector<MapWindowSetup> MakeSetups() {
     v.push_back(s);
 
     s = {};
+    s.window = WindowId::Surcharge2013;
     s.objectName = "TFormMapaLiqTX2011";
     s.title = "Sobretaxa 3,5% 2013";
     s.layouts = {{"", "sobretaxa-2013"}};
@@ -132,6 +142,7 @@ std::vector<MapWindowSetup> MakeSetups() {
     v.push_back(s);
 
     s = {};
+    s.window = WindowId::EmployeeSheets;
     s.objectName = "TFormMapaFuncionarios";
     s.title = "Mapa de Funcionários";
     s.dates = D::None;
@@ -155,9 +166,9 @@ const std::vector<MapWindowSetup>& MapWindowSetups() {
     return setups;
 }
 
-const MapWindowSetup* FindMapWindowSetup(const std::string& objectName) {
+const MapWindowSetup* FindMapWindowSetup(WindowId window) {
     for (const auto& s : MapWindowSetups())
-        if (s.objectName == objectName) return &s;
+        if (s.window == window) return &s;
     return nullptr;
 }
 
@@ -179,7 +190,9 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
     };
     if (setup.dates == MapWindowSetup::Dates::Period) {
         DataInicio = dateEdit();
+        DataInicio->setObjectName(QStringLiteral("DataInicio"));
         DataFim = dateEdit();
+        DataFim->setObjectName(QStringLiteral("DataFim"));
         auto* row = new QHBoxLayout;
         row->addWidget(DataInicio);
         row->addWidget(new QLabel(q(setup.toCaption), this));
@@ -188,14 +201,18 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
         form->addRow(q(setup.fromCaption), row);
     } else if (setup.dates == MapWindowSetup::Dates::Single) {
         DataProc = dateEdit();
+        DataProc->setObjectName(QStringLiteral("DataProc"));
         form->addRow(q(setup.singleCaption), DataProc);
     }
     if (setup.codes == MapWindowSetup::Codes::Bank) {
         ComboCodigo = CodeList(this, QStringLiteral("*** seleccione o banco ***"));
+        ComboCodigo->setObjectName(QStringLiteral("ComboCodigo"));
         form->addRow(QStringLiteral("Banco :"), ComboCodigo);
         DiaPraca = new QSpinBox(this);
+        DiaPraca->setObjectName(QStringLiteral("DiaPraca"));
         DiaPraca->setRange(1, 31);
         DiaOutraPraca = new QSpinBox(this);
+        DiaOutraPraca->setObjectName(QStringLiteral("DiaOutraPraca"));
         DiaOutraPraca->setRange(1, 31);
         auto* l1 = new QLabel(
             QStringLiteral(
@@ -210,19 +227,24 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
         form->addRow(l2, DiaOutraPraca);
     } else if (setup.codes == MapWindowSetup::Codes::Union) {
         ComboCodigo = CodeList(this, QStringLiteral("*** seleccione o sindicato ***"));
+        ComboCodigo->setObjectName(QStringLiteral("ComboCodigo"));
         form->addRow(QStringLiteral("Sindicato :"), ComboCodigo);
     }
     if (setup.establishment) {
         ComboEstab = CodeList(this, QStringLiteral("* TODOS *"));
+        ComboEstab->setObjectName(QStringLiteral("ComboEstab"));
         form->addRow(QStringLiteral("Estabelecimento :"), ComboEstab);
     }
     if (setup.costCentre) {
         ComboCusto = CodeList(this, QStringLiteral("* TODOS *"));
+        ComboCusto->setObjectName(QStringLiteral("ComboCusto"));
         form->addRow(QStringLiteral("Centro de Custo :"), ComboCusto);
     }
     if (setup.employees) {
         FuncInicio = range(9999);
+        FuncInicio->setObjectName(QStringLiteral("FuncInicio"));
         FuncFim = range(9999);
+        FuncFim->setObjectName(QStringLiteral("FuncFim"));
         auto* row = new QHBoxLayout;
         row->addWidget(FuncInicio);
         row->addWidget(new QLabel(QStringLiteral("até ao"), this));
@@ -232,7 +254,9 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
     }
     if (setup.regimes) {
         RegiInicio = range(99);
+        RegiInicio->setObjectName(QStringLiteral("RegiInicio"));
         RegiFim = range(99);
+        RegiFim->setObjectName(QStringLiteral("RegiFim"));
         auto* row = new QHBoxLayout;
         row->addWidget(RegiInicio);
         row->addWidget(new QLabel(QStringLiteral("até ao Regime"), this));
@@ -257,6 +281,7 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
         auto* box = new QGroupBox(QStringLiteral(" Opções "), this);
         auto* row = new QHBoxLayout(box);
         CheckResumo = new QCheckBox(QStringLiteral("Incluir Resumo no fim do mapa"), box);
+        CheckResumo->setObjectName(QStringLiteral("CheckResumo"));
         row->addWidget(CheckResumo);
         layout->addWidget(box);
     }
@@ -264,20 +289,26 @@ MapSelectionWindow::MapSelectionWindow(ProgramIdentity& id, store::DataModule& d
         auto* box = new QGroupBox(QStringLiteral(" Ficheiro de transferências SEPA "), this);
         auto* f = new QFormLayout(box);
         DataExecucao = dateEdit();
+        DataExecucao->setObjectName(QStringLiteral("DataExecucao"));
         f->addRow(QStringLiteral("Data de execução :"), DataExecucao);
         PastaSepa = new QLineEdit(box);
+        PastaSepa->setObjectName(QStringLiteral("PastaSepa"));
         f->addRow(QStringLiteral("Pasta de destino do ficheiro:"), PastaSepa);
         NomeFicheiroSepa = new QLabel(box);
+        NomeFicheiroSepa->setObjectName(QStringLiteral("NomeFicheiroSepa"));
         NomeFicheiroSepa->setTextInteractionFlags(Qt::TextSelectableByMouse);
         f->addRow(NomeFicheiroSepa);
         BtnSepa = new QPushButton(QStringLiteral("&Ficheiro SEPA"), box);
+        BtnSepa->setObjectName(QStringLiteral("BtnSepa"));
         f->addRow(BtnSepa);
         layout->addWidget(box);
         connect(BtnSepa, &QPushButton::clicked, this, &MapSelectionWindow::SepaClick);
     }
     auto* buttons = new QHBoxLayout;
     BtnImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
+    BtnImprimir->setObjectName(QStringLiteral("BtnImprimir"));
     BtnSair = new QPushButton(QStringLiteral("&Sair"), this);
+    BtnSair->setObjectName(QStringLiteral("BtnSair"));
     buttons->addStretch();
     buttons->addWidget(BtnImprimir);
     buttons->addWidget(BtnSair);

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include "base/WindowId.h"
 #include "reports/Maps.h"
 
 namespace tavernix::ui {
@@ -34,7 +35,8 @@ class DataModule;
 namespace tavernix::reports::ui {
 
 struct MapWindowSetup {
-    std::string objectName; // "TFormMapaFolhaVenc"
+    WindowId window = WindowId::None; // the command's window it is
+    std::string objectName;           // "TFormMapaFolhaVenc"
     std::string title;
     enum class Dates { Period, Single, None } dates = Dates::Period;
     enum class Proposal { Month, ProcessingDay, Year } proposal = Proposal::Month;
@@ -46,7 +48,7 @@ struct MapWindowSetup {
     bool busy = false; // busy window and "&Imprimir" disabled while it prints
 };
 
-const MapWindowSetup* FindMapWindowSetup(const std::string& objectName);
+const MapWindowSetup* FindMapWindowSetup(WindowId window);
 const std::vector<MapWindowSetup>& MapWindowSetups();
 
 class MapSelectionWindow : public QDialog {
@@ -55,26 +57,7 @@ public:
     MapSelectionWindow(ProgramIdentity& id, store::DataModule& dm, const MapWindowSetup& setup,
                        QWidget* parent = nullptr);
 
-    tavernix::ui::DateField* DataInicio = nullptr;
-    tavernix::ui::DateField* DataFim = nullptr;
-    tavernix::ui::DateField* DataProc = nullptr;
-    QSpinBox* FuncInicio = nullptr;
-    QSpinBox* FuncFim = nullptr;
-    QComboBox* ComboEstab = nullptr;
-    QComboBox* ComboCusto = nullptr;
-    QSpinBox* RegiInicio = nullptr;
-    QSpinBox* RegiFim = nullptr;
-    QCheckBox* CheckResumo = nullptr;
     std::vector<QRadioButton*> Tipos;
-    QComboBox* ComboCodigo = nullptr;
-    QSpinBox* DiaPraca = nullptr;
-    QSpinBox* DiaOutraPraca = nullptr;
-    tavernix::ui::DateField* DataExecucao = nullptr;
-    QLineEdit* PastaSepa = nullptr;
-    QLabel* NomeFicheiroSepa = nullptr;
-    QPushButton* BtnSepa = nullptr;
-    QPushButton* BtnImprimir = nullptr;
-    QPushButton* BtnSair = nullptr;
 
     void FormShow();
     void ImprimirClick();
@@ -87,6 +70,25 @@ protected:
     void done(int result) override;
 
 private:
+    tavernix::ui::DateField* DataInicio = nullptr;
+    tavernix::ui::DateField* DataFim = nullptr;
+    tavernix::ui::DateField* DataProc = nullptr;
+    QSpinBox* FuncInicio = nullptr;
+    QSpinBox* FuncFim = nullptr;
+    QComboBox* ComboEstab = nullptr;
+    QComboBox* ComboCusto = nullptr;
+    QSpinBox* RegiInicio = nullptr;
+    QSpinBox* RegiFim = nullptr;
+    QCheckBox* CheckResumo = nullptr;
+    QComboBox* ComboCodigo = nullptr;
+    QSpinBox* DiaPraca = nullptr;
+    QSpinBox* DiaOutraPraca = nullptr;
+    tavernix::ui::DateField* DataExecucao = nullptr;
+    QLineEdit* PastaSepa = nullptr;
+    QLabel* NomeFicheiroSepa = nullptr;
+    QPushButton* BtnSepa = nullptr;
+    QPushButton* BtnImprimir = nullptr;
+    QPushButton* BtnSair = nullptr;
     MapSelection selection() const;
     std::string chosenMap() const;
     bool codeChosen();

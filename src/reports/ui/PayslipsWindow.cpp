@@ -45,6 +45,7 @@ PayslipsWindow::PayslipsWindow(ProgramIdentity& id, store::DataModule& dm, QWidg
     auto* top = new QHBoxLayout;
     top->addStretch();
     EstiloButton = new QToolButton(this);
+    EstiloButton->setObjectName(QStringLiteral("EstiloButton"));
     EstiloButton->setText(QStringLiteral("🎨"));
     EstiloButton->setToolTip(QStringLiteral("Estilo do Mapa (cores)"));
     styleMenu_ = new ReportStyleMenu(id_, this);
@@ -54,12 +55,15 @@ PayslipsWindow::PayslipsWindow(ProgramIdentity& id, store::DataModule& dm, QWidg
 
     auto* form = new QFormLayout;
     DataProcessamento = new tavernix::ui::DateField(this);
+    DataProcessamento->setObjectName(QStringLiteral("DataProcessamento"));
     form->addRow(QStringLiteral("Processamento de"), DataProcessamento);
 
     auto* formatRow = new QHBoxLayout;
     ComboFormato = new QComboBox(this);
+    ComboFormato->setObjectName(QStringLiteral("ComboFormato"));
     ComboFormato->addItems({QStringLiteral("Normal"), QStringLiteral("Verde"), QStringLiteral("Pré-impresso")});
     ComboPapel = new QComboBox(this);
+    ComboPapel->setObjectName(QStringLiteral("ComboPapel"));
     ComboPapel->addItems({QStringLiteral("A4"), QStringLiteral("A5")});
     formatRow->addWidget(ComboFormato);
     formatRow->addWidget(ComboPapel);
@@ -67,8 +71,10 @@ PayslipsWindow::PayslipsWindow(ProgramIdentity& id, store::DataModule& dm, QWidg
 
     auto* rangeRow = new QHBoxLayout;
     FuncInicio = new QSpinBox(this);
+    FuncInicio->setObjectName(QStringLiteral("FuncInicio"));
     FuncInicio->setRange(1, 9999);
     FuncFim = new QSpinBox(this);
+    FuncFim->setObjectName(QStringLiteral("FuncFim"));
     FuncFim->setRange(1, 9999);
     rangeRow->addWidget(FuncInicio);
     rangeRow->addWidget(new QLabel(QStringLiteral("até ao"), this));
@@ -76,16 +82,20 @@ PayslipsWindow::PayslipsWindow(ProgramIdentity& id, store::DataModule& dm, QWidg
     form->addRow(QStringLiteral("Desde o Funcionário"), rangeRow);
 
     NumeroVias = new QSpinBox(this);
+    NumeroVias->setObjectName(QStringLiteral("NumeroVias"));
     NumeroVias->setRange(1, 9);
     form->addRow(QStringLiteral("Número de vias :"), NumeroVias);
     ProximoRecibo = new QSpinBox(this);
+    ProximoRecibo->setObjectName(QStringLiteral("ProximoRecibo"));
     ProximoRecibo->setRange(1, 99999999);
     form->addRow(QStringLiteral("Próximo Recibo :"), ProximoRecibo);
     layout->addLayout(form);
 
     auto* buttons = new QHBoxLayout;
     RzBitBtnImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
+    RzBitBtnImprimir->setObjectName(QStringLiteral("RzBitBtnImprimir"));
     RzBitBtnSair = new QPushButton(QStringLiteral("&Sair"), this);
+    RzBitBtnSair->setObjectName(QStringLiteral("RzBitBtnSair"));
     buttons->addStretch();
     buttons->addWidget(RzBitBtnImprimir);
     buttons->addWidget(RzBitBtnSair);

@@ -36,17 +36,6 @@ public:
     // Set by manual processing before opening: both ends of the range are its employee.
     void setManualEmployee(std::optional<int> employee) { manualEmployee_ = employee; }
 
-    tavernix::ui::DateField* DataProcessamento;
-    QComboBox* ComboFormato;
-    QComboBox* ComboPapel;
-    QSpinBox* FuncInicio;
-    QSpinBox* FuncFim;
-    QSpinBox* NumeroVias;
-    QSpinBox* ProximoRecibo;
-    QPushButton* RzBitBtnImprimir;
-    QPushButton* RzBitBtnSair;
-    QToolButton* EstiloButton;
-
     void FormShow();
     void RzBitBtnImprimirClick();
     bool settingsChanged() const { return settingsChanged_; }
@@ -59,6 +48,16 @@ protected:
     void done(int result) override;
 
 private:
+    tavernix::ui::DateField* DataProcessamento;
+    QComboBox* ComboFormato;
+    QComboBox* ComboPapel;
+    QSpinBox* FuncInicio;
+    QSpinBox* FuncFim;
+    QSpinBox* NumeroVias;
+    QSpinBox* ProximoRecibo;
+    QPushButton* RzBitBtnImprimir;
+    QPushButton* RzBitBtnSair;
+    QToolButton* EstiloButton;
     void SaveSelectionSettings();
 
     ProgramIdentity& id_;

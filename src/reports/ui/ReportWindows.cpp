@@ -11,27 +11,19 @@
 namespace tavernix::reports::ui {
 
 void RegisterReportWindows(tavernix::ui::WindowRegistry& form, ProgramIdentity& id, store::DataModule& dm) {
-    form.registerWindow("Recibos", [&id, &dm](QWidget& main, const tavernix::ui::WindowRequest&) {
+    form.registerWindow(WindowId::Payslips, [&id, &dm](QWidget& main, const tavernix::ui::WindowRequest&) {
         PayslipsWindow window(id, dm, &main);
         window.exec();
     });
     // The payslip of one employee, from manual processing.
-    form.registerWindow("ReciboFuncionario", [&id, &dm](QWidget& parent, const tavernix::ui::WindowRequest& r) {
+    form.registerWindow(WindowId::EmployeePayslip, [&id, &dm](QWidget& parent, const tavernix::ui::WindowRequest& r) {
         PayslipsWindow window(id, dm, &parent);
         window.setManualEmployee(std::atoi(r.key.c_str()));
         window.exec();
     });
-    const std::pair<const char*, const char*> maps[] = {
-        {"FolhaVencimentos", "TFormMapaFolhaVenc"},      {"MapaContabilidade", "TFormMapaContab"},
-        {"TransferenciasBancarias", "TFormTransfBanco"}, {"MapaLiquidacaoIRS", "TFormMapaLiqIRS"},
-        {"MapaSindicato", "TFormMapaSindicato"},         {"MapaAlteracoes", "TFormMapaAlteraMensais"},
-        {"AcumuladosMensais", "TFormMapaAcumMensais"},   {"MapaFerias", "TFormMapaFerias"},
-        {"MapaAbonosFaltas", "TFormMapaAbonosFaltas"},   {"FichasFuncionarios", "TFormMapaFuncionarios"},
-        {"Sobretaxa2013", "TFormMapaLiqTX2011"},
-    };
-    for (const auto& [command, window] : maps) {
-        const MapWindowSetup* setup = FindMapWindowSetup(window);
-        form.registerWindow(command, [&id, &dm, setup](QWidget& main, const tavernix::ui::WindowRequest&) {
+    for (const MapWindowSetup& map : MapWindowSetups()) {
+        const MapWindowSetup* setup = &map;
+        form.registerWindow(map.window, [&id, &dm, setup](QWidget& main, const tavernix::ui::WindowRequest&) {
             if (!dm.companyOpen()) {
                 ShowDialog("Não está nenhuma firma seleccionada", DialogKind::Error, Ok);
                 return;

@@ -83,10 +83,15 @@ BatchWindow::BatchWindow(ProgramIdentity& id, QWidget* parent) : QDialog(parent)
     auto* what = new QGroupBox(QStringLiteral(" Em cada firma "), this);
     auto* grid = new QGridLayout(what);
     process = new QCheckBox(QStringLiteral("Pr&ocessar o mês"), what);
+    process->setObjectName(QStringLiteral("process"));
     payslips = new QCheckBox(QStringLiteral("Re&cibos (PDF)"), what);
+    payslips->setObjectName(QStringLiteral("payslips"));
     dmr = new QCheckBox(QStringLiteral("DM&R"), what);
+    dmr->setObjectName(QStringLiteral("dmr"));
     socialSecurity = new QCheckBox(QStringLiteral("Se&gurança Social"), what);
+    socialSecurity->setObjectName(QStringLiteral("socialSecurity"));
     transfers = new QCheckBox(QStringLiteral("&Transferências (SEPA)"), what);
+    transfers->setObjectName(QStringLiteral("transfers"));
     for (QCheckBox* box : {process, payslips, dmr, socialSecurity, transfers})
         box->setChecked(true);
     grid->addWidget(process, 0, 0);
@@ -97,6 +102,7 @@ BatchWindow::BatchWindow(ProgramIdentity& id, QWidget* parent) : QDialog(parent)
     layout->addWidget(what);
 
     overall = new QProgressBar(this);
+    overall->setObjectName(QStringLiteral("overall"));
     overall->setFormat(QStringLiteral("%v de %m firmas"));
     overall->setValue(0);
     layout->addWidget(overall);
@@ -119,8 +125,11 @@ BatchWindow::BatchWindow(ProgramIdentity& id, QWidget* parent) : QDialog(parent)
     layout->addWidget(status_);
     auto* buttons = new QHBoxLayout;
     start = Button(QStringLiteral("&Iniciar"), this);
+    start->setObjectName(QStringLiteral("start"));
     stop = Button(QStringLiteral("I&nterromper"), this);
+    stop->setObjectName(QStringLiteral("stop"));
     close = Button(QStringLiteral("Fec&har"), this);
+    close->setObjectName(QStringLiteral("close"));
     stop->setEnabled(false);
     buttons->addStretch();
     buttons->addWidget(start);

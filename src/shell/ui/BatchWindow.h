@@ -40,16 +40,6 @@ public:
     BatchWindow(ProgramIdentity& id, QWidget* parent = nullptr);
     ~BatchWindow() override;
 
-    QLineEdit* companies = nullptr; // "Firmas :"
-    QLineEdit* date = nullptr;      // "Data do processamento :"
-    QLineEdit* folder = nullptr;    // "Pasta de destino :"
-    QLineEdit* maps = nullptr;      // "Mapas :"
-    QCheckBox *process = nullptr, *payslips = nullptr, *dmr = nullptr, *socialSecurity = nullptr, *transfers = nullptr;
-    QPushButton *start = nullptr, *stop = nullptr, *close = nullptr;
-    QProgressBar* overall = nullptr;
-    QTableWidget* table = nullptr; // one row per company: step, then the outcome
-    QPlainTextEdit* summary = nullptr;
-
     bool running() const { return worker_.joinable() && !finished_; }
     // The reports of the last batch (empty until one ends).
     const std::vector<shell::CompanyReport>& reports() const { return reports_; }
@@ -62,6 +52,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLineEdit* companies = nullptr; // "Firmas :"
+    QLineEdit* date = nullptr;      // "Data do processamento :"
+    QLineEdit* folder = nullptr;    // "Pasta de destino :"
+    QLineEdit* maps = nullptr;      // "Mapas :"
+    QCheckBox *process = nullptr, *payslips = nullptr, *dmr = nullptr, *socialSecurity = nullptr, *transfers = nullptr;
+    QPushButton *start = nullptr, *stop = nullptr, *close = nullptr;
+    QProgressBar* overall = nullptr;
+    QTableWidget* table = nullptr; // one row per company: step, then the outcome
+    QPlainTextEdit* summary = nullptr;
     void startBatch();
     void finish(std::vector<shell::CompanyReport> reports, QString failure);
     int rowOf(const std::string& code) const;

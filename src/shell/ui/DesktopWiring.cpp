@@ -43,16 +43,18 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
     form.commonDatabase = [&dm]() -> store::Database* { return dm.commonOpen() ? &dm.dbComum() : nullptr; };
 
     // Companies and employees.
-    form.registerWindow("NovaFirma", [&](QWidget& f, const WindowRequest&) { md::ShowNewCompanyWindow(&f, id, dm); });
-    form.registerWindow("Firma", [&](QWidget& f, const WindowRequest& r) { md::ShowCompanyWindow(&f, id, dm, r.key); });
-    form.registerWindow("ApagarFirma",
+    form.registerWindow(WindowId::NewCompany,
+                        [&](QWidget& f, const WindowRequest&) { md::ShowNewCompanyWindow(&f, id, dm); });
+    form.registerWindow(WindowId::Company,
+                        [&](QWidget& f, const WindowRequest& r) { md::ShowCompanyWindow(&f, id, dm, r.key); });
+    form.registerWindow(WindowId::DeleteCompany,
                         [&](QWidget& f, const WindowRequest& r) { md::ShowDeleteCompanyWindow(&f, id, dm, r.key); });
-    form.registerWindow("NovoFuncionario",
+    form.registerWindow(WindowId::NewEmployee,
                         [&](QWidget& f, const WindowRequest&) { md::ShowNewEmployeeWindow(&f, id, dm); });
-    form.registerWindow("Funcionario", [&](QWidget& f, const WindowRequest& r) {
+    form.registerWindow(WindowId::Employee, [&](QWidget& f, const WindowRequest& r) {
         md::ShowEmployeeWindow(&f, id, dm, static_cast<int>(codeOf(r)));
     });
-    form.registerWindow("ApagarFuncionario", [&](QWidget& f, const WindowRequest& r) {
+    form.registerWindow(WindowId::DeleteEmployee, [&](QWidget& f, const WindowRequest& r) {
         md::ShowDeleteEmployeeWindow(&f, id, dm, static_cast<int>(codeOf(r)));
     });
 
@@ -63,7 +65,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
         const Page page = shell::PageAt(number);
         const std::string table = shell::PageInfoOf(page).table;
         if (page == Page::TaxTable) {
-            form.registerWindow("Editor" + std::to_string(number), [&](QWidget& f, const WindowRequest& r) {
+            form.registerPageWindow(WindowId::TableEditor, number, [&](QWidget& f, const WindowRequest& r) {
                 std::optional<std::pair<int, double>> key;
                 // The key of a row of the older table is "situation|bracket".
                 if (!r.insertMode) {
@@ -76,26 +78,26 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
             });
             continue;
         }
-        form.registerWindow("Editor" + std::to_string(number), [&, page, table](QWidget& f, const WindowRequest& r) {
+        form.registerPageWindow(WindowId::TableEditor, number, [&, page, table](QWidget& f, const WindowRequest& r) {
             const std::optional<long long> code = r.insertMode ? std::nullopt : std::optional(codeOf(r));
             if (page == Page::AllowancesAndAbsences)
                 md::ShowItemWindow(&f, id, dm, code);
             else
                 md::ShowReferenceTableWindow(&f, id, dm, table, code);
         });
-        form.registerWindow("Apagar" + std::to_string(number), [&, table](QWidget& f, const WindowRequest& r) {
+        form.registerPageWindow(WindowId::TableDelete, number, [&, table](QWidget& f, const WindowRequest& r) {
             md::DeleteReferenceTableRow(&f, id, dm, table, codeOf(r));
         });
     }
-    form.registerWindow("EditorGrupos",
+    form.registerWindow(WindowId::ItemGroupEditor,
                         [&](QWidget& f, const WindowRequest& r) { md::ShowGroupWindow(&f, id, dm, codeOf(r)); });
 
-    form.registerWindow("MargensMapas", [&](QWidget& f, const WindowRequest&) {
+    form.registerWindow(WindowId::MapMargins, [&](QWidget& f, const WindowRequest&) {
         reports::ui::MapMarginsWindow window(id, &f);
         window.exec();
     });
     payroll::ui::RegisterPayrollWindows(form, id, dm);
-    form.registerWindow("ProcessamentoLote", [&](QWidget& f, const WindowRequest&) {
+    form.registerWindow(WindowId::BatchProcessing, [&](QWidget& f, const WindowRequest&) {
         BatchWindow window(id, &f);
         // The companies' processing dates and runs changed under the open lists.
         window.onFinished = [&form] { form.refreshAfterChange(); };
@@ -105,7 +107,7 @@ void ConnectDesktop(MainWindow& form, ProgramIdentity& id, MainSettings& main, s
     utilities::ui::RegisterUtilityWindows(form, id, dm);
     form.runUpdate = [&form, &id] { return utilities::ui::RunUpdateCheck(form, id); };
     statutory::ui::RegisterStatutoryWindows(form, id, dm);
-    form.registerWindow("DeclaracaoSegSocial", [&](QWidget& f, const WindowRequest&) {
+    form.registerWindow(WindowId::SocialSecurityDeclaration, [&](QWidget& f, const WindowRequest&) {
         if (!dm.companyOpen()) {
             ShowDialog("Não está nenhuma firma seleccionada", DialogKind::Error, Ok);
             return;

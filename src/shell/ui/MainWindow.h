@@ -1,7 +1,8 @@
 #pragma once
-// The main window: menu bar and icon toolbar, the side menu, the page area with one page
-// per list, the status bar, and the one dispatcher ExecuteOption through which every
-// menu entry, button, side-menu choice and status item runs its command.
+// The main window: the frame around the page area (menu bar and icon toolbar, the side menu,
+// the status bar, the title and tabs) and the windows the other parts register with it.
+// Its parts each have a class of their own: the list pages (ListPages), the commands and
+// their handlers (MainCommands) and the sign-in page (SignInPage).
 
 #include <QMainWindow>
 #include <QUrl>
@@ -10,7 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "base/MainSettings.h"
 #include "base/ui/WindowRegistry.h"
@@ -18,18 +19,11 @@
 #include "shell/ProgramConfig.h"
 #include "shell/ShellData.h"
 
-namespace tavernix::ui {
-class DateField;
-}
-
 class QAction;
-class QActionGroup;
 class QCheckBox;
 class QDockWidget;
 class QLabel;
-class QLineEdit;
 class QListWidget;
-class QMenu;
 class QPrinter;
 class QPushButton;
 class QStackedWidget;
@@ -48,10 +42,12 @@ class ProgramIdentity;
 
 namespace tavernix::ui {
 
+class ListPages;
+class MainCommands;
 class RowTableModel;
+class SignInPage;
 class SplashWindow;
 class TaxTablePage;
-class MainWindow;
 
 class MainWindow : public QMainWindow, public WindowRegistry {
     Q_OBJECT
@@ -59,17 +55,19 @@ public:
     MainWindow(ProgramIdentity& id, MainSettings& main, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    void setData(shell::ShellData* data) { data_ = data; }
+    void setData(shell::ShellData* data);
     shell::ShellData* data() const { return data_; }
     void setSplash(SplashWindow* splash) { splash_ = splash; }
     void setTaxTableChoice(shell::TaxTableChoice choice) { taxChoice_ = std::move(choice); }
     // Opens the window `id` when its part of the program is present; otherwise the command
-    // does nothing.
-    void registerWindow(const std::string& id, WindowOpener opener) override { windows_[id] = std::move(opener); }
-    bool hasWindow(const std::string& id) const override { return windows_.count(id) != 0; }
+    // says "Opção não disponível".
+    void registerWindow(WindowId id, WindowOpener opener) override;
+    void registerPageWindow(WindowId id, int page, WindowOpener opener) override;
+    bool hasWindow(WindowId id, int page = 0) const override;
     void openRequest(QWidget& parent, const WindowRequest& request) override;
     void refreshAfterChange() override;
 
+    // Runs a command of the menus, toolbars, side menu and status bar (MainCommands).
     void ExecuteOption(shell::Command command, int item = -1);
     void EnterModalOption(const QString& title);
     void LeaveModalOption();
@@ -89,37 +87,24 @@ public:
     int PrintMarginLeft = 6;
     int PrintMarginRight = 6;
 
-    // The sign-in page.
-    QLineEdit* userNameEdit() const { return userName_; }
-    QLineEdit* userKeyEdit() const { return userKey_; }
-    tavernix::ui::DateField* workDateEdit() const { return workDate_; }
+    // "&Continuar" of the sign-in page.
     void BtnLoginClick();
-    // A supervisor who entered with the empty key is offered the users' editor to set one.
-    void askForSupervisorKey();
     // The company list.
     void SelectCompany();
     // Opens a company as selecting it in the list does; false when it could not be opened.
     bool OpenCompany(std::string code); // by value: the list it may come from is reloaded
-    QCheckBox* onlyActiveBox() const { return onlyActive_; }
 
     QTableView* grid(shell::Page page) const;
     RowTableModel* model(shell::Page page) const;
-    QLabel* footer(shell::Page page) const;
-    QLabel* totals(shell::Page page) const;
+    QPushButton* pageButton(shell::Page page, shell::PageAction action) const;
     // Closing asks for confirmation once a company has been opened (off for the screenshot
     // and size-check modes, which close the window themselves).
     bool askBeforeExit = true;
     bool companyOpened() const { return companyOpened_; }
-    QPushButton* pageButton(shell::Page page, const QString& caption) const;
-    QDockWidget* sideDock() const { return sideDock_; }
-    QToolBar* toolBar() const { return toolbar_; }
-    QTabBar* tabBar() const { return tabs_; }
     QToolButton* statusItem(shell::Command command) const;
     QAction* themeAction(int theme) const;
     QAction* viewAction(shell::Command command) const;
     QListWidget* sideGroupList(shell::Command group) const;
-    QToolBox* sideBox() const { return sideBox_; }
-    QLabel* companyLabel() const { return companyLabel_; }
     TaxTablePage* taxTablePage() const { return taxTable_; }
     bool topDockVisible() const;
 
@@ -140,36 +125,24 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct ListPage;
-    void buildMenus();
+    // The commands act on the frame as its own methods would.
+    friend class MainCommands;
+
     void buildToolbar();
     void buildSideMenu();
     void buildStatusBar();
     void buildPages();
-    QWidget* buildSignInPage();
-    QWidget* buildSmallToolbar(QWidget* parent);
-    ListPage& makeListPage(shell::Page page, const std::vector<QString>& buttons);
-    QAction* command(QMenu* menu, const QString& caption, shell::Command command, const QKeySequence& key = {});
+    QWidget* buildCompaniesPage();
     void showTopDock(bool show);
     void clearSideSelections();
     void showPageCommand(shell::Page page);
     QString showIncomeTaxPage(); // the tax-table page; returns its title
-    void openWindow(const std::string& id, shell::Page page, bool insertMode, const QString& title, bool modal);
-    void pageButtonClicked(shell::Page page, const QString& caption);
-    void tableInsertEdit(shell::Page page, bool insert);
-    void tableDelete(shell::Page page);
-    void gridActivated(shell::Page page);
-    void openHelp(shell::HelpEntry entry);
+    void openWindow(WindowId id, shell::Page page, bool insertMode, const QString& title, bool modal);
     void applyCompanyCaptions();
-    void sideItemChosen(shell::Command group, int index);
-    void showGridMenu(shell::Page page, const QPoint& pos);
-    void updateTotals(shell::Page page);
     void finishSignIn();
     void signInAgain(bool focusDate);
-    void openSettingsWindow(bool pressSave);
     const shell::ListRow* currentRow(shell::Page page) const;
 
     ProgramIdentity& id_;
@@ -178,28 +151,22 @@ private:
     TaxTablePage* taxTable_ = nullptr;
     SplashWindow* splash_ = nullptr;
     shell::TaxTableChoice taxChoice_;
-    std::map<std::string, WindowOpener> windows_;
+    // The page windows are registered under their page; the others under page 0.
+    std::map<std::pair<WindowId, int>, WindowOpener> windows_;
 
+    MainCommands* commands_ = nullptr;
+    ListPages* lists_ = nullptr;
+    SignInPage* signIn_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QLabel* companyLabel_ = nullptr;
-    QMenu* processingMenu_ = nullptr;
     QDockWidget* sideDock_ = nullptr;
     QToolBox* sideBox_ = nullptr;
     std::map<shell::Command, QListWidget*> sideLists_;
     std::map<shell::Command, QToolButton*> statusItems_;
-    std::map<int, QAction*> themeActions_;
-    std::map<shell::Command, QAction*> viewActions_;
-    QActionGroup* themeGroup_ = nullptr;
-    std::map<shell::Page, std::unique_ptr<ListPage>> lists_;
-    std::map<shell::Page, std::string> order_;
     bool companyOpened_ = false;
-    QLineEdit* userName_ = nullptr;
-    QLineEdit* userKey_ = nullptr;
-    tavernix::ui::DateField* workDate_ = nullptr;
-    QPushButton* continue_ = nullptr;
     QCheckBox* onlyActive_ = nullptr;
     QString savedTitle_;
     shell::Page shownPage_ = shell::Page::SignIn;

@@ -1,12 +1,12 @@
 #include "shell/ui/Screenshots.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -44,6 +44,7 @@
 #include "statutory/ui/SocialSecurityWindow.h"
 #include "statutory/ui/StaffTablesWindow.h"
 #include "store/DataModule.h"
+#include "utilities/ui/BackupsWindow.h"
 #include "utilities/ui/DownloadWindow.h"
 
 namespace tavernix::ui {
@@ -120,15 +121,15 @@ void OnNextModal(std::function<void(QDialog&)> inside) {
 // employee; nothing is processed or written.
 int ShootProcessingWindows(MainWindow& form, const QDir& dir) {
     int written = 0;
-    auto open = [&form](const std::string& id, std::string key = {}) {
+    auto open = [&form](WindowId id, std::string key = {}) {
         WindowRequest r;
         r.id = id;
         r.page = shell::PageNumber(shell::Page::Processing);
         r.key = std::move(key);
         form.openRequest(form, r);
     };
-    for (auto [id, number, title] : {std::tuple{"ProcessamentoAutomatico", 440, "Processamento Automatico"},
-                                     std::tuple{"ProcessamentoEspecial", 450, "Processamento Especial"}}) {
+    for (auto [id, number, title] : {std::tuple{WindowId::AutomaticProcessing, 440, "Processamento Automatico"},
+                                     std::tuple{WindowId::SpecialProcessing, 450, "Processamento Especial"}}) {
         OnNextModal([&, number = number, title = QString(title)](QDialog& w) {
             auto* wizard = qobject_cast<payroll::ui::ProcessingWizard*>(&w);
             if (!wizard) return;
@@ -166,7 +167,7 @@ int ShootProcessingWindows(MainWindow& form, const QDir& dir) {
             });
             manual->observationClicked();
         });
-        open("ProcessamentoManual", first->key);
+        open(WindowId::ManualProcessing, first->key);
     }
 
     OnNextModal([&](QDialog& w) {
@@ -180,7 +181,7 @@ int ShootProcessingWindows(MainWindow& form, const QDir& dir) {
         };
         runs->deleteClicked();
     });
-    open("ProcessamentosEfectuados");
+    open(WindowId::Runs);
     return written;
 }
 
@@ -219,15 +220,15 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
     form.show();
     using shell::Page;
     form.ShowPage(Page::SignIn);
-    form.userNameEdit()->setText("NORMAL");
-    form.userKeyEdit()->clear();
+    form.findChild<QLineEdit*>("EditUserName")->setText("NORMAL");
+    form.findChild<QLineEdit*>("EditUserPass")->clear();
     written += save(form, dir, ScreenshotFileName(shell::PageNumber(Page::SignIn), form.pageTitle()));
 
     form.BtnLoginClick();
     if (form.currentPage() != Page::Companies) return written;
     written += save(form, dir, ScreenshotFileName(shell::PageNumber(Page::Companies), form.pageTitle()));
     if (form.model(Page::Companies)->rowCount() > 0)
-        written += saveModal(form.pageButton(Page::Companies, QStringLiteral("&Editar / Ver")), dir,
+        written += saveModal(form.pageButton(Page::Companies, shell::PageAction::EditCompany), dir,
                              ScreenshotFileName(101, QStringLiteral("Ficha da Firma")));
 
     const int before = MainWindow::CompanyOpenWaitMs;
@@ -253,23 +254,23 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
     // The record windows, on the first row of their lists.
     struct RecordShot {
         Page page;
-        const char* button;
+        shell::PageAction button;
         int number;
         const char* name;
     };
     const RecordShot records[] = {
-        {Page::Employees, "&Editar / Ver", 202, "Ficha do Funcionário"},
-        {Page::Employees, "&Novo Funcionário", 203, "Novo Funcionário"},
-        {Page::AllowancesAndAbsences, "&Editar", 303, "Tabela de Abonos e Faltas - registo"},
-        {Page::Professions, "&Editar", 404, "Tabela de Profissões - registo"},
-        {Page::JobSituations, "&Editar", 505, "Tabela de Situações - registo"},
-        {Page::Establishments, "&Editar", 1414, "Tabela de Estabelecimentos - registo"},
-        {Page::Regimes, "&Editar", 1616, "Tabela de Regimes - registo"},
+        {Page::Employees, shell::PageAction::EditEmployee, 202, "Ficha do Funcionário"},
+        {Page::Employees, shell::PageAction::NewEmployee, 203, "Novo Funcionário"},
+        {Page::AllowancesAndAbsences, shell::PageAction::EditRow, 303, "Tabela de Abonos e Faltas - registo"},
+        {Page::Professions, shell::PageAction::EditRow, 404, "Tabela de Profissões - registo"},
+        {Page::JobSituations, shell::PageAction::EditRow, 505, "Tabela de Situações - registo"},
+        {Page::Establishments, shell::PageAction::EditRow, 1414, "Tabela de Estabelecimentos - registo"},
+        {Page::Regimes, shell::PageAction::EditRow, 1616, "Tabela de Regimes - registo"},
     };
     for (const auto& r : records) {
         form.ShowPage(r.page);
-        written += saveModal(form.pageButton(r.page, QString::fromUtf8(r.button)), dir,
-                             ScreenshotFileName(r.number, QString::fromUtf8(r.name)));
+        written +=
+            saveModal(form.pageButton(r.page, r.button), dir, ScreenshotFileName(r.number, QString::fromUtf8(r.name)));
     }
     form.ShowPage(Page::Processing);
 
@@ -292,15 +293,14 @@ int TakeScreenshots(MainWindow& form, const QString& outFolder, std::vector<QStr
 
     // The utilities: backups (both tabs), file maintenance, remote support, and the window a
     // download shows.
-    auto check = [](QWidget& w, const char* text) {
-        for (auto* b : w.findChildren<QAbstractButton*>())
-            if (b->isVisible() && b->text() == QString::fromUtf8(text)) b->setChecked(true);
-    };
     written += shootModal(form, shell::Command::Backups, dir,
                           {{510, "Copias de segurança",
-                            [&](QWidget& w) {
-                                check(w, "Cópia para o disco local");
-                                check(w, "Cópia global");
+                            [](QWidget& w) {
+                                // A copy to the local disk, of everything.
+                                if (auto* backups = qobject_cast<utilities::ui::BackupsWindow*>(&w)) {
+                                    backups->tab(0).local->setChecked(true);
+                                    backups->tab(0).what[2]->setChecked(true);
+                                }
                             }},
                            {511, "Copias de segurança - Repor", [](QWidget& w) {
                                 if (auto* tabs = w.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
@@ -382,7 +382,8 @@ int TakeMapScreenshots(ProgramIdentity& id, store::DataModule& dm, const QString
     }
     for (const auto& setup : reports::ui::MapWindowSetups()) {
         reports::ui::MapSelectionWindow w(id, dm, setup);
-        if (w.ComboCodigo && w.ComboCodigo->count() > 1) w.ComboCodigo->setCurrentIndex(1);
+        if (auto* codes = w.findChild<QComboBox*>(QStringLiteral("ComboCodigo")); codes && codes->count() > 1)
+            codes->setCurrentIndex(1);
         shoot(w);
     }
 

@@ -104,6 +104,7 @@ SocialSecurityMonthWindow::SocialSecurityMonthWindow(ProgramIdentity& id, store:
     Adesao->setMaxLength(7);
     adesaoLabel->setBuddy(Adesao);
     BtnAdesao = Button("&Registar adesão", this);
+    BtnAdesao->setObjectName(QStringLiteral("BtnAdesao"));
     top->addWidget(adesaoLabel);
     top->addWidget(Adesao);
     top->addWidget(BtnAdesao);
@@ -111,13 +112,16 @@ SocialSecurityMonthWindow::SocialSecurityMonthWindow(ProgramIdentity& id, store:
     layout->addLayout(top);
 
     Modelo = new QLabel(this);
+    Modelo->setObjectName(QStringLiteral("Modelo"));
     Modelo->setWordWrap(true);
     layout->addWidget(Modelo);
     Prazos = new QLabel(this);
+    Prazos->setObjectName(QStringLiteral("Prazos"));
     Prazos->setWordWrap(true);
     layout->addWidget(Prazos);
 
     Paginas = new QTabWidget(this);
+    Paginas->setObjectName(QStringLiteral("Paginas"));
     auto* declPage = new QWidget(Paginas);
     auto* declLayout = new QVBoxLayout(declPage);
     Declaracao = Table(
@@ -125,6 +129,7 @@ SocialSecurityMonthWindow::SocialSecurityMonthWindow(ProgramIdentity& id, store:
     Declaracao->setObjectName(QStringLiteral("Declaracao"));
     declLayout->addWidget(Declaracao);
     Totais = new QLabel(declPage);
+    Totais->setObjectName(QStringLiteral("Totais"));
     Totais->setWordWrap(true);
     declLayout->addWidget(Totais);
     Paginas->addTab(declPage, QStringLiteral("Declaração apurada"));
@@ -140,6 +145,7 @@ SocialSecurityMonthWindow::SocialSecurityMonthWindow(ProgramIdentity& id, store:
     Comunicacoes->setObjectName(QStringLiteral("Comunicacoes"));
     commLayout->addWidget(Comunicacoes);
     BtnMarcar = Button("Marcar c&omunicado", commPage);
+    BtnMarcar->setObjectName(QStringLiteral("BtnMarcar"));
     commLayout->addWidget(BtnMarcar, 0, Qt::AlignLeft);
     Paginas->addTab(commPage, QStringLiteral("Remuneração permanente, admissões e cessações"));
 
@@ -151,7 +157,9 @@ SocialSecurityMonthWindow::SocialSecurityMonthWindow(ProgramIdentity& id, store:
     FicheiroSS->setObjectName(QStringLiteral("FicheiroSS"));
     fileLabel->setBuddy(FicheiroSS);
     BtnProcurar = Button("&Procurar...", cmpPage);
+    BtnProcurar->setObjectName(QStringLiteral("BtnProcurar"));
     BtnComparar = Button("Compar&ar", cmpPage);
+    BtnComparar->setObjectName(QStringLiteral("BtnComparar"));
     fileRow->addWidget(fileLabel);
     fileRow->addWidget(FicheiroSS, 1);
     fileRow->addWidget(BtnProcurar);
@@ -165,7 +173,9 @@ SocialSecurityMonthWindow::SocialSecurityMonthWindow(ProgramIdentity& id, store:
 
     auto* buttons = new QHBoxLayout;
     BtnImprimir = Button("&Imprimir", this);
+    BtnImprimir->setObjectName(QStringLiteral("BtnImprimir"));
     BtnSair = Button("&Sair", this);
+    BtnSair->setObjectName(QStringLiteral("BtnSair"));
     buttons->addWidget(BtnImprimir);
     buttons->addStretch();
     buttons->addWidget(BtnSair);

@@ -31,6 +31,13 @@ class SocialSecurityMonthWindow : public QDialog {
 public:
     SocialSecurityMonthWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent);
 
+    void Calcular();
+    void RegistarAdesao();
+    void MarcarComunicado();
+    void Comparar();
+    void Imprimir();
+
+private:
     QLineEdit* Mes = nullptr;        // "mm-aaaa"
     QLineEdit* Adesao = nullptr;     // the month the company joined early, "mm-aaaa" or empty
     QLineEdit* FicheiroSS = nullptr; // the Social Security's values (CSV)
@@ -49,14 +56,6 @@ public:
     QPushButton* BtnComparar = nullptr;
     QPushButton* BtnImprimir = nullptr;
     QPushButton* BtnSair = nullptr;
-
-    void Calcular();
-    void RegistarAdesao();
-    void MarcarComunicado();
-    void Comparar();
-    void Imprimir();
-
-private:
     bool readMonth(int& year, int& month);
     void showAll();
     ProgramIdentity& id_;

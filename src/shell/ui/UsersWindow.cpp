@@ -10,7 +10,7 @@
 
 #include "base/Dialogs.h"
 #include "base/Helpers.h"
-#include "base/UnsavedChanges.h"
+#include "base/ui/UnsavedChanges.h"
 #include "shell/SignIn.h"
 
 namespace tavernix::ui {

@@ -22,15 +22,14 @@ public:
     enum class Mode { Recalculate, Clear };
     AccumulationRangeWindow(ProgramIdentity& id, store::DataModule& dm, Mode mode, QWidget* parent = nullptr);
 
+    void ExecutarClick();
+
+private:
     QSpinBox* Ano;
     QSpinBox* FuncInicio;
     QSpinBox* FuncFim;
     QPushButton* BtnExecutar; // "&Recalcular" or "&Limpar"
     QPushButton* BtnCancelar;
-
-    void ExecutarClick();
-
-private:
     ProgramIdentity& id_;
     store::DataModule& dm_;
     Mode mode_;

@@ -49,22 +49,28 @@ AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::Dat
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     Ano = new QSpinBox(this);
+    Ano->setObjectName(QStringLiteral("Ano"));
     Ano->setRange(1900, 2100);
     form->addRow(QStringLiteral("Ano de referência :"), Ano);
     DataDeclaracao = NewDateEdit(this);
+    DataDeclaracao->setObjectName(QStringLiteral("DataDeclaracao"));
     form->addRow(QStringLiteral("Data da declaração :"), DataDeclaracao);
     AddEmployeeRange(form, this, FuncInicio, FuncFim);
     if (!collective) {
         Localidade = new QLineEdit(this);
+        Localidade->setObjectName(QStringLiteral("Localidade"));
         Localidade->setMaxLength(30);
         form->addRow(QStringLiteral("Localidade :"), Localidade);
     }
     layout->addLayout(form);
 
     BtnImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
+    BtnImprimir->setObjectName(QStringLiteral("BtnImprimir"));
     BtnSair = new QPushButton(QStringLiteral("&Sair"), this);
+    BtnSair->setObjectName(QStringLiteral("BtnSair"));
     if (collective) {
         Paginas = new QTabWidget(this);
+        Paginas->setObjectName(QStringLiteral("Paginas"));
         auto* print = new QWidget(Paginas);
         auto* p = new QVBoxLayout(print);
         auto* note =
@@ -77,7 +83,9 @@ AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::Dat
         auto* parts = new QGroupBox(QStringLiteral(" Partes a imprimir "), print);
         auto* pl = new QHBoxLayout(parts);
         CheckRosto = new QCheckBox(QStringLiteral("Folha de rosto"), parts);
+        CheckRosto->setObjectName(QStringLiteral("CheckRosto"));
         CheckIntercalares = new QCheckBox(QStringLiteral("Folhas intercalares"), parts);
+        CheckIntercalares->setObjectName(QStringLiteral("CheckIntercalares"));
         CheckRosto->setChecked(true);
         CheckIntercalares->setChecked(true);
         pl->addWidget(CheckRosto);
@@ -91,6 +99,7 @@ AnnualDeclarationWindow::AnnualDeclarationWindow(ProgramIdentity& id, store::Dat
         auto* f = new QVBoxLayout(file);
         addDestination(f, file, keys::SecDecAnual, false, QStringLiteral(" Nome do ficheiro exportado "));
         BtnGravar = new QPushButton(QStringLiteral("&Gravar"), file);
+        BtnGravar->setObjectName(QStringLiteral("BtnGravar"));
         auto* fb = new QHBoxLayout;
         fb->addStretch();
         fb->addWidget(BtnGravar);

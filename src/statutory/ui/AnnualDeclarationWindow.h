@@ -21,6 +21,10 @@ public:
     enum class Kind { Collective, Individual };
     AnnualDeclarationWindow(ProgramIdentity& id, store::DataModule& dm, Kind kind, QWidget* parent = nullptr);
 
+    void GravarClick();
+    void ImprimirClick();
+
+private:
     QSpinBox* Ano;
     tavernix::ui::DateField* DataDeclaracao;
     QSpinBox* FuncInicio;
@@ -30,11 +34,6 @@ public:
     QCheckBox* CheckRosto = nullptr;
     QCheckBox* CheckIntercalares = nullptr;
     QPushButton* BtnImprimir;
-
-    void GravarClick();
-    void ImprimirClick();
-
-private:
     Kind kind_;
 };
 

@@ -42,39 +42,53 @@ AnnualIncomeRowWindow::AnnualIncomeRowWindow(store::DataModule& dm, Mode mode, i
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     Funcionario = new QLabel(QString::fromStdString(std::to_string(employee) + " - " + employeeName), this);
+    Funcionario->setObjectName(QStringLiteral("Funcionario"));
     form->addRow(QStringLiteral("Funcionário :"), Funcionario);
     Ano = new QSpinBox(this);
+    Ano->setObjectName(QStringLiteral("Ano"));
     Ano->setRange(1900, 2999);
     form->addRow(QStringLiteral("Ano do Imposto :"), Ano);
     Reporte = new QSpinBox(this);
+    Reporte->setObjectName(QStringLiteral("Reporte"));
     Reporte->setRange(0, 2999);
     Reporte->hide(); // the reporting year is kept but not shown
     ComboRend = new QComboBox(this);
+    ComboRend->setObjectName(QStringLiteral("ComboRend"));
     for (int t = 1; t <= 14; ++t)
         ComboRend->addItem(QString::fromStdString(IncomeTypeText(t)));
     form->addRow(QStringLiteral("Tipo de Rendimento :"), ComboRend);
     Rendimento = Amount(this);
+    Rendimento->setObjectName(QStringLiteral("Rendimento"));
     form->addRow(QStringLiteral("Rendimento do Ano :"), Rendimento);
     Retido = Amount(this);
+    Retido->setObjectName(QStringLiteral("Retido"));
     form->addRow(QStringLiteral("Importância Retida :"), Retido);
     Descontos = Amount(this);
+    Descontos->setObjectName(QStringLiteral("Descontos"));
     form->addRow(QStringLiteral("Descontos Obrigatórios :"), Descontos);
     Sindicato = Amount(this);
+    Sindicato->setObjectName(QStringLiteral("Sindicato"));
     form->addRow(QStringLiteral("Quotizações Sindicais :"), Sindicato);
     Taxa2011 = Amount(this);
+    Taxa2011->setObjectName(QStringLiteral("Taxa2011"));
     form->addRow(QStringLiteral("Taxa Especial 2011 :"), Taxa2011);
     ComboAlte = new QComboBox(this);
+    ComboAlte->setObjectName(QStringLiteral("ComboAlte"));
     for (const char* a : kAlterations)
         ComboAlte->addItem(QString::fromUtf8(a));
     form->addRow(QStringLiteral("Alteração [0..3] :"), ComboAlte);
     TaxasLiber = Amount(this);
+    TaxasLiber->setObjectName(QStringLiteral("TaxasLiber"));
     form->addRow(QStringLiteral("Taxas Liberatórias :"), TaxasLiber);
     Compensa = Amount(this);
+    Compensa->setObjectName(QStringLiteral("Compensa"));
     form->addRow(QStringLiteral("Compensações IRS/IRC :"), Compensa);
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
     BtnGravar = new QPushButton(mode == Mode::View ? QStringLiteral("&Fechar") : QStringLiteral("&Gravar"), this);
+    BtnGravar->setObjectName(QStringLiteral("BtnGravar"));
     BtnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
     buttons->addStretch();
     buttons->addWidget(BtnGravar);
     buttons->addWidget(BtnCancelar);
@@ -132,13 +146,13 @@ void AnnualIncomeRowWindow::GravarClick() {
     r.set("CompensaIRS", Compensa->value());
     try {
         if (mode_ == Mode::Insert)
-            masterdata::InsertRow(dm_.dbFirma(), "rend", r);
+            masterdata::InsertNewRow(dm_.dbFirma(), "rend", r);
         else
-            masterdata::UpdateRow(dm_.dbFirma(), "rend",
-                                  {{"C_FUNC", static_cast<long long>(employee_)},
-                                   {"ANO", original_->optionalInteger("ANO").value_or(0)},
-                                   {"C_REND", original_->optionalInteger("C_REND").value_or(0)}},
-                                  r);
+            masterdata::UpdateRowIfUnchanged(dm_.dbFirma(), "rend",
+                                             {{"C_FUNC", static_cast<long long>(employee_)},
+                                              {"ANO", original_->optionalInteger("ANO").value_or(0)},
+                                              {"C_REND", original_->optionalInteger("C_REND").value_or(0)}},
+                                             *original_, r);
     } catch (const std::exception& e) {
         ShowDialog(e.what(), DialogKind::Error, Ok, std::string("Manutenção de Rendimentos"));
         return;

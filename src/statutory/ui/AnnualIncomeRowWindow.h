@@ -28,6 +28,9 @@ public:
     AnnualIncomeRowWindow(store::DataModule& dm, Mode mode, int employee, const std::string& employeeName,
                           std::optional<store::Row> row, QWidget* parent = nullptr);
 
+    void GravarClick();
+
+private:
     QLabel* Funcionario;
     QSpinBox* Ano;
     QSpinBox* Reporte;
@@ -42,10 +45,6 @@ public:
     QDoubleSpinBox* Compensa;
     QPushButton* BtnGravar;
     QPushButton* BtnCancelar;
-
-    void GravarClick();
-
-private:
     store::DataModule& dm_;
     Mode mode_;
     int employee_;

@@ -9,6 +9,7 @@
 #include "base/Dialogs.h"
 #include "base/MoneyText.h"
 #include "masterdata/TableAccess.h"
+#include "masterdata/ui/WindowSupport.h"
 #include "statutory/StatutoryExports.h"
 #include "statutory/ui/AnnualIncomeRowWindow.h"
 #include "store/DataModule.h"
@@ -26,6 +27,7 @@ AnnualIncomeViewer::AnnualIncomeViewer(store::DataModule& dm, int employee, QWid
     setObjectName(QStringLiteral("TFormDecAnualEdit"));
     auto* layout = new QVBoxLayout(this);
     Grelha = new QTableWidget(this);
+    Grelha->setObjectName(QStringLiteral("Grelha"));
     Grelha->setColumnCount(5);
     Grelha->setHorizontalHeaderLabels({QStringLiteral("Ano"), QStringLiteral("Tipo de Rendimento"),
                                        QStringLiteral("Valor Retido"), QStringLiteral("Valor Sujeito"),
@@ -38,9 +40,13 @@ AnnualIncomeViewer::AnnualIncomeViewer(store::DataModule& dm, int employee, QWid
     layout->addWidget(Grelha);
     auto* nav = new QHBoxLayout;
     BtnPrimeiro = new QPushButton(QStringLiteral("|<"), this);
+    BtnPrimeiro->setObjectName(QStringLiteral("BtnPrimeiro"));
     BtnAnterior = new QPushButton(QStringLiteral("<"), this);
+    BtnAnterior->setObjectName(QStringLiteral("BtnAnterior"));
     BtnSeguinte = new QPushButton(QStringLiteral(">"), this);
+    BtnSeguinte->setObjectName(QStringLiteral("BtnSeguinte"));
     BtnUltimo = new QPushButton(QStringLiteral(">|"), this);
+    BtnUltimo->setObjectName(QStringLiteral("BtnUltimo"));
     BtnPrimeiro->setToolTip(QStringLiteral("Primeiro funcionário"));
     BtnAnterior->setToolTip(QStringLiteral("Funcionário anterior"));
     BtnSeguinte->setToolTip(QStringLiteral("Funcionário seguinte"));
@@ -49,10 +55,15 @@ AnnualIncomeViewer::AnnualIncomeViewer(store::DataModule& dm, int employee, QWid
         nav->addWidget(b);
     nav->addStretch();
     BtnVer = new QPushButton(QStringLiteral("Ver"), this);
+    BtnVer->setObjectName(QStringLiteral("BtnVer"));
     BtnEditar = new QPushButton(QStringLiteral("Editar"), this);
+    BtnEditar->setObjectName(QStringLiteral("BtnEditar"));
     BtnInserir = new QPushButton(QStringLiteral("Inserir"), this);
+    BtnInserir->setObjectName(QStringLiteral("BtnInserir"));
     BtnApagar = new QPushButton(QStringLiteral("Apagar"), this);
+    BtnApagar->setObjectName(QStringLiteral("BtnApagar"));
     BtnSair = new QPushButton(QStringLiteral("Sair"), this);
+    BtnSair->setObjectName(QStringLiteral("BtnSair"));
     for (auto* b : {BtnVer, BtnEditar, BtnInserir, BtnApagar, BtnSair})
         nav->addWidget(b);
     layout->addLayout(nav);
@@ -155,10 +166,13 @@ void AnnualIncomeViewer::ApagarClick() {
                    No) != Yes)
         return;
     const auto& r = rows_[std::size_t(row)];
-    masterdata::DeleteRows(dm_.dbFirma(), "rend",
-                           {{"C_FUNC", static_cast<long long>(employee_)},
-                            {"ANO", r.optionalInteger("ANO").value_or(0)},
-                            {"C_REND", r.optionalInteger("C_REND").value_or(0)}});
+    masterdata::ui::RunGuarded([&] {
+        masterdata::DeleteRowIfUnchanged(dm_.dbFirma(), "rend",
+                                         {{"C_FUNC", static_cast<long long>(employee_)},
+                                          {"ANO", r.optionalInteger("ANO").value_or(0)},
+                                          {"C_REND", r.optionalInteger("C_REND").value_or(0)}},
+                                         r);
+    });
     load();
 }
 

@@ -22,6 +22,13 @@ class AnnualIncomeViewer : public QDialog {
 public:
     AnnualIncomeViewer(store::DataModule& dm, int employee, QWidget* parent = nullptr);
 
+    int employee() const { return employee_; }
+    void load();
+    void ApagarClick();
+    // Opens the row window; tests replace the opener.
+    std::function<void(QDialog&)> runDialog = [](QDialog& d) { d.exec(); };
+
+private:
     QTableWidget* Grelha;
     QPushButton* BtnPrimeiro;
     QPushButton* BtnAnterior;
@@ -32,14 +39,6 @@ public:
     QPushButton* BtnInserir;
     QPushButton* BtnApagar;
     QPushButton* BtnSair;
-
-    int employee() const { return employee_; }
-    void load();
-    void ApagarClick();
-    // Opens the row window; tests replace the opener.
-    std::function<void(QDialog&)> runDialog = [](QDialog& d) { d.exec(); };
-
-private:
     void open(int mode);
     void move(int step, bool toEnd);
 

@@ -33,20 +33,25 @@ DmrWindow::DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent
     auto* form = new QFormLayout;
     auto* monthRow = new QHBoxLayout;
     ComboMes = new QComboBox(this);
+    ComboMes->setObjectName(QStringLiteral("ComboMes"));
     for (int m = 1; m <= 12; ++m)
         ComboMes->addItem(QString::fromStdString(reports::MonthName(m)), QString::asprintf("%02d", m));
     Ano = new QSpinBox(this);
+    Ano->setObjectName(QStringLiteral("Ano"));
     Ano->setRange(1900, 2100);
     monthRow->addWidget(ComboMes);
     monthRow->addWidget(Ano);
     monthRow->addStretch();
     form->addRow(QStringLiteral("Mês da declaração :"), monthRow);
     DataDeclaracao = NewDateEdit(this);
+    DataDeclaracao->setObjectName(QStringLiteral("DataDeclaracao"));
     form->addRow(QStringLiteral("Data da declaração :"), DataDeclaracao);
     // A substitution declares its change date (the declaration date unless another is typed).
     auto* substitutionRow = new QHBoxLayout;
     CheckSubstituicao = new QCheckBox(QStringLiteral("Declaração de substituição"), this);
+    CheckSubstituicao->setObjectName(QStringLiteral("CheckSubstituicao"));
     DataAlteracao = NewDateEdit(this);
+    DataAlteracao->setObjectName(QStringLiteral("DataAlteracao"));
     DataAlteracao->setEnabled(false);
     substitutionRow->addWidget(CheckSubstituicao);
     substitutionRow->addWidget(new QLabel(QStringLiteral("Data de alteração :"), this));
@@ -59,8 +64,11 @@ DmrWindow::DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent
     auto* region = new QGroupBox(QStringLiteral(" Local de obtenção do rendimento "), this);
     auto* r = new QHBoxLayout(region);
     RadioContinente = new QRadioButton(QStringLiteral("Continente"), region);
+    RadioContinente->setObjectName(QStringLiteral("RadioContinente"));
     RadioAcores = new QRadioButton(QStringLiteral("Açores"), region);
+    RadioAcores->setObjectName(QStringLiteral("RadioAcores"));
     RadioMadeira = new QRadioButton(QStringLiteral("Madeira"), region);
+    RadioMadeira->setObjectName(QStringLiteral("RadioMadeira"));
     region->setToolTip(QStringLiteral("Para os funcionários sem zona fiscal própria; os outros declaram-se na zona da "
                                       "sua ficha, ou no estrangeiro."));
     r->addWidget(RadioContinente);

@@ -18,6 +18,11 @@ class DmrWindow : public ExportWindow {
 public:
     DmrWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent = nullptr);
 
+    void FormShow();
+    void GravarClick();
+    void showFileName();
+
+private:
     QComboBox* ComboMes;
     QSpinBox* Ano;
     tavernix::ui::DateField* DataDeclaracao;
@@ -28,10 +33,6 @@ public:
     QRadioButton* RadioContinente;
     QRadioButton* RadioAcores;
     QRadioButton* RadioMadeira;
-
-    void FormShow();
-    void GravarClick();
-    void showFileName();
 };
 
 } // namespace tavernix::statutory::ui

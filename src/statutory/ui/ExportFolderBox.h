@@ -28,12 +28,6 @@ public:
     ExportFolderBox(ProgramIdentity& id, std::string section, bool clearGivesStored, const QString& fileGroupCaption,
                     QWidget* parent = nullptr);
 
-    QLineEdit* Pasta;
-    QToolButton* BtnPasta;
-    QCheckBox* CheckTemp;
-    QGroupBox* GrupoFicheiro;
-    QLabel* NomeFicheiro;
-
     // On show: remember the folder and set the TEMP box from it.
     void remember();
     // On close: store the folder when it differs from the one remembered.
@@ -48,6 +42,11 @@ private:
     void tempToggled(bool on);
     void choose();
 
+    QLineEdit* Pasta;
+    QToolButton* BtnPasta;
+    QCheckBox* CheckTemp;
+    QGroupBox* GrupoFicheiro;
+    QLabel* NomeFicheiro;
     ProgramIdentity& id_;
     std::string section_;
     bool clearGivesStored_;

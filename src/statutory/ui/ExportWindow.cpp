@@ -23,7 +23,9 @@ void ExportWindow::addFileOrPaper(QBoxLayout* layout) {
     auto* target = new QGroupBox(QStringLiteral(" Destino do Mapa "), this);
     auto* t = new QHBoxLayout(target);
     RadioFicheiro = new QRadioButton(QStringLiteral("Ficheiro"), target);
+    RadioFicheiro->setObjectName(QStringLiteral("RadioFicheiro"));
     RadioPapel = new QRadioButton(QStringLiteral("Listagem (Papel)"), target);
+    RadioPapel->setObjectName(QStringLiteral("RadioPapel"));
     t->addWidget(RadioFicheiro);
     t->addWidget(RadioPapel);
     layout->addWidget(target);
@@ -33,13 +35,16 @@ void ExportWindow::addFileOrPaper(QBoxLayout* layout) {
 void ExportWindow::addDestination(QBoxLayout* layout, QWidget* holder, std::string section, bool clearGivesStored,
                                   const QString& fileGroupCaption) {
     Destino = new ExportFolderBox(id_, std::move(section), clearGivesStored, fileGroupCaption, holder);
+    Destino->setObjectName(QStringLiteral("Destino"));
     layout->addWidget(Destino);
 }
 
 void ExportWindow::addButtons(QBoxLayout* layout, QPushButton* leading) {
     auto* buttons = new QHBoxLayout;
     BtnGravar = new QPushButton(QStringLiteral("&Gravar"), this);
+    BtnGravar->setObjectName(QStringLiteral("BtnGravar"));
     BtnSair = new QPushButton(QStringLiteral("&Sair"), this);
+    BtnSair->setObjectName(QStringLiteral("BtnSair"));
     if (leading) buttons->addWidget(leading);
     buttons->addStretch();
     buttons->addWidget(BtnGravar);
@@ -104,8 +109,10 @@ void ShowProcessingMonth(const store::DataModule& dm, tavernix::ui::DateField* f
 void AddEmployeeRange(QFormLayout* form, QWidget* parent, QSpinBox*& from, QSpinBox*& to) {
     auto* range = new QHBoxLayout;
     from = new QSpinBox(parent);
+    from->setObjectName(QStringLiteral("FuncInicio"));
     from->setRange(0, 9999);
     to = new QSpinBox(parent);
+    to->setObjectName(QStringLiteral("FuncFim"));
     to->setRange(0, 9999);
     range->addWidget(from);
     range->addWidget(new QLabel(QStringLiteral("até ao"), parent));

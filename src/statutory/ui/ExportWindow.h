@@ -38,12 +38,6 @@ class ExportFolderBox;
 class ExportWindow : public QDialog {
     Q_OBJECT
 public:
-    ExportFolderBox* Destino = nullptr;
-    QRadioButton* RadioFicheiro = nullptr; // only where the declaration has a paper map too
-    QRadioButton* RadioPapel = nullptr;
-    QPushButton* BtnGravar = nullptr;
-    QPushButton* BtnSair = nullptr;
-
 protected:
     // `releaseMapData`: the window prints through the map path, whose scratch tables it
     // gives back when it closes.
@@ -71,6 +65,14 @@ protected:
 
     ProgramIdentity& id_;
     store::DataModule& dm_;
+
+protected:
+    // The derived windows lay out and drive the same buttons.
+    ExportFolderBox* Destino = nullptr;
+    QRadioButton* RadioFicheiro = nullptr; // only where the declaration has a paper map too
+    QRadioButton* RadioPapel = nullptr;
+    QPushButton* BtnGravar = nullptr;
+    QPushButton* BtnSair = nullptr;
 
 private:
     bool releaseMapData_;

@@ -39,10 +39,13 @@ InsuranceWindow::InsuranceWindow(ProgramIdentity& id, store::DataModule& dm, QWi
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     ComboSeguro = new QComboBox(this);
+    ComboSeguro->setObjectName(QStringLiteral("ComboSeguro"));
     form->addRow(QStringLiteral("Seguro :"), ComboSeguro);
     auto* dates = new QHBoxLayout;
     DataInicio = NewDateEdit(this);
+    DataInicio->setObjectName(QStringLiteral("DataInicio"));
     DataFim = NewDateEdit(this);
+    DataFim->setObjectName(QStringLiteral("DataFim"));
     dates->addWidget(DataInicio);
     dates->addWidget(new QLabel(QStringLiteral("até ao dia"), this));
     dates->addWidget(DataFim);
@@ -52,6 +55,7 @@ InsuranceWindow::InsuranceWindow(ProgramIdentity& id, store::DataModule& dm, QWi
     addFileOrPaper(layout);
     addDestination(layout, this, keys::SecMapaSeguro, false, QStringLiteral(" Nome do ficheiro exportado "));
     BtnValidar = new QPushButton(QStringLiteral("&Validar na Internet"), this);
+    BtnValidar->setObjectName(QStringLiteral("BtnValidar"));
     addButtons(layout, BtnValidar);
     connect(BtnGravar, &QPushButton::clicked, this, &InsuranceWindow::GravarClick);
     connect(BtnValidar, &QPushButton::clicked, this, [this] {

@@ -17,16 +17,17 @@ class InsuranceWindow : public ExportWindow {
 public:
     InsuranceWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent = nullptr);
 
-    QComboBox* ComboSeguro;
-    tavernix::ui::DateField* DataInicio;
-    tavernix::ui::DateField* DataFim;
-    QPushButton* BtnValidar;
-
     void FormShow();
     void GravarClick();
 
 protected:
     void applyDestination() override;
+
+private:
+    QComboBox* ComboSeguro;
+    tavernix::ui::DateField* DataInicio;
+    tavernix::ui::DateField* DataFim;
+    QPushButton* BtnValidar;
 };
 
 } // namespace tavernix::statutory::ui

@@ -28,7 +28,9 @@ SocialSecurityWindow::SocialSecurityWindow(ProgramIdentity& id, store::DataModul
     auto* layout = new QVBoxLayout(this);
     auto* dates = new QHBoxLayout;
     DataInicio = NewDateEdit(this);
+    DataInicio->setObjectName(QStringLiteral("DataInicio"));
     DataFim = NewDateEdit(this);
+    DataFim->setObjectName(QStringLiteral("DataFim"));
     dates->addWidget(new QLabel(QStringLiteral("Desde o dia"), this));
     dates->addWidget(DataInicio);
     dates->addWidget(new QLabel(QStringLiteral("até ao dia"), this));
@@ -41,8 +43,11 @@ SocialSecurityWindow::SocialSecurityWindow(ProgramIdentity& id, store::DataModul
     auto* options = new QGroupBox(QStringLiteral(" Opções de exportação "), this);
     auto* o = new QVBoxLayout(options);
     CheckNormal = new QCheckBox(QStringLiteral("Normal (sem layoff e sem apoio familiar)"), options);
+    CheckNormal->setObjectName(QStringLiteral("CheckNormal"));
     CheckPat50 = new QCheckBox(QStringLiteral("Entidade patronal desconta 50% (Layoff ou Apoio familiar)"), options);
+    CheckPat50->setObjectName(QStringLiteral("CheckPat50"));
     CheckPat00 = new QCheckBox(QStringLiteral("Entidade patronal isenta de desconto (Layoff)"), options);
+    CheckPat00->setObjectName(QStringLiteral("CheckPat00"));
     o->addWidget(CheckNormal);
     o->addWidget(CheckPat50);
     o->addWidget(CheckPat00);
@@ -55,6 +60,7 @@ SocialSecurityWindow::SocialSecurityWindow(ProgramIdentity& id, store::DataModul
         new QLabel(QStringLiteral("O ficheiro de texto é aceite pela Segurança Social só até às remunerações de "
                                   "Dezembro de 2026 (e não por quem já aderiu ao novo modelo)."),
                    this);
+    NotaPrazo->setObjectName(QStringLiteral("NotaPrazo"));
     NotaPrazo->setWordWrap(true);
     NotaPrazo->setStyleSheet(QStringLiteral("color: #8a4b00;"));
     layout->addWidget(NotaPrazo);

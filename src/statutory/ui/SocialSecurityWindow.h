@@ -18,15 +18,16 @@ class SocialSecurityWindow : public ExportWindow {
 public:
     SocialSecurityWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent = nullptr);
 
+    void FormShow();
+    void GravarClick();
+
+private:
     tavernix::ui::DateField* DataInicio;
     tavernix::ui::DateField* DataFim;
     QCheckBox* CheckNormal;
     QCheckBox* CheckPat50;
     QCheckBox* CheckPat00;
     QLabel* NotaPrazo;
-
-    void FormShow();
-    void GravarClick();
 };
 
 } // namespace tavernix::statutory::ui

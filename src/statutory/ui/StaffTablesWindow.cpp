@@ -30,28 +30,34 @@ StaffTablesWindow::StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm,
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     Ano = new QSpinBox(this);
+    Ano->setObjectName(QStringLiteral("Ano"));
     Ano->setRange(1900, 2100);
     form->addRow(QStringLiteral("Ano :"), Ano);
     ComboMes = new QComboBox(this);
+    ComboMes->setObjectName(QStringLiteral("ComboMes"));
     ComboMes->addItem(QStringLiteral("Outubro"));
     ComboMes->setEnabled(false);
     form->addRow(QStringLiteral("Mês :"), ComboMes);
     ComboEstab = new QComboBox(this);
+    ComboEstab->setObjectName(QStringLiteral("ComboEstab"));
     ComboEstab->setEnabled(false);
     form->addRow(QStringLiteral("Estabelecimento :"), ComboEstab);
     layout->addLayout(form);
     addDestination(layout, this, keys::SecQuadros, false, QStringLiteral(" Nome do ficheiro a exportar "));
     CheckTexto = new QCheckBox(QStringLiteral("Escrever também o ficheiro de &texto antigo (\"_txt\")"), this);
+    CheckTexto->setObjectName(QStringLiteral("CheckTexto"));
     CheckTexto->setChecked(false);
     layout->addWidget(CheckTexto);
     NotaTexto =
         new QLabel(QStringLiteral("O ficheiro de texto antigo (\"_txt\") não tem destinatário desde 2010: o Relatório "
                                   "Único entrega-se em XML."),
                    this);
+    NotaTexto->setObjectName(QStringLiteral("NotaTexto"));
     NotaTexto->setWordWrap(true);
     NotaTexto->setStyleSheet(QStringLiteral("color: #555555;"));
     layout->addWidget(NotaTexto);
     BtnInformacao = new QPushButton(QStringLiteral("Informação"), this);
+    BtnInformacao->setObjectName(QStringLiteral("BtnInformacao"));
     addButtons(layout, BtnInformacao);
     connect(Ano, &QSpinBox::valueChanged, this, &StaffTablesWindow::showFileName);
     connect(BtnGravar, &QPushButton::clicked, this, &StaffTablesWindow::GravarClick);

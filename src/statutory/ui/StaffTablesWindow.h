@@ -14,16 +14,17 @@ class StaffTablesWindow : public ExportWindow {
 public:
     StaffTablesWindow(ProgramIdentity& id, store::DataModule& dm, QWidget* parent = nullptr);
 
+    void FormShow();
+    void GravarClick();
+    void showFileName();
+
+private:
     QSpinBox* Ano;
     QComboBox* ComboMes;
     QComboBox* ComboEstab;
     QCheckBox* CheckTexto; // the old text twin, off unless asked for
     QLabel* NotaTexto;
     QPushButton* BtnInformacao;
-
-    void FormShow();
-    void GravarClick();
-    void showFileName();
 };
 
 } // namespace tavernix::statutory::ui

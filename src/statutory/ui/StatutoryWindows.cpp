@@ -25,40 +25,41 @@ void RegisterStatutoryWindows(tavernix::ui::WindowRegistry& registry, ProgramIde
         ShowDialog("Não está nenhuma firma seleccionada", DialogKind::Error, Ok);
         return false;
     };
-    registry.registerWindow("MapaSegSocial", [&, reg, needCompany](QWidget& main, const WindowRequest&) {
+    registry.registerWindow(WindowId::SocialSecurityMap, [&, reg, needCompany](QWidget& main, const WindowRequest&) {
         if (!needCompany()) return;
         SocialSecurityWindow w(id, dm, &main);
         w.exec();
         reg->refreshAfterChange();
     });
-    registry.registerWindow("DMR", [&, needCompany](QWidget& main, const WindowRequest&) {
+    registry.registerWindow(WindowId::Dmr, [&, needCompany](QWidget& main, const WindowRequest&) {
         if (!needCompany()) return;
         DmrWindow w(id, dm, &main);
         w.exec();
     });
-    registry.registerWindow("MapaSeguro", [&, needCompany](QWidget& main, const WindowRequest&) {
+    registry.registerWindow(WindowId::InsuranceMap, [&, needCompany](QWidget& main, const WindowRequest&) {
         if (!needCompany()) return;
         InsuranceWindow w(id, dm, &main);
         w.exec();
     });
-    registry.registerWindow("QuadrosPessoal", [&, needCompany](QWidget& main, const WindowRequest&) {
+    registry.registerWindow(WindowId::StaffTables, [&, needCompany](QWidget& main, const WindowRequest&) {
         if (!needCompany()) return;
         StaffTablesWindow w(id, dm, &main);
         w.exec();
     });
-    registry.registerWindow("AcumuladosRecalcular", [&, reg, needCompany](QWidget& main, const WindowRequest&) {
-        if (!needCompany()) return;
-        AccumulationRangeWindow w(id, dm, AccumulationRangeWindow::Mode::Recalculate, &main);
-        w.exec();
-        reg->refreshAfterChange();
-    });
-    registry.registerWindow("AcumuladosLimpar", [&, reg, needCompany](QWidget& main, const WindowRequest&) {
+    registry.registerWindow(WindowId::AnnualIncomeRecalculate,
+                            [&, reg, needCompany](QWidget& main, const WindowRequest&) {
+                                if (!needCompany()) return;
+                                AccumulationRangeWindow w(id, dm, AccumulationRangeWindow::Mode::Recalculate, &main);
+                                w.exec();
+                                reg->refreshAfterChange();
+                            });
+    registry.registerWindow(WindowId::AnnualIncomeClear, [&, reg, needCompany](QWidget& main, const WindowRequest&) {
         if (!needCompany()) return;
         AccumulationRangeWindow w(id, dm, AccumulationRangeWindow::Mode::Clear, &main);
         w.exec();
         reg->refreshAfterChange();
     });
-    registry.registerWindow("AcumuladosVer", [&, reg, needCompany](QWidget& main, const WindowRequest& r) {
+    registry.registerWindow(WindowId::AnnualIncomeView, [&, reg, needCompany](QWidget& main, const WindowRequest& r) {
         if (!needCompany()) return;
         int employee = 0;
         try {
@@ -71,12 +72,12 @@ void RegisterStatutoryWindows(tavernix::ui::WindowRegistry& registry, ProgramIde
         w.exec();
         reg->refreshAfterChange();
     });
-    registry.registerWindow("DeclaracaoColectiva", [&, needCompany](QWidget& main, const WindowRequest&) {
+    registry.registerWindow(WindowId::CollectiveDeclaration, [&, needCompany](QWidget& main, const WindowRequest&) {
         if (!needCompany()) return;
         AnnualDeclarationWindow w(id, dm, AnnualDeclarationWindow::Kind::Collective, &main);
         w.exec();
     });
-    registry.registerWindow("DeclaracaoIndividual", [&, needCompany](QWidget& main, const WindowRequest&) {
+    registry.registerWindow(WindowId::IndividualDeclaration, [&, needCompany](QWidget& main, const WindowRequest&) {
         if (!needCompany()) return;
         AnnualDeclarationWindow w(id, dm, AnnualDeclarationWindow::Kind::Individual, &main);
         w.exec();

@@ -8,17 +8,19 @@
 namespace tavernix::utilities::ui {
 
 void RegisterUtilityWindows(tavernix::ui::WindowRegistry& registry, ProgramIdentity& id, store::DataModule& dm) {
-    registry.registerWindow("Segurancas", [&registry, &id, &dm](QWidget& main, const tavernix::ui::WindowRequest&) {
-        BackupsWindow window(id, dm, &main);
-        window.onDataChanged = [&registry] { registry.refreshAfterChange(); };
-        window.exec();
-    });
-    registry.registerWindow("Manutencao", [&registry, &id, &dm](QWidget& main, const tavernix::ui::WindowRequest&) {
-        MaintenanceWindow window(id, dm, &main);
-        window.exec();
-        registry.refreshAfterChange();
-    });
-    registry.registerWindow("SuporteRemoto", [&id](QWidget& main, const tavernix::ui::WindowRequest&) {
+    registry.registerWindow(WindowId::Backups,
+                            [&registry, &id, &dm](QWidget& main, const tavernix::ui::WindowRequest&) {
+                                BackupsWindow window(id, dm, &main);
+                                window.onDataChanged = [&registry] { registry.refreshAfterChange(); };
+                                window.exec();
+                            });
+    registry.registerWindow(WindowId::Maintenance,
+                            [&registry, &id, &dm](QWidget& main, const tavernix::ui::WindowRequest&) {
+                                MaintenanceWindow window(id, dm, &main);
+                                window.exec();
+                                registry.refreshAfterChange();
+                            });
+    registry.registerWindow(WindowId::RemoteSupport, [&id](QWidget& main, const tavernix::ui::WindowRequest&) {
         RemoteSupportWindow window(id, &main);
         window.exec();
     });

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -39,6 +40,7 @@
 using namespace tavernix;
 using namespace tavernix::payroll;
 using namespace tavernix::payroll::ui;
+using tavernix::test::RunCli;
 using tavernix::test::TempDir;
 
 namespace {
@@ -47,8 +49,9 @@ namespace {
 struct Registry : tavernix::ui::WindowRegistry {
     int refreshes = 0;
     std::vector<tavernix::ui::WindowRequest> opened;
-    void registerWindow(const std::string&, tavernix::ui::WindowOpener) override {}
-    bool hasWindow(const std::string&) const override { return false; }
+    void registerWindow(WindowId, tavernix::ui::WindowOpener) override {}
+    void registerPageWindow(WindowId, int, tavernix::ui::WindowOpener) override {}
+    bool hasWindow(WindowId, int) const override { return false; }
     void openRequest(QWidget&, const tavernix::ui::WindowRequest& r) override { opened.push_back(r); }
     void refreshAfterChange() override { ++refreshes; }
 };
@@ -77,7 +80,39 @@ struct Demo {
         q.executeStep();
         return q.getColumn(0).getInt();
     }
+    // Every stored line (of the rows `where` picks), one text per line, in a fixed order.
+    std::vector<std::string> lines(const std::string& where = "1") {
+        std::vector<std::string> out;
+        SQLite::Statement q(dm->dbFirma().sql(), "SELECT * FROM proc WHERE " + where + " ORDER BY 1, 2, 3, 4, 5, 6");
+        while (q.executeStep()) {
+            std::string row;
+            for (int c = 0; c < q.getColumnCount(); ++c)
+                row += q.getColumn(c).getString() + "|";
+            out.push_back(row);
+        }
+        return out;
+    }
+    // What a run writes besides its lines: observations, employee notes and the company's row.
+    std::string rest() {
+        std::string out;
+        for (const char* sql : {"SELECT group_concat(C_FUNC || DATA || OBSS, ';') FROM obse",
+                                "SELECT group_concat(CODI || ':' || coalesce(VMED, ''), ';') FROM func"}) {
+            SQLite::Statement q(dm->dbFirma().sql(), sql);
+            q.executeStep();
+            out += q.getColumn(0).getString() + "\n";
+        }
+        SQLite::Statement firm(dm->dbComum().sql(), "SELECT DAT_PROC, DIA_VENC, DIA_ALIM FROM firm WHERE CODI = '001'");
+        firm.executeStep();
+        for (int c = 0; c < 3; ++c)
+            out += firm.getColumn(c).getString() + "|";
+        return out;
+    }
 };
+
+// Waits for the run the window started to end and be shown.
+[[nodiscard]] bool RunEnds(ProcessingWizard& w, int ms = 60000) {
+    return QTest::qWaitFor([&] { return !w.running(); }, ms);
+}
 
 // Runs `drive` on the modal dialog that opens next, failing when none opens.
 void WhenModal(std::function<void(QWidget&)> drive, bool* seen) {
@@ -99,8 +134,10 @@ void Type(QWidget* w, const QString& text) {
     QTest::keyClicks(w, text);
 }
 
-double Shown(ManualProcessingWindow& w, const char* caption) {
-    return *ParseAmount(w.totals.at(QString::fromUtf8(caption))->text().toStdString());
+double Shown(ManualProcessingWindow& w, TotalsLine line) {
+    auto* label = w.findChild<QLabel*>(QString("Total%1").arg(static_cast<int>(line)));
+    EXPECT_NE(label, nullptr);
+    return label ? *ParseAmount(label->text().toStdString()) : 0.0;
 }
 
 // Activates the window so its Alt letters reach it, as they do on the desktop.
@@ -121,43 +158,49 @@ TEST(NormalProcessingWindow, NovemberToDecemberByKeyboardAloneWithEnterNeverRunn
     NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
     Activate(w);
     EXPECT_EQ(w.objectName(), "TFormProcAuto");
-    EXPECT_EQ(w.salaryDays->text(), "30");
-    EXPECT_EQ(w.toEmployee->value(), 9999);
-    EXPECT_EQ(w.runDate->date(), QDate(2026, 11, 30)) << "the current run";
+    EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("salaryDays"))->text(), "30");
+    EXPECT_EQ(w.findChild<QSpinBox*>(QStringLiteral("toEmployee"))->value(), 9999);
+    EXPECT_EQ(w.findChild<tavernix::ui::DateField*>(QStringLiteral("runDate"))->date(), QDate(2026, 11, 30))
+        << "the current run";
 
     // "Continuar" has the focus on the first page; Enter presses the button the focus is on.
-    EXPECT_EQ(QApplication::focusWidget(), w.continueButton);
+    EXPECT_EQ(QApplication::focusWidget(), w.findChild<QPushButton*>(QStringLiteral("continueButton")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_EQ(w.pages->currentIndex(), 1);
-    EXPECT_EQ(QApplication::focusWidget(), w.runDate);
-    QTest::qWait(20);                        // the date is selected once the focus has settled
-    QTest::keyClicks(w.runDate, "31122026"); // typed over 30-11-2026
-    EXPECT_EQ(w.runDate->date(), QDate(2026, 12, 31));
-    QTest::keyClick(w.runDate, Qt::Key_Return);
-    EXPECT_EQ(w.runDate->text(), "31-12-2026");
-    EXPECT_EQ(QApplication::focusWidget(), w.salaryDays);
-    QTest::keyClick(w.salaryDays, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), w.mealDays);
-    QTest::keyClicks(w.mealDays, "20"); // over the selected 22
+    ASSERT_EQ(w.findChild<QStackedWidget*>(QStringLiteral("pages"))->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), w.findChild<tavernix::ui::DateField*>(QStringLiteral("runDate")));
+    QTest::qWait(20); // the date is selected once the focus has settled
+    QTest::keyClicks(w.findChild<tavernix::ui::DateField*>(QStringLiteral("runDate")),
+                     "31122026"); // typed over 30-11-2026
+    EXPECT_EQ(w.findChild<tavernix::ui::DateField*>(QStringLiteral("runDate"))->date(), QDate(2026, 12, 31));
+    QTest::keyClick(w.findChild<tavernix::ui::DateField*>(QStringLiteral("runDate")), Qt::Key_Return);
+    EXPECT_EQ(w.findChild<tavernix::ui::DateField*>(QStringLiteral("runDate"))->text(), "31-12-2026");
+    EXPECT_EQ(QApplication::focusWidget(), w.findChild<QLineEdit*>(QStringLiteral("salaryDays")));
+    QTest::keyClick(w.findChild<QLineEdit*>(QStringLiteral("salaryDays")), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.findChild<QLineEdit*>(QStringLiteral("mealDays")));
+    QTest::keyClicks(w.findChild<QLineEdit*>(QStringLiteral("mealDays")), "20"); // over the selected 22
     // A row of Enters goes round the fields and never lands on "Processar".
     for (int i = 0; i < 8; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(w.pages->currentIndex(), 1);
-    EXPECT_NE(qobject_cast<QPushButton*>(QApplication::focusWidget()), w.processButton);
+    EXPECT_EQ(w.findChild<QStackedWidget*>(QStringLiteral("pages"))->currentIndex(), 1);
+    EXPECT_NE(qobject_cast<QPushButton*>(QApplication::focusWidget()),
+              w.findChild<QPushButton*>(QStringLiteral("processButton")));
     EXPECT_EQ(d.count("SELECT count(*) FROM proc WHERE DATA = '2026-12-31'"), 0);
     for (auto* b : w.findChildren<QPushButton*>())
         EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->text().toStdString();
 
-    Type(w.fromEmployee, "2");
-    QTest::keyClick(w.fromEmployee, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), w.toEmployee);
-    Type(w.toEmployee, "4");
+    Type(w.findChild<QSpinBox*>(QStringLiteral("fromEmployee")), "2");
+    QTest::keyClick(w.findChild<QSpinBox*>(QStringLiteral("fromEmployee")), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.findChild<QSpinBox*>(QStringLiteral("toEmployee")));
+    Type(w.findChild<QSpinBox*>(QStringLiteral("toEmployee")), "4");
     Alt(w, Qt::Key_P);
 
-    ASSERT_EQ(w.pages->currentIndex(), 2);
+    ASSERT_EQ(w.findChild<QStackedWidget*>(QStringLiteral("pages"))->currentIndex(), 2);
+    ASSERT_TRUE(RunEnds(w));
+    EXPECT_EQ(w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->value(), 3);
+    EXPECT_EQ(w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->maximum(), 3);
     std::vector<QString> lines;
-    for (int i = 0; i < w.progressList->count(); ++i)
-        lines.push_back(w.progressList->item(i)->text());
+    for (int i = 0; i < w.findChild<QListWidget*>(QStringLiteral("Lista"))->count(); ++i)
+        lines.push_back(w.findChild<QListWidget*>(QStringLiteral("Lista"))->item(i)->text());
     ASSERT_EQ(lines.size(), 7u) << "three employees and the closing lines";
     EXPECT_TRUE(lines[0].startsWith("   2  -  ")) << lines[0].toStdString();
     EXPECT_EQ(lines[5], "   Processados 3 funcionários.");
@@ -192,13 +235,15 @@ TEST(NormalProcessingWindow, ARunOverAnExistingDateAsksNamingWhatWouldBeLost) {
     EXPECT_NE(text.find("1 observação"), std::string::npos) << text;
     EXPECT_NE(text.find("IRS alterados à mão"), std::string::npos) << text;
     EXPECT_EQ(d.dialogs.shown[0].defaultButton, No);
-    EXPECT_EQ(w.pages->currentIndex(), 1) << "refused: the data page stays";
+    EXPECT_EQ(w.findChild<QStackedWidget*>(QStringLiteral("pages"))->currentIndex(), 1)
+        << "refused: the data page stays";
     EXPECT_DOUBLE_EQ(d.sum("DATA = '2026-11-30'"), before);
     EXPECT_EQ(d.count("SELECT count(*) FROM obse WHERE DATA = '2026-11-30'"), 1);
 
     d.dialogs.answer(Yes);
     Alt(w, Qt::Key_P);
-    EXPECT_EQ(w.pages->currentIndex(), 2);
+    EXPECT_EQ(w.findChild<QStackedWidget*>(QStringLiteral("pages"))->currentIndex(), 2);
+    ASSERT_TRUE(RunEnds(w));
     EXPECT_EQ(d.count("SELECT count(*) FROM obse WHERE DATA = '2026-11-30'"), 0);
 }
 
@@ -210,18 +255,20 @@ TEST(SingleItemRunWindow, AChristmasRunDatedBeforeTheMonthsRunLeavesTheMonthsRun
         Activate(w);
         Alt(w, Qt::Key_C);
         QTest::qWait(20);
-        QTest::keyClicks(w.runDate, "31/12/2026");
+        QTest::keyClicks(w.findChild<tavernix::ui::DateField*>(QStringLiteral("runDate")), "31/12/2026");
         Alt(w, Qt::Key_P);
-        ASSERT_EQ(w.pages->currentIndex(), 2);
+        ASSERT_EQ(w.findChild<QStackedWidget*>(QStringLiteral("pages"))->currentIndex(), 2);
+        ASSERT_TRUE(RunEnds(w));
     }
     SingleItemRunWindow w(*d.id, *d.dm, &d.registry);
     Activate(w);
     Alt(w, Qt::Key_C);
     QTest::qWait(20);
-    QTest::keyClicks(w.runDate, "18-12-2026");
-    w.itemCode->setValue(5);
+    QTest::keyClicks(w.findChild<tavernix::ui::DateField*>(QStringLiteral("runDate")), "18-12-2026");
+    w.findChild<QSpinBox*>(QStringLiteral("itemCode"))->setValue(5);
     Alt(w, Qt::Key_P);
-    ASSERT_EQ(w.pages->currentIndex(), 2);
+    ASSERT_EQ(w.findChild<QStackedWidget*>(QStringLiteral("pages"))->currentIndex(), 2);
+    ASSERT_TRUE(RunEnds(w));
     EXPECT_GT(d.count("SELECT count(*) FROM proc WHERE DATA = '2026-12-18'"), 0);
     EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 31));
     store::engine::Statement firm(d.dm->dbComum().sql(), "SELECT DAT_PROC FROM firm WHERE CODI = '001'");
@@ -238,17 +285,20 @@ TEST(NormalProcessingWindow, BadDayCountsKeepTheDataPageAndWriteNothing) {
         QLineEdit* edit;
         const char* typed;
         const char* field;
-    } cases[] = {{w.salaryDays, "trinta", "Dias de Vencimento"}, {w.salaryDays, "inf", "Dias de Vencimento"},
-                 {w.salaryDays, "32", "Dias de Vencimento"},     {w.mealDays, "1e308", "Dias de Alimentação"},
-                 {w.mealDays, "-1", "Dias de Alimentação"},      {w.mealDays, "1.234,56", "Dias de Alimentação"}};
+    } cases[] = {{w.findChild<QLineEdit*>(QStringLiteral("salaryDays")), "trinta", "Dias de Vencimento"},
+                 {w.findChild<QLineEdit*>(QStringLiteral("salaryDays")), "inf", "Dias de Vencimento"},
+                 {w.findChild<QLineEdit*>(QStringLiteral("salaryDays")), "32", "Dias de Vencimento"},
+                 {w.findChild<QLineEdit*>(QStringLiteral("mealDays")), "1e308", "Dias de Alimentação"},
+                 {w.findChild<QLineEdit*>(QStringLiteral("mealDays")), "-1", "Dias de Alimentação"},
+                 {w.findChild<QLineEdit*>(QStringLiteral("mealDays")), "1.234,56", "Dias de Alimentação"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        Type(w.salaryDays, "30");
-        Type(w.mealDays, "22");
+        Type(w.findChild<QLineEdit*>(QStringLiteral("salaryDays")), "30");
+        Type(w.findChild<QLineEdit*>(QStringLiteral("mealDays")), "22");
         Type(c.edit, c.typed);
         d.dialogs.shown.clear();
         w.processClicked();
-        EXPECT_EQ(w.pages->currentIndex(), 1);
+        EXPECT_EQ(w.findChild<QStackedWidget*>(QStringLiteral("pages"))->currentIndex(), 1);
         ASSERT_EQ(d.dialogs.shown.size(), 1u);
         EXPECT_NE(d.dialogs.shown[0].text.find(std::string("\"") + c.field + "\""), std::string::npos)
             << d.dialogs.shown[0].text;
@@ -262,32 +312,141 @@ TEST(SingleItemRunWindow, OneChosenItemIsPaidToTheRangeWithTheTypedQuantity) {
     SingleItemRunWindow w(*d.id, *d.dm, &d.registry);
     w.show();
     EXPECT_EQ(w.objectName(), "TFormProcEspecial");
-    for (int i = 0; i < w.itemList->count(); ++i)
-        EXPECT_NE(w.itemList->itemText(i), "Adiantamento") << "deductions are not offered";
+    for (int i = 0; i < w.findChild<QComboBox*>(QStringLiteral("itemList"))->count(); ++i)
+        EXPECT_NE(w.findChild<QComboBox*>(QStringLiteral("itemList"))->itemText(i), "Adiantamento")
+            << "deductions are not offered";
     w.continueClicked();
-    w.runDate->setDate(QDate(2026, 12, 15));
-    Type(w.itemCode, "12"); // "Prémio de produtividade": one unit of value 1,00
-    EXPECT_EQ(w.itemList->currentText(), "Prémio de produtividade");
-    Type(w.quantity, "250"); // a quantity the item cannot take is refused, never ignored
-    Type(w.toEmployee, "2");
+    w.findChild<tavernix::ui::DateField*>(QStringLiteral("runDate"))->setDate(QDate(2026, 12, 15));
+    Type(w.findChild<QSpinBox*>(QStringLiteral("itemCode")), "12"); // "Prémio de produtividade": one unit of value 1,00
+    EXPECT_EQ(w.findChild<QComboBox*>(QStringLiteral("itemList"))->currentText(), "Prémio de produtividade");
+    Type(w.findChild<QLineEdit*>(QStringLiteral("quantity")),
+         "250"); // a quantity the item cannot take is refused, never ignored
+    Type(w.findChild<QSpinBox*>(QStringLiteral("toEmployee")), "2");
     w.processClicked();
-    EXPECT_EQ(w.pages->currentIndex(), 1);
+    ASSERT_TRUE(RunEnds(w)); // the run itself refuses it, before writing anything
+    EXPECT_EQ(w.findChild<QStackedWidget*>(QStringLiteral("pages"))->currentIndex(), 1);
     ASSERT_FALSE(d.dialogs.shown.empty());
     EXPECT_NE(d.dialogs.shown.back().text.find("não aceita outra quantidade"), std::string::npos)
         << d.dialogs.shown.back().text;
     EXPECT_DOUBLE_EQ(d.sum("DATA = '2026-12-15'"), 0);
-    Type(w.quantity, "30");
+    Type(w.findChild<QLineEdit*>(QStringLiteral("quantity")), "30");
     w.processClicked();
-    EXPECT_EQ(w.progressList->item(w.progressList->count() - 2)->text(), "   Processados 2 funcionários.");
+    ASSERT_TRUE(RunEnds(w));
+    EXPECT_EQ(w.findChild<QListWidget*>(QStringLiteral("Lista"))
+                  ->item(w.findChild<QListWidget*>(QStringLiteral("Lista"))->count() - 2)
+                  ->text(),
+              "   Processados 2 funcionários.");
     EXPECT_DOUBLE_EQ(d.sum("DATA = '2026-12-15' AND C_ABON = 12"), 2 * 1.00);
     EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 15));
 
     SingleItemRunWindow none(*d.id, *d.dm, &d.registry);
     none.continueClicked();
     none.processClicked(); // code 0
-    EXPECT_EQ(none.pages->currentIndex(), 1);
+    EXPECT_EQ(none.findChild<QStackedWidget*>(QStringLiteral("pages"))->currentIndex(), 1);
     ASSERT_FALSE(d.dialogs.shown.empty());
     EXPECT_EQ(d.dialogs.shown.back().text, "Indique o abono a processar.");
+}
+
+// The demonstration company with copies of its active employees and their automatic items,
+// numbered after its own, until it has at least `employees` active ones.
+void Grow(Demo& d, int employees) {
+    store::Database& db = d.dm->dbFirma();
+    const int step = d.count("SELECT max(CODI) FROM func") + 1;
+    db.exec("BEGIN");
+    db.exec("CREATE TEMP TABLE f AS SELECT * FROM func WHERE upper(ACTIVO) = 'S'");
+    db.exec("CREATE TEMP TABLE a AS SELECT * FROM auto WHERE C_FUNC IN (SELECT CODI FROM temp.f)");
+    for (int n = d.count("SELECT count(*) FROM temp.f"), active = n; active < employees; active += n) {
+        db.exec("UPDATE temp.f SET CODI = CODI + " + std::to_string(step));
+        db.exec("UPDATE temp.a SET C_FUNC = C_FUNC + " + std::to_string(step));
+        db.exec("INSERT INTO func SELECT * FROM temp.f");
+        db.exec("INSERT INTO auto SELECT * FROM temp.a");
+    }
+    db.exec("DROP TABLE temp.f");
+    db.exec("DROP TABLE temp.a");
+    db.exec("COMMIT");
+}
+
+// Starts a run of December (a new date) or of November (the current run, replaced after a
+// yes) by keyboard, up to employee `to`, and waits until some employees are written.
+void StartRun(Demo& d, NormalProcessingWindow& w, bool december, int to = 9999) {
+    Activate(w);
+    Alt(w, Qt::Key_C);
+    QTest::qWait(20);
+    if (december) QTest::keyClicks(w.runDate, "31122026");
+    if (!december) d.dialogs.answer(Yes); // "Deseja substituir o processamento de 30-11-2026?"
+    Type(w.toEmployee, QString::number(to));
+    w.findChild<QPushButton*>(QStringLiteral("processButton"))->setFocus(); // Space presses at once, where Alt+P waits for the button's animation
+    QTest::keyClick(w.findChild<QPushButton*>(QStringLiteral("processButton")), Qt::Key_Space);
+    ASSERT_TRUE(w.running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->value() >= 1; }, 60000));
+    EXPECT_NE(QApplication::focusWidget(), w.findChild<QPushButton*>(QStringLiteral("cancelButton"))) << "Enter must not stop the run";
+}
+
+TEST(NormalProcessingWindow, AStoppedRunKeepsNothingAndAFullOneWritesWhatTheCommandLineWrites) {
+    Demo d;
+    // Large enough that a stop asked as soon as the first employees show comes long before
+    // the end, even on a busy machine.
+    Grow(d, 6000);
+    const auto lines = d.lines();
+    const std::string rest = d.rest();
+    const std::string stopped = "O processamento foi cancelado. Nada foi gravado.";
+    {
+        // Esc asks first: "Não" goes on, "Sim" stops between two employees.
+        NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
+        StartRun(d, w, true);
+        EXPECT_GT(w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->maximum(), 5000) << "employee n of N";
+        d.dialogs.shown.clear();
+        d.dialogs.answer(No);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_EQ(d.dialogs.shown.size(), 1u);
+        EXPECT_EQ(d.dialogs.shown[0].text.substr(0, 32), "Deseja cancelar o processamento?");
+        EXPECT_EQ(d.dialogs.shown[0].defaultButton, No);
+        EXPECT_TRUE(w.running() && w.isVisible());
+        d.dialogs.answer(Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(RunEnds(w));
+        ASSERT_EQ(d.dialogs.shown.size(), 3u);
+        EXPECT_EQ(d.dialogs.shown[2].text, stopped);
+        EXPECT_LT(w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->value(), w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->maximum()) << "stopped half-way";
+        EXPECT_EQ(w.findChild<QListWidget*>(QStringLiteral("Lista"))->item(w.findChild<QListWidget*>(QStringLiteral("Lista"))->count() - 1)->text().toStdString(), stopped);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.processed());
+    }
+    EXPECT_EQ(d.lines(), lines);
+    EXPECT_EQ(d.rest(), rest);
+    {
+        // "Cancelar" (focus and Space) stops without a question, here over November's run,
+        // which stays as it was.
+        NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
+        StartRun(d, w, false);
+        d.dialogs.shown.clear();
+        w.findChild<QPushButton*>(QStringLiteral("cancelButton"))->setFocus();
+        QTest::keyClick(w.findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::Key_Space);
+        ASSERT_TRUE(RunEnds(w));
+        ASSERT_EQ(d.dialogs.shown.size(), 1u);
+        EXPECT_EQ(d.dialogs.shown[0].text, stopped);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // a run no longer going: Esc closes
+        EXPECT_FALSE(w.isVisible());
+    }
+    EXPECT_EQ(d.lines(), lines);
+    EXPECT_EQ(d.rest(), rest);
+    EXPECT_EQ(d.dm->ProcessingDate, d.demo.runDate);
+    EXPECT_EQ(d.registry.refreshes, 0);
+
+    // To the end, then the command line's run of the same date and range over it: the same lines.
+    NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
+    StartRun(d, w, true, 800);
+    ASSERT_TRUE(RunEnds(w));
+    EXPECT_EQ(w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->value(), w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->maximum());
+    EXPECT_GT(w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->maximum(), 500);
+    EXPECT_TRUE(w.processed());
+    EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 31));
+    const auto december = d.lines("DATA = '2026-12-31'");
+    EXPECT_GT(december.size(), 2000u);
+    const auto cli = RunCli({"--home", d.home.path().string(), "process", "normal", "--company", "001", "--date",
+                             "31-12-2026", "--to", "800"});
+    ASSERT_EQ(cli.exitCode, 0) << cli.err;
+    EXPECT_EQ(d.lines("DATA = '2026-12-31'"), december);
 }
 
 TEST(ManualProcessingWindow, AnAbsenceAndAnAllowanceTypedAtTheKeyboardRecomputeAtOnceAndAreSavedOnLeaving) {
@@ -297,65 +456,69 @@ TEST(ManualProcessingWindow, AnAbsenceAndAnAllowanceTypedAtTheKeyboardRecomputeA
     w.show();
     QApplication::setActiveWindow(&w);
     EXPECT_EQ(w.objectName(), "TFormProcManual");
-    const double net = Shown(w, "A Receber :");
-    const double ss = Shown(w, "Segurança Social :");
+    const double net = Shown(w, TotalsLine::Net);
+    const double ss = Shown(w, TotalsLine::SocialSecurity);
     const double stored = d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_TIPO = 'A'");
-    const int rows = w.grid->rowCount();
+    const int rows = w.findChild<QTableWidget*>(QStringLiteral("Grelha"))->rowCount();
 
     bool seen = false;
     WhenModal(
         [](QWidget& dialog) {
             auto& line = dynamic_cast<ManualLineDialog&>(dialog);
             EXPECT_EQ(line.objectName(), "TFormProcManualEdit");
-            EXPECT_TRUE(line.itemList->hasFocus());
-            QTest::keyClick(line.itemList, Qt::Key_Tab, Qt::ShiftModifier); // to "Cód."
-            QTest::keyClicks(QApplication::focusWidget(), "3");             // the meal allowance first
+            EXPECT_TRUE(line.findChild<QComboBox*>(QStringLiteral("itemList"))->hasFocus());
+            QTest::keyClick(line.findChild<QComboBox*>(QStringLiteral("itemList")), Qt::Key_Tab,
+                            Qt::ShiftModifier);                 // to "Cód."
+            QTest::keyClicks(QApplication::focusWidget(), "3"); // the meal allowance first
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            const QString mealDays = line.quantity->text();
+            const QString mealDays = line.findChild<QLineEdit*>(QStringLiteral("quantity"))->text();
             EXPECT_GT(*ParseAmount(mealDays.toStdString()), 0);
-            line.code->setFocus();
-            line.code->selectAll();
-            QTest::keyClicks(line.code, "32"); // "Falta (dias vencimento)"
+            line.findChild<QSpinBox*>(QStringLiteral("code"))->setFocus();
+            line.findChild<QSpinBox*>(QStringLiteral("code"))->selectAll();
+            QTest::keyClicks(line.findChild<QSpinBox*>(QStringLiteral("code")), "32"); // "Falta (dias vencimento)"
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            EXPECT_EQ(*ParseAmount(line.quantity->text().toStdString()), 0)
+            EXPECT_EQ(*ParseAmount(line.findChild<QLineEdit*>(QStringLiteral("quantity"))->text().toStdString()), 0)
                 << "the absence does not inherit the " << mealDays.toStdString() << " meal days";
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // to "Quantidade"
-            EXPECT_EQ(QApplication::focusWidget(), line.quantity);
-            EXPECT_FALSE(line.unitValue->isEnabled()) << "the daily salary is computed";
-            line.quantity->selectAll();
-            QTest::keyClicks(line.quantity, "2");
-            QTest::keyClick(line.quantity, Qt::Key_Return);
+            EXPECT_EQ(QApplication::focusWidget(), line.findChild<QLineEdit*>(QStringLiteral("quantity")));
+            EXPECT_FALSE(line.findChild<QLineEdit*>(QStringLiteral("unitValue"))->isEnabled())
+                << "the daily salary is computed";
+            line.findChild<QLineEdit*>(QStringLiteral("quantity"))->selectAll();
+            QTest::keyClicks(line.findChild<QLineEdit*>(QStringLiteral("quantity")), "2");
+            QTest::keyClick(line.findChild<QLineEdit*>(QStringLiteral("quantity")), Qt::Key_Return);
             EXPECT_TRUE(line.isVisible()) << "Enter is not \"Gravar\"";
-            QTest::keyClick(line.quantity, Qt::Key_G, Qt::AltModifier);
+            QTest::keyClick(line.findChild<QLineEdit*>(QStringLiteral("quantity")), Qt::Key_G, Qt::AltModifier);
             QTest::qWait(150);
         },
         &seen);
-    QTest::keyClick(w.grid, Qt::Key_Insert);
+    QTest::keyClick(w.findChild<QTableWidget*>(QStringLiteral("Grelha")), Qt::Key_Insert);
     ASSERT_TRUE(seen);
-    ASSERT_EQ(w.grid->rowCount(), rows + 1);
-    EXPECT_EQ(w.grid->item(rows, 0)->text(), "32");
-    const double absence = *ParseAmount(w.grid->item(rows, 4)->text().toStdString());
+    ASSERT_EQ(w.findChild<QTableWidget*>(QStringLiteral("Grelha"))->rowCount(), rows + 1);
+    EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("Grelha"))->item(rows, 0)->text(), "32");
+    const double absence =
+        *ParseAmount(w.findChild<QTableWidget*>(QStringLiteral("Grelha"))->item(rows, 4)->text().toStdString());
     EXPECT_GT(absence, 0);
-    EXPECT_LT(Shown(w, "Segurança Social :"), ss) << "the deductions follow at once";
-    EXPECT_LT(Shown(w, "A Receber :"), net);
+    EXPECT_LT(Shown(w, TotalsLine::SocialSecurity), ss) << "the deductions follow at once";
+    EXPECT_LT(Shown(w, TotalsLine::Net), net);
 
     WhenModal(
         [](QWidget& dialog) {
             auto& line = dynamic_cast<ManualLineDialog&>(dialog);
-            Type(line.code, "12"); // "Prémio de produtividade": the user's unit value
-            QTest::keyClick(line.code, Qt::Key_Tab);
-            EXPECT_FALSE(line.quantity->isEnabled());
-            Type(line.unitValue, "150,00");
-            QTest::keyClick(line.unitValue, Qt::Key_Tab);
-            EXPECT_EQ(line.total->text(), "150,00");
+            Type(line.findChild<QSpinBox*>(QStringLiteral("code")),
+                 "12"); // "Prémio de produtividade": the user's unit value
+            QTest::keyClick(line.findChild<QSpinBox*>(QStringLiteral("code")), Qt::Key_Tab);
+            EXPECT_FALSE(line.findChild<QLineEdit*>(QStringLiteral("quantity"))->isEnabled());
+            Type(line.findChild<QLineEdit*>(QStringLiteral("unitValue")), "150,00");
+            QTest::keyClick(line.findChild<QLineEdit*>(QStringLiteral("unitValue")), Qt::Key_Tab);
+            EXPECT_EQ(line.findChild<QLineEdit*>(QStringLiteral("total"))->text(), "150,00");
             line.saveClicked();
         },
         &seen);
     w.insertClicked();
     ASSERT_TRUE(seen);
-    const double afterBoth = Shown(w, "A Receber :");
-    EXPECT_NEAR(Shown(w, "Total Abonos:"), Shown(w, "Vencimento :") + Shown(w, "Alimentação :") + Shown(w, "Outros :"),
-                1e-9);
+    const double afterBoth = Shown(w, TotalsLine::Net);
+    EXPECT_NEAR(Shown(w, TotalsLine::Earnings),
+                Shown(w, TotalsLine::Salary) + Shown(w, TotalsLine::Meal) + Shown(w, TotalsLine::Other), 1e-9);
     EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_TIPO = 'A'"), stored) << "not written yet";
     EXPECT_TRUE(w.manual().changed());
 
@@ -366,11 +529,11 @@ TEST(ManualProcessingWindow, AnAbsenceAndAnAllowanceTypedAtTheKeyboardRecomputeA
     EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_ABON = 12"), 150.00);
     EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_ABON = 32"), absence);
     QTest::keyClick(&w, Qt::Key_PageUp, Qt::ControlModifier);
-    EXPECT_DOUBLE_EQ(Shown(w, "A Receber :"), afterBoth) << "what was saved is what was shown";
+    EXPECT_DOUBLE_EQ(Shown(w, TotalsLine::Net), afterBoth) << "what was saved is what was shown";
 
     w.payslipClicked();
     ASSERT_EQ(d.registry.opened.size(), 1u);
-    EXPECT_EQ(d.registry.opened[0].id, "ReciboFuncionario");
+    EXPECT_EQ(d.registry.opened[0].id, WindowId::EmployeePayslip);
     EXPECT_EQ(d.registry.opened[0].key, "1");
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
@@ -382,32 +545,34 @@ TEST(ManualProcessingWindow, AnIrsOverrideIsShownAndStoredAndAnObservationIsWrit
     ManualProcessingWindow w(*d.id, *d.dm, &d.registry, 1);
     ASSERT_TRUE(w.start());
     w.show();
-    const double net = Shown(w, "A Receber :");
-    const double irs = Shown(w, "I. R. S. :");
+    const double net = Shown(w, TotalsLine::Net);
+    const double irs = Shown(w, TotalsLine::Irs);
     bool seen = false;
     WhenModal(
         [irs](QWidget& dialog) {
             auto& box = dynamic_cast<IrsOverrideDialog&>(dialog);
             EXPECT_EQ(box.objectName(), "TFormProcManualAlteraIRS");
-            EXPECT_EQ(*ParseAmount(box.currentValue->text().toStdString()), irs);
-            EXPECT_TRUE(box.newValue->hasFocus());
-            box.newValue->selectAll();
-            QTest::keyClicks(box.newValue, "12,34");
-            QTest::keyClick(box.newValue, Qt::Key_A, Qt::AltModifier);
+            EXPECT_EQ(*ParseAmount(box.findChild<QLineEdit*>(QStringLiteral("currentValue"))->text().toStdString()),
+                      irs);
+            EXPECT_TRUE(box.findChild<QLineEdit*>(QStringLiteral("newValue"))->hasFocus());
+            box.findChild<QLineEdit*>(QStringLiteral("newValue"))->selectAll();
+            QTest::keyClicks(box.findChild<QLineEdit*>(QStringLiteral("newValue")), "12,34");
+            QTest::keyClick(box.findChild<QLineEdit*>(QStringLiteral("newValue")), Qt::Key_A, Qt::AltModifier);
             QTest::qWait(150);
         },
         &seen);
     w.irsClicked();
     ASSERT_TRUE(seen);
-    EXPECT_DOUBLE_EQ(Shown(w, "I. R. S. :"), 12.34);
-    EXPECT_NEAR(Shown(w, "A Receber :"), net + irs - 12.34, 1e-9);
+    EXPECT_DOUBLE_EQ(Shown(w, TotalsLine::Irs), 12.34);
+    EXPECT_NEAR(Shown(w, TotalsLine::Net), net + irs - 12.34, 1e-9);
 
     WhenModal(
         [](QWidget& dialog) {
             auto& obs = dynamic_cast<ObservationDialog&>(dialog);
             EXPECT_EQ(obs.objectName(), "TFormProcManualObs");
-            QTest::keyClicks(obs.memo, "Faltou dia 3");
-            QTest::keyClick(obs.memo, Qt::Key_Return, Qt::ControlModifier);
+            QTest::keyClicks(obs.findChild<QPlainTextEdit*>(QStringLiteral("memo")), "Faltou dia 3");
+            QTest::keyClick(obs.findChild<QPlainTextEdit*>(QStringLiteral("memo")), Qt::Key_Return,
+                            Qt::ControlModifier);
         },
         &seen);
     w.observationClicked();
@@ -424,24 +589,24 @@ TEST(ManualProcessingWindow, AnIrsAmountBeyondTheBoundIsToldAndTypedAgain) {
     ManualProcessingWindow w(*d.id, *d.dm, &d.registry, 1);
     ASSERT_TRUE(w.start());
     w.show();
-    const double irs = Shown(w, "I. R. S. :");
+    const double irs = Shown(w, TotalsLine::Irs);
     bool first = false, second = false;
     WhenModal(
         [&second](QWidget& dialog) {
             auto& box = dynamic_cast<IrsOverrideDialog&>(dialog);
-            box.newValue->selectAll();
-            QTest::keyClicks(box.newValue, "999999999999999999999,99");
+            box.findChild<QLineEdit*>(QStringLiteral("newValue"))->selectAll();
+            QTest::keyClicks(box.findChild<QLineEdit*>(QStringLiteral("newValue")), "999999999999999999999,99");
             // Enter never presses a button: the clerk moves to "Alterar" and presses it.
-            box.changeButton->setFocus();
-            QTest::keyClick(box.changeButton, Qt::Key_Space);
+            box.findChild<QPushButton*>(QStringLiteral("changeButton"))->setFocus();
+            QTest::keyClick(box.findChild<QPushButton*>(QStringLiteral("changeButton")), Qt::Key_Space);
             // Refused: the dialog comes back for the amount to be typed again.
             WhenModal(
                 [](QWidget& again) {
                     auto& box = dynamic_cast<IrsOverrideDialog&>(again);
-                    box.newValue->selectAll();
-                    QTest::keyClicks(box.newValue, "9.999.999,99");
-                    box.changeButton->setFocus();
-                    QTest::keyClick(box.changeButton, Qt::Key_Space);
+                    box.findChild<QLineEdit*>(QStringLiteral("newValue"))->selectAll();
+                    QTest::keyClicks(box.findChild<QLineEdit*>(QStringLiteral("newValue")), "9.999.999,99");
+                    box.findChild<QPushButton*>(QStringLiteral("changeButton"))->setFocus();
+                    QTest::keyClick(box.findChild<QPushButton*>(QStringLiteral("changeButton")), Qt::Key_Space);
                 },
                 &second);
         },
@@ -451,8 +616,8 @@ TEST(ManualProcessingWindow, AnIrsAmountBeyondTheBoundIsToldAndTypedAgain) {
     ASSERT_TRUE(second);
     ASSERT_EQ(d.dialogs.shown.size(), 1u);
     EXPECT_NE(d.dialogs.shown[0].text.find("\"Valor de IRS\""), std::string::npos) << d.dialogs.shown[0].text;
-    EXPECT_NE(Shown(w, "I. R. S. :"), irs);
-    EXPECT_DOUBLE_EQ(Shown(w, "I. R. S. :"), 9999999.99);
+    EXPECT_NE(Shown(w, TotalsLine::Irs), irs);
+    EXPECT_DOUBLE_EQ(Shown(w, TotalsLine::Irs), 9999999.99);
 }
 
 TEST(ManualProcessingWindow, LinesChangedElsewhereWhileEditedAreToldReadAgainAndNotOverwritten) {
@@ -464,9 +629,9 @@ TEST(ManualProcessingWindow, LinesChangedElsewhereWhileEditedAreToldReadAgainAnd
     WhenModal(
         [&](QWidget& dialog) {
             auto& obs = dynamic_cast<IrsOverrideDialog&>(dialog);
-            obs.newValue->selectAll();
-            QTest::keyClicks(obs.newValue, "12,34");
-            QTest::keyClick(obs.newValue, Qt::Key_A, Qt::AltModifier);
+            obs.findChild<QLineEdit*>(QStringLiteral("newValue"))->selectAll();
+            QTest::keyClicks(obs.findChild<QLineEdit*>(QStringLiteral("newValue")), "12,34");
+            QTest::keyClick(obs.findChild<QLineEdit*>(QStringLiteral("newValue")), Qt::Key_A, Qt::AltModifier);
             QTest::qWait(150);
         },
         &seen);
@@ -482,7 +647,7 @@ TEST(ManualProcessingWindow, LinesChangedElsewhereWhileEditedAreToldReadAgainAnd
     EXPECT_NE(d.dialogs.shown[0].text.find("Os movimentos actuais foram lidos de novo"), std::string::npos);
     EXPECT_TRUE(w.isVisible());
     EXPECT_DOUBLE_EQ(d.sum("C_FUNC = 1 AND DATA = '2026-11-30' AND C_GRUP = 31"), 999);
-    EXPECT_DOUBLE_EQ(Shown(w, "I. R. S. :"), 999);
+    EXPECT_DOUBLE_EQ(Shown(w, TotalsLine::Irs), 999);
     EXPECT_FALSE(w.manual().changed());
     w.accept();
     EXPECT_FALSE(w.isVisible());
@@ -493,19 +658,19 @@ TEST(ManualProcessingWindow, DeletingALineAsksFirstAndWithoutARunThereIsNoWindow
     ManualProcessingWindow w(*d.id, *d.dm, &d.registry, 1);
     ASSERT_TRUE(w.start());
     w.show();
-    const int rows = w.grid->rowCount();
-    w.grid->setFocus();
-    w.grid->selectRow(0);
+    const int rows = w.findChild<QTableWidget*>(QStringLiteral("Grelha"))->rowCount();
+    w.findChild<QTableWidget*>(QStringLiteral("Grelha"))->setFocus();
+    w.findChild<QTableWidget*>(QStringLiteral("Grelha"))->selectRow(0);
     d.dialogs.answer(No);
-    QTest::keyClick(w.grid, Qt::Key_Delete);
+    QTest::keyClick(w.findChild<QTableWidget*>(QStringLiteral("Grelha")), Qt::Key_Delete);
     ASSERT_EQ(d.dialogs.shown.size(), 1u);
     EXPECT_EQ(d.dialogs.shown[0].text, "Deseja apagar este Abono / Desconto ?");
     EXPECT_EQ(d.dialogs.shown[0].title, "Apagar registo");
     EXPECT_EQ(d.dialogs.shown[0].defaultButton, No);
-    EXPECT_EQ(w.grid->rowCount(), rows);
+    EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("Grelha"))->rowCount(), rows);
     d.dialogs.answer(Yes);
     w.deleteClicked();
-    EXPECT_EQ(w.grid->rowCount(), rows - 1);
+    EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("Grelha"))->rowCount(), rows - 1);
 
     d.dm->ProcessingDate = Date{};
     ManualProcessingWindow none(*d.id, *d.dm, &d.registry, 1);
@@ -517,7 +682,7 @@ TEST(LayoffWindow, FiguresOfTheLineDialogsCalculator) {
     LayoffWindow w(LayoffValues{760.00, 2280.00, {}});
     EXPECT_EQ(w.objectName(), "TFormCalcLayoff");
     w.setPay(1000);
-    w.percent->setText("50");
+    w.findChild<QLineEdit*>(QStringLiteral("percent"))->setText("50");
     w.recalculate();
     EXPECT_EQ(w.results[0]->text(), "500,00");
     EXPECT_EQ(w.results[1]->text(), "760,00");
@@ -539,7 +704,7 @@ TEST(LayoffWindow, TheZonesMinimumWageAndCap) {
     EXPECT_EQ(w.findChild<QLabel*>("ValoresDoAno")->text(),
               "Salário mínimo: 980,00 €; retribuição máxima garantida: 2.940,00 €");
     w.setPay(5000);
-    w.percent->setText("0");
+    w.findChild<QLineEdit*>(QStringLiteral("percent"))->setText("0");
     w.recalculate();
     EXPECT_EQ(w.results[1]->text(), "2.940,00");
 }
@@ -554,22 +719,22 @@ TEST(RunsWindow, ChoosingARunAndDeletingARangeAfterConfirmation) {
         RunsWindow w(*d.dm, &d.registry);
         w.show();
         EXPECT_EQ(w.objectName(), "TFormProcEfectuados");
-        ASSERT_EQ(w.grid->rowCount(), months + 2);
-        EXPECT_EQ(w.grid->currentRow(), months + 1) << "the current run";
-        QTest::keyClick(w.grid, Qt::Key_Up);
-        QTest::keyClick(w.grid, Qt::Key_Return); // "&Seleccionar"
+        ASSERT_EQ(w.findChild<QTableWidget*>(QStringLiteral("grid"))->rowCount(), months + 2);
+        EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("grid"))->currentRow(), months + 1) << "the current run";
+        QTest::keyClick(w.findChild<QTableWidget*>(QStringLiteral("grid")), Qt::Key_Up);
+        QTest::keyClick(w.findChild<QTableWidget*>(QStringLiteral("grid")), Qt::Key_Return); // "&Seleccionar"
         EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 11, 20));
         EXPECT_EQ(w.result(), QDialog::Accepted);
     }
     RunsWindow w(*d.dm, &d.registry);
     w.show();
-    EXPECT_EQ(w.grid->currentRow(), months);
+    EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("grid"))->currentRow(), months);
     // Cancelled, then an unticked box: nothing goes.
     w.onConfirmation = [](QDialog& c) {
         c.show();
         auto& confirm = dynamic_cast<DeleteRunsDialog&>(c);
         EXPECT_EQ(confirm.objectName(), "TFormApagarProcessamento");
-        EXPECT_FALSE(confirm.deleteButton->isEnabled());
+        EXPECT_FALSE(confirm.findChild<QPushButton*>(QStringLiteral("deleteButton"))->isEnabled());
         QTest::keyClick(&confirm, Qt::Key_Escape);
         return confirm.result();
     };
@@ -579,16 +744,18 @@ TEST(RunsWindow, ChoosingARunAndDeletingARangeAfterConfirmation) {
         c.show();
         auto& confirm = dynamic_cast<DeleteRunsDialog&>(c);
         EXPECT_EQ(confirm.to(), Date(2026, 11, 20));
-        confirm.fromDate->setDate(QDate(2026, 11, 1)); // widened to the start of the month
-        QTest::keyClick(confirm.confirmBox, Qt::Key_Space);
-        EXPECT_TRUE(confirm.deleteButton->isEnabled());
-        confirm.deleteButton->click();
+        confirm.findChild<tavernix::ui::DateField*>(QStringLiteral("fromDate"))
+            ->setDate(QDate(2026, 11, 1)); // widened to the start of the month
+        QTest::keyClick(confirm.findChild<QCheckBox*>(QStringLiteral("confirmBox")), Qt::Key_Space);
+        EXPECT_TRUE(confirm.findChild<QPushButton*>(QStringLiteral("deleteButton"))->isEnabled());
+        confirm.findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
         return confirm.result();
     };
     w.deleteClicked();
     ASSERT_EQ(int(w.runs().size()), months);
     EXPECT_EQ(w.runs().back(), Date(2026, 11, 30));
-    EXPECT_EQ(w.grid->currentRow(), months - 1) << "the first run after the range";
+    EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("grid"))->currentRow(), months - 1)
+        << "the first run after the range";
     EXPECT_EQ(d.count("SELECT count(*) FROM obse WHERE DATA = '2026-11-15'"), 0) << "observations without lines too";
     EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 11, 20)) << "the current run stays chosen";
 }
@@ -600,14 +767,14 @@ TEST(EscAsks, TypedObservationsAndManualLinesAreNotLostOnEsc) {
     {
         ObservationDialog obs(QString{});
         Activate(obs);
-        QTest::keyClicks(obs.memo, "Faltou dia 3");
+        QTest::keyClicks(obs.findChild<QPlainTextEdit*>(QStringLiteral("memo")), "Faltou dia 3");
         d.dialogs.answer(Cancel);
-        QTest::keyClick(obs.memo, Qt::Key_Escape);
+        QTest::keyClick(obs.findChild<QPlainTextEdit*>(QStringLiteral("memo")), Qt::Key_Escape);
         ASSERT_EQ(d.dialogs.shown.size(), 1u);
         EXPECT_EQ(d.dialogs.shown[0].text, "Gravar as alterações?");
         EXPECT_TRUE(obs.isVisible()) << "Cancelar stays on the text";
         d.dialogs.answer(Yes);
-        QTest::keyClick(obs.memo, Qt::Key_Escape);
+        QTest::keyClick(obs.findChild<QPlainTextEdit*>(QStringLiteral("memo")), Qt::Key_Escape);
         EXPECT_EQ(obs.result(), QDialog::Accepted) << "Sim keeps it";
     }
     d.dialogs.shown.clear();
@@ -619,16 +786,16 @@ TEST(EscAsks, TypedObservationsAndManualLinesAreNotLostOnEsc) {
     WhenModal(
         [](QWidget& dialog) {
             auto& box = dynamic_cast<IrsOverrideDialog&>(dialog);
-            box.newValue->selectAll();
-            QTest::keyClicks(box.newValue, "12,34");
-            QTest::keyClick(box.newValue, Qt::Key_A, Qt::AltModifier);
+            box.findChild<QLineEdit*>(QStringLiteral("newValue"))->selectAll();
+            QTest::keyClicks(box.findChild<QLineEdit*>(QStringLiteral("newValue")), "12,34");
+            QTest::keyClick(box.findChild<QLineEdit*>(QStringLiteral("newValue")), Qt::Key_A, Qt::AltModifier);
             QTest::qWait(150);
         },
         &seen);
     w.irsClicked();
     ASSERT_TRUE(seen);
     d.dialogs.answer(No);
-    QTest::keyClick(w.grid, Qt::Key_Escape);
+    QTest::keyClick(w.findChild<QTableWidget*>(QStringLiteral("Grelha")), Qt::Key_Escape);
     ASSERT_EQ(d.dialogs.shown.size(), 1u);
     EXPECT_EQ(d.dialogs.shown[0].text, "Gravar as alterações?");
     EXPECT_FALSE(w.isVisible());

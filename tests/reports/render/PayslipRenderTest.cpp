@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <mutex>
 
 #include "reports/MapData.h"
 #include "reports/MapExport.h"
@@ -48,6 +50,45 @@ std::string PageSize(const fs::path& pdf, const TempDir& dir) {
 fs::path SystemDir() {
     return fs::path(TAVERNIX_BINARY_DIR) / "System";
 }
+
+// Qt's warnings while it lives: a document laid out on one thread and handled on another
+// says so only there ("QBasicTimer::stop: Failed. Possibly trying to stop from a different
+// thread"), often from a helper thread, and otherwise goes on working.
+class ThreadWarnings {
+public:
+    ThreadWarnings() {
+        std::lock_guard guard(Lock());
+        Seen().clear();
+        main_ = QThread::currentThread();
+        previous_ = qInstallMessageHandler(&Record);
+    }
+    ~ThreadWarnings() { qInstallMessageHandler(previous_); }
+    std::vector<std::string> seen() const {
+        std::lock_guard guard(Lock());
+        return Seen();
+    }
+
+private:
+    static std::mutex& Lock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<std::string>& Seen() {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+    static void Record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtDebugMsg || type == QtInfoMsg) return;
+        const bool helper = QThread::currentThread() != main_;
+        if (!helper && !text.contains(QStringLiteral("thread"), Qt::CaseInsensitive) &&
+            !text.contains(QStringLiteral("QBasicTimer")))
+            return;
+        std::lock_guard guard(Lock()); // helpers call this too
+        Seen().push_back((helper ? "[helper] " : "") + text.toStdString());
+    }
+    static inline QThread* main_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -262,6 +303,8 @@ TEST(MapRender, ALongMapRunsOverPagesWithTheStyleSheet) {
 TEST(MapRender, TheCommandLinesPdfIsThePreviewsPageForPage) {
     // Pages are laid out on several threads and written as they come: the file must hold
     // them in order, a page that runs over onto a second sheet included, as the preview has them.
+    // Neither way leaves Qt complaining about a thread, until the preview is gone.
+    const ThreadWarnings warnings;
     reports::PreparedMap map;
     map.templateName = "Paginas.FR3";
     map.templateText =
@@ -284,7 +327,7 @@ TEST(MapRender, TheCommandLinesPdfIsThePreviewsPageForPage) {
     reports::render::PageSetup setup;
     TempDir dir;
     const int written = reports::render::WriteMapPdf(map, pages, setup, dir.path() / "cli.pdf");
-    const auto preview = reports::render::RenderMapPages(map, pages, setup);
+    auto preview = reports::render::RenderMapPages(map, pages, setup);
     ASSERT_TRUE(preview->writePdf(dir.path() / "preview.pdf"));
     EXPECT_EQ(written, preview->pageCount());
     EXPECT_GT(written, 40);
@@ -293,6 +336,9 @@ TEST(MapRender, TheCommandLinesPdfIsThePreviewsPageForPage) {
     EXPECT_EQ(text, Tool("pdftotext -layout", dir.path() / "preview.pdf", dir));
     EXPECT_LT(text.find("Página 16 de 40"), text.find("linha 17.89"));
     EXPECT_LT(text.find("linha 17.89"), text.find("Página 18 de 40"));
+    preview->pageImage(written - 1, 36); // as the preview window draws a page
+    preview.reset();
+    EXPECT_EQ(warnings.seen(), std::vector<std::string>{});
 
     map.templateText = "{{#Linhas}}<p>{{N}}</p>";
     EXPECT_THROW(reports::render::WriteMapPdf(map, pages, setup, dir.path() / "bad.pdf"), std::exception);

@@ -45,24 +45,24 @@ TEST(MapWindows, EachWindowPrintsEachOfItsKindsWithTheTypedSelection) {
             SCOPED_TRACE(setup.objectName + " " + setup.layouts[kind].second);
             MapSelectionWindow w(*s.id, *s.dm, setup);
             EXPECT_EQ(w.objectName().toStdString(), setup.objectName);
-            if (w.FuncInicio) {
-                Type(w.FuncInicio, "2");
-                Type(w.FuncFim, "15");
+            if (w.findChild<QSpinBox*>(QStringLiteral("FuncInicio"))) {
+                Type(w.findChild<QSpinBox*>(QStringLiteral("FuncInicio")), "2");
+                Type(w.findChild<QSpinBox*>(QStringLiteral("FuncFim")), "15");
             }
-            if (w.ComboCodigo) {
-                w.ComboCodigo->setFocus();
-                QTest::keyClick(w.ComboCodigo, Qt::Key_Down);
+            if (w.findChild<QComboBox*>(QStringLiteral("ComboCodigo"))) {
+                w.findChild<QComboBox*>(QStringLiteral("ComboCodigo"))->setFocus();
+                QTest::keyClick(w.findChild<QComboBox*>(QStringLiteral("ComboCodigo")), Qt::Key_Down);
             }
-            if (w.CheckResumo) {
-                w.CheckResumo->setFocus();
-                QTest::keyClick(w.CheckResumo, Qt::Key_Space);
+            if (w.findChild<QCheckBox*>(QStringLiteral("CheckResumo"))) {
+                w.findChild<QCheckBox*>(QStringLiteral("CheckResumo"))->setFocus();
+                QTest::keyClick(w.findChild<QCheckBox*>(QStringLiteral("CheckResumo")), Qt::Key_Space);
             }
             if (!w.Tipos.empty()) {
                 w.Tipos[kind]->setFocus();
                 QTest::keyClick(w.Tipos[kind], Qt::Key_Space);
             }
             MapCapture map;
-            QTest::mouseClick(w.BtnImprimir, Qt::LeftButton);
+            QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnImprimir")), Qt::LeftButton);
             EXPECT_TRUE(dialogs.shown.empty()) << (dialogs.shown.empty() ? "" : dialogs.shown.back().text);
             dialogs.shown.clear();
             ASSERT_EQ(map.calls, 1);
@@ -73,17 +73,18 @@ TEST(MapWindows, EachWindowPrintsEachOfItsKindsWithTheTypedSelection) {
             EXPECT_EQ(map.title, def->title); // the preview is named as the map, not its template file
             EXPECT_FALSE(map.busyShown);
             EXPECT_GE(map.pages, 1);
-            if (w.FuncInicio) {
+            if (w.findChild<QSpinBox*>(QStringLiteral("FuncInicio"))) {
                 EXPECT_EQ(w.lastSelection().employeeFrom, 2);
                 EXPECT_EQ(w.lastSelection().employeeTo, 15);
             }
-            if (w.CheckResumo) {
+            if (w.findChild<QCheckBox*>(QStringLiteral("CheckResumo"))) {
                 EXPECT_TRUE(w.lastSelection().summary);
             }
-            if (w.ComboCodigo) {
+            if (w.findChild<QComboBox*>(QStringLiteral("ComboCodigo"))) {
                 EXPECT_GT(w.lastSelection().code, 0);
             }
-            if (w.DataInicio && setup.proposal == MapWindowSetup::Proposal::Month) {
+            if (w.findChild<tavernix::ui::DateField*>(QStringLiteral("DataInicio")) &&
+                setup.proposal == MapWindowSetup::Proposal::Month) {
                 EXPECT_EQ(w.lastSelection().from, Date(s.runDate.year(), s.runDate.month(), 1));
                 EXPECT_EQ(map.variable("Valores Em").empty(),
                           def->variables.empty() || std::find(def->variables.begin(), def->variables.end(),
@@ -97,29 +98,30 @@ TEST(MapWindows, NoBankChosenIsRefusedInWordsAndTheTransferFileIsWrittenForTheCh
     DemoSession& s = Session();
     ScriptedDialogService dialogs;
     TempDir out;
-    MapSelectionWindow w(*s.id, *s.dm, *FindMapWindowSetup("TFormTransfBanco"));
-    EXPECT_EQ(w.DiaPraca->value(), 28);
-    EXPECT_EQ(w.DiaOutraPraca->value(), 24);
+    MapSelectionWindow w(*s.id, *s.dm, *FindMapWindowSetup(tavernix::WindowId::BankTransfers));
+    EXPECT_EQ(w.findChild<QSpinBox*>(QStringLiteral("DiaPraca"))->value(), 28);
+    EXPECT_EQ(w.findChild<QSpinBox*>(QStringLiteral("DiaOutraPraca"))->value(), 24);
     MapCapture map;
-    QTest::mouseClick(w.BtnImprimir, Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnImprimir")), Qt::LeftButton);
     EXPECT_EQ(map.calls, 0);
     ASSERT_EQ(dialogs.shown.size(), 1u) << "a refusal in words, not a beep";
     EXPECT_NE(dialogs.shown[0].text.find("Escolha o banco"), std::string::npos);
     dialogs.shown.clear();
 
-    w.ComboCodigo->setFocus();
-    QTest::keyClick(w.ComboCodigo, Qt::Key_Down);
-    Type(w.DiaPraca, "27");
-    QTest::mouseClick(w.BtnImprimir, Qt::LeftButton);
+    w.findChild<QComboBox*>(QStringLiteral("ComboCodigo"))->setFocus();
+    QTest::keyClick(w.findChild<QComboBox*>(QStringLiteral("ComboCodigo")), Qt::Key_Down);
+    Type(w.findChild<QSpinBox*>(QStringLiteral("DiaPraca")), "27");
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnImprimir")), Qt::LeftButton);
     EXPECT_EQ(map.calls, 1);
     EXPECT_EQ(map.variable("Esta praça"), "27");
-    EXPECT_EQ(map.variable("Banco"), w.ComboCodigo->currentText().toStdString());
+    EXPECT_EQ(map.variable("Banco"),
+              w.findChild<QComboBox*>(QStringLiteral("ComboCodigo"))->currentText().toStdString());
 
-    Type(w.PastaSepa, QString::fromStdString(out.path().string()));
-    QTest::mouseClick(w.BtnSepa, Qt::LeftButton);
+    Type(w.findChild<QLineEdit*>(QStringLiteral("PastaSepa")), QString::fromStdString(out.path().string()));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnSepa")), Qt::LeftButton);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Information) << dialogs.shown[0].text;
-    const fs::path file = out.path() / w.NomeFicheiroSepa->text().toStdString();
+    const fs::path file = out.path() / w.findChild<QLabel*>(QStringLiteral("NomeFicheiroSepa"))->text().toStdString();
     ASSERT_TRUE(fs::exists(file)) << dialogs.shown[0].text;
     const std::string cmd =
         "xmllint --noout --schema '" +

@@ -62,8 +62,8 @@ TEST(MarginsDialog, SavingWithoutChangesWritesNothingAndChangesWriteTheMapsSecti
         EXPECT_FALSE(fs::exists(id.SettingsFile()));
     }
     MapMarginsWindow dialog(id);
-    dialog.Superior->setValue(25);
-    dialog.Direita->setValue(99); // beyond the field's range of 0 to 20
+    dialog.findChild<QSpinBox*>(QStringLiteral("Superior"))->setValue(25);
+    dialog.findChild<QSpinBox*>(QStringLiteral("Direita"))->setValue(99); // beyond the field's range of 0 to 20
     dialog.RzBitBtnGravarClick();
     EXPECT_EQ(id.ReportMargins, (std::array<int, 4>{25, 10, 20, 10}));
     Settings stored(id.SettingsFile());
@@ -116,12 +116,12 @@ protected:
 TEST_F(PayslipWindow, PrintsTheProposedSelectionAndStoresOnlyFormatPaperAndCopies) {
     PresenterCapture shown;
     PayslipsWindow form(*id, *dm);
-    EXPECT_EQ(form.ProximoRecibo->value(), 23060001);
-    EXPECT_EQ(form.NumeroVias->value(), 2);
-    EXPECT_EQ(form.FuncFim->value(), 9999);
+    EXPECT_EQ(form.findChild<QSpinBox*>(QStringLiteral("ProximoRecibo"))->value(), 23060001);
+    EXPECT_EQ(form.findChild<QSpinBox*>(QStringLiteral("NumeroVias"))->value(), 2);
+    EXPECT_EQ(form.findChild<QSpinBox*>(QStringLiteral("FuncFim"))->value(), 9999);
 
-    form.ProximoRecibo->setValue(500);
-    form.RzBitBtnImprimir->click();
+    form.findChild<QSpinBox*>(QStringLiteral("ProximoRecibo"))->setValue(500);
+    form.findChild<QPushButton*>(QStringLiteral("RzBitBtnImprimir"))->click();
     EXPECT_EQ(shown.calls, 1);
     EXPECT_EQ(shown.templateName, "Recibos_1_A4.FR3");
     EXPECT_EQ(shown.title, "Recibos de Vencimento");
@@ -130,15 +130,15 @@ TEST_F(PayslipWindow, PrintsTheProposedSelectionAndStoresOnlyFormatPaperAndCopie
     EXPECT_EQ(form.memRecibos().front().recRecN, 501); // Beatriz prints first with the second number
     EXPECT_FALSE(Settings(id->SettingsFile()).keyExists(keys::SecRecibos, keys::NumeroCopias));
 
-    form.NumeroVias->setValue(1);
-    form.ComboPapel->setCurrentIndex(1);
-    form.RzBitBtnImprimir->click();
+    form.findChild<QSpinBox*>(QStringLiteral("NumeroVias"))->setValue(1);
+    form.findChild<QComboBox*>(QStringLiteral("ComboPapel"))->setCurrentIndex(1);
+    form.findChild<QPushButton*>(QStringLiteral("RzBitBtnImprimir"))->click();
     EXPECT_EQ(shown.templateName, "Recibos_1_A5.FR3");
     EXPECT_EQ(shown.pages, 2);
     Settings stored(id->SettingsFile());
     EXPECT_EQ(stored.readInt(keys::SecRecibos, keys::NumeroCopias, 0), 1);
     EXPECT_EQ(stored.readInt(keys::SecRecibos, keys::TipoPapel, 0), 1);
-    EXPECT_TRUE(form.RzBitBtnImprimir->isEnabled());
+    EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("RzBitBtnImprimir"))->isEnabled());
 }
 
 TEST_F(PayslipWindow, ManualProcessingNarrowsTheRangeAndShowResultsPrintsNothing) {
@@ -146,10 +146,10 @@ TEST_F(PayslipWindow, ManualProcessingNarrowsTheRangeAndShowResultsPrintsNothing
     PayslipsWindow form(*id, *dm);
     form.setManualEmployee(2);
     form.FormShow();
-    EXPECT_EQ(form.FuncInicio->value(), 2);
-    EXPECT_EQ(form.FuncFim->value(), 2);
+    EXPECT_EQ(form.findChild<QSpinBox*>(QStringLiteral("FuncInicio"))->value(), 2);
+    EXPECT_EQ(form.findChild<QSpinBox*>(QStringLiteral("FuncFim"))->value(), 2);
     DeveloperOptions().showResults = true;
-    form.RzBitBtnImprimir->click();
+    form.findChild<QPushButton*>(QStringLiteral("RzBitBtnImprimir"))->click();
     DeveloperOptions().showResults = false;
     EXPECT_EQ(shown.calls, 0);
     EXPECT_EQ(form.memRecibos().size(), 30u);
@@ -161,16 +161,16 @@ TEST_F(PayslipWindow, AFailedSelectionShowsTheWarningAndTheWindowStaysUsable) {
     dialogs.answer(Ok);
     PayslipsWindow form(*id, *dm);
     dm->dbFirma().exec("ALTER TABLE proc RENAME TO proc_old");
-    form.RzBitBtnImprimir->click();
+    form.findChild<QPushButton*>(QStringLiteral("RzBitBtnImprimir"))->click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, kPayslipErrorText);
     EXPECT_EQ(dialogs.shown[0].title.value_or(""), " ATENÇÃO !");
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
     EXPECT_EQ(shown.calls, 0);
-    EXPECT_TRUE(form.RzBitBtnImprimir->isEnabled());
+    EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("RzBitBtnImprimir"))->isEnabled());
 
     dm->dbFirma().exec("ALTER TABLE proc_old RENAME TO proc");
-    form.RzBitBtnImprimir->click();
+    form.findChild<QPushButton*>(QStringLiteral("RzBitBtnImprimir"))->click();
     EXPECT_EQ(shown.calls, 1);
     form.reject(); // drops the scratch tables
     EXPECT_FALSE(dm->dbFirma().tableExists("CS98", "MEMORY"));
@@ -188,7 +188,7 @@ TEST_F(PayslipWindow, ClosingWithoutPrintingAndAMissingTemplateAreSilent) {
     ProgramIdentity local(home.path());
     ASSERT_EQ(local.SystemFolder, home.path() / "System");
     PayslipsWindow form(local, *dm);
-    form.RzBitBtnImprimir->click();
+    form.findChild<QPushButton*>(QStringLiteral("RzBitBtnImprimir"))->click();
     EXPECT_EQ(shown.calls, 0);
     EXPECT_TRUE(dialogs.shown.empty());
 }

@@ -43,8 +43,8 @@ struct BatchDesk {
     // "Iniciar" pressed from the keyboard: Tab to it and Space (its Alt+I goes through the
     // platform's shortcut map, which the offscreen test platform does not feed).
     void start() {
-        window->start->setFocus();
-        QTest::keyClick(window->start, Qt::Key_Space);
+        window->findChild<QPushButton*>(QStringLiteral("start"))->setFocus();
+        QTest::keyClick(window->findChild<QPushButton*>(QStringLiteral("start")), Qt::Key_Space);
     }
 
     // Replaces a field's text as typed, then Enter.
@@ -66,37 +66,42 @@ bool Has(const QString& text, const char* part) {
 TEST(BatchWindow, TypedByKeyboardEnterNeverStartsIniciarDoes) {
     BatchDesk desk(3);
     auto& w = *desk.window;
-    EXPECT_EQ(QApplication::focusWidget(), w.companies);
+    EXPECT_EQ(QApplication::focusWidget(), w.findChild<QLineEdit*>(QStringLiteral("Firmas")));
     const fs::path out = desk.home.path() / "Saida";
-    desk.type(w.companies, "1-2");
-    EXPECT_EQ(QApplication::focusWidget(), w.date);
-    desk.type(w.date, "30-11-2026");
-    desk.type(w.folder, QString::fromStdString(out.string()));
-    desk.type(w.maps, "");
-    w.transfers->setFocus();
-    QTest::keyClick(w.transfers, Qt::Key_Space); // no transfer files this time
+    desk.type(w.findChild<QLineEdit*>(QStringLiteral("Firmas")), "1-2");
+    EXPECT_EQ(QApplication::focusWidget(), w.findChild<QLineEdit*>(QStringLiteral("DataProcessamento")));
+    desk.type(w.findChild<QLineEdit*>(QStringLiteral("DataProcessamento")), "30-11-2026");
+    desk.type(w.findChild<QLineEdit*>(QStringLiteral("PastaDestino")), QString::fromStdString(out.string()));
+    desk.type(w.findChild<QLineEdit*>(QStringLiteral("Mapas")), "");
+    w.findChild<QCheckBox*>(QStringLiteral("transfers"))->setFocus();
+    QTest::keyClick(w.findChild<QCheckBox*>(QStringLiteral("transfers")), Qt::Key_Space); // no transfer files this time
     // Enter in the fields moves on and never starts the batch (on the button itself it
     // presses it, as Space does).
-    w.maps->setFocus();
-    QTest::keyClick(w.maps, Qt::Key_Return);
+    w.findChild<QLineEdit*>(QStringLiteral("Mapas"))->setFocus();
+    QTest::keyClick(w.findChild<QLineEdit*>(QStringLiteral("Mapas")), Qt::Key_Return);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
     EXPECT_FALSE(w.running());
-    EXPECT_EQ(w.table->rowCount(), 0) << "Enter started the batch";
-    EXPECT_EQ(w.start->shortcut(), QKeySequence(Qt::ALT | Qt::Key_I));
-    EXPECT_FALSE(w.start->autoDefault() || w.start->isDefault() || w.stop->autoDefault() || w.close->autoDefault());
+    EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("FirmasLote"))->rowCount(), 0) << "Enter started the batch";
+    EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("start"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_I));
+    EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("start"))->autoDefault() ||
+                 w.findChild<QPushButton*>(QStringLiteral("start"))->isDefault() ||
+                 w.findChild<QPushButton*>(QStringLiteral("stop"))->autoDefault() ||
+                 w.findChild<QPushButton*>(QStringLiteral("close"))->autoDefault());
 
     desk.start();
     EXPECT_TRUE(w.running() || !w.reports().empty());
     QTRY_VERIFY_WITH_TIMEOUT(!w.running() && !w.reports().empty(), 120000);
     EXPECT_EQ(desk.dialogs.shown.size(), 0u);
-    ASSERT_EQ(w.table->rowCount(), 2);
+    ASSERT_EQ(w.findChild<QTableWidget*>(QStringLiteral("FirmasLote"))->rowCount(), 2);
     for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(w.table->item(row, 2)->text(), QStringLiteral("Concluída"))
-            << w.table->item(row, 4)->text().toStdString();
-        EXPECT_EQ(w.table->item(row, 3)->text(), QStringLiteral("3"));
+        EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("FirmasLote"))->item(row, 2)->text(),
+                  QStringLiteral("Concluída"))
+            << w.findChild<QTableWidget*>(QStringLiteral("FirmasLote"))->item(row, 4)->text().toStdString();
+        EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("FirmasLote"))->item(row, 3)->text(), QStringLiteral("3"));
     }
-    EXPECT_TRUE(Has(w.summary->toPlainText(), "Nenhuma firma precisa de atenção"))
-        << w.summary->toPlainText().toStdString();
+    EXPECT_TRUE(
+        Has(w.findChild<QPlainTextEdit*>(QStringLiteral("Resumo"))->toPlainText(), "Nenhuma firma precisa de atenção"))
+        << w.findChild<QPlainTextEdit*>(QStringLiteral("Resumo"))->toPlainText().toStdString();
     for (const char* file : {"Resumo_lote_20261130.pdf", "Resumo_lote_20261130.xlsx",
                              "Recibos/Recibos_001_20261130.pdf", "Recibos/Recibos_002_20261130.pdf"})
         EXPECT_TRUE(fs::exists(out / file)) << file;
@@ -119,25 +124,26 @@ TEST(BatchWindow, BadInputIsSaidAndNothingStarts) {
     };
     for (const auto& c : cases) {
         desk.dialogs.shown.clear();
-        desk.type(w.companies, c.companies);
-        desk.type(w.date, c.date);
+        desk.type(w.findChild<QLineEdit*>(QStringLiteral("Firmas")), c.companies);
+        desk.type(w.findChild<QLineEdit*>(QStringLiteral("DataProcessamento")), c.date);
         desk.start();
         EXPECT_FALSE(w.running());
         ASSERT_EQ(desk.dialogs.shown.size(), 1u) << c.message;
         EXPECT_NE(desk.dialogs.shown[0].text.find(c.message), std::string::npos) << desk.dialogs.shown[0].text;
-        EXPECT_EQ(w.table->rowCount(), 0);
+        EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("FirmasLote"))->rowCount(), 0);
     }
 }
 
 TEST(BatchWindow, EscWhileRunningStopsRatherThanCloses) {
     BatchDesk desk(3);
     auto& w = *desk.window;
-    desk.type(w.folder, QString::fromStdString((desk.home.path() / "Saida").string()));
+    desk.type(w.findChild<QLineEdit*>(QStringLiteral("PastaDestino")),
+              QString::fromStdString((desk.home.path() / "Saida").string()));
     desk.start();
     ASSERT_TRUE(w.running());
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(w.stop->isEnabled());
+    EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("stop"))->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!w.running(), 120000);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.reports().size(), 3u);

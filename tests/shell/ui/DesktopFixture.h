@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -43,11 +45,31 @@ public:
         QApplication::setActiveWindow(form.get());
     }
 
+    // The main window's widgets, by their names.
+    template <class W> W* find(const char* name) const {
+        auto* w = form->findChild<W*>(QString::fromUtf8(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QLineEdit* userName() const { return find<QLineEdit>("EditUserName"); }
+    QLineEdit* userKey() const { return find<QLineEdit>("EditUserPass"); }
+    ui::DateField* workDate() const { return find<ui::DateField>("EditWorkDate"); }
+    QLabel* footer(shell::Page page) const {
+        return find<QLabel>(QString("Footer%1").arg(shell::PageNumber(page)).toUtf8().constData());
+    }
+
     // Types into the sign-in page and presses "&Continuar".
     void signIn(const QString& name, const QString& key = {}) {
-        form->userNameEdit()->setText(name);
-        form->userKeyEdit()->setText(key);
-        form->BtnLoginClick();
+        userName()->setText(name);
+        userKey()->setText(key);
+        Press(find<QPushButton>("BtnLogin"));
+    }
+
+    // Presses a button by the keyboard, as a clerk does.
+    static void Press(QAbstractButton* button) {
+        ASSERT_NE(button, nullptr);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
     }
 
     // Adds a company row and its database file, as the new-company dialog leaves them.

@@ -32,6 +32,7 @@
 #include "shell/ui/TavernixApplication.h"
 #include "shell/ui/Themes.h"
 #include "shell/ui/UsersWindow.h"
+#include "store/Database.h"
 #include "store/PaySettings.h"
 #include "store/TaxScripts.h"
 
@@ -44,7 +45,7 @@ TEST(DesktopSignIn, EmptyNameSignsInAsNormalAndShowsTheCompanyList) {
     Desktop d;
     EXPECT_EQ(d.form->currentPage(), Page::SignIn);
     EXPECT_FALSE(d.form->topDockVisible());
-    d.form->workDateEdit()->setDate(QDate(2024, 2, 29));
+    d.workDate()->setDate(QDate(2024, 2, 29));
     d.signIn("", "");
     EXPECT_TRUE(d.dialogs.shown.empty());
     EXPECT_EQ(d.id->SignedUserName, "NORMAL");
@@ -68,15 +69,15 @@ TEST(DesktopSignIn, WrongKeyAndUnknownUserKeepTheSignInPage) {
     EXPECT_EQ(d.dialogs.shown[0].kind, DialogKind::Error);
     EXPECT_EQ(d.form->currentPage(), Page::SignIn);
     EXPECT_TRUE(d.id->SignedUserName.empty());
-    EXPECT_EQ(QApplication::focusWidget(), d.form->userKeyEdit());
+    EXPECT_EQ(QApplication::focusWidget(), d.userKey());
 
     // Enter moves from field to field and then to "&Continuar"; F1 opens the sign-in help.
-    d.form->userNameEdit()->setFocus();
-    QTest::keyClick(d.form->userNameEdit(), Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), d.form->userKeyEdit());
-    QTest::keyClick(d.form->userKeyEdit(), Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), d.form->workDateEdit());
-    QTest::keyClick(d.form->workDateEdit(), Qt::Key_Return);
+    d.userName()->setFocus();
+    QTest::keyClick(d.userName(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.userKey());
+    QTest::keyClick(d.userKey(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.workDate());
+    QTest::keyClick(d.workDate(), Qt::Key_Return);
     EXPECT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), "&Continuar");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     ASSERT_EQ(d.opened.size(), 1u);
@@ -87,7 +88,7 @@ TEST(DesktopSignIn, WrongKeyAndUnknownUserKeepTheSignInPage) {
     EXPECT_TRUE(d.dialogs.shown.back().text.starts_with("Esse Utilizador não existe."));
     EXPECT_NE(d.dialogs.shown.back().text.find("deixe o nome vazio"), std::string::npos) << "it says how to enter";
     EXPECT_NE(d.form->findChild<QLabel*>("LabelComoEntrar")->text().indexOf("Deixe o nome vazio"), -1);
-    EXPECT_EQ(QApplication::focusWidget(), d.form->userNameEdit());
+    EXPECT_EQ(QApplication::focusWidget(), d.userName());
     EXPECT_EQ(d.form->currentPage(), Page::SignIn);
 }
 
@@ -100,7 +101,7 @@ TEST(DesktopUsers, TheSupervisorWithoutAKeyIsAskedToSetOneAtSignIn) {
             ASSERT_NE(editor, nullptr);
             EXPECT_FALSE(editor->nameEdit()->isEnabled()) << "the protected name stays";
             editor->keyEdit()->setText("segredo");
-            editor->saveButton()->click();
+            Desktop::Press(editor->saveButton());
         },
         &seen);
     d.dialogs.answer(Yes);
@@ -129,8 +130,9 @@ TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsD
     EXPECT_EQ(d.form->statusItem(Command::ChangeUser)->text(), "U:2 P:1 *");
     d.form->ExecuteOption(Command::AccessKeys);
     ASSERT_EQ(d.form->currentPage(), Page::Users);
-    for (const char* b : {"&Inserir", "&Editar", "Apagar", "Imprimir"})
-        EXPECT_TRUE(d.form->pageButton(Page::Users, b)->isEnabled()) << b;
+    using PA = shell::PageAction;
+    for (PA b : {PA::InsertRow, PA::EditRow, PA::DeleteRow, PA::PrintList})
+        EXPECT_TRUE(d.form->pageButton(Page::Users, b)->isEnabled()) << static_cast<int>(b);
 
     bool seen = false;
     OnNextModal(
@@ -140,10 +142,10 @@ TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsD
             EXPECT_FALSE(editor->newLabel()->isHidden());
             editor->nameEdit()->setText("maria");
             editor->keyEdit()->setText("abc");
-            editor->saveButton()->click();
+            Desktop::Press(editor->saveButton());
         },
         &seen);
-    d.form->pageButton(Page::Users, "&Inserir")->click();
+    Desktop::Press(d.form->pageButton(Page::Users, shell::PageAction::InsertRow));
     ASSERT_TRUE(seen);
     ASSERT_EQ(d.form->model(Page::Users)->rowCount(), 3);
     bool hashed = false;
@@ -155,14 +157,14 @@ TEST(DesktopUsers, SupervisorAddsAUserWhoSignsInWithAHashedKeyAndSeesTheButtonsD
     // the edit buttons disabled.
     d.form->ExecuteOption(Command::ChangeUser);
     EXPECT_EQ(d.form->currentPage(), Page::SignIn);
-    EXPECT_TRUE(d.form->userNameEdit()->text().isEmpty());
+    EXPECT_TRUE(d.userName()->text().isEmpty());
     d.signIn("Maria", "abc");
     ASSERT_EQ(d.id->SignedUserName, "MARIA");
     EXPECT_EQ(d.form->currentPage(), Page::Users);
     EXPECT_TRUE(d.form->topDockVisible());
-    for (const char* b : {"&Inserir", "&Editar", "Apagar"})
-        EXPECT_FALSE(d.form->pageButton(Page::Users, b)->isEnabled()) << b;
-    EXPECT_TRUE(d.form->pageButton(Page::Users, "Imprimir")->isEnabled());
+    for (PA b : {PA::InsertRow, PA::EditRow, PA::DeleteRow})
+        EXPECT_FALSE(d.form->pageButton(Page::Users, b)->isEnabled()) << static_cast<int>(b);
+    EXPECT_TRUE(d.form->pageButton(Page::Users, shell::PageAction::PrintList)->isEnabled());
 }
 
 TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
@@ -180,7 +182,7 @@ TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
     grid->setCurrentIndex(model->index(normal, 0));
 
     d.dialogs.answer(Ok);
-    d.form->pageButton(Page::Users, "Apagar")->click();
+    Desktop::Press(d.form->pageButton(Page::Users, shell::PageAction::DeleteRow));
     ASSERT_EQ(d.dialogs.shown.size(), 1u);
     EXPECT_EQ(d.dialogs.shown[0].text,
               "Os utilizadores SUPERVISOR e NORMAL não\r\npodem ser apagados.\r\n\r\nNo entanto, "
@@ -196,10 +198,10 @@ TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
             EXPECT_FALSE(editor->supervisorBox()->isEnabled());
             EXPECT_EQ(editor->nameEdit()->text(), "NORMAL");
             editor->keyEdit()->setText("nova");
-            editor->saveButton()->click();
+            Desktop::Press(editor->saveButton());
         },
         &seen);
-    d.form->pageButton(Page::Users, "&Editar")->click();
+    Desktop::Press(d.form->pageButton(Page::Users, shell::PageAction::EditRow));
     ASSERT_TRUE(seen);
     d.form->ExecuteOption(Command::ChangeUser);
     d.dialogs.answer(Ok);
@@ -212,13 +214,14 @@ TEST(DesktopUsers, ProtectedUsersKeepNameAndCannotBeDeleted) {
 TEST(DesktopCommands, EveryCommandReachesItsPageWindowOrMessage) {
     Desktop d;
     d.signIn("");
-    ASSERT_TRUE(d.form->OpenCompany("999"));
-    std::vector<std::pair<std::string, QString>> opened; // window and the title shown meanwhile
+    d.addCompany("002", "Padaria Central");
+    ASSERT_TRUE(d.form->OpenCompany("002"));
+    std::vector<std::pair<WindowId, QString>> opened; // window and the title shown meanwhile
     for (const auto& c : shell::AllCommands())
-        if (c.action == shell::CommandAction::Window && std::string(c.window) != "Configurar")
+        if (c.action == shell::CommandAction::Window && c.window != WindowId::Settings)
             d.form->registerWindow(c.window, [&](QWidget& parent, const ui::WindowRequest& r) {
-                EXPECT_EQ(&parent, d.form.get()) << r.id;
-                EXPECT_EQ(d.form->currentPage(), Page::Blank) << r.id;
+                EXPECT_EQ(&parent, d.form.get()) << WindowName(r.id);
+                EXPECT_EQ(d.form->currentPage(), Page::Blank) << WindowName(r.id);
                 opened.emplace_back(r.id, d.form->pageTitle());
             });
 
@@ -243,7 +246,7 @@ TEST(DesktopCommands, EveryCommandReachesItsPageWindowOrMessage) {
     opened.clear();
     d.form->ExecuteOption(Command::SideGeneral, 3);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].first, "Recibos");
+    EXPECT_EQ(opened[0].first, WindowId::Payslips);
     EXPECT_EQ(opened[0].second, "Recibos");
     EXPECT_EQ(d.form->sideGroupList(Command::SideGeneral)->currentRow(), -1);
     d.form->ExecuteOption(Command::SideCommonTables, 3);
@@ -275,13 +278,77 @@ TEST(DesktopCommands, EveryCommandReachesItsPageWindowOrMessage) {
     EXPECT_FALSE(d.form->isVisible());
 }
 
+// A page button does what it is for, whatever its caption says: each opens its own window,
+// on the row selected, even with its caption changed.
+TEST(DesktopPages, EachPageButtonOpensItsOwnWindowWhateverItsCaption) {
+    Desktop d;
+    d.addCompany("001", "Padaria Central");
+    d.signIn("");
+    ASSERT_TRUE(d.form->OpenCompany("001"));
+    d.dm->dbFirma().exec("INSERT INTO func (CODI, NOME, ACTIVO) VALUES (7, 'Ana Silva', 'S')");
+    std::vector<ui::WindowRequest> opened;
+    const auto record = [&](QWidget&, const ui::WindowRequest& r) { opened.push_back(r); };
+    using PA = shell::PageAction;
+    struct Case {
+        Command show;
+        Page page;
+        PA action;
+        WindowId window;
+        std::string key; // of the row selected; empty: the window needs none
+        bool insert;
+    };
+    const Case cases[] = {
+        {Command::Companies, Page::Companies, PA::EditCompany, WindowId::Company, "001", false},
+        {Command::Companies, Page::Companies, PA::NewCompany, WindowId::NewCompany, "", true},
+        {Command::Companies, Page::Companies, PA::DeleteCompany, WindowId::DeleteCompany, "001", false},
+        {Command::Employees, Page::Employees, PA::EditEmployee, WindowId::Employee, "7", false},
+        {Command::Employees, Page::Employees, PA::NewEmployee, WindowId::NewEmployee, "", true},
+        {Command::Employees, Page::Employees, PA::DeleteEmployee, WindowId::DeleteEmployee, "7", false},
+        {Command::ProcessNormal, Page::Processing, PA::AutomaticProcessing, WindowId::AutomaticProcessing, "", false},
+        {Command::ProcessNormal, Page::Processing, PA::ManualProcessing, WindowId::ManualProcessing, "7", false},
+        {Command::ProcessNormal, Page::Processing, PA::Runs, WindowId::Runs, "", false},
+        {Command::ProcessNormal, Page::Processing, PA::EmployeeRecord, WindowId::Employee, "7", false},
+        {Command::AnnualIncome, Page::AnnualIncome, PA::ClearAnnualIncome, WindowId::AnnualIncomeClear, "", false},
+        {Command::AnnualIncome, Page::AnnualIncome, PA::RecalculateAnnualIncome, WindowId::AnnualIncomeRecalculate, "",
+         false},
+        {Command::AnnualIncome, Page::AnnualIncome, PA::CollectiveDeclaration, WindowId::CollectiveDeclaration, "",
+         false},
+        {Command::Contracts, Page::Contracts, PA::InsertRow, WindowId::TableEditor, "", true},
+    };
+    for (const auto& c : cases) {
+        if (IsPageWindow(c.window))
+            d.form->registerPageWindow(c.window, shell::PageNumber(c.page), record);
+        else
+            d.form->registerWindow(c.window, record);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WindowName(c.window));
+        d.form->ExecuteOption(c.show);
+        ASSERT_EQ(d.form->currentPage(), c.page);
+        QPushButton* button = d.form->pageButton(c.page, c.action);
+        ASSERT_NE(button, nullptr);
+        button->setText(QStringLiteral("Outro texto"));
+        opened.clear();
+        Desktop::Press(button);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].id, c.window);
+        EXPECT_EQ(opened[0].page, shell::PageNumber(c.page));
+        if (!c.key.empty()) {
+            EXPECT_EQ(opened[0].key, c.key);
+        }
+        EXPECT_EQ(opened[0].insertMode, c.insert);
+    }
+    EXPECT_TRUE(d.dialogs.shown.empty());
+}
+
 TEST(DesktopCommands, NoCommandIsSilentWithTheWindowsOfThisBuild) {
     Desktop d;
     d.signIn("");
-    ASSERT_TRUE(d.form->OpenCompany("999"));
-    for (const char* id : {"ProcessamentoAutomatico", "ProcessamentoManual", "ProcessamentosEfectuados",
-                           "ProcessamentoEspecial", "Funcionario", "Recibos", "ReciboFuncionario"})
-        EXPECT_TRUE(d.form->hasWindow(id)) << id;
+    d.addCompany("002", "Padaria Central");
+    ASSERT_TRUE(d.form->OpenCompany("002"));
+    for (WindowId id : {WindowId::AutomaticProcessing, WindowId::ManualProcessing, WindowId::Runs,
+                        WindowId::SpecialProcessing, WindowId::Employee, WindowId::Payslips, WindowId::EmployeePayslip})
+        EXPECT_TRUE(d.form->hasWindow(id)) << WindowName(id);
     // Every window command of the table has its window in this build...
     std::vector<const shell::CommandInfo*> windowCommands;
     for (const auto& c : shell::AllCommands())
@@ -317,11 +384,11 @@ TEST(DesktopCommands, SelectingACompanyAndComingBack) {
     ASSERT_EQ(d.form->currentPage(), Page::Companies);
     auto* model = d.form->model(Page::Companies);
     ASSERT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(d.form->footer(Page::Companies)->text(), "2 Firmas");
+    EXPECT_EQ(d.footer(Page::Companies)->text(), "2 Firmas");
     EXPECT_EQ(model->data(model->index(1, 1), Qt::ForegroundRole).value<QColor>(), QColor(160, 160, 160));
     EXPECT_TRUE(model->data(model->index(1, 1), Qt::FontRole).value<QFont>().italic());
 
-    d.form->onlyActiveBox()->click();
+    Desktop::Press(d.find<QCheckBox>("CheckSoFirmasAtivas"));
     EXPECT_EQ(model->rowCount(), 1);
     EXPECT_TRUE(d.id->settings().readBool(keys::SecConfig, keys::MostrarSoFirmasAtivas, false));
 
@@ -330,15 +397,15 @@ TEST(DesktopCommands, SelectingACompanyAndComingBack) {
     EXPECT_EQ(d.dm->CurrentCompanyCode, "001");
     EXPECT_EQ(d.form->currentPage(), Page::Processing);
     EXPECT_TRUE(d.form->topDockVisible());
-    EXPECT_EQ(d.form->companyLabel()->text(), "001 - Padaria & Filhos, Lda") << "a & is shown as it is";
+    EXPECT_EQ(d.find<QLabel>("CompanyLabel")->text(), "001 - Padaria & Filhos, Lda") << "a & is shown as it is";
     EXPECT_EQ(d.form->sideGroupList(Command::SideGeneral)->currentRow(), 1);
 
     // Change the working date from the processing page: the page comes back.
     d.form->ExecuteOption(Command::ChangeWorkDate);
     EXPECT_EQ(d.form->currentPage(), Page::SignIn);
     EXPECT_FALSE(d.form->topDockVisible());
-    EXPECT_EQ(QApplication::focusWidget(), d.form->workDateEdit());
-    d.form->workDateEdit()->setDate(QDate(2024, 5, 31));
+    EXPECT_EQ(QApplication::focusWidget(), d.workDate());
+    d.workDate()->setDate(QDate(2024, 5, 31));
     d.form->BtnLoginClick();
     EXPECT_EQ(d.form->currentPage(), Page::Processing);
     EXPECT_TRUE(d.form->topDockVisible());
@@ -347,7 +414,7 @@ TEST(DesktopCommands, SelectingACompanyAndComingBack) {
     d.form->ExecuteOption(Command::Companies);
     EXPECT_EQ(d.form->currentPage(), Page::Companies);
     EXPECT_FALSE(d.form->topDockVisible());
-    EXPECT_TRUE(d.form->sideDock()->isHidden());
+    EXPECT_TRUE(d.find<QDockWidget>("MenuLateral")->isHidden());
     // With a company opened in the session, leaving asks first; "Não" keeps the program open.
     const auto asked = d.dialogs.shown.size();
     d.dialogs.answer(No);
@@ -372,11 +439,11 @@ TEST(DesktopView, SideMenuToolbarsAndMinimumSizes) {
     EXPECT_EQ(d.form->minimumHeight(), std::min(700, room.height()));
     d.form->ExecuteOption(Command::ToggleSideMenu);
     EXPECT_TRUE(d.id->ShowSideMenu);
-    EXPECT_FALSE(d.form->sideDock()->isHidden());
+    EXPECT_FALSE(d.find<QDockWidget>("MenuLateral")->isHidden());
     EXPECT_FALSE(d.form->statusItem(Command::SideMenuOnce)->isChecked());
     EXPECT_EQ(d.form->minimumWidth(), std::min(990, room.width()));
     d.form->ExecuteOption(Command::ToggleSideMenu);
-    EXPECT_TRUE(d.form->sideDock()->isHidden());
+    EXPECT_TRUE(d.find<QDockWidget>("MenuLateral")->isHidden());
     EXPECT_TRUE(d.form->statusItem(Command::SideMenuOnce)->isChecked())
         << "the status item is ticked while the menu is hidden";
     EXPECT_EQ(d.form->minimumWidth(), std::min(796, room.width()));
@@ -388,7 +455,7 @@ TEST(DesktopView, SideMenuToolbarsAndMinimumSizes) {
     EXPECT_EQ(d.form->minimumHeight(), std::min(655, room.height()));
     EXPECT_FALSE(d.id->settings().readBool(keys::SecInterface, keys::MostrarBarra, true));
     d.form->ExecuteOption(Command::ToggleTitleTabs);
-    EXPECT_TRUE(d.form->tabBar()->isHidden());
+    EXPECT_TRUE(d.find<QTabBar>("TabsTitulo")->isHidden());
     d.form->ExecuteOption(Command::ResetView);
     EXPECT_TRUE(d.id->settings().readBool(keys::SecInterface, keys::MostrarBarra, false));
     EXPECT_TRUE(d.id->settings().readBool(keys::SecInterface, keys::MostrarAbas, false));

@@ -66,8 +66,8 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     // Empty lists: the buttons that need a row only beep.
     d.form->ExecuteOption(Command::Employees);
     auto beeps = d.dialogs.beeps.size();
-    d.form->pageButton(Page::Employees, "&Editar / Ver")->click();
-    d.form->pageButton(Page::Employees, "Apagar  Funcionário")->click();
+    Desktop::Press(d.form->pageButton(Page::Employees, shell::PageAction::EditEmployee));
+    Desktop::Press(d.form->pageButton(Page::Employees, shell::PageAction::DeleteEmployee));
     EXPECT_EQ(d.dialogs.beeps.size(), beeps + 2);
     EXPECT_TRUE(d.dialogs.shown.empty());
 
@@ -76,8 +76,8 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     d.form->ExecuteOption(Command::Employees);
     auto* employees = d.form->model(Page::Employees);
     ASSERT_EQ(employees->rowCount(), 3);
-    EXPECT_EQ(d.form->footer(Page::Employees)->text(), "3 Funcionários ");
-    EXPECT_EQ(d.form->totals(Page::Employees)->text(), "Total: Vencimento Mensal 1.237.997,13");
+    EXPECT_EQ(d.footer(Page::Employees)->text(), "3 Funcionários ");
+    EXPECT_EQ(d.find<QLabel>("Totals2")->text(), "Total: Vencimento Mensal 1.237.997,13");
     EXPECT_TRUE(employees->data(employees->index(1, 1), Qt::FontRole).value<QFont>().italic());
     EXPECT_FALSE(employees->data(employees->index(0, 1), Qt::FontRole).value<QFont>().italic());
     // Ordered by name from the column title, back in code order after leaving the page;
@@ -102,7 +102,7 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     d.form->ExecuteOption(Command::ProcessNormal);
     auto* active = d.form->model(Page::Processing);
     ASSERT_EQ(active->rowCount(), 2) << "the processing page lists active employees only";
-    EXPECT_EQ(d.form->footer(Page::Processing)->text(), "2  Funcionários Activos ");
+    EXPECT_EQ(d.footer(Page::Processing)->text(), "2  Funcionários Activos ");
     d.form->ExecuteOption(Command::Employees);
     EXPECT_EQ(employees->rowCount(), 3);
     EXPECT_EQ(employees->row(1)->key, "2");
@@ -120,10 +120,28 @@ TEST(DesktopPages, EmployeesProcessingFilterAndEmptyLists) {
     }
 }
 
+// A company another station removed from the list meanwhile: the window says what a command
+// says, and the company that was open stays open; never the default company in its place.
+TEST(DesktopPages, ACompanyNoLongerListedIsToldAsTheCommandsTellIt) {
+    Desktop d;
+    d.signIn("");
+    d.addCompany("002", "Padaria Central");
+    ASSERT_TRUE(d.form->OpenCompany("002"));
+    d.dm->dbComum().exec("DELETE FROM firm WHERE CODI = '002'");
+    const std::size_t before = d.dialogs.shown.size();
+    EXPECT_FALSE(d.form->OpenCompany("002"));
+    ASSERT_EQ(d.dialogs.shown.size(), before + 1);
+    EXPECT_EQ(d.dialogs.shown.back().text, "A firma 002 não existe.");
+    EXPECT_EQ(d.dialogs.shown.back().kind, DialogKind::Error);
+    EXPECT_EQ(d.dm->CurrentCompanyCode, "002");
+    EXPECT_TRUE(d.dm->companyOpen());
+}
+
 TEST(DesktopPages, ProtectedRowsOfTablePages) {
     Desktop d;
     d.signIn("");
-    ASSERT_TRUE(d.form->OpenCompany("999"));
+    d.addCompany("002", "Padaria Central");
+    ASSERT_TRUE(d.form->OpenCompany("002"));
     d.form->ExecuteOption(Command::PaymentMethods);
     auto* model = d.form->model(Page::PaymentMethods);
     int locked = -1;
@@ -139,8 +157,8 @@ TEST(DesktopPages, ProtectedRowsOfTablePages) {
     d.form->grid(Page::PaymentMethods)->setCurrentIndex(model->index(locked, 0));
     d.dialogs.answer(Ok);
     d.dialogs.answer(Ok);
-    d.form->pageButton(Page::PaymentMethods, "&Editar")->click();
-    d.form->pageButton(Page::PaymentMethods, "Apagar")->click();
+    Desktop::Press(d.form->pageButton(Page::PaymentMethods, shell::PageAction::EditRow));
+    Desktop::Press(d.form->pageButton(Page::PaymentMethods, shell::PageAction::DeleteRow));
     ASSERT_EQ(d.dialogs.shown.size(), 2u);
     EXPECT_EQ(d.dialogs.shown[0].text, "Este código não pode ser editado.");
     EXPECT_EQ(d.dialogs.shown[1].text, "Este código não pode ser apagado.");
@@ -170,11 +188,11 @@ TEST(DesktopPages, ProtectedRowsOfTablePages) {
     };
     bool seen = false;
     answer("&Sair", &seen);
-    d.form->pageButton(Page::Contracts, "Apagar")->click();
+    Desktop::Press(d.form->pageButton(Page::Contracts, shell::PageAction::DeleteRow));
     EXPECT_TRUE(seen);
     EXPECT_EQ(contracts->rowCount(), before);
     answer("&Apagar", &seen);
-    d.form->pageButton(Page::Contracts, "Apagar")->click();
+    Desktop::Press(d.form->pageButton(Page::Contracts, shell::PageAction::DeleteRow));
     EXPECT_TRUE(seen);
     EXPECT_EQ(contracts->rowCount(), before - 1);
     EXPECT_EQ(model->rowCount(), rows);

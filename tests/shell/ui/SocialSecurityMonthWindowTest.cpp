@@ -55,82 +55,97 @@ TEST(SocialSecurityMonthWindow, TheMonthByKeyboardWithItsPagesMarksAndComparison
     EXPECT_EQ(w.objectName(), "TFormDeclaracaoSegSocial");
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    EXPECT_EQ(w.Mes->text(), month);
+    EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("Mes"))->text(), month);
 
     // A month that is not one is refused where the clerk typed it.
     dialogs.answer(Ok);
-    Type(w.Mes, "13-2026");
+    Type(w.findChild<QLineEdit*>(QStringLiteral("Mes")), "13-2026");
     // Enter only moves on; the button, reached by keyboard, computes.
-    w.BtnCalcular->setFocus();
-    QTest::keyClick(w.BtnCalcular, Qt::Key_Space);
+    w.findChild<QPushButton*>(QStringLiteral("BtnCalcular"))->setFocus();
+    QTest::keyClick(w.findChild<QPushButton*>(QStringLiteral("BtnCalcular")), Qt::Key_Space);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Escreva o mês como mm-aaaa (por exemplo 01-2027).");
-    EXPECT_EQ(w.Declaracao->rowCount(), 0);
+    EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("Declaracao"))->rowCount(), 0);
 
-    Type(w.Mes, month);
+    Type(w.findChild<QLineEdit*>(QStringLiteral("Mes")), month);
     // Enter only moves on; the button, reached by keyboard, computes.
-    w.BtnCalcular->setFocus();
-    QTest::keyClick(w.BtnCalcular, Qt::Key_Space);
+    w.findChild<QPushButton*>(QStringLiteral("BtnCalcular"))->setFocus();
+    QTest::keyClick(w.findChild<QPushButton*>(QStringLiteral("BtnCalcular")), Qt::Key_Space);
     ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.shown.back().text;
-    EXPECT_GE(w.Declaracao->rowCount(), 19);
-    EXPECT_TRUE(w.Modelo->text().contains("Modelo anterior")) << w.Modelo->text().toStdString();
-    EXPECT_TRUE(w.Modelo->text().contains("19 trabalhadores")) << w.Modelo->text().toStdString();
+    EXPECT_GE(w.findChild<QTableWidget*>(QStringLiteral("Declaracao"))->rowCount(), 19);
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("Modelo"))->text().contains("Modelo anterior"))
+        << w.findChild<QLabel*>(QStringLiteral("Modelo"))->text().toStdString();
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("Modelo"))->text().contains("19 trabalhadores"))
+        << w.findChild<QLabel*>(QStringLiteral("Modelo"))->text().toStdString();
     const Date next = Date(s.runDate.year(), s.runDate.month(), 1).addMonths(1);
-    EXPECT_TRUE(w.Prazos->text().contains(QString::fromStdString(Date(next.year(), next.month(), 20).toDisplay())));
-    EXPECT_TRUE(w.Totais->text().contains("Taxa 34,75 %")) << w.Totais->text().toStdString();
-    const int first = RowOf(w.Declaracao, 0, "1");
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("Prazos"))
+                    ->text()
+                    .contains(QString::fromStdString(Date(next.year(), next.month(), 20).toDisplay())));
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("Totais"))->text().contains("Taxa 34,75 %"))
+        << w.findChild<QLabel*>(QStringLiteral("Totais"))->text().toStdString();
+    const int first = RowOf(w.findChild<QTableWidget*>(QStringLiteral("Declaracao")), 0, "1");
     ASSERT_GE(first, 0);
-    EXPECT_EQ(Cell(w.Declaracao, first, 3), "P");
-    EXPECT_EQ(Cell(w.Declaracao, first, 5), "30");
+    EXPECT_EQ(Cell(w.findChild<QTableWidget*>(QStringLiteral("Declaracao")), first, 3), "P");
+    EXPECT_EQ(Cell(w.findChild<QTableWidget*>(QStringLiteral("Declaracao")), first, 5), "30");
     // The monthly productivity prize is an exception of nature B.
-    EXPECT_GE(RowOf(w.Excecoes, 4, "B"), 0);
+    EXPECT_GE(RowOf(w.findChild<QTableWidget*>(QStringLiteral("Excecoes")), 4, "B"), 0);
 
     // The admission, marked communicated from the keyboard.
-    w.Paginas->setCurrentIndex(2);
-    const int admission = RowOf(w.Comunicacoes, 0, "7");
+    w.findChild<QTabWidget*>(QStringLiteral("Paginas"))->setCurrentIndex(2);
+    const int admission = RowOf(w.findChild<QTableWidget*>(QStringLiteral("Comunicacoes")), 0, "7");
     ASSERT_GE(admission, 0);
-    EXPECT_EQ(Cell(w.Comunicacoes, admission, 3), "Admissão");
-    EXPECT_EQ(Cell(w.Comunicacoes, admission, 8), "Por comunicar");
-    w.Comunicacoes->setFocus();
-    w.Comunicacoes->setCurrentCell(admission, 0);
-    w.BtnMarcar->setFocus(); // the table's own keys come before the buttons' letters
-    QTest::keyClick(w.BtnMarcar, Qt::Key_Space);
-    EXPECT_TRUE(Cell(w.Comunicacoes, admission, 8).startsWith("Comunicado em "))
-        << Cell(w.Comunicacoes, admission, 8).toStdString();
+    EXPECT_EQ(Cell(w.findChild<QTableWidget*>(QStringLiteral("Comunicacoes")), admission, 3), "Admissão");
+    EXPECT_EQ(Cell(w.findChild<QTableWidget*>(QStringLiteral("Comunicacoes")), admission, 8), "Por comunicar");
+    w.findChild<QTableWidget*>(QStringLiteral("Comunicacoes"))->setFocus();
+    w.findChild<QTableWidget*>(QStringLiteral("Comunicacoes"))->setCurrentCell(admission, 0);
+    w.findChild<QPushButton*>(QStringLiteral("BtnMarcar"))
+        ->setFocus(); // the table's own keys come before the buttons' letters
+    QTest::keyClick(w.findChild<QPushButton*>(QStringLiteral("BtnMarcar")), Qt::Key_Space);
+    EXPECT_TRUE(
+        Cell(w.findChild<QTableWidget*>(QStringLiteral("Comunicacoes")), admission, 8).startsWith("Comunicado em "))
+        << Cell(w.findChild<QTableWidget*>(QStringLiteral("Comunicacoes")), admission, 8).toStdString();
 
     // The Social Security's values: the program's own permanent lines, one of them 10 € short.
     TempDir dir;
     std::string csv = "NISS;Natureza;Valor;Dias;Contribuições\n";
-    for (int r = 0; r < w.Declaracao->rowCount(); ++r) {
-        if (Cell(w.Declaracao, r, 3) != "P") continue;
-        QString amount = Cell(w.Declaracao, r, 6);
+    for (int r = 0; r < w.findChild<QTableWidget*>(QStringLiteral("Declaracao"))->rowCount(); ++r) {
+        if (Cell(w.findChild<QTableWidget*>(QStringLiteral("Declaracao")), r, 3) != "P") continue;
+        QString amount = Cell(w.findChild<QTableWidget*>(QStringLiteral("Declaracao")), r, 6);
         if (r == first) amount = "2.440,00";
-        const double contributions = Cell(w.Declaracao, r, 8).remove('.').replace(',', '.').toDouble() +
-                                     Cell(w.Declaracao, r, 9).remove('.').replace(',', '.').toDouble();
-        csv += Cell(w.Declaracao, r, 1).toStdString() + ";P;" + amount.toStdString() + ";" +
-               Cell(w.Declaracao, r, 5).toStdString() + ";" + QString::number(contributions, 'f', 2).toStdString() +
-               "\n";
+        const double contributions = Cell(w.findChild<QTableWidget*>(QStringLiteral("Declaracao")), r, 8)
+                                         .remove('.')
+                                         .replace(',', '.')
+                                         .toDouble() +
+                                     Cell(w.findChild<QTableWidget*>(QStringLiteral("Declaracao")), r, 9)
+                                         .remove('.')
+                                         .replace(',', '.')
+                                         .toDouble();
+        csv += Cell(w.findChild<QTableWidget*>(QStringLiteral("Declaracao")), r, 1).toStdString() + ";P;" +
+               amount.toStdString() + ";" +
+               Cell(w.findChild<QTableWidget*>(QStringLiteral("Declaracao")), r, 5).toStdString() + ";" +
+               QString::number(contributions, 'f', 2).toStdString() + "\n";
     }
     WriteFile(dir.path() / "ss.csv", csv);
-    w.Paginas->setCurrentIndex(3);
-    Type(w.FicheiroSS, QString::fromStdString((dir.path() / "ss.csv").string()));
-    w.BtnComparar->setFocus();
-    QTest::keyClick(w.BtnComparar, Qt::Key_Space);
+    w.findChild<QTabWidget*>(QStringLiteral("Paginas"))->setCurrentIndex(3);
+    Type(w.findChild<QLineEdit*>(QStringLiteral("FicheiroSS")),
+         QString::fromStdString((dir.path() / "ss.csv").string()));
+    w.findChild<QPushButton*>(QStringLiteral("BtnComparar"))->setFocus();
+    QTest::keyClick(w.findChild<QPushButton*>(QStringLiteral("BtnComparar")), Qt::Key_Space);
     ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.shown.back().text;
     // Worker 1's value and contributions, and every exception the file left out.
-    EXPECT_EQ(Cell(w.Diferencas, 0, 2), "P");
-    EXPECT_EQ(Cell(w.Diferencas, 0, 3), "Valor");
-    EXPECT_EQ(Cell(w.Diferencas, 0, 5), "2.440,00");
-    EXPECT_GE(RowOf(w.Diferencas, 3, "Só no programa"), 0);
+    EXPECT_EQ(Cell(w.findChild<QTableWidget*>(QStringLiteral("Diferencas")), 0, 2), "P");
+    EXPECT_EQ(Cell(w.findChild<QTableWidget*>(QStringLiteral("Diferencas")), 0, 3), "Valor");
+    EXPECT_EQ(Cell(w.findChild<QTableWidget*>(QStringLiteral("Diferencas")), 0, 5), "2.440,00");
+    EXPECT_GE(RowOf(w.findChild<QTableWidget*>(QStringLiteral("Diferencas")), 3, "Só no programa"), 0);
 
     // The map of the exceptions page.
     MapCapture capture;
-    w.Paginas->setCurrentIndex(1);
-    w.BtnImprimir->setFocus();
-    QTest::keyClick(w.BtnImprimir, Qt::Key_Space);
+    w.findChild<QTabWidget*>(QStringLiteral("Paginas"))->setCurrentIndex(1);
+    w.findChild<QPushButton*>(QStringLiteral("BtnImprimir"))->setFocus();
+    QTest::keyClick(w.findChild<QPushButton*>(QStringLiteral("BtnImprimir")), Qt::Key_Space);
     EXPECT_EQ(capture.calls, 1);
     EXPECT_EQ(capture.templateName, "DeclaracaoSegSocial.FR3");
     EXPECT_GE(capture.pages, 1);
-    EXPECT_EQ(capture.rows, std::size_t(w.Excecoes->rowCount()));
+    EXPECT_EQ(capture.rows, std::size_t(w.findChild<QTableWidget*>(QStringLiteral("Excecoes"))->rowCount()));
     EXPECT_EQ(dialogs.unexpected, 0) << dialogs.shown.back().text;
 }

@@ -44,7 +44,7 @@ bool Choose(QComboBox* box, const QString& startsWith) {
 
 TEST(DesktopTaxTable, ShowsTheTableInForceOnTheWorkingDateAndTheOthersOnRequest) {
     Desktop d;
-    d.form->workDateEdit()->setDate(QDate(2026, 12, 17));
+    d.workDate()->setDate(QDate(2026, 12, 17));
     d.signIn("");
     d.form->ShowPage(Page::TaxTable);
     ui::TaxTablePage* page = d.form->taxTablePage();
@@ -61,7 +61,7 @@ TEST(DesktopTaxTable, ShowsTheTableInForceOnTheWorkingDateAndTheOthersOnRequest)
     // A low bracket with the formula deduction.
     EXPECT_EQ(Row(model, "1", "1.042,00 €").at(6), "2,6 x");
     EXPECT_EQ(Row(model, "1", "1.042,00 €").at(7), "1.273,85 €");
-    EXPECT_EQ(d.form->footer(Page::TaxTable)->text().toStdString(), std::to_string(model.rowCount()) + " escalões");
+    EXPECT_EQ(d.footer(Page::TaxTable)->text().toStdString(), std::to_string(model.rowCount()) + " escalões");
 
     // One table only.
     ASSERT_TRUE(Choose(page->tableBox(), "Tabela II (código 2)"));
@@ -90,8 +90,8 @@ TEST(DesktopTaxTable, ShowsTheTableInForceOnTheWorkingDateAndTheOthersOnRequest)
     EXPECT_FALSE(Row(model, "4", "sem limite").empty());
 
     // The page is read only: no insert, edit or delete of dated rows.
-    EXPECT_FALSE(d.form->pageButton(Page::TaxTable, "&Inserir")->isVisible());
-    EXPECT_TRUE(d.form->pageButton(Page::TaxTable, "Imprimir")->isVisible());
+    EXPECT_FALSE(d.form->pageButton(Page::TaxTable, shell::PageAction::InsertRow)->isVisible());
+    EXPECT_TRUE(d.form->pageButton(Page::TaxTable, shell::PageAction::PrintList)->isVisible());
 }
 
 TEST(DesktopTaxTable, AYearsOlderTableShowsTheEditableList) {
@@ -101,7 +101,7 @@ TEST(DesktopTaxTable, AYearsOlderTableShowsTheEditableList) {
     d.form->ShowPage(Page::TaxTable);
     EXPECT_FALSE(d.form->taxTablePage()->isVisible());
     EXPECT_EQ(d.form->pageTitle(), "Tabela de IRS");
-    EXPECT_TRUE(d.form->pageButton(Page::TaxTable, "&Inserir")->isVisible());
+    EXPECT_TRUE(d.form->pageButton(Page::TaxTable, shell::PageAction::InsertRow)->isVisible());
     ASSERT_GT(d.form->model(Page::TaxTable)->columnCount(), 2);
 }
 
@@ -132,7 +132,7 @@ TEST(DesktopFirstStart, WithholdsTodaysLawWithoutTheSettingsWindow) {
 // refused by its line and nothing changes. Before they come, the page says whose tables serve.
 TEST(DesktopTaxTable, LoadsAYearsTablesFromAFile) {
     Desktop d;
-    d.form->workDateEdit()->setDate(QDate(2027, 1, 15));
+    d.workDate()->setDate(QDate(2027, 1, 15));
     d.signIn("");
     d.form->ShowPage(Page::TaxTable);
     ui::TaxTablePage* page = d.form->taxTablePage();

@@ -33,6 +33,7 @@
 #include "statutory/ui/InsuranceWindow.h"
 #include "statutory/ui/SocialSecurityWindow.h"
 #include "statutory/ui/StaffTablesWindow.h"
+#include "store/Database.h"
 
 using namespace tavernix;
 using namespace tavernix::statutory::ui;
@@ -71,19 +72,20 @@ TEST(SocialSecurityWindow, WritesTheFileToTheTypedFolderOrPrintsTheMapOnPaper) {
     TempDir out;
     SocialSecurityWindow w(*s.id, *s.dm);
     EXPECT_EQ(w.objectName(), "TFormMapaSegSocial");
-    EXPECT_EQ(w.DataInicio->date(), QDate(s.runDate.year(), s.runDate.month(), 1));
-    EXPECT_TRUE(w.NotaPrazo->text().contains("Dezembro de 2026"));
-    Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
-    w.CheckPat50->setFocus();
-    QTest::keyClick(w.CheckPat50, Qt::Key_Space);
-    EXPECT_TRUE(w.CheckPat50->isChecked());
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    EXPECT_EQ(w.findChild<tavernix::ui::DateField*>(QStringLiteral("DataInicio"))->date(),
+              QDate(s.runDate.year(), s.runDate.month(), 1));
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("NotaPrazo"))->text().contains("Dezembro de 2026"));
+    Type(w.findChild<QLineEdit*>(QStringLiteral("Pasta")), QString::fromStdString(out.path().string()));
+    w.findChild<QCheckBox*>(QStringLiteral("CheckPat50"))->setFocus();
+    QTest::keyClick(w.findChild<QCheckBox*>(QStringLiteral("CheckPat50")), Qt::Key_Space);
+    EXPECT_TRUE(w.findChild<QCheckBox*>(QStringLiteral("CheckPat50"))->isChecked());
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Exportação terminada.") << dialogs.shown[0].text;
     const auto files = FilesIn(out.path());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].string(), "DRI " + s.dm->CurrentCompanyNif + fmt::format(" {:02}.txt", s.runDate.month()));
-    EXPECT_EQ(w.Destino->NomeFicheiro->text().toStdString(), files[0].string());
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("NomeFicheiro"))->text().toStdString(), files[0].string());
 
     // Last year's file of that month at the same name: replaced only on "Sim".
     const fs::path file = out.path() / files[0];
@@ -93,7 +95,7 @@ TEST(SocialSecurityWindow, WritesTheFileToTheTypedFolderOrPrintsTheMapOnPaper) {
     tavernix::test::WriteFile(file, older);
     dialogs.shown.clear();
     dialogs.answer(No);
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Confirmation);
     EXPECT_NE(dialogs.shown[0].text.find(
@@ -103,7 +105,7 @@ TEST(SocialSecurityWindow, WritesTheFileToTheTypedFolderOrPrintsTheMapOnPaper) {
     EXPECT_EQ(tavernix::test::ReadFile(file), older);
     dialogs.shown.clear();
     dialogs.answer(Yes);
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[1].text, "Exportação terminada.") << dialogs.shown[1].text;
     EXPECT_EQ(statutory::SocialSecurityFilePeriod(file),
@@ -111,13 +113,13 @@ TEST(SocialSecurityWindow, WritesTheFileToTheTypedFolderOrPrintsTheMapOnPaper) {
     dialogs.shown.clear();
 
     // Paper: the button and the folder follow the destination at once.
-    w.RadioPapel->setFocus();
-    QTest::keyClick(w.RadioPapel, Qt::Key_Space);
-    EXPECT_EQ(w.BtnGravar->text(), "&Imprimir");
-    EXPECT_FALSE(w.Destino->Pasta->isEnabled());
-    EXPECT_FALSE(w.Destino->GrupoFicheiro->isVisibleTo(&w));
+    w.findChild<QRadioButton*>(QStringLiteral("RadioPapel"))->setFocus();
+    QTest::keyClick(w.findChild<QRadioButton*>(QStringLiteral("RadioPapel")), Qt::Key_Space);
+    EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("BtnGravar"))->text(), "&Imprimir");
+    EXPECT_FALSE(w.findChild<QLineEdit*>(QStringLiteral("Pasta"))->isEnabled());
+    EXPECT_FALSE(w.findChild<QGroupBox*>(QStringLiteral("GrupoFicheiro"))->isVisibleTo(&w));
     MapCapture map;
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     EXPECT_EQ(map.calls, 1);
     EXPECT_EQ(map.templateName, "MapaSegSocial.FR3");
     EXPECT_GT(map.rows, 0u);
@@ -133,13 +135,15 @@ TEST(SocialSecurityWindow, AMissingFolderGivesTheExportErrorAndNoFile) {
     DemoSession& s = Session();
     ScriptedDialogService dialogs;
     SocialSecurityWindow w(*s.id, *s.dm);
-    Type(w.Destino->Pasta, "/nao/existe/pasta");
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    Type(w.findChild<QLineEdit*>(QStringLiteral("Pasta")), "/nao/existe/pasta");
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
     EXPECT_EQ(dialogs.shown[0].text.rfind("ERRO NA EXPORTAÇÃO\r\n\r\nNão use este ficheiro !!!", 0), 0u)
         << dialogs.shown[0].text;
-    w.Destino->Pasta->setText(w.Destino->Pasta->text()); // leave the stored folder as the first test left it
+    w.findChild<QLineEdit*>(QStringLiteral("Pasta"))
+        ->setText(w.findChild<QLineEdit*>(QStringLiteral("Pasta"))
+                      ->text()); // leave the stored folder as the first test left it
 }
 
 TEST(DmrWindow, TheTypedYearAndMonthNameTheFileAndTheFileIsWritten) {
@@ -148,19 +152,20 @@ TEST(DmrWindow, TheTypedYearAndMonthNameTheFileAndTheFileIsWritten) {
     TempDir out;
     DmrWindow w(*s.id, *s.dm);
     EXPECT_EQ(w.objectName(), "TFormMapaDMR");
-    Type(w.Ano, "2025");
-    EXPECT_TRUE(w.Destino->NomeFicheiro->text().contains("_2025_")) << w.Destino->NomeFicheiro->text().toStdString();
-    Type(w.Ano, QString::number(s.runDate.year()));
-    w.ComboMes->setFocus();
-    w.ComboMes->setCurrentIndex(0);
+    Type(w.findChild<QSpinBox*>(QStringLiteral("Ano")), "2025");
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("NomeFicheiro"))->text().contains("_2025_"))
+        << w.findChild<QLabel*>(QStringLiteral("NomeFicheiro"))->text().toStdString();
+    Type(w.findChild<QSpinBox*>(QStringLiteral("Ano")), QString::number(s.runDate.year()));
+    w.findChild<QComboBox*>(QStringLiteral("ComboMes"))->setFocus();
+    w.findChild<QComboBox*>(QStringLiteral("ComboMes"))->setCurrentIndex(0);
     for (int m = 1; m < s.runDate.month(); ++m)
-        QTest::keyClick(w.ComboMes, Qt::Key_Down);
+        QTest::keyClick(w.findChild<QComboBox*>(QStringLiteral("ComboMes")), Qt::Key_Down);
     const std::string name =
         fmt::format("DMR_001_{}_{}_{:02}.txt", s.dm->CurrentCompanyNif, s.runDate.year(), s.runDate.month());
-    EXPECT_EQ(w.Destino->NomeFicheiro->text().toStdString(), name);
-    Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
-    w.RadioMadeira->setChecked(true);
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("NomeFicheiro"))->text().toStdString(), name);
+    Type(w.findChild<QLineEdit*>(QStringLiteral("Pasta")), QString::fromStdString(out.path().string()));
+    w.findChild<QRadioButton*>(QStringLiteral("RadioMadeira"))->setChecked(true);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown.back().title.value_or(""), " Declaração Mensal de Remunerações")
         << dialogs.shown.back().text;
@@ -168,18 +173,19 @@ TEST(DmrWindow, TheTypedYearAndMonthNameTheFileAndTheFileIsWritten) {
     EXPECT_NE(text.find("RM"), std::string::npos);
 
     // A substitution: the change date is typed only once the box is ticked.
-    EXPECT_FALSE(w.DataAlteracao->isEnabled());
-    w.CheckSubstituicao->setFocus();
-    QTest::keyClick(w.CheckSubstituicao, Qt::Key_Space);
-    ASSERT_TRUE(w.DataAlteracao->isEnabled());
-    w.DataAlteracao->setDate(QDate(s.runDate.year(), s.runDate.month(), 28));
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    EXPECT_FALSE(w.findChild<tavernix::ui::DateField*>(QStringLiteral("DataAlteracao"))->isEnabled());
+    w.findChild<QCheckBox*>(QStringLiteral("CheckSubstituicao"))->setFocus();
+    QTest::keyClick(w.findChild<QCheckBox*>(QStringLiteral("CheckSubstituicao")), Qt::Key_Space);
+    ASSERT_TRUE(w.findChild<tavernix::ui::DateField*>(QStringLiteral("DataAlteracao"))->isEnabled());
+    w.findChild<tavernix::ui::DateField*>(QStringLiteral("DataAlteracao"))
+        ->setDate(QDate(s.runDate.year(), s.runDate.month(), 28));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     const std::string substitution = ReadFile(out.path() / name);
     const auto header = substitution.find("\r\n003");
     ASSERT_NE(header, std::string::npos);
     EXPECT_EQ(substitution.substr(header + 2 + 7, 10),
               fmt::format("20{:04}{:02}28", s.runDate.year(), s.runDate.month()));
-    w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
+    w.findChild<QLineEdit*>(QStringLiteral("Pasta"))->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
 }
 
 TEST(InsuranceWindow, NoInsurerChosenIsRefusedInWordsAndTheChosenInsurerGetsItsFileOrItsList) {
@@ -188,16 +194,17 @@ TEST(InsuranceWindow, NoInsurerChosenIsRefusedInWordsAndTheChosenInsurerGetsItsF
     TempDir out;
     InsuranceWindow w(*s.id, *s.dm);
     EXPECT_EQ(w.objectName(), "TFormMapaSeguro");
-    Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    Type(w.findChild<QLineEdit*>(QStringLiteral("Pasta")), QString::fromStdString(out.path().string()));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     ASSERT_EQ(dialogs.shown.size(), 1u) << "a refusal in words, not a beep";
     EXPECT_NE(dialogs.shown[0].text.find("Escolha o seguro"), std::string::npos);
     EXPECT_TRUE(FilesIn(out.path()).empty());
     dialogs.shown.clear();
 
-    w.ComboSeguro->setFocus();
-    w.ComboSeguro->setCurrentIndex(w.ComboSeguro->findText("Acidentes de trabalho"));
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    w.findChild<QComboBox*>(QStringLiteral("ComboSeguro"))->setFocus();
+    w.findChild<QComboBox*>(QStringLiteral("ComboSeguro"))
+        ->setCurrentIndex(w.findChild<QComboBox*>(QStringLiteral("ComboSeguro"))->findText("Acidentes de trabalho"));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].title.value_or(""), "Mapa para o seguro");
     EXPECT_EQ(dialogs.shown[0].text, "Exportação terminada.") << dialogs.shown[0].text;
@@ -205,14 +212,14 @@ TEST(InsuranceWindow, NoInsurerChosenIsRefusedInWordsAndTheChosenInsurerGetsItsF
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extension(), ".eur");
 
-    w.RadioPapel->setChecked(true);
-    EXPECT_FALSE(w.BtnValidar->isVisibleTo(&w));
+    w.findChild<QRadioButton*>(QStringLiteral("RadioPapel"))->setChecked(true);
+    EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("BtnValidar"))->isVisibleTo(&w));
     MapCapture map;
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     EXPECT_EQ(map.templateName, "MapaSeguro.FR3");
     EXPECT_EQ(map.variable("Descrição"), "Acidentes de trabalho");
     EXPECT_GT(map.rows, 0u);
-    w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
+    w.findChild<QLineEdit*>(QStringLiteral("Pasta"))->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
 }
 
 TEST(StaffTablesWindow, TheYearNamesTheXmlFileAndGravarWritesIt) {
@@ -221,23 +228,23 @@ TEST(StaffTablesWindow, TheYearNamesTheXmlFileAndGravarWritesIt) {
     TempDir out;
     StaffTablesWindow w(*s.id, *s.dm);
     EXPECT_EQ(w.objectName(), "TFormMapaQuadrosPessoal");
-    EXPECT_TRUE(w.NotaTexto->text().contains("2010"));
-    EXPECT_FALSE(w.ComboMes->isEnabled());
-    Type(w.Ano, QString::number(s.runDate.year()));
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("NotaTexto"))->text().contains("2010"));
+    EXPECT_FALSE(w.findChild<QComboBox*>(QStringLiteral("ComboMes"))->isEnabled());
+    Type(w.findChild<QSpinBox*>(QStringLiteral("Ano")), QString::number(s.runDate.year()));
     const std::string name = fmt::format("QP_001_{}_{}.xml", s.dm->CurrentCompanyNif, s.runDate.year());
-    EXPECT_EQ(w.Destino->NomeFicheiro->text().toStdString(), name);
-    Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("NomeFicheiro"))->text().toStdString(), name);
+    Type(w.findChild<QLineEdit*>(QStringLiteral("Pasta")), QString::fromStdString(out.path().string()));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown.back().title.value_or(""), "Quadros de Pessoal");
     EXPECT_TRUE(fs::exists(out.path() / name));
     // The old text twin only when asked for.
     EXPECT_FALSE(fs::exists(out.path() / (name + "_txt")));
-    w.CheckTexto->setFocus();
-    QTest::keyClick(w.CheckTexto, Qt::Key_Space);
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    w.findChild<QCheckBox*>(QStringLiteral("CheckTexto"))->setFocus();
+    QTest::keyClick(w.findChild<QCheckBox*>(QStringLiteral("CheckTexto")), Qt::Key_Space);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     EXPECT_TRUE(fs::exists(out.path() / (name + "_txt")));
-    w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
+    w.findChild<QLineEdit*>(QStringLiteral("Pasta"))->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
 }
 
 TEST(AnnualAccumulations, RecalculateViewEditDeleteAndClear) {
@@ -247,10 +254,10 @@ TEST(AnnualAccumulations, RecalculateViewEditDeleteAndClear) {
     {
         AccumulationRangeWindow w(*s.id, *s.dm, AccumulationRangeWindow::Mode::Recalculate);
         EXPECT_EQ(w.objectName(), "TFormDecAnualCalcAcum");
-        EXPECT_EQ(w.BtnExecutar->text(), "&Recalcular");
-        Type(w.Ano, QString::number(year));
-        Type(w.FuncFim, "3");
-        QTest::mouseClick(w.BtnExecutar, Qt::LeftButton);
+        EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("BtnExecutar"))->text(), "&Recalcular");
+        Type(w.findChild<QSpinBox*>(QStringLiteral("Ano")), QString::number(year));
+        Type(w.findChild<QSpinBox*>(QStringLiteral("FuncFim")), "3");
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnExecutar")), Qt::LeftButton);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, "Os acumulados do ano " + std::to_string(year) + " foram recalculados.");
         EXPECT_EQ(dialogs.shown[0].title.value_or(""), "Informação");
@@ -267,22 +274,25 @@ TEST(AnnualAccumulations, RecalculateViewEditDeleteAndClear) {
     EXPECT_EQ(viewer.objectName(), "TFormDecAnualEdit");
     EXPECT_TRUE(viewer.windowTitle().startsWith("Rendimentos de "));
     const int before = int(rowsOf(1).size());
-    EXPECT_EQ(viewer.Grelha->rowCount(), before + 1); // the footer of sums
+    EXPECT_EQ(viewer.findChild<QTableWidget*>(QStringLiteral("Grelha"))->rowCount(), before + 1); // the footer of sums
 
     // Insert by keyboard, then cancel one insert: only the saved row is added.
     viewer.runDialog = [](QDialog& d) {
         auto& row = static_cast<AnnualIncomeRowWindow&>(d);
         EXPECT_EQ(row.objectName(), "TFormDecAnualManutencao");
-        row.ComboRend->setCurrentIndex(6); // H - Pensões
-        Type(row.Rendimento, QString("1234") + row.Rendimento->locale().decimalPoint() + "56");
-        Type(row.Retido, "100");
-        QTest::mouseClick(row.BtnGravar, Qt::LeftButton);
+        row.findChild<QComboBox*>(QStringLiteral("ComboRend"))->setCurrentIndex(6); // H - Pensões
+        Type(row.findChild<QDoubleSpinBox*>(QStringLiteral("Rendimento")),
+             QString("1234") + row.findChild<QDoubleSpinBox*>(QStringLiteral("Rendimento"))->locale().decimalPoint() +
+                 "56");
+        Type(row.findChild<QDoubleSpinBox*>(QStringLiteral("Retido")), "100");
+        QTest::mouseClick(row.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     };
-    QTest::mouseClick(viewer.BtnInserir, Qt::LeftButton);
+    QTest::mouseClick(viewer.findChild<QPushButton*>(QStringLiteral("BtnInserir")), Qt::LeftButton);
     viewer.runDialog = [](QDialog& d) {
-        QTest::mouseClick(static_cast<AnnualIncomeRowWindow&>(d).BtnCancelar, Qt::LeftButton);
+        QTest::mouseClick(static_cast<AnnualIncomeRowWindow&>(d).findChild<QPushButton*>(QStringLiteral("BtnCancelar")),
+                          Qt::LeftButton);
     };
-    QTest::mouseClick(viewer.BtnInserir, Qt::LeftButton);
+    QTest::mouseClick(viewer.findChild<QPushButton*>(QStringLiteral("BtnInserir")), Qt::LeftButton);
     auto rows = rowsOf(1);
     ASSERT_EQ(int(rows.size()), before + 1);
     const auto pension =
@@ -291,27 +301,90 @@ TEST(AnnualAccumulations, RecalculateViewEditDeleteAndClear) {
     EXPECT_DOUBLE_EQ(pension->optionalNumber("VSUJ").value_or(0), 1234.56);
 
     // Deleting asks first; No keeps the row.
-    viewer.Grelha->selectRow(0);
+    viewer.findChild<QTableWidget*>(QStringLiteral("Grelha"))->selectRow(0);
     dialogs.answer(No);
-    QTest::mouseClick(viewer.BtnApagar, Qt::LeftButton);
+    QTest::mouseClick(viewer.findChild<QPushButton*>(QStringLiteral("BtnApagar")), Qt::LeftButton);
     EXPECT_EQ(dialogs.shown.back().text, "Confirma a anulação deste rendimento ?");
     EXPECT_EQ(dialogs.shown.back().title.value_or(""), " Atenção");
     EXPECT_EQ(int(rowsOf(1).size()), before + 1);
     dialogs.answer(Yes);
-    QTest::mouseClick(viewer.BtnApagar, Qt::LeftButton);
+    QTest::mouseClick(viewer.findChild<QPushButton*>(QStringLiteral("BtnApagar")), Qt::LeftButton);
     EXPECT_EQ(int(rowsOf(1).size()), before);
 
-    QTest::mouseClick(viewer.BtnSeguinte, Qt::LeftButton);
+    QTest::mouseClick(viewer.findChild<QPushButton*>(QStringLiteral("BtnSeguinte")), Qt::LeftButton);
     EXPECT_EQ(viewer.employee(), 2);
 
     {
         AccumulationRangeWindow w(*s.id, *s.dm, AccumulationRangeWindow::Mode::Clear);
         EXPECT_EQ(w.objectName(), "TFormDecAnualLimparAcum");
-        Type(w.Ano, QString::number(year));
-        QTest::mouseClick(w.BtnExecutar, Qt::LeftButton);
+        Type(w.findChild<QSpinBox*>(QStringLiteral("Ano")), QString::number(year));
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnExecutar")), Qt::LeftButton);
         EXPECT_EQ(dialogs.shown.back().text, "Os acumulados do ano " + std::to_string(year) + " foram anulados.");
     }
     EXPECT_TRUE(rowsOf(1).empty());
+}
+
+// Two stations on one company file: an accumulation row edited or deleted here after the
+// other station changed it is refused with the save-error message, and the other station's
+// figures stand.
+TEST(AnnualAccumulations, ARowAnotherStationChangedIsRefusedNotOverwritten) {
+    DemoSession& s = Session();
+    ScriptedDialogService dialogs;
+    store::Row row;
+    row.set("C_FUNC", 2LL);
+    row.set("ANO", 2019LL);
+    row.set("C_REND", 1LL);
+    row.set("VSUJ", 500.0);
+    row.set("VRET", 50.0);
+    masterdata::InsertNewRow(s.dm->dbFirma(), "rend", row);
+    const std::vector<masterdata::KeyValue> key{{"C_FUNC", 2LL}, {"ANO", 2019LL}, {"C_REND", 1LL}};
+    store::Database there(s.home.path() / "UserZurel" / "Firma001.abs");
+    const auto press = [](QPushButton* b) {
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+    };
+
+    AnnualIncomeViewer viewer(*s.dm, 2);
+    ASSERT_GE(viewer.Grelha->rowCount(), 2);
+    viewer.Grelha->selectRow(0); // 2019 comes first
+    bool opened = false;
+    viewer.runDialog = [&](QDialog& d) {
+        auto& w = static_cast<AnnualIncomeRowWindow&>(d);
+        opened = true;
+        // The other station corrects the income while this one has the row open.
+        there.exec("UPDATE rend SET VSUJ = 777 WHERE C_FUNC = 2 AND ANO = 2019 AND C_REND = 1");
+        Type(w.Retido, "60");
+        press(w.BtnGravar);
+    };
+    press(viewer.BtnEditar);
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().text,
+              "The record you are trying to edit has been modified by another user. The table will now be refreshed");
+    EXPECT_EQ(dialogs.shown.back().title.value_or(""), "Manutenção de Rendimentos");
+    auto now = masterdata::FindRow(s.dm->dbFirma(), "rend", key);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->optionalNumber("VSUJ"), 777.0);
+    EXPECT_EQ(now->optionalNumber("VRET"), 50.0);
+
+    // Deleted after the other station changed it again: refused, the row stays.
+    viewer.load();
+    viewer.Grelha->selectRow(0);
+    there.exec("UPDATE rend SET VRET = 55 WHERE C_FUNC = 2 AND ANO = 2019 AND C_REND = 1");
+    dialogs.answer(Yes);
+    press(viewer.BtnApagar);
+    EXPECT_EQ(dialogs.shown.back().text,
+              "The record you are trying to delete has been modified by another user. The table will now be "
+              "refreshed. If you want to delete this record, try again.");
+    now = masterdata::FindRow(s.dm->dbFirma(), "rend", key);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->optionalNumber("VRET"), 55.0);
+
+    // Read again, the deletion goes through.
+    viewer.Grelha->selectRow(0);
+    dialogs.answer(Yes);
+    press(viewer.BtnApagar);
+    EXPECT_FALSE(masterdata::FindRow(s.dm->dbFirma(), "rend", key));
 }
 
 TEST(AnnualDeclaration, TheCollectiveWritesItsFileAndBothPrintTheirMaps) {
@@ -321,39 +394,39 @@ TEST(AnnualDeclaration, TheCollectiveWritesItsFileAndBothPrintTheirMaps) {
     const int year = s.runDate.year();
     {
         AccumulationRangeWindow calc(*s.id, *s.dm, AccumulationRangeWindow::Mode::Recalculate);
-        Type(calc.Ano, QString::number(year));
-        QTest::mouseClick(calc.BtnExecutar, Qt::LeftButton);
+        Type(calc.findChild<QSpinBox*>(QStringLiteral("Ano")), QString::number(year));
+        QTest::mouseClick(calc.findChild<QPushButton*>(QStringLiteral("BtnExecutar")), Qt::LeftButton);
     }
     // The demonstration company files the DMR and pays only dependent work, which the annual
     // declaration leaves out: declared here as an employer outside the DMR.
     store::Row outsideDmr;
     outsideDmr.set("EntregaDMR", 0LL);
-    masterdata::UpdateRow(s.dm->dbComum(), "firm", {{"CODI", std::string("001")}}, outsideDmr);
+    masterdata::UpdateFoundRow(s.dm->dbComum(), "firm", {{"CODI", std::string("001")}}, outsideDmr);
     AnnualDeclarationWindow w(*s.id, *s.dm, AnnualDeclarationWindow::Kind::Collective);
     EXPECT_EQ(w.objectName(), "TFormMapaDecAnualColectiva");
-    EXPECT_EQ(w.Paginas->currentIndex(), 1);
-    Type(w.Ano, QString::number(year));
-    Type(w.Destino->Pasta, QString::fromStdString(out.path().string()));
-    QTest::mouseClick(w.BtnGravar, Qt::LeftButton);
+    EXPECT_EQ(w.findChild<QTabWidget*>(QStringLiteral("Paginas"))->currentIndex(), 1);
+    Type(w.findChild<QSpinBox*>(QStringLiteral("Ano")), QString::number(year));
+    Type(w.findChild<QLineEdit*>(QStringLiteral("Pasta")), QString::fromStdString(out.path().string()));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")), Qt::LeftButton);
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown.back().title.value_or(""), "Declaração Anual") << dialogs.shown.back().text;
     EXPECT_EQ(FilesIn(out.path()).size(), 1u);
-    w.Paginas->setCurrentIndex(0);
+    w.findChild<QTabWidget*>(QStringLiteral("Paginas"))->setCurrentIndex(0);
     MapCapture map;
-    w.BtnImprimir->click(); // the page is not on screen in the test
+    w.findChild<QPushButton*>(QStringLiteral("BtnImprimir"))->click(); // the page is not on screen in the test
     EXPECT_EQ(map.templateName, "MapaDecAnualColectiva.FR3");
     EXPECT_EQ(map.variable("Ano"), std::to_string(year));
     EXPECT_GT(map.rows, 0u);
-    w.Destino->Pasta->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
+    w.findChild<QLineEdit*>(QStringLiteral("Pasta"))->setText(QString::fromStdString(s.id->DocumentsFolder.string()));
 
     AnnualDeclarationWindow ind(*s.id, *s.dm, AnnualDeclarationWindow::Kind::Individual);
     EXPECT_EQ(ind.objectName(), "TFormMapaDecAnualIndividual");
-    EXPECT_EQ(ind.Localidade->text(), "Porto");
-    Type(ind.Ano, QString::number(year));
-    Type(ind.FuncFim, "2");
-    Type(ind.Localidade, "Gaia");
+    EXPECT_EQ(ind.findChild<QLineEdit*>(QStringLiteral("Localidade"))->text(), "Porto");
+    Type(ind.findChild<QSpinBox*>(QStringLiteral("Ano")), QString::number(year));
+    Type(ind.findChild<QSpinBox*>(QStringLiteral("FuncFim")), "2");
+    Type(ind.findChild<QLineEdit*>(QStringLiteral("Localidade")), "Gaia");
     MapCapture map2;
-    QTest::mouseClick(ind.BtnImprimir, Qt::LeftButton);
+    QTest::mouseClick(ind.findChild<QPushButton*>(QStringLiteral("BtnImprimir")), Qt::LeftButton);
     EXPECT_EQ(map2.templateName, "MapaDecAnualIndividual.FR3");
     EXPECT_EQ(map2.variable("Localidade"), "Gaia");
     EXPECT_GT(map2.rows, 0u);

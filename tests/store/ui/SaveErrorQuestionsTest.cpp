@@ -202,7 +202,6 @@ TEST(SaveErrors, UniqueIndexRegardlessOfCaseGivesTheDuplicateKeyMessage) {
     ScriptedDialogService dialogs;
     Row u{{"UserName", Value{std::string("Normal")}}, {"UserPass", Value{std::string("")}}};
     EXPECT_EQ(users.insert(u, ask).error.kind, SaveErrorKind::DuplicateKey);
-    EXPECT_EQ(LastPostError(), SaveErrorKind::DuplicateKey);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].title.value_or(""), " Erro: Código repetido");
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
@@ -233,11 +232,9 @@ TEST(DataModule, SaveTableRowResults) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
     EXPECT_NE(dialogs.shown[0].text.find("Quantidade"), std::string::npos) << dialogs.shown[0].text;
-    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::None);
 
     abon.buffer().setInt("Q_FORM", 1).setInt("V_FORM", 1).setInt("I_FORM", 1);
     EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI", ask), SaveResult::Duplicate); // 32 is "Falta (dias vencimento)"
-    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::DuplicateKey);
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[1].title.value_or(""), " Erro: Código repetido");
     EXPECT_EQ(dialogs.shown[1].text,
@@ -246,7 +243,6 @@ TEST(DataModule, SaveTableRowResults) {
 
     abon.buffer().setInt("CODI", 88);
     EXPECT_EQ(DataModule::SaveTableRow(abon, "CODI", ask), SaveResult::Done);
-    EXPECT_EQ(dm.LastPostError(), SaveErrorKind::None);
     EXPECT_EQ(abon.state(), CursorState::Browse);
     EXPECT_EQ(abon.count(), countBefore + 1);
     const Row saved = *abon.findKey({IntValue(88)});

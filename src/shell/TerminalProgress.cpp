@@ -1,4 +1,4 @@
-#include "base/TerminalProgress.h"
+#include "shell/TerminalProgress.h"
 
 #include <unistd.h>
 
