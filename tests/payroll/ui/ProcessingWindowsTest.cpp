@@ -372,14 +372,17 @@ void StartRun(Demo& d, NormalProcessingWindow& w, bool december, int to = 9999) 
     Activate(w);
     Alt(w, Qt::Key_C);
     QTest::qWait(20);
-    if (december) QTest::keyClicks(w.runDate, "31122026");
+    if (december) QTest::keyClicks(w.findChild<tavernix::ui::DateField*>(QStringLiteral("runDate")), "31122026");
     if (!december) d.dialogs.answer(Yes); // "Deseja substituir o processamento de 30-11-2026?"
-    Type(w.toEmployee, QString::number(to));
-    w.findChild<QPushButton*>(QStringLiteral("processButton"))->setFocus(); // Space presses at once, where Alt+P waits for the button's animation
+    Type(w.findChild<QSpinBox*>(QStringLiteral("toEmployee")), QString::number(to));
+    w.findChild<QPushButton*>(QStringLiteral("processButton"))
+        ->setFocus(); // Space presses at once, where Alt+P waits for the button's animation
     QTest::keyClick(w.findChild<QPushButton*>(QStringLiteral("processButton")), Qt::Key_Space);
     ASSERT_TRUE(w.running());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->value() >= 1; }, 60000));
-    EXPECT_NE(QApplication::focusWidget(), w.findChild<QPushButton*>(QStringLiteral("cancelButton"))) << "Enter must not stop the run";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->value() >= 1; }, 60000));
+    EXPECT_NE(QApplication::focusWidget(), w.findChild<QPushButton*>(QStringLiteral("cancelButton")))
+        << "Enter must not stop the run";
 }
 
 TEST(NormalProcessingWindow, AStoppedRunKeepsNothingAndAFullOneWritesWhatTheCommandLineWrites) {
@@ -407,8 +410,14 @@ TEST(NormalProcessingWindow, AStoppedRunKeepsNothingAndAFullOneWritesWhatTheComm
         ASSERT_TRUE(RunEnds(w));
         ASSERT_EQ(d.dialogs.shown.size(), 3u);
         EXPECT_EQ(d.dialogs.shown[2].text, stopped);
-        EXPECT_LT(w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->value(), w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->maximum()) << "stopped half-way";
-        EXPECT_EQ(w.findChild<QListWidget*>(QStringLiteral("Lista"))->item(w.findChild<QListWidget*>(QStringLiteral("Lista"))->count() - 1)->text().toStdString(), stopped);
+        EXPECT_LT(w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->value(),
+                  w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->maximum())
+            << "stopped half-way";
+        EXPECT_EQ(w.findChild<QListWidget*>(QStringLiteral("Lista"))
+                      ->item(w.findChild<QListWidget*>(QStringLiteral("Lista"))->count() - 1)
+                      ->text()
+                      .toStdString(),
+                  stopped);
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(w.processed());
     }
@@ -437,7 +446,8 @@ TEST(NormalProcessingWindow, AStoppedRunKeepsNothingAndAFullOneWritesWhatTheComm
     NormalProcessingWindow w(*d.id, *d.dm, &d.registry);
     StartRun(d, w, true, 800);
     ASSERT_TRUE(RunEnds(w));
-    EXPECT_EQ(w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->value(), w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->maximum());
+    EXPECT_EQ(w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->value(),
+              w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->maximum());
     EXPECT_GT(w.findChild<QProgressBar*>(QStringLiteral("Progresso"))->maximum(), 500);
     EXPECT_TRUE(w.processed());
     EXPECT_EQ(d.dm->ProcessingDate, Date(2026, 12, 31));

@@ -345,18 +345,18 @@ TEST(AnnualAccumulations, ARowAnotherStationChangedIsRefusedNotOverwritten) {
     };
 
     AnnualIncomeViewer viewer(*s.dm, 2);
-    ASSERT_GE(viewer.Grelha->rowCount(), 2);
-    viewer.Grelha->selectRow(0); // 2019 comes first
+    ASSERT_GE(viewer.findChild<QTableWidget*>(QStringLiteral("Grelha"))->rowCount(), 2);
+    viewer.findChild<QTableWidget*>(QStringLiteral("Grelha"))->selectRow(0); // 2019 comes first
     bool opened = false;
     viewer.runDialog = [&](QDialog& d) {
         auto& w = static_cast<AnnualIncomeRowWindow&>(d);
         opened = true;
         // The other station corrects the income while this one has the row open.
         there.exec("UPDATE rend SET VSUJ = 777 WHERE C_FUNC = 2 AND ANO = 2019 AND C_REND = 1");
-        Type(w.Retido, "60");
-        press(w.BtnGravar);
+        Type(w.findChild<QDoubleSpinBox*>(QStringLiteral("Retido")), "60");
+        press(w.findChild<QPushButton*>(QStringLiteral("BtnGravar")));
     };
-    press(viewer.BtnEditar);
+    press(viewer.findChild<QPushButton*>(QStringLiteral("BtnEditar")));
     ASSERT_TRUE(opened);
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown.back().text,
@@ -369,10 +369,10 @@ TEST(AnnualAccumulations, ARowAnotherStationChangedIsRefusedNotOverwritten) {
 
     // Deleted after the other station changed it again: refused, the row stays.
     viewer.load();
-    viewer.Grelha->selectRow(0);
+    viewer.findChild<QTableWidget*>(QStringLiteral("Grelha"))->selectRow(0);
     there.exec("UPDATE rend SET VRET = 55 WHERE C_FUNC = 2 AND ANO = 2019 AND C_REND = 1");
     dialogs.answer(Yes);
-    press(viewer.BtnApagar);
+    press(viewer.findChild<QPushButton*>(QStringLiteral("BtnApagar")));
     EXPECT_EQ(dialogs.shown.back().text,
               "The record you are trying to delete has been modified by another user. The table will now be "
               "refreshed. If you want to delete this record, try again.");
@@ -381,9 +381,9 @@ TEST(AnnualAccumulations, ARowAnotherStationChangedIsRefusedNotOverwritten) {
     EXPECT_EQ(now->optionalNumber("VRET"), 55.0);
 
     // Read again, the deletion goes through.
-    viewer.Grelha->selectRow(0);
+    viewer.findChild<QTableWidget*>(QStringLiteral("Grelha"))->selectRow(0);
     dialogs.answer(Yes);
-    press(viewer.BtnApagar);
+    press(viewer.findChild<QPushButton*>(QStringLiteral("BtnApagar")));
     EXPECT_FALSE(masterdata::FindRow(s.dm->dbFirma(), "rend", key));
 }
 
