@@ -143,8 +143,8 @@ void SaveCompanyProcessing(Database& common, const std::string& code, const Date
 ItemTable LoadItems(Database& common) {
     ItemTable items;
     store::engine::Statement q(common.sql(),
-                        "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, perc, Q_FORM, V_FORM, I_FORM, ISEN, SEGS, "
-                        "SEGS_P50, SEGS_P00, IRS, SIND, SEGU, HEXT, DUOD FROM abon ORDER BY CODI");
+                               "SELECT CODI, \"DESC\", C_GRUP, C_TIPO, perc, Q_FORM, V_FORM, I_FORM, ISEN, SEGS, "
+                               "SEGS_P50, SEGS_P00, IRS, SIND, SEGU, HEXT, DUOD FROM abon ORDER BY CODI");
     while (q.executeStep()) {
         ItemRow i;
         i.CODI = Int(q.getColumn(0));
@@ -371,12 +371,12 @@ void RunWriter::saveEmployeeNote(const EmployeePay& e) {
 std::map<int, RunFigures> LoadRunFigures(Database& company, const Date& date) {
     // The net pay as payroll::NetPay reckons it: earnings less deductions and the worker's
     // own charges (groups 30 to 35).
-    store::engine::Statement q(company.sql(),
-                        fmt::format("SELECT C_FUNC, sum(CASE WHEN C_TIPO = 'C' AND C_GRUP = {0} THEN TOTA ELSE 0 END), "
-                                    "sum(CASE WHEN C_TIPO = 'A' THEN TOTA WHEN C_TIPO = 'B' THEN -TOTA "
-                                    "WHEN C_TIPO = 'C' AND C_GRUP BETWEEN {1} AND {2} THEN -TOTA ELSE 0 END) "
-                                    "FROM proc WHERE DATA = ? GROUP BY C_FUNC",
-                                    group::Irs, group::EmployeeSocialSecurity, group::Surcharge));
+    store::engine::Statement q(
+        company.sql(), fmt::format("SELECT C_FUNC, sum(CASE WHEN C_TIPO = 'C' AND C_GRUP = {0} THEN TOTA ELSE 0 END), "
+                                   "sum(CASE WHEN C_TIPO = 'A' THEN TOTA WHEN C_TIPO = 'B' THEN -TOTA "
+                                   "WHEN C_TIPO = 'C' AND C_GRUP BETWEEN {1} AND {2} THEN -TOTA ELSE 0 END) "
+                                   "FROM proc WHERE DATA = ? GROUP BY C_FUNC",
+                                   group::Irs, group::EmployeeSocialSecurity, group::Surcharge));
     q.bind(1, date.toIso());
     std::map<int, RunFigures> out;
     while (q.executeStep())

@@ -334,7 +334,7 @@ CREATE OR REPLACE FUNCTION public.julianday(d text) RETURNS double precision
   LANGUAGE sql STABLE AS $$
     SELECT extract(epoch FROM (CASE WHEN d = 'now' THEN localtimestamp ELSE d::timestamp END))::double precision
            / 86400.0 + 2440587.5 $$;
-CREATE OR REPLACE FUNCTION public.printf(f text, a bigint) RETURNS text
+CREATE OR REPLACE FUNCTION public."printf"(f text, a bigint) RETURNS text
   LANGUAGE sql IMMUTABLE AS $$
     SELECT replace(replace(replace(f, '%04d', lpad(a::text, 4, '0')), '%02d', lpad(a::text, 2, '0')), '%d', a::text) $$;
 DO $$ BEGIN

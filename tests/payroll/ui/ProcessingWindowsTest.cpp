@@ -83,7 +83,8 @@ struct Demo {
     // Every stored line (of the rows `where` picks), one text per line, in a fixed order.
     std::vector<std::string> lines(const std::string& where = "1") {
         std::vector<std::string> out;
-        SQLite::Statement q(dm->dbFirma().sql(), "SELECT * FROM proc WHERE " + where + " ORDER BY 1, 2, 3, 4, 5, 6");
+        store::engine::Statement q(dm->dbFirma().sql(),
+                                   "SELECT * FROM proc WHERE " + where + " ORDER BY 1, 2, 3, 4, 5, 6");
         while (q.executeStep()) {
             std::string row;
             for (int c = 0; c < q.getColumnCount(); ++c)
@@ -97,11 +98,12 @@ struct Demo {
         std::string out;
         for (const char* sql : {"SELECT group_concat(C_FUNC || DATA || OBSS, ';') FROM obse",
                                 "SELECT group_concat(CODI || ':' || coalesce(VMED, ''), ';') FROM func"}) {
-            SQLite::Statement q(dm->dbFirma().sql(), sql);
+            store::engine::Statement q(dm->dbFirma().sql(), sql);
             q.executeStep();
             out += q.getColumn(0).getString() + "\n";
         }
-        SQLite::Statement firm(dm->dbComum().sql(), "SELECT DAT_PROC, DIA_VENC, DIA_ALIM FROM firm WHERE CODI = '001'");
+        store::engine::Statement firm(dm->dbComum().sql(),
+                                      "SELECT DAT_PROC, DIA_VENC, DIA_ALIM FROM firm WHERE CODI = '001'");
         firm.executeStep();
         for (int c = 0; c < 3; ++c)
             out += firm.getColumn(c).getString() + "|";
