@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "store/Database.h"
+#include "support/TestServer.h"
 
 namespace tavernix::test {
 
@@ -136,17 +137,7 @@ namespace {
 // and described in the build folder) instead of in a file, in schemas of its own per test
 // folder, so that tests running at once never meet.
 std::string testServerConninfo() {
-    if (const char* uri = std::getenv("TAVERNIX_TEST_SERVER"); uri && *uri) return uri;
-    std::ifstream env(std::string(TAVERNIX_BINARY_DIR) + "/pg-test-server/env");
-    std::string line, uri;
-    while (std::getline(env, line)) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "TAVERNIX_TEST_SERVER") uri = value;
-        if (key == "PGPASSFILE") ::setenv("PGPASSFILE", value.c_str(), 1);
-    }
-    return uri;
+    return tavernix::test::TestServerUri().value_or(std::string());
 }
 
 [[maybe_unused]] const bool serverRun = [] {
